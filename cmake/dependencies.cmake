@@ -1,0 +1,31 @@
+# Every library the engine uses comes from Debian's packages (tools/setup installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+find_package(glm REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(TinyGLTF REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+if(GAME_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(GAME_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+add_library(game_dependencies INTERFACE)
+target_include_directories(game_dependencies INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_compile_definitions(game_dependencies INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT GLM_FORCE_RADIANS
+                                                       GLM_ENABLE_EXPERIMENTAL)
+target_link_libraries(game_dependencies INTERFACE
+  SDL2::SDL2 PkgConfig::SDL2_MIXER PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
+  Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json
+  OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)

@@ -1,0 +1,433 @@
+#include "engine/core/var.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace eng {
+
+namespace {
+
+const Var& null_var() {
+    static const Var v;
+    return v;
+}
+
+// Parses the leading number of a text the way the game's text-to-number does:
+// leading blanks skipped, trailing junk ignored, nothing readable gives 0.
+double leading_number(const std::string& s) {
+    const char* p = s.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    if (end == p) return 0.0;
+    return std::isfinite(v) ? v : 0.0;
+}
+
+int64_t real_to_int(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= 9.2233720368547758e18) return INT64_MAX;
+    if (d <= -9.2233720368547758e18) return INT64_MIN;
+    return int64_t(d);
+}
+
+}  // namespace
+
+// ---- Array -------------------------------------------------------------------
+
+Array::Array() : data_(std::make_shared<ArrayData>()) {}
+Array::Array(std::initializer_list<Var> items) : data_(std::make_shared<ArrayData>()) {
+    data_->items.assign(items.begin(), items.end());
+}
+
+int64_t Array::size() const { return int64_t(data_->items.size()); }
+bool Array::empty() const { return data_->items.empty(); }
+Var& Array::operator[](int64_t index) { return data_->items[size_t(index)]; }
+const Var& Array::operator[](int64_t index) const { return data_->items[size_t(index)]; }
+
+Var Array::at(int64_t index, const Var& fallback) const {
+    int64_t n = size();
+    if (index < 0) index += n;
+    if (index < 0 || index >= n) return fallback;
+    return data_->items[size_t(index)];
+}
+
+Var& Array::front() { return data_->items.front(); }
+Var& Array::back() { return data_->items.back(); }
+void Array::push_back(Var value) { data_->items.push_back(std::move(value)); }
+void Array::push_front(Var value) { data_->items.insert(data_->items.begin(), std::move(value)); }
+
+Var Array::pop_back() {
+    if (empty()) return Var();
+    Var v = std::move(data_->items.back());
+    data_->items.pop_back();
+    return v;
+}
+
+Var Array::pop_front() {
+    if (empty()) return Var();
+    Var v = std::move(data_->items.front());
+    data_->items.erase(data_->items.begin());
+    return v;
+}
+
+void Array::insert(int64_t index, Var value) {
+    index = std::clamp<int64_t>(index, 0, size());
+    data_->items.insert(data_->items.begin() + index, std::move(value));
+}
+
+void Array::remove_at(int64_t index) {
+    if (index < 0 || index >= size()) return;
+    data_->items.erase(data_->items.begin() + index);
+}
+
+bool Array::erase(const Var& value) {
+    int64_t i = find(value);
+    if (i < 0) return false;
+    remove_at(i);
+    return true;
+}
+
+void Array::clear() { data_->items.clear(); }
+void Array::resize(int64_t n) { data_->items.resize(size_t(std::max<int64_t>(0, n))); }
+
+void Array::append_array(const Array& other) {
+    // Copy first: appending an array to itself must not read while it grows.
+    std::vector<Var> copy = other.data_->items;
+    data_->items.insert(data_->items.end(), copy.begin(), copy.end());
+}
+
+bool Array::has(const Var& value) const { return find(value) >= 0; }
+
+int64_t Array::find(const Var& value, int64_t from) const {
+    for (int64_t i = std::max<int64_t>(0, from); i < size(); ++i)
+        if (data_->items[size_t(i)] == value) return i;
+    return -1;
+}
+
+int64_t Array::count(const Var& value) const {
+    int64_t c = 0;
+    for (const Var& v : data_->items) c += (v == value);
+    return c;
+}
+
+Array Array::slice(int64_t begin, int64_t end) const {
+    Array out;
+    begin = std::clamp<int64_t>(begin, 0, size());
+    end = std::clamp<int64_t>(end, begin, size());
+    out.data_->items.assign(data_->items.begin() + begin, data_->items.begin() + end);
+    return out;
+}
+
+Array Array::duplicate(bool deep) const {
+    Array out;
+    out.data_->items.reserve(data_->items.size());
+    for (const Var& v : data_->items) out.data_->items.push_back(deep ? v.duplicate(true) : v);
+    return out;
+}
+
+std::vector<Var>::iterator Array::begin() { return data_->items.begin(); }
+std::vector<Var>::iterator Array::end() { return data_->items.end(); }
+std::vector<Var>::const_iterator Array::begin() const { return data_->items.begin(); }
+std::vector<Var>::const_iterator Array::end() const { return data_->items.end(); }
+std::vector<Var>& Array::items() { return data_->items; }
+const std::vector<Var>& Array::items() const { return data_->items; }
+
+// ---- Dict --------------------------------------------------------------------
+
+Dict::Dict() : data_(std::make_shared<DictData>()) {}
+Dict::Dict(std::initializer_list<Entry> entries) : data_(std::make_shared<DictData>()) {
+    for (const Entry& e : entries) set(e.first, e.second);
+}
+
+int64_t Dict::size() const { return int64_t(data_->entries.size()); }
+bool Dict::empty() const { return data_->entries.empty(); }
+bool Dict::has(const Var& key) const { return data_->index.count(key) != 0; }
+
+Var Dict::get(const Var& key) const { return get(key, null_var()); }
+
+Var Dict::get(const Var& key, const Var& fallback) const {
+    const Var* v = find(key);
+    return v ? *v : fallback;
+}
+
+const Var* Dict::find(const Var& key) const {
+    auto it = data_->index.find(key);
+    return it == data_->index.end() ? nullptr : &data_->entries[it->second].second;
+}
+
+Var* Dict::find(const Var& key) {
+    auto it = data_->index.find(key);
+    return it == data_->index.end() ? nullptr : &data_->entries[it->second].second;
+}
+
+Var& Dict::operator[](const Var& key) {
+    auto it = data_->index.find(key);
+    if (it != data_->index.end()) return data_->entries[it->second].second;
+    data_->index.emplace(key, data_->entries.size());
+    data_->entries.emplace_back(key, Var());
+    return data_->entries.back().second;
+}
+
+void Dict::set(const Var& key, Var value) { (*this)[key] = std::move(value); }
+
+bool Dict::erase(const Var& key) {
+    auto it = data_->index.find(key);
+    if (it == data_->index.end()) return false;
+    size_t pos = it->second;
+    data_->index.erase(it);
+    data_->entries.erase(data_->entries.begin() + int64_t(pos));
+    reindex_from(pos);
+    return true;
+}
+
+void Dict::reindex_from(size_t first) {
+    for (size_t i = first; i < data_->entries.size(); ++i) data_->index[data_->entries[i].first] = i;
+}
+
+void Dict::clear() {
+    data_->entries.clear();
+    data_->index.clear();
+}
+
+void Dict::merge(const Dict& other, bool overwrite) {
+    std::vector<Entry> copy = other.data_->entries;
+    for (Entry& e : copy)
+        if (overwrite || !has(e.first)) set(e.first, std::move(e.second));
+}
+
+Array Dict::keys() const {
+    Array out;
+    for (const Entry& e : data_->entries) out.push_back(e.first);
+    return out;
+}
+
+Array Dict::values() const {
+    Array out;
+    for (const Entry& e : data_->entries) out.push_back(e.second);
+    return out;
+}
+
+Dict Dict::duplicate(bool deep) const {
+    Dict out;
+    out.data_->entries.reserve(data_->entries.size());
+    for (const Entry& e : data_->entries)
+        out.data_->entries.emplace_back(e.first, deep ? e.second.duplicate(true) : e.second);
+    out.data_->index = data_->index;
+    return out;
+}
+
+std::vector<Dict::Entry>::const_iterator Dict::begin() const { return data_->entries.begin(); }
+std::vector<Dict::Entry>::const_iterator Dict::end() const { return data_->entries.end(); }
+const std::vector<Dict::Entry>& Dict::entries() const { return data_->entries; }
+
+// ---- Var ---------------------------------------------------------------------
+
+bool Var::truthy() const {
+    switch (type()) {
+        case Type::Null: return false;
+        case Type::Bool: return std::get<bool>(v_);
+        case Type::Int: return std::get<int64_t>(v_) != 0;
+        case Type::Real: return std::get<double>(v_) != 0.0;
+        case Type::Text: return !std::get<std::string>(v_).empty();
+        case Type::Array: return !std::get<Array>(v_).empty();
+        case Type::Dict: return !std::get<Dict>(v_).empty();
+    }
+    return false;
+}
+
+int64_t Var::as_int() const {
+    switch (type()) {
+        case Type::Bool: return std::get<bool>(v_) ? 1 : 0;
+        case Type::Int: return std::get<int64_t>(v_);
+        case Type::Real: return real_to_int(std::get<double>(v_));
+        case Type::Text: return real_to_int(leading_number(std::get<std::string>(v_)));
+        default: return 0;
+    }
+}
+
+double Var::as_real() const {
+    switch (type()) {
+        case Type::Bool: return std::get<bool>(v_) ? 1.0 : 0.0;
+        case Type::Int: return double(std::get<int64_t>(v_));
+        case Type::Real: return std::get<double>(v_);
+        case Type::Text: return leading_number(std::get<std::string>(v_));
+        default: return 0.0;
+    }
+}
+
+std::string Var::as_text() const {
+    if (is_text()) return std::get<std::string>(v_);
+    return to_string();
+}
+
+Array Var::as_array() const { return is_array() ? std::get<Array>(v_) : Array(); }
+Dict Var::as_dict() const { return is_dict() ? std::get<Dict>(v_) : Dict(); }
+
+const std::string& Var::text_ref() const {
+    static const std::string empty;
+    return is_text() ? std::get<std::string>(v_) : empty;
+}
+
+namespace {
+
+std::string real_text(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d);
+    std::string s(buf, res.ptr);
+    // Whole reals keep a decimal point so 5.0 never reads back as the int 5.
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+}  // namespace
+
+std::string Var::to_string() const {
+    switch (type()) {
+        case Type::Null: return "<null>";
+        case Type::Bool: return std::get<bool>(v_) ? "true" : "false";
+        case Type::Int: return std::to_string(std::get<int64_t>(v_));
+        case Type::Real: return real_text(std::get<double>(v_));
+        case Type::Text: return std::get<std::string>(v_);
+        case Type::Array: {
+            std::string s = "[";
+            bool first = true;
+            for (const Var& v : std::get<Array>(v_)) {
+                if (!first) s += ", ";
+                first = false;
+                s += v.is_text() ? "\"" + v.text_ref() + "\"" : v.to_string();
+            }
+            return s + "]";
+        }
+        case Type::Dict: {
+            const Dict& d = std::get<Dict>(v_);
+            if (d.empty()) return "{}";
+            std::string s = "{ ";
+            bool first = true;
+            for (const auto& [k, v] : d) {
+                if (!first) s += ", ";
+                first = false;
+                s += k.is_text() ? "\"" + k.text_ref() + "\"" : k.to_string();
+                s += ": ";
+                s += v.is_text() ? "\"" + v.text_ref() + "\"" : v.to_string();
+            }
+            return s + " }";
+        }
+    }
+    return {};
+}
+
+Var Var::duplicate(bool deep) const {
+    if (is_array()) return Var(std::get<Array>(v_).duplicate(deep));
+    if (is_dict()) return Var(std::get<Dict>(v_).duplicate(deep));
+    return *this;
+}
+
+bool Var::operator==(const Var& o) const {
+    if (is_num() && o.is_num()) {
+        if (is_int() && o.is_int()) return std::get<int64_t>(v_) == std::get<int64_t>(o.v_);
+        return as_real() == o.as_real();
+    }
+    if (type() != o.type()) return false;
+    switch (type()) {
+        case Type::Null: return true;
+        case Type::Bool: return std::get<bool>(v_) == std::get<bool>(o.v_);
+        case Type::Text: return std::get<std::string>(v_) == std::get<std::string>(o.v_);
+        case Type::Array: {
+            const Array& a = std::get<Array>(v_);
+            const Array& b = std::get<Array>(o.v_);
+            if (a.same(b)) return true;
+            if (a.size() != b.size()) return false;
+            for (int64_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        }
+        case Type::Dict: {
+            const Dict& a = std::get<Dict>(v_);
+            const Dict& b = std::get<Dict>(o.v_);
+            if (a.same(b)) return true;
+            if (a.size() != b.size()) return false;
+            for (const auto& [k, v] : a) {
+                const Var* w = b.find(k);
+                if (!w || *w != v) return false;
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+size_t Var::hash() const {
+    auto mix = [](size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); };
+    switch (type()) {
+        case Type::Null: return 0x51ed27;
+        case Type::Bool: return std::get<bool>(v_) ? 0x7a11 : 0x7a10;
+        case Type::Int: return std::hash<double>()(double(std::get<int64_t>(v_)));
+        case Type::Real: {
+            // Equal numbers hash alike whatever their kind, so 1 and 1.0 find the same key.
+            double d = std::get<double>(v_);
+            return std::hash<double>()(d == 0.0 ? 0.0 : d);
+        }
+        case Type::Text: return std::hash<std::string>()(std::get<std::string>(v_));
+        case Type::Array: {
+            size_t h = 0xa77a;
+            for (const Var& v : std::get<Array>(v_)) h = mix(h, v.hash());
+            return h;
+        }
+        case Type::Dict: {
+            // Order-independent, because equality does not look at order.
+            size_t h = 0xd1c7;
+            for (const auto& [k, v] : std::get<Dict>(v_)) h += mix(k.hash(), v.hash());
+            return h;
+        }
+    }
+    return 0;
+}
+
+const char* Var::type_name(Type t) {
+    static const char* names[] = {"null", "bool", "int", "real", "text", "array", "dict"};
+    return names[int(t)];
+}
+
+// ---- readers -----------------------------------------------------------------
+
+double num(const Dict& d, const Var& key, double fallback) {
+    const Var* v = d.find(key);
+    return v && v->is_num() ? v->as_real() : fallback;
+}
+
+int64_t whole(const Dict& d, const Var& key, int64_t fallback) {
+    const Var* v = d.find(key);
+    return v && v->is_num() ? v->as_int() : fallback;
+}
+
+std::string text(const Dict& d, const Var& key, std::string_view fallback) {
+    const Var* v = d.find(key);
+    if (!v || v->is_null()) return std::string(fallback);
+    return v->as_text();
+}
+
+bool flag(const Dict& d, const Var& key, bool fallback) {
+    const Var* v = d.find(key);
+    return v ? v->truthy() : fallback;
+}
+
+bool flag_true_only(const Dict& d, const Var& key) {
+    const Var* v = d.find(key);
+    return v && *v == Var(true);
+}
+
+Dict dict_of(const Dict& d, const Var& key) {
+    const Var* v = d.find(key);
+    return v ? v->as_dict() : Dict();
+}
+
+Array array_of(const Dict& d, const Var& key) {
+    const Var* v = d.find(key);
+    return v ? v->as_array() : Array();
+}
+
+}  // namespace eng

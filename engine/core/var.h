@@ -1,0 +1,191 @@
+#pragma once
+// The game's record values: null, bool, int, real, text, Array and Dict.
+// Array and Dict are shared handles: copying one shares its contents, as the
+// game expects of its tables and live records; `duplicate(true)` makes a deep copy.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace eng {
+
+class Var;
+struct ArrayData;
+struct DictData;
+
+/// A shared, ordered list of values.
+class Array {
+public:
+    Array();
+    Array(std::initializer_list<Var> items);
+
+    int64_t size() const;
+    bool empty() const;
+    Var& operator[](int64_t index);              ///< unchecked beyond bounds: use `at` for outside input
+    const Var& operator[](int64_t index) const;
+    Var at(int64_t index, const Var& fallback) const;  ///< negative counts from the end, as the game does
+    Var& front();
+    Var& back();
+
+    void push_back(Var value);
+    void push_front(Var value);
+    Var pop_back();   ///< null when empty
+    Var pop_front();  ///< null when empty
+    void insert(int64_t index, Var value);
+    void remove_at(int64_t index);
+    bool erase(const Var& value);  ///< removes the first equal element
+    void clear();
+    void resize(int64_t n);
+    void append_array(const Array& other);
+
+    bool has(const Var& value) const;
+    int64_t find(const Var& value, int64_t from = 0) const;  ///< -1 when absent
+    int64_t count(const Var& value) const;
+    Array slice(int64_t begin, int64_t end) const;  ///< a new array of the half-open range
+    Array duplicate(bool deep = false) const;
+    bool same(const Array& other) const { return data_ == other.data_; }  ///< the same shared list
+
+    std::vector<Var>::iterator begin();
+    std::vector<Var>::iterator end();
+    std::vector<Var>::const_iterator begin() const;
+    std::vector<Var>::const_iterator end() const;
+    std::vector<Var>& items();
+    const std::vector<Var>& items() const;
+
+private:
+    std::shared_ptr<ArrayData> data_;
+};
+
+/// A shared dictionary that keeps insertion order (JSON objects keep file order).
+class Dict {
+public:
+    using Entry = std::pair<Var, Var>;
+
+    Dict();
+    Dict(std::initializer_list<Entry> entries);
+
+    int64_t size() const;
+    bool empty() const;
+    bool has(const Var& key) const;
+    Var get(const Var& key) const;  ///< null when absent
+    Var get(const Var& key, const Var& fallback) const;
+    const Var* find(const Var& key) const;  ///< pointer into the live entry, or null
+    Var* find(const Var& key);
+    Var& operator[](const Var& key);  ///< inserts null when absent
+    void set(const Var& key, Var value);
+    bool erase(const Var& key);
+    void clear();
+    void merge(const Dict& other, bool overwrite = false);
+
+    Array keys() const;
+    Array values() const;
+    Dict duplicate(bool deep = false) const;
+    bool same(const Dict& other) const { return data_ == other.data_; }  ///< the same shared table
+
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
+    const std::vector<Entry>& entries() const;
+
+private:
+    void reindex_from(size_t first);
+    std::shared_ptr<DictData> data_;
+};
+
+class Var {
+public:
+    enum class Type { Null, Bool, Int, Real, Text, Array, Dict };
+
+    Var() = default;
+    Var(std::nullptr_t) {}
+    Var(bool v) : v_(v) {}
+    Var(int v) : v_(int64_t(v)) {}
+    Var(unsigned v) : v_(int64_t(v)) {}
+    Var(long v) : v_(int64_t(v)) {}
+    Var(long long v) : v_(int64_t(v)) {}
+    Var(unsigned long v) : v_(int64_t(v)) {}
+    Var(unsigned long long v) : v_(int64_t(v)) {}
+    Var(double v) : v_(v) {}
+    Var(float v) : v_(double(v)) {}
+    Var(const char* v) : v_(std::string(v ? v : "")) {}
+    Var(std::string v) : v_(std::move(v)) {}
+    Var(std::string_view v) : v_(std::string(v)) {}
+    Var(Array v) : v_(std::move(v)) {}
+    Var(Dict v) : v_(std::move(v)) {}
+
+    Type type() const { return Type(v_.index()); }
+    bool is_null() const { return type() == Type::Null; }
+    bool is_bool() const { return type() == Type::Bool; }
+    bool is_int() const { return type() == Type::Int; }
+    bool is_real() const { return type() == Type::Real; }
+    bool is_num() const { return is_int() || is_real(); }
+    bool is_text() const { return type() == Type::Text; }
+    bool is_array() const { return type() == Type::Array; }
+    bool is_dict() const { return type() == Type::Dict; }
+
+    /// Truthiness: false for null, false, 0, 0.0, "" and empty containers.
+    bool truthy() const;
+    /// Whole number: reals truncate toward zero, bools give 0/1, texts parse their leading number.
+    int64_t as_int() const;
+    /// Real number: ints widen, bools give 0/1, texts parse their leading number, anything else 0.
+    double as_real() const;
+    /// The text itself, or the printed form of any other value.
+    std::string as_text() const;
+    /// The shared array, or a new empty one when this is not an array.
+    Array as_array() const;
+    /// The shared dictionary, or a new empty one when this is not a dictionary.
+    Dict as_dict() const;
+
+    const std::string& text_ref() const;  ///< only for texts
+    /// Printed form: 5, 5.0, "text" unquoted, [1, 2], { "a": 1 }.
+    std::string to_string() const;
+
+    /// Deep copy of containers; scalars are copied as they are.
+    Var duplicate(bool deep = true) const;
+
+    /// Deep, numeric equality: 1 equals 1.0; containers compare element by element.
+    bool operator==(const Var& other) const;
+    bool operator!=(const Var& other) const { return !(*this == other); }
+    size_t hash() const;
+
+    static const char* type_name(Type t);
+
+private:
+    std::variant<std::monostate, bool, int64_t, double, std::string, Array, Dict> v_;
+};
+
+struct VarHash {
+    size_t operator()(const Var& v) const { return v.hash(); }
+};
+
+struct ArrayData {
+    std::vector<Var> items;
+};
+
+struct DictData {
+    std::vector<Dict::Entry> entries;
+    std::unordered_map<Var, size_t, VarHash> index;
+};
+
+// ---- readers with the caller's default --------------------------------------
+
+/// A number member as a real; `fallback` when absent or not a number.
+double num(const Dict& d, const Var& key, double fallback = 0.0);
+/// A number member as a whole number (fraction dropped); `fallback` when absent or not a number.
+int64_t whole(const Dict& d, const Var& key, int64_t fallback = 0);
+/// A member as text; `fallback` when absent or null. Non-text values give their printed form.
+std::string text(const Dict& d, const Var& key, std::string_view fallback = {});
+/// A member's truthiness; false when absent.
+bool flag(const Dict& d, const Var& key, bool fallback = false);
+/// True only when the member is exactly the boolean true.
+bool flag_true_only(const Dict& d, const Var& key);
+/// The member's shared dictionary, or a new empty one.
+Dict dict_of(const Dict& d, const Var& key);
+/// The member's shared array, or a new empty one.
+Array array_of(const Dict& d, const Var& key);
+
+}  // namespace eng
