@@ -189,3 +189,9 @@ Dict dict_of(const Dict& d, const Var& key);
 Array array_of(const Dict& d, const Var& key);
 
 }  // namespace eng
+
+namespace eng {
+/// Deep, numeric equality of containers, as for Var.
+inline bool operator==(const Array& a, const Array& b) { return Var(a) == Var(b); }
+inline bool operator==(const Dict& a, const Dict& b) { return Var(a) == Var(b); }
+}  // namespace eng
