@@ -262,7 +262,7 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
             if (joint_parent >= 0 && node.skin < 0) {
                 // A rigid part carried by a bone: the instancer puts it under an attachment of that bone.
                 node.parent = skeleton_node;
-                node.name = "@" + model->skeletons[0].bones[size_t(bone_of[size_t(joint_parent)])].name + "@" + node.name;
+                node.attach_bone = model->skeletons[0].bones[size_t(bone_of[size_t(joint_parent)])].name;
             }
             node_index[size_t(n)] = model->add_node(node);
         }

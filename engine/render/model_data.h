@@ -46,6 +46,7 @@ struct ModelNode {
     MeshPtr mesh;
     int skin = -1;       ///< index into `skins` for skinned meshes
     int skeleton = -1;   ///< this node stands for skeleton `skeleton` (its bones live inside it)
+    std::string attach_bone;  ///< under a skeleton node: the bone this rigid part rides on
 };
 
 struct ModelData {
