@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <glm/vec2.hpp>
+
 #include "engine/core/scene_tree.h"
 
 namespace eng {
