@@ -189,8 +189,9 @@ void build_hero(ModelData& m, const std::string& p) {
         std::vector<float> t = {0, period * 0.25f, period * 0.5f, period * 0.75f, period};
         c.rot(a, "leg-right", t, {{legs, 0, 0}, z, {-legs, 0, 0}, z, {legs, 0, 0}});
         c.rot(a, "leg-left", t, {{-legs, 0, 0}, z, {legs, 0, 0}, z, {-legs, 0, 0}});
-        c.rot(a, "arm-right", t, {{-arms, 0, 0}, z, {arms, 0, 0}, z, {-arms, 0, 0}});
-        c.rot(a, "arm-left", t, {{arms, 0, 0}, z, {-arms, 0, 0}, z, {arms, 0, 0}});
+        // The arms stand out sideways, so they swing about the vertical axis, against the legs.
+        c.rot(a, "arm-right", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
+        c.rot(a, "arm-left", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
         glm::vec3 up(0, 0.15f + bob, 0), mid(0, 0.15f, 0);
         c.pos(a, "torso", t, {mid, up, mid, up, mid});
         c.rot(a, "torso", {0, period}, {{lean, 0, 0}, {lean, 0, 0}});
@@ -212,11 +213,13 @@ void build_hero(ModelData& m, const std::string& p) {
         c.rot(*a, "arm-left", {0, 0.7f}, {z, {0, 0, 0.9f}});
     }
     // Melee: wind up high behind, strike forward and down. Shooting: raise the arm to aim, recoil.
+    // side: +1 for the right arm (which stands out toward -x), -1 for the left.
     auto melee = [&](Animation& a, const std::string& b, float side) {
-        c.rot(a, b, {0, 0.15f, 0.3f, 0.5f}, {z, {-2.2f, 0, 0.3f * side}, {-0.3f, 0, 0}, z});
+        c.rot(a, b, {0, 0.15f, 0.3f, 0.5f}, {z, {0, -0.5f * side, -1.1f * side}, {0, 1.2f * side, 0.3f * side}, z});
     };
-    auto shoot = [&](Animation& a, const std::string& b) {
-        c.rot(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {z, {-1.45f, 0, 0}, {-1.45f, 0, 0}, {-1.25f, 0, 0}, z});
+    auto shoot = [&](Animation& a, const std::string& b, float side) {
+        glm::vec3 aim(0, 1.25f * side, -0.1f * side), recoil(0, 1.1f * side, -0.3f * side);
+        c.rot(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {z, aim, aim, recoil, z});
     };
     {
         auto a = c.clip("", "attack-melee-right", 0.5f, false);
@@ -233,8 +236,8 @@ void build_hero(ModelData& m, const std::string& p) {
         melee(*a, "arm-right", 1.0f);
         melee(*a, "arm-left", -1.0f);
     }
-    shoot(*c.clip("", "holding-right-shoot", 0.6f, false), "arm-right");
-    shoot(*c.clip("", "holding-left-shoot", 0.6f, false), "arm-left");
+    shoot(*c.clip("", "holding-right-shoot", 0.6f, false), "arm-right", 1.0f);
+    shoot(*c.clip("", "holding-left-shoot", 0.6f, false), "arm-left", -1.0f);
 }
 
 // ---- monsters ----------------------------------------------------------------------
@@ -803,8 +806,8 @@ StandInKind stand_in_kind(const std::string& path) {
     if (has_any(stem, {"slime", "mushroom", "blob", "cactus", "jelly", "monster"}) || has_any(p, {"monster"}))
         return StandInKind::MonsterBlob;
     if (has_any(stem, {"tree", "pine", "bush", "birch", "oak"})) return StandInKind::Tree;
-    if (has_any(stem, {"rock", "stone", "boulder", "cliff"})) return StandInKind::Rock;
     if (has_any(stem, {"grave", "tomb", "coffin", "cross", "crypt"})) return StandInKind::Grave;
+    if (has_any(stem, {"rock", "stone", "boulder", "cliff"})) return StandInKind::Rock;
     if (has_any(stem, {"house", "home", "hut", "cabin", "tent", "building", "shop", "inn", "tower", "castle"}))
         return StandInKind::House;
     if (has_any(stem, {"sign", "board", "post_"})) return StandInKind::Signpost;
