@@ -14,6 +14,7 @@ namespace eng::testing {
 
 class PhysicsTest : public ::testing::Test {
 protected:
+    std::vector<std::string> log;  // before the tree: handlers still write here while it tears down
     SceneTree tree;
     Node* scene = tree.root()->make_child<Node>("Scene");
 
