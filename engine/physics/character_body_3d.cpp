@@ -178,13 +178,15 @@ bool CharacterBody3D::move_and_slide() {
             glm::vec3 h(rest.x, 0.0f, rest.z);
             h.y = -(n.x * h.x + n.z * h.z) / n.y;
             motion = h;
-        } else if (kind == ContactKind::Wall && velocity.y <= 0.0f && glm::length(glm::vec2(n.x, n.z)) > 1e-4f) {
-            // Slide along a wall or a too-steep slope without climbing it.
-            glm::vec3 nh = glm::normalize(glm::vec3(n.x, 0.0f, n.z));
-            motion = rest - nh * glm::dot(rest, nh);
-            motion.y = std::min(motion.y, 0.0f);
         } else {
             motion = rest - n * glm::dot(rest, n);
+            if (kind == ContactKind::Wall && velocity.y <= 0.0f && motion.y > 0.0f &&
+                glm::length(glm::vec2(n.x, n.z)) > 1e-4f) {
+                // Sliding along a wall or a too-steep slope must not climb it: slide level instead.
+                glm::vec3 nh = glm::normalize(glm::vec3(n.x, 0.0f, n.z));
+                motion = rest - nh * glm::dot(rest, nh);
+                motion.y = std::min(motion.y, 0.0f);
+            }
         }
         // A slide that turns back against the wanted move only jitters in corners.
         if (glm::dot(motion, wanted) <= 0.0f) break;
