@@ -151,5 +151,37 @@ TEST_F(QueriesTest, ScaledBodiesCollideAtTheirScaledSize) {
     EXPECT_NEAR(world().cast_ray({{5, 0, 0}, {-5, 0, 0}})->point.x, 2.0f, 1e-3f);
 }
 
+
+TEST_F(QueriesTest, TallCylinderOverlapStopsAtItsCap) {
+    add_ground();
+    for (int i = 0; i < 30; ++i) {
+        float a = float(i) * 0.2094f;
+        add_walker({std::cos(a) * 2.0f, float(i % 5), std::sin(a) * 2.0f})->set_collision_layer(layer_bit(3));
+    }
+    ShapeQuery q{Shape::cylinder(3.0f, 8.0f), Transform3D(glm::vec3(0, 4.0f, 0))};
+    q.filter.mask = layer_bit(3);
+    q.max_results = 24;
+    EXPECT_EQ(world().intersect_shape(q).size(), 24u);
+    q.max_results = 100;
+    EXPECT_EQ(world().intersect_shape(q).size(), 30u);
+}
+
+TEST_F(QueriesTest, ARayCanLookPastWhatItHitsWithAGrowingExcludeList) {
+    // Three posts in a row along +x; a probe re-casts 0.02 past each hit, excluding what it met.
+    std::vector<CollisionObject3D*> posts;
+    for (float x : {2.0f, 4.0f, 6.0f}) posts.push_back(add_static(Shape::box({0.5f, 2, 0.5f}), {x, 1, 0}));
+    const glm::vec3 end(10, 1, 0);
+    RayQuery q{{0, 1, 0}, end};
+    std::vector<CollisionObject3D*> met;
+    for (int cast = 0; cast < 4; ++cast) {
+        auto hit = world().cast_ray(q);
+        if (!hit) break;
+        met.push_back(hit->collider);
+        q.filter.exclude.push_back(hit->collider);
+        q.from = hit->point + glm::normalize(end - q.from) * 0.02f;
+    }
+    EXPECT_EQ(met, posts);
+}
+
 }  // namespace
 }  // namespace eng::testing
