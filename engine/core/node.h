@@ -1,0 +1,174 @@
+#pragma once
+// The scene tree's node: owned by its parent, ordered children (drawing and
+// input order), groups, metadata, deferred freeing and owned coroutine tasks.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/node_registry.h"
+#include "engine/core/signal.h"
+#include "engine/core/var.h"
+
+namespace eng {
+
+class SceneTree;
+class Tween;
+class Task;
+struct InputEvent;
+
+class Node {
+public:
+    explicit Node(std::string name = {});
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    NodeId id() const { return id_; }
+    const std::string& name() const { return name_; }
+    /// Renames; a sibling with the same name makes this one unique with a number suffix.
+    void set_name(std::string name);
+    /// The node's kind name (the scene file's `kind`); subclasses override.
+    virtual const char* kind() const { return "Node"; }
+
+    // ---- hierarchy ----
+    Node* parent() const { return parent_; }
+    const std::vector<Node*>& children() const { return child_view_; }
+    int child_count() const { return int(children_.size()); }
+    Node* child(int index) const;
+    /// Adds a child at the end (or at `index`); enters the tree when this node is in it.
+    Node* add_child(std::unique_ptr<Node> child, int index = -1);
+    template <class T, class... A>
+    T* make_child(A&&... args) {
+        return static_cast<T*>(add_child(std::make_unique<T>(std::forward<A>(args)...)));
+    }
+    /// Detaches a child (leaving the tree) and hands ownership back.
+    std::unique_ptr<Node> remove_child(Node* child);
+    /// Moves a child to a new position among its siblings (negative counts from the end).
+    void move_child(Node* child, int index);
+    /// Position among the siblings, -1 without a parent.
+    int get_index() const;
+    /// A descendant by name (children first, then deeper in tree order).
+    Node* find_child(std::string_view name, bool recursive = true) const;
+    /// A node by path: "A/B", "../X", ".", or "/root/..." from the tree root.
+    Node* get_node(std::string_view path) const;
+    bool is_ancestor_of(const Node* other) const;
+    template <class T>
+    T* find_child_of(bool recursive = true) const {
+        for (Node* c : child_view_) {
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+            if (recursive)
+                if (auto* t = c->find_child_of<T>(true)) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* find_parent_of() const {
+        for (Node* p = parent_; p; p = p->parent_)
+            if (auto* t = dynamic_cast<T*>(p)) return t;
+        return nullptr;
+    }
+    /// The path from the tree root, such as "/root/Main/Player".
+    std::string path() const;
+
+    // ---- tree ----
+    bool is_inside_tree() const { return tree_ != nullptr; }
+    SceneTree* tree() const { return tree_; }
+    bool is_ready() const { return ready_done_; }
+
+    // ---- groups (member order is join order) ----
+    void add_to_group(const std::string& group);
+    void remove_from_group(const std::string& group);
+    bool is_in_group(const std::string& group) const;
+    const std::vector<std::string>& groups() const { return groups_; }
+
+    // ---- metadata ----
+    void set_meta(const std::string& key, Var value) { meta_.set(key, std::move(value)); }
+    Var get_meta(const std::string& key, const Var& fallback = Var()) const { return meta_.get(key, fallback); }
+    bool has_meta(const std::string& key) const { return meta_.has(key); }
+    void remove_meta(const std::string& key) { meta_.erase(key); }
+
+    // ---- lifetime ----
+    /// Frees the node (and its subtree) at the end of the frame; at once when outside a tree.
+    void queue_free();
+    bool is_queued_for_deletion() const { return queued_free_; }
+
+    /// Runs a coroutine owned by this node: it is destroyed with the node.
+    void start(Task task);
+    /// A tween bound to this node: it stops when the node is freed.
+    std::shared_ptr<Tween> create_tween();
+
+    // ---- per-frame switches ----
+    void set_process(bool on) { process_on_ = on; }
+    void set_physics_process(bool on) { physics_on_ = on; }
+    bool is_processing() const { return process_on_; }
+    bool is_physics_processing() const { return physics_on_; }
+    /// A paused subtree's nodes get no frame or physics steps.
+    void set_paused(bool paused) { paused_ = paused; }
+    bool is_paused() const;
+
+    // ---- scene-file bookkeeping ----
+    /// The resource path this node was instanced from, when it is a scene's root.
+    std::string scene_file_path;
+    /// The root of the scene file this node came from (null for nodes made in code).
+    NodeId owner_scene = 0;
+    /// True when the node came out of a model file rather than a scene file.
+    bool from_model = false;
+
+    Signal<> tree_entered;
+    Signal<> tree_exiting;
+    Signal<> ready_signal;
+    Signal<Node*> child_entered;
+
+    // ---- overridable hooks ----
+    virtual void _enter_tree() {}
+    virtual void _ready() {}
+    virtual void _exit_tree() {}
+    virtual void _process(double delta) {}
+    virtual void _physics_process(double delta) {}
+    virtual void _input(InputEvent& event) {}
+    virtual void _unhandled_input(InputEvent& event) {}
+
+private:
+    friend class SceneTree;
+    void enter_tree(SceneTree* tree);
+    void run_ready();
+    void exit_tree();
+    void rebuild_view();
+    std::string unique_child_name(const std::string& wanted, const Node* except) const;
+
+    NodeId id_;
+    std::string name_;
+    Node* parent_ = nullptr;
+    SceneTree* tree_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<Node*> child_view_;
+    std::vector<std::string> groups_;
+    Dict meta_;
+    std::vector<uint64_t> tasks_;
+    bool queued_free_ = false;
+    bool ready_done_ = false;
+    bool process_on_ = true;
+    bool physics_on_ = true;
+    bool paused_ = false;
+};
+
+/// A weak handle by id: answers null once the node is gone. Keep these, never raw pointers, across frames.
+template <class T = Node>
+class NodeRef {
+public:
+    NodeRef() = default;
+    NodeRef(const T* node) : id_(node ? node->id() : 0) {}
+    T* get() const { return id_ ? dynamic_cast<T*>(node_from_id(id_)) : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    NodeId id() const { return id_; }
+    void reset() { id_ = 0; }
+    bool operator==(const NodeRef& o) const { return id_ == o.id_; }
+
+private:
+    NodeId id_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,395 @@
+#include "engine/core/scene_tree.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/task.h"
+#include "engine/core/tween.h"
+#include "engine/input/event.h"
+
+namespace eng {
+
+// ---- tasks -------------------------------------------------------------------
+
+struct TaskScheduler {
+    struct Entry {
+        Task task;
+        NodeId owner;
+        bool doomed = false;  // owner gone while the task was running: destroy once it suspends
+    };
+    struct Wait {
+        uint64_t root;
+        std::coroutine_handle<> h;
+        int kind;       // 0 frame, 1 physics steps, 2 seconds, 3 ready now
+        double amount;  // frames / steps / seconds left
+    };
+
+    std::unordered_map<uint64_t, Entry> entries;
+    std::vector<Wait> waits;
+    uint64_t next_id = 1;
+    uint64_t running = 0;
+    std::vector<uint64_t> finished;
+
+    bool alive(uint64_t root) const {
+        auto it = entries.find(root);
+        return it != entries.end() && !it->second.doomed;
+    }
+
+    void resume(uint64_t root, std::coroutine_handle<> h) {
+        if (!alive(root)) return;
+        uint64_t outer = running;
+        running = root;
+        h.resume();
+        running = outer;
+        collect();
+    }
+
+    void collect() {
+        if (running) return;
+        for (auto it = entries.begin(); it != entries.end();) {
+            bool over = it->second.doomed || it->second.task.done();
+            if (over) it = entries.erase(it);
+            else ++it;
+        }
+        std::erase_if(waits, [&](const Wait& w) { return !alive(w.root); });
+    }
+
+    // Resumes every wait of a kind whose count has run out, in the order they were made.
+    void tick(int kind, double amount) {
+        std::vector<Wait> due;
+        for (auto& w : waits) {
+            if (w.kind == 3 && kind == 0) {
+                due.push_back(w);
+                w.kind = -1;
+                continue;
+            }
+            if (w.kind != kind) continue;
+            w.amount -= amount;
+            if (w.amount <= 1e-9) {
+                due.push_back(w);
+                w.kind = -1;
+            }
+        }
+        std::erase_if(waits, [](const Wait& w) { return w.kind == -1; });
+        for (auto& w : due) resume(w.root, w.h);
+    }
+};
+
+namespace {
+SceneTree* g_current = nullptr;
+std::unordered_set<SceneTree*>& live_trees() {
+    static std::unordered_set<SceneTree*> trees;
+    return trees;
+}
+}  // namespace
+
+std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+    if (h.promise().continuation) return h.promise().continuation;
+    return std::noop_coroutine();
+}
+
+void Task::promise_type::unhandled_exception() {
+    // Game code does not throw; a stray exception ends this task alone.
+}
+
+namespace detail {
+
+void park(SceneTree* tree, uint64_t root, std::coroutine_handle<> h, int kind, double amount) {
+    if (!tree || !live_trees().count(tree)) return;
+    tree->tasks_->waits.push_back({root, h, kind, amount});
+}
+
+void schedule_resume(SceneTree* tree, uint64_t root, std::coroutine_handle<> h) {
+    if (!tree || !live_trees().count(tree)) return;
+    tree->tasks_->waits.push_back({root, h, 3, 0});
+}
+
+}  // namespace detail
+
+uint64_t SceneTree::_start_task(Node* owner, Task task) {
+    uint64_t id = tasks_->next_id++;
+    auto h = task.handle();
+    h.promise().tree = this;
+    h.promise().root_id = id;
+    tasks_->entries.emplace(id, TaskScheduler::Entry{std::move(task), owner ? owner->id() : 0});
+    tasks_->resume(id, h);
+    // The task may have finished at once; the owner keeps the id only while it runs.
+    return tasks_->entries.count(id) ? id : 0;
+}
+
+void SceneTree::_end_tasks(const std::vector<uint64_t>& ids) {
+    for (uint64_t id : ids) {
+        auto it = tasks_->entries.find(id);
+        if (it == tasks_->entries.end()) continue;
+        if (tasks_->running == id) it->second.doomed = true;
+        else tasks_->entries.erase(it);
+    }
+    std::erase_if(tasks_->waits, [&](const auto& w) { return !tasks_->alive(w.root); });
+}
+
+// ---- tree ----------------------------------------------------------------------
+
+SceneTree::SceneTree() : tasks_(std::make_unique<TaskScheduler>()) {
+    live_trees().insert(this);
+    g_current = this;
+    root_ = std::make_unique<Node>("root");
+    root_->enter_tree(this);
+    root_->run_ready();
+}
+
+SceneTree::~SceneTree() {
+    pending_scene_.reset();
+    root_->exit_tree();
+    root_.reset();
+    tweens_.clear();
+    tasks_->entries.clear();
+    services_.clear();
+    live_trees().erase(this);
+    if (g_current == this) g_current = live_trees().empty() ? nullptr : *live_trees().begin();
+}
+
+SceneTree* SceneTree::current() { return g_current; }
+
+Node* SceneTree::add_shared_node(std::unique_ptr<Node> node) {
+    // Shared nodes sit before the current scene, so they step and draw first.
+    Node* scene = current_scene();
+    int index = scene ? scene->get_index() : -1;
+    return root_->add_child(std::move(node), index);
+}
+
+Node* SceneTree::shared_node(std::string_view name) const {
+    Node* n = root_->find_child(name, false);
+    return n == current_scene() ? nullptr : n;
+}
+
+const std::string& SceneTree::current_scene_path() const { return current_scene_path_; }
+
+std::unique_ptr<Node> SceneTree::load_scene(const std::string& path, std::string* error) const {
+    if (!loader_) {
+        if (error) *error = "no scene loader installed";
+        return nullptr;
+    }
+    return loader_(path, error);
+}
+
+bool SceneTree::change_scene_to_file(const std::string& path) {
+    std::string err;
+    auto scene = load_scene(path, &err);
+    if (!scene) return false;
+    change_scene_to_node(std::move(scene), path);
+    return true;
+}
+
+void SceneTree::change_scene_to_node(std::unique_ptr<Node> scene, std::string path) {
+    pending_scene_ = std::move(scene);
+    pending_scene_path_ = std::move(path);
+    if (pending_scene_ && pending_scene_->scene_file_path.empty()) pending_scene_->scene_file_path = pending_scene_path_;
+    scene_change_pending_ = true;
+}
+
+void SceneTree::unload_current_scene() {
+    pending_scene_.reset();
+    pending_scene_path_.clear();
+    scene_change_pending_ = true;
+}
+
+void SceneTree::apply_scene_change() {
+    if (!scene_change_pending_) return;
+    scene_change_pending_ = false;
+    if (Node* old = current_scene()) {
+        std::unique_ptr<Node> owned = root_->remove_child(old);
+        owned.reset();
+    }
+    current_scene_id_ = 0;
+    current_scene_path_ = pending_scene_path_;
+    if (pending_scene_) {
+        Node* raw = pending_scene_.get();
+        current_scene_id_ = raw->id();
+        root_->add_child(std::move(pending_scene_));
+    }
+    scene_changed.emit(current_scene());
+}
+
+void SceneTree::call_deferred(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+
+std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_in_physics) {
+    auto t = std::make_shared<SceneTreeTimer>();
+    t->time_left = seconds;
+    t->process_in_physics = process_in_physics;
+    timers_.push_back(t);
+    // The tree holds the timer until it fires, like a fire-and-forget timer should.
+    deferred_holders_.push_back(t);
+    return t;
+}
+
+void SceneTree::walk(Node* n, const std::function<void(Node*)>& fn) const {
+    fn(n);
+    for (Node* c : std::vector<Node*>(n->children()))
+        if (node_from_id(c->id()) && c->parent() == n) walk(c, fn);
+}
+
+void SceneTree::run_physics_step() {
+    in_physics_ = true;
+    std::vector<NodeRef<Node>> order;
+    walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
+    for (auto& ref : order) {
+        Node* n = ref.get();
+        if (!n || !n->is_inside_tree() || n->is_queued_for_deletion() || !n->is_physics_processing() || n->is_paused())
+            continue;
+        n->_physics_process(PHYSICS_DELTA);
+    }
+    for (TreeService* s : std::vector<TreeService*>(service_order_)) s->physics_step(PHYSICS_DELTA);
+    ++physics_frames_;
+    tick_timers(PHYSICS_DELTA, true);
+    tasks_->tick(1, 1);
+    in_physics_ = false;
+}
+
+void SceneTree::step_physics_once() { run_physics_step(); }
+
+void SceneTree::tick_timers(double delta, bool physics) {
+    for (auto& w : std::vector<std::weak_ptr<SceneTreeTimer>>(timers_)) {
+        auto t = w.lock();
+        if (!t || t->cancelled_ || t->fired_ || t->process_in_physics != physics) continue;
+        t->time_left -= delta;
+        if (t->time_left <= 1e-9) {
+            t->fired_ = true;
+            t->timeout.emit();
+        }
+    }
+    std::erase_if(timers_, [](const auto& w) {
+        auto t = w.lock();
+        return !t || t->cancelled_ || t->fired_;
+    });
+    std::erase_if(deferred_holders_, [](const auto& t) { return t->cancelled_ || t->fired_; });
+}
+
+void SceneTree::step(double delta) {
+    SceneTree* outer = g_current;
+    g_current = this;
+    delta = std::max(0.0, delta);
+
+    physics_accum_ += delta;
+    int steps = 0;
+    while (physics_accum_ + 1e-9 >= PHYSICS_DELTA) {
+        physics_accum_ -= PHYSICS_DELTA;
+        if (steps < MAX_PHYSICS_STEPS_PER_FRAME) {
+            run_physics_step();
+            ++steps;
+        }
+    }
+    if (physics_accum_ < 0) physics_accum_ = 0;
+
+    time_ += delta;
+    std::vector<NodeRef<Node>> order;
+    walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
+    for (auto& ref : order) {
+        Node* n = ref.get();
+        if (!n || !n->is_inside_tree() || n->is_queued_for_deletion() || !n->is_processing() || n->is_paused()) continue;
+        n->_process(delta);
+    }
+    for (TreeService* s : std::vector<TreeService*>(service_order_)) s->frame_step(delta);
+    tick_timers(delta, false);
+
+    for (auto& tw : std::vector<std::shared_ptr<Tween>>(tweens_))
+        if (!tw->step(delta)) std::erase(tweens_, tw);
+
+    tasks_->tick(2, delta);
+    tasks_->tick(0, 1);
+    ++process_frames_;
+
+    // Deferred calls, including the ones they queue, in the order they were made.
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+        auto fn = std::move(deferred_[i]);
+        fn();
+    }
+    deferred_.clear();
+    run_frees();
+    apply_scene_change();
+    run_frees();
+    g_current = outer ? outer : this;
+}
+
+void SceneTree::_queue_free(Node* node) { free_queue_.push_back(node->id()); }
+
+void SceneTree::run_frees() {
+    while (!free_queue_.empty()) {
+        std::vector<NodeId> batch;
+        batch.swap(free_queue_);
+        for (NodeId id : batch) {
+            Node* n = node_from_id(id);
+            if (!n) continue;
+            if (id == current_scene_id_) {
+                current_scene_id_ = 0;
+                current_scene_path_.clear();
+            }
+            if (Node* p = n->parent()) {
+                std::unique_ptr<Node> owned = p->remove_child(n);
+                owned.reset();
+            } else if (n == root_.get()) {
+                continue;  // the root is never freed by the game
+            }
+        }
+    }
+}
+
+void SceneTree::_register_group(Node* node, const std::string& group) {
+    auto& members = groups_[group];
+    if (std::find(members.begin(), members.end(), node->id()) == members.end()) members.push_back(node->id());
+}
+
+void SceneTree::_unregister_group(Node* node, const std::string& group) {
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return;
+    std::erase(it->second, node->id());
+}
+
+std::vector<Node*> SceneTree::get_nodes_in_group(const std::string& group) const {
+    std::vector<Node*> out;
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return out;
+    for (NodeId id : it->second)
+        if (Node* n = node_from_id(id)) out.push_back(n);
+    return out;
+}
+
+Node* SceneTree::get_first_node_in_group(const std::string& group) const {
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return nullptr;
+    for (NodeId id : it->second)
+        if (Node* n = node_from_id(id)) return n;
+    return nullptr;
+}
+
+bool SceneTree::has_group(const std::string& group) const { return get_first_node_in_group(group) != nullptr; }
+
+void SceneTree::for_each_in_group(const std::string& group, const std::function<void(Node*)>& fn) const {
+    auto it = groups_.find(group);
+    if (it == groups_.end()) return;
+    std::vector<NodeId> ids = it->second;
+    for (NodeId id : ids)
+        if (Node* n = node_from_id(id); n && n->is_inside_tree()) fn(n);
+}
+
+void SceneTree::push_input(InputEvent& event) {
+    std::vector<NodeRef<Node>> order;
+    walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
+    // `_input` runs from the last drawn node back to the first, as input sees the top first.
+    for (auto it = order.rbegin(); it != order.rend() && !event.handled; ++it)
+        if (Node* n = it->get(); n && n->is_inside_tree() && !n->is_paused()) n->_input(event);
+    if (!event.handled && pre_gui_hook) pre_gui_hook(event);
+    if (!event.handled && gui_input_hook) gui_input_hook(event);
+    for (auto it = order.rbegin(); it != order.rend() && !event.handled; ++it)
+        if (Node* n = it->get(); n && n->is_inside_tree() && !n->is_paused()) n->_unhandled_input(event);
+}
+
+void SceneTree::_add_tween(std::shared_ptr<Tween> tween) { tweens_.push_back(std::move(tween)); }
+
+void SceneTree::sort_services() {
+    service_order_.clear();
+    for (auto& [type, svc] : services_) service_order_.push_back(svc.get());
+    std::stable_sort(service_order_.begin(), service_order_.end(),
+                     [](TreeService* a, TreeService* b) { return a->priority() < b->priority(); });
+}
+
+}  // namespace eng

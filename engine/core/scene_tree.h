@@ -1,0 +1,189 @@
+#pragma once
+// The scene tree: the root, the shared nodes that survive scene changes, the
+// current scene, the fixed 60 Hz physics step and the frame step, deferred
+// calls, end-of-frame frees and scene changes, groups and tree services.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/core/signal.h"
+#include "engine/core/task.h"
+
+namespace eng {
+
+struct InputEvent;
+class SceneTreeTimer;
+
+/// Something that lives once per tree and steps with it (physics world, audio, GUI, HTTP, ...).
+class TreeService {
+public:
+    virtual ~TreeService() = default;
+    /// Runs after the nodes' `_physics_process` in every physics step.
+    virtual void physics_step(double delta) {}
+    /// Runs after the nodes' `_process` in every frame.
+    virtual void frame_step(double delta) {}
+    /// Services step in ascending priority.
+    virtual int priority() const { return 0; }
+};
+
+class SceneTree {
+public:
+    static constexpr int PHYSICS_TICKS_PER_SECOND = 60;
+    static constexpr double PHYSICS_DELTA = 1.0 / PHYSICS_TICKS_PER_SECOND;
+    /// Physics steps one frame may run before it drops the rest (a stalled frame must not spiral).
+    static constexpr int MAX_PHYSICS_STEPS_PER_FRAME = 8;
+
+    using SceneLoader = std::function<std::unique_ptr<Node>(const std::string& path, std::string* error)>;
+
+    SceneTree();
+    ~SceneTree();
+    SceneTree(const SceneTree&) = delete;
+    SceneTree& operator=(const SceneTree&) = delete;
+
+    /// The tree whose frame is running (the last one constructed when none is stepping).
+    static SceneTree* current();
+
+    Node* root() const { return root_.get(); }
+    /// Adds a node under the root that stays across scene changes, found by its name.
+    Node* add_shared_node(std::unique_ptr<Node> node);
+    Node* shared_node(std::string_view name) const;
+
+    // ---- scenes ----
+    Node* current_scene() const { return node_from_id(current_scene_id_); }
+    const std::string& current_scene_path() const;
+    /// Installs the loader that turns "scenes/X" into a node tree (the scene-file module does).
+    void set_scene_loader(SceneLoader loader) { loader_ = std::move(loader); }
+    const SceneLoader& scene_loader() const { return loader_; }
+    /// Loads a scene file now, without adding it (null with the reason on failure).
+    std::unique_ptr<Node> load_scene(const std::string& path, std::string* error = nullptr) const;
+    /// Replaces the current scene at the end of this frame; false when the file cannot be loaded.
+    bool change_scene_to_file(const std::string& path);
+    /// Replaces the current scene at the end of this frame with a built tree.
+    void change_scene_to_node(std::unique_ptr<Node> scene, std::string path = {});
+    /// Removes the current scene at the end of the frame.
+    void unload_current_scene();
+    Signal<Node*> scene_changed;
+
+    // ---- frames ----
+    /// Advances one frame: the physics steps that fit, one frame step, deferred calls, frees, scene change.
+    void step(double delta);
+    /// Runs exactly one physics step (tests that count physics frames).
+    void step_physics_once();
+    int64_t physics_frames() const { return physics_frames_; }
+    int64_t process_frames() const { return process_frames_; }
+    double time() const { return time_; }  ///< seconds of game time stepped so far
+    bool in_physics_step() const { return in_physics_; }
+
+    /// Runs a call at the end of the frame, after every earlier deferred call.
+    void call_deferred(std::function<void()> fn);
+    /// A one-shot timer on the tree's clock; its `timeout` fires once unless cancelled.
+    std::shared_ptr<SceneTreeTimer> create_timer(double seconds, bool process_in_physics = false);
+
+    // ---- groups ----
+    std::vector<Node*> get_nodes_in_group(const std::string& group) const;
+    Node* get_first_node_in_group(const std::string& group) const;
+    bool has_group(const std::string& group) const;
+    /// Calls fn on every member (in member order) that is still alive when its turn comes.
+    void for_each_in_group(const std::string& group, const std::function<void(Node*)>& fn) const;
+
+    /// Every node that enters the tree, after its `_enter_tree`, before `_ready`.
+    Signal<Node*> node_added;
+    Signal<Node*> node_removed;
+
+    // ---- input ----
+    /// Delivers an input event: `_input` top-down, then the GUI hook, then `_unhandled_input`.
+    void push_input(InputEvent& event);
+    /// The GUI's router; it marks the event handled when a control takes it.
+    std::function<void(InputEvent&)> gui_input_hook;
+    std::function<void(InputEvent&)> pre_gui_hook;
+
+    // ---- services ----
+    template <class T>
+    T& service() {
+        auto it = services_.find(typeid(T));
+        if (it != services_.end()) return *static_cast<T*>(it->second.get());
+        auto svc = std::make_unique<T>(*this);
+        T& ref = *svc;
+        services_.emplace(typeid(T), std::move(svc));
+        sort_services();
+        return ref;
+    }
+    template <class T>
+    T* find_service() const {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    /// Quitting: a request the app loop reads.
+    void quit(int code = 0) { quit_requested_ = true, exit_code_ = code; }
+    bool quit_requested() const { return quit_requested_; }
+    int exit_code() const { return exit_code_; }
+
+    // internal, for nodes
+    void _register_group(Node* node, const std::string& group);
+    void _unregister_group(Node* node, const std::string& group);
+    void _queue_free(Node* node);
+    uint64_t _start_task(Node* owner, class Task task);
+    void _end_tasks(const std::vector<uint64_t>& ids);
+    void _add_tween(std::shared_ptr<Tween> tween);
+
+private:
+    friend class Node;
+    friend struct TaskScheduler;
+    friend void detail::park(SceneTree*, uint64_t, std::coroutine_handle<>, int, double);
+    friend void detail::schedule_resume(SceneTree*, uint64_t, std::coroutine_handle<>);
+    void sort_services();
+    void run_physics_step();
+    void run_frees();
+    void tick_timers(double delta, bool physics);
+    void apply_scene_change();
+    void walk(Node* n, const std::function<void(Node*)>& fn) const;
+
+    std::unique_ptr<Node> root_;
+    NodeId current_scene_id_ = 0;  // the root owns the scene node
+    std::string current_scene_path_;
+    bool scene_change_pending_ = false;
+    std::unique_ptr<Node> pending_scene_;
+    std::string pending_scene_path_;
+
+    SceneLoader loader_;
+    std::vector<std::function<void()>> deferred_;
+    std::vector<NodeId> free_queue_;
+    std::unordered_map<std::string, std::vector<NodeId>> groups_;
+    std::unordered_map<std::type_index, std::unique_ptr<TreeService>> services_;
+    std::vector<TreeService*> service_order_;
+    std::vector<std::weak_ptr<SceneTreeTimer>> timers_;
+    std::vector<std::shared_ptr<SceneTreeTimer>> deferred_holders_;
+    std::vector<std::shared_ptr<Tween>> tweens_;
+    std::unique_ptr<struct TaskScheduler> tasks_;
+
+    double physics_accum_ = 0.0;
+    double time_ = 0.0;
+    int64_t physics_frames_ = 0;
+    int64_t process_frames_ = 0;
+    bool in_physics_ = false;
+    bool quit_requested_ = false;
+    int exit_code_ = 0;
+};
+
+/// A one-shot timer on the tree's game clock.
+class SceneTreeTimer {
+public:
+    double time_left = 0.0;
+    bool process_in_physics = false;
+    Signal<> timeout;
+    void cancel() { cancelled_ = true; }
+    bool is_cancelled() const { return cancelled_; }
+
+private:
+    friend class SceneTree;
+    bool cancelled_ = false;
+    bool fired_ = false;
+};
+
+}  // namespace eng

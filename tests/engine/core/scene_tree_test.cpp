@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.h"
+#include "engine/core/task.h"
+#include "engine/core/timer.h"
+#include "engine/core/tween.h"
+
+using namespace eng;
+
+namespace {
+
+// Records the hooks it sees into a shared log, so tests can check their order.
+struct Probe : Node {
+    Probe(std::string name, std::vector<std::string>* log) : Node(std::move(name)), log(log) {}
+    void _enter_tree() override { log->push_back("enter " + name()); }
+    void _ready() override { log->push_back("ready " + name()); }
+    void _exit_tree() override { log->push_back("exit " + name()); }
+    void _physics_process(double) override { ++physics; }
+    void _process(double) override { ++frames; }
+    std::vector<std::string>* log;
+    int physics = 0;
+    int frames = 0;
+};
+
+}  // namespace
+
+TEST(SceneTree, EnterIsTopDownAndReadyIsChildrenFirst) {
+    std::vector<std::string> log;  // outlives the tree, whose teardown still logs exits
+    SceneTree tree;
+    auto a = std::make_unique<Probe>("A", &log);
+    a->make_child<Probe>("B", &log)->make_child<Probe>("C", &log);
+    a->make_child<Probe>("D", &log);
+    tree.root()->add_child(std::move(a));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter A", "enter B", "enter C", "enter D", "ready C", "ready B",
+                                             "ready D", "ready A"}));
+}
+
+TEST(SceneTree, ChildOrderPathsAndUniqueNames) {
+    SceneTree tree;
+    Node* scene = tree.root()->make_child<Node>("Main");
+    Node* a = scene->make_child<Node>("Item");
+    Node* b = scene->make_child<Node>("Item");
+    Node* c = scene->make_child<Node>("Other");
+    EXPECT_EQ(b->name(), "Item2");
+    scene->move_child(c, 0);
+    EXPECT_EQ(c->get_index(), 0);
+    EXPECT_EQ(a->get_index(), 1);
+    EXPECT_EQ(scene->get_node("Item2"), b);
+    EXPECT_EQ(b->get_node("../Other"), c);
+    EXPECT_EQ(a->get_node("/root/Main/Other"), c);
+    EXPECT_EQ(a->get_node("/root/Nope"), nullptr);
+    EXPECT_EQ(a->path(), "/root/Main/Item");
+}
+
+TEST(SceneTree, QueueFreeWaitsForFrameEndAndIdsAreNeverReused) {
+    SceneTree tree;
+    Node* n = tree.root()->make_child<Node>("Gone");
+    NodeRef<Node> ref(n);
+    NodeId old_id = n->id();
+    n->add_to_group("enemies");
+    n->queue_free();
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    tree.step(1.0 / 60);
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(tree.get_nodes_in_group("enemies").empty());
+    Node* fresh = tree.root()->make_child<Node>("New");
+    EXPECT_GT(fresh->id(), old_id);
+}
+
+TEST(SceneTree, DeferredCallsRunInOrderIncludingOnesQueuedByThem) {
+    SceneTree tree;
+    std::vector<int> order;
+    tree.call_deferred([&] {
+        order.push_back(1);
+        tree.call_deferred([&] { order.push_back(3); });
+    });
+    tree.call_deferred([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty());
+    tree.step(0.016);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(SceneTree, PhysicsRunsAtSixtyHertzWhateverTheFrameRate) {
+    std::vector<std::string> log;
+    SceneTree tree;
+    auto* p = tree.root()->make_child<Probe>("P", &log);
+    for (int i = 0; i < 30; ++i) tree.step(1.0 / 30);  // one second at 30 fps
+    EXPECT_EQ(p->physics, 60);
+    EXPECT_EQ(p->frames, 30);
+    EXPECT_EQ(tree.physics_frames(), 60);
+}
+
+TEST(SceneTree, SceneChangeTakesEffectAtFrameEndAndKeepsSharedNodes) {
+    SceneTree tree;
+    tree.add_shared_node(std::make_unique<Node>("SoundManager"));
+    auto first = std::make_unique<Node>("First");
+    tree.change_scene_to_node(std::move(first), "scenes/First");
+    tree.step(0.016);
+    NodeRef<Node> first_ref(tree.current_scene());
+    EXPECT_EQ(tree.current_scene_path(), "scenes/First");
+    tree.change_scene_to_node(std::make_unique<Node>("Second"), "scenes/Second");
+    EXPECT_EQ(tree.current_scene(), first_ref.get());
+    tree.step(0.016);
+    EXPECT_FALSE(first_ref);
+    EXPECT_EQ(tree.current_scene()->name(), "Second");
+    ASSERT_NE(tree.shared_node("SoundManager"), nullptr);
+    EXPECT_LT(tree.shared_node("SoundManager")->get_index(), tree.current_scene()->get_index());
+}
+
+TEST(SceneTree, GroupsKeepJoinOrderAndNoticeNewNodes) {
+    SceneTree tree;
+    std::vector<std::string> added;
+    tree.node_added.connect([&](Node* n) { added.push_back(n->name()); });
+    auto a = std::make_unique<Node>("A");
+    a->add_to_group("npc");
+    auto* b = tree.root()->make_child<Node>("B");
+    b->add_to_group("npc");
+    tree.root()->add_child(std::move(a));
+    auto members = tree.get_nodes_in_group("npc");
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0]->name(), "B");
+    EXPECT_EQ(members[1]->name(), "A");
+    EXPECT_EQ(added, (std::vector<std::string>{"B", "A"}));
+}
+
+TEST(Signal, ConnectionOrderOnceAndOwnerFreed) {
+    SceneTree tree;
+    Signal<int> sig;
+    std::vector<std::string> calls;
+    Node* owner = tree.root()->make_child<Node>("Owner");
+    sig.connect([&](int v) { calls.push_back("first" + std::to_string(v)); });
+    sig.connect_once([&](int v) { calls.push_back("once" + std::to_string(v)); });
+    sig.connect([&](int v) { calls.push_back("owned" + std::to_string(v)); }, owner);
+    sig.emit(1);
+    owner->queue_free();
+    tree.step(0.016);
+    sig.emit(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first1", "once1", "owned1", "first2"}));
+}
+
+TEST(Timers, OneShotRepeatingAndCancel) {
+    SceneTree tree;
+    int fired = 0, cancelled_fired = 0, ticks = 0;
+    auto t = tree.create_timer(0.5);
+    t->timeout.connect([&] { ++fired; });
+    auto c = tree.create_timer(0.5);
+    c->timeout.connect([&] { ++cancelled_fired; });
+    c->cancel();
+    auto* rep = tree.root()->make_child<Timer>();
+    rep->wait_time = 0.25;
+    rep->timeout.connect([&] { ++ticks; });
+    rep->start();
+    for (int i = 0; i < 60; ++i) tree.step(1.0 / 60);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(cancelled_fired, 0);
+    EXPECT_EQ(ticks, 4);
+}
+
+TEST(Tweens, SequenceParallelDelayKillAndFinish) {
+    SceneTree tree;
+    Node* n = tree.root()->make_child<Node>("N");
+    double x = 0, y = 0;
+    std::vector<std::string> events;
+    auto tw = n->create_tween();
+    tw->tween_property<double>([&] { return x; }, [&](double v) { x = v; }, 10.0, 1.0);
+    tw->parallel().tween_property<double>([&] { return y; }, [&](double v) { y = v; }, 4.0, 0.5).set_delay(0.5);
+    tw->tween_callback([&] { events.push_back("cb"); });
+    tw->finished.connect([&] { events.push_back("finished"); });
+    for (int i = 0; i < 30; ++i) tree.step(1.0 / 60);
+    EXPECT_NEAR(x, 5.0, 1e-6);  // linear by default
+    EXPECT_NEAR(y, 0.0, 1e-6);  // still in its delay
+    for (int i = 0; i < 31; ++i) tree.step(1.0 / 60);
+    EXPECT_DOUBLE_EQ(x, 10.0);
+    EXPECT_DOUBLE_EQ(y, 4.0);
+    EXPECT_EQ(events, (std::vector<std::string>{"cb", "finished"}));
+
+    auto killed = n->create_tween();
+    bool done = false;
+    killed->tween_interval(0.1);
+    killed->tween_callback([&] { done = true; });
+    killed->finished.connect([&] { done = true; });
+    killed->kill();
+    for (int i = 0; i < 20; ++i) tree.step(1.0 / 60);
+    EXPECT_FALSE(done);
+    EXPECT_NEAR(ease_value(0.5, TransitionType::Cubic, EaseType::In), 0.125, 1e-12);
+    EXPECT_NEAR(ease_value(0.5, TransitionType::Quad, EaseType::Out), 0.75, 1e-12);
+}
+
+namespace {
+
+Task counting_task(std::vector<std::string>* log, SceneTree* tree) {
+    log->push_back("start");
+    co_await next_frame();
+    log->push_back("frame " + std::to_string(tree->process_frames()));
+    co_await physics_frames(3);
+    log->push_back("physics " + std::to_string(tree->physics_frames()));
+    co_await seconds(0.5);
+    log->push_back("seconds");
+}
+
+Task inner(std::vector<std::string>* log) {
+    co_await next_frame();
+    log->push_back("inner");
+}
+
+Task outer(std::vector<std::string>* log, Future<int> f) {
+    co_await inner(log);
+    int v = co_await f;
+    log->push_back("got " + std::to_string(v));
+}
+
+}  // namespace
+
+TEST(Tasks, WaitsForFramesPhysicsStepsAndSeconds) {
+    SceneTree tree;
+    std::vector<std::string> log;
+    Node* n = tree.root()->make_child<Node>("Owner");
+    n->start(counting_task(&log, &tree));
+    EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+    for (int i = 0; i < 60; ++i) tree.step(1.0 / 60);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1], "frame 0");
+    EXPECT_EQ(log[2], "physics 4");
+    EXPECT_EQ(log[3], "seconds");
+}
+
+TEST(Tasks, NestedTasksFuturesAndOwnerDestruction) {
+    SceneTree tree;
+    std::vector<std::string> log;
+    Promise<int> p;
+    Node* n = tree.root()->make_child<Node>("Owner");
+    n->start(outer(&log, p.future()));
+    tree.step(0.016);
+    tree.step(0.016);
+    EXPECT_EQ(log, (std::vector<std::string>{"inner"}));
+    p.resolve(7);
+    tree.step(0.016);
+    EXPECT_EQ(log, (std::vector<std::string>{"inner", "got 7"}));
+
+    // A task whose owner is freed never resumes, even when its future resolves later.
+    std::vector<std::string> log2;
+    Promise<int> p2;
+    Node* doomed = tree.root()->make_child<Node>("Doomed");
+    doomed->start(outer(&log2, p2.future()));
+    doomed->queue_free();
+    tree.step(0.016);
+    p2.resolve(1);
+    tree.step(0.016);
+    EXPECT_EQ(log2, (std::vector<std::string>{"inner"}));  // ran in the frame before the free
+}
