@@ -1,5 +1,7 @@
 #include "engine/io/resource_loader.h"
 
+#include "engine/audio/audio_clip.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -355,7 +357,11 @@ void ResourceLoader::reset() {
 }
 
 ResourceLoader& resources() {
-    static ResourceLoader loader(GAME_SOURCE_ROOT, 2);
+    static ResourceLoader& loader = [] () -> ResourceLoader& {
+        static ResourceLoader l(GAME_SOURCE_ROOT, 2);
+        register_audio_formats(l);
+        return l;
+    }();
     return loader;
 }
 

@@ -138,7 +138,7 @@ private:
     std::vector<std::thread> workers_;
 };
 
-/// The game's loader, rooted at the game's data folder.
+/// The game's loader, rooted at the game's data folder, with the sound formats registered.
 ResourceLoader& resources();
 
 }  // namespace eng
