@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/audio/audio_player.h"
 #include "engine/audio/decibels.h"
+#include "engine/core/log.h"
 
 namespace eng {
 
@@ -122,7 +122,7 @@ bool AudioServer::open_device() {
     std::string error;
     auto device = make_sdl_audio_backend(error);
     if (!device) {
-        std::fprintf(stderr, "[Audio] 无法打开音频设备: %s\n", error.c_str());
+        log::warning("[Audio] 无法打开音频设备: " + error);
         return false;
     }
     stop_all();

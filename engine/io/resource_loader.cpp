@@ -1,6 +1,7 @@
 #include "engine/io/resource_loader.h"
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/paths.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -92,7 +93,8 @@ std::string ResourceLoader::file_for(std::string_view path) const {
     auto norm = normalize(path);
     if (!norm) return {};
     std::string root = this->root();
-    fs::path base = root.empty() ? fs::path(*norm) : fs::path(root) / *norm;
+    if (root.empty()) root = paths::data_root();
+    fs::path base = fs::path(root) / *norm;
     std::error_code ec;
     if (fs::is_regular_file(base, ec)) return base.string();
     if (!fs::path(*norm).has_extension()) {
@@ -358,7 +360,7 @@ void ResourceLoader::reset() {
 
 ResourceLoader& resources() {
     static ResourceLoader& loader = [] () -> ResourceLoader& {
-        static ResourceLoader l(GAME_SOURCE_ROOT, 2);
+        static ResourceLoader l({}, 2);
         register_audio_formats(l);
         return l;
     }();

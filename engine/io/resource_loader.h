@@ -45,7 +45,8 @@ struct ResourceFormat {
 
 class ResourceLoader {
 public:
-    /// `root` is the folder resource paths are relative to; `max_concurrent` the most loads run at once.
+    /// `root` is the folder resource paths are relative to (empty: the game's data root as it
+    /// is at each look-up); `max_concurrent` the most loads run at once.
     explicit ResourceLoader(std::string root = {}, int max_concurrent = 2);
     ~ResourceLoader();
     ResourceLoader(const ResourceLoader&) = delete;
@@ -138,7 +139,7 @@ private:
     std::vector<std::thread> workers_;
 };
 
-/// The game's loader, rooted at the game's data folder, with the sound formats registered.
+/// The game's loader: it follows the game's data root and knows the sound formats.
 ResourceLoader& resources();
 
 }  // namespace eng

@@ -175,11 +175,10 @@ TEST_F(AudioServerTest, DestroyedPlayerStopsItsVoice) {
     server.update(2.0);
 }
 
-// The device backend on SDL's dummy driver (set for every test program): the mixer
-// really runs, so sounds end, loops keep going and pitched copies play.
+// The device backend on SDL's dummy driver: the mixer really runs, so sounds end,
+// loops keep going and pitched copies play, and nothing is heard.
 TEST_F(AudioServerTest, DeviceBackendPlaysEndsAndLoops) {
-    std::string driver = SDL_getenv("SDL_AUDIODRIVER") ? SDL_getenv("SDL_AUDIODRIVER") : "";
-    if (driver != "dummy") GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(server.open_device());
     EXPECT_TRUE(server.has_device());
     EXPECT_STREQ(server.backend_name(), "sdl2_mixer");
