@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_clip.h"
-#include "support/wav_bytes.h"
+#include "support/sound_bytes.h"
 
 using namespace eng;
 using testing_support::put16;
 using testing_support::put32;
 using testing_support::put_tag;
+using testing_support::ogg_bytes;
 using testing_support::wav_bytes;
 
 namespace {
@@ -16,33 +17,6 @@ std::shared_ptr<AudioClip> decode(const std::vector<unsigned char>& b, std::stri
     auto clip = decode_wav(b.data(), b.size(), error);
     if (why) *why = error;
     return clip;
-}
-
-std::vector<unsigned char> ogg_bytes(int channels, uint32_t rate, uint64_t frames) {
-    std::vector<unsigned char> b;
-    auto page = [&](unsigned char type, uint64_t granule, std::vector<unsigned char> packet) {
-        put_tag(b, "OggS");
-        b.push_back(0);
-        b.push_back(type);
-        put32(b, uint32_t(granule));
-        put32(b, uint32_t(granule >> 32));
-        put32(b, 1234);  // serial
-        put32(b, 0);     // sequence
-        put32(b, 0);     // checksum (not checked)
-        b.push_back(packet.empty() ? 0 : 1);
-        if (!packet.empty()) b.push_back(static_cast<unsigned char>(packet.size()));
-        b.insert(b.end(), packet.begin(), packet.end());
-    };
-    std::vector<unsigned char> id{1, 'v', 'o', 'r', 'b', 'i', 's'};
-    put32(id, 0);
-    id.push_back(static_cast<unsigned char>(channels));
-    put32(id, rate);
-    for (int i = 0; i < 3; ++i) put32(id, 0);
-    id.push_back(0xB8);
-    id.push_back(1);
-    page(2, 0, id);
-    page(4, frames, {});
-    return b;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/resource_loader.h"
 #include "engine/io/resource_service.h"
-#include "support/wav_bytes.h"
+#include "support/sound_bytes.h"
 
 using namespace eng;
 using namespace std::chrono_literals;

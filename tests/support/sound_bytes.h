@@ -1,5 +1,6 @@
 #pragma once
-// Builds WAV files in memory for tests: any channel count and sample width.
+// Builds sound files in memory for tests: WAV of any channel count and sample width,
+// and the headers of an Ogg Vorbis stream (enough to read, not to decode).
 
 #include <cstdint>
 #include <cstring>
@@ -51,6 +52,34 @@ inline std::vector<unsigned char> wav_bytes(int channels, int bits, int rate, in
 /// A 16-bit mono WAV of `seconds` length.
 inline std::vector<unsigned char> short_wav(double seconds, int rate = 22050) {
     return wav_bytes(1, 16, rate, int(seconds * rate));
+}
+
+/// An Ogg file holding a Vorbis identification header and a last page giving the length.
+inline std::vector<unsigned char> ogg_bytes(int channels, uint32_t rate, uint64_t frames) {
+    std::vector<unsigned char> b;
+    auto page = [&](unsigned char type, uint64_t granule, std::vector<unsigned char> packet) {
+        put_tag(b, "OggS");
+        b.push_back(0);
+        b.push_back(type);
+        put32(b, uint32_t(granule));
+        put32(b, uint32_t(granule >> 32));
+        put32(b, 1234);  // serial
+        put32(b, 0);     // sequence
+        put32(b, 0);     // checksum (not checked)
+        b.push_back(packet.empty() ? 0 : 1);
+        if (!packet.empty()) b.push_back(static_cast<unsigned char>(packet.size()));
+        b.insert(b.end(), packet.begin(), packet.end());
+    };
+    std::vector<unsigned char> id{1, 'v', 'o', 'r', 'b', 'i', 's'};
+    put32(id, 0);
+    id.push_back(static_cast<unsigned char>(channels));
+    put32(id, rate);
+    for (int i = 0; i < 3; ++i) put32(id, 0);
+    id.push_back(0xB8);
+    id.push_back(1);
+    page(2, 0, id);
+    page(4, frames, {});
+    return b;
 }
 
 inline void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
