@@ -9,6 +9,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "game/startup/sound_manager.h"
+#include "game/town/build_state.h"
 
 namespace game_app {
 
@@ -38,6 +39,7 @@ int run() {
 
     eng::SceneTree tree;
     // Shared nodes that live across scene changes, found by name under the root.
+    tree.add_shared_node(std::make_unique<game::BuildState>());
     tree.add_shared_node(std::make_unique<game::SoundManager>());
     // Headless runs keep the silent audio backend, which keeps the same state.
     if (!eng::cmdline::headless()) eng::audio_server().open_device();
