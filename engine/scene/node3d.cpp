@@ -134,7 +134,10 @@ void Node3D::_enter_tree() {
 
 void Node3D::_exit_tree() {}
 
-void Node3D::local_changed() { propagate_transform_dirty(); }
+void Node3D::local_changed() {
+    _local_transform_changed();
+    propagate_transform_dirty();
+}
 
 void Node3D::propagate_transform_dirty() {
     global_dirty_ = true;

@@ -72,6 +72,8 @@ protected:
     void _exit_tree() override;
     /// The global transform of this node changed (its own placement, a parent's, or a new parent).
     virtual void _transform_changed() {}
+    /// This node's own placement relative to its parent was set (runs before `_transform_changed`).
+    virtual void _local_transform_changed() {}
     /// The visibility in the tree may have changed.
     virtual void _visibility_changed() {}
 
