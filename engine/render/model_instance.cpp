@@ -9,6 +9,7 @@
 #include "engine/render/mesh_instance.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/stand_in_models.h"
+#include "engine/scene/scene_files.h"
 
 namespace eng {
 
@@ -84,6 +85,12 @@ std::unique_ptr<Node3D> instantiate_model(const ModelData& model) {
     }
     for (Node* c : root->children()) own(c, root->id());
     return root;
+}
+
+void install_model_instancer() {
+    scene_files::set_model_instancer([](const std::string& path, std::string* error) -> std::unique_ptr<Node> {
+        return instantiate_model_file(path, error);
+    });
 }
 
 void set_stand_ins_enabled(bool enabled) { g_stand_ins = enabled; }

@@ -25,6 +25,8 @@ std::unique_ptr<Node3D> instantiate_model(const ModelData& model);
 ModelDataPtr load_model(const std::string& path, std::string* error = nullptr);
 /// load_model + instantiate_model; null with the reason on failure.
 std::unique_ptr<Node3D> instantiate_model_file(const std::string& path, std::string* error = nullptr);
+/// Lets scene files place models (`"instance": "x.glb"`) through `instantiate_model_file`.
+void install_model_instancer();
 /// Whether missing files get stand-ins (on by default; tests of load failures turn it off).
 void set_stand_ins_enabled(bool enabled);
 /// Forgets every cached model (tests).

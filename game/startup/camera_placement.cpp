@@ -5,13 +5,38 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/physics_world.h"
+
 namespace game::settings {
 
 namespace {
-RayCast g_ray_cast = nullptr;
+
+/// The physics world of the space's tree: one ray against the mask, bodies only.
+std::optional<OcclusionHit> physics_ray(const eng::Node* space, const glm::vec3& from, const glm::vec3& to,
+                                        const std::vector<const eng::Node*>& exclude, uint32_t mask) {
+    eng::PhysicsWorld* world = eng::PhysicsWorld::of(space);
+    if (!world) return std::nullopt;
+    eng::RayQuery q;
+    q.from = from;
+    q.to = to;
+    q.filter.mask = mask;
+    for (const eng::Node* n : exclude)
+        if (auto* body = dynamic_cast<const eng::CollisionObject3D*>(n)) q.filter.exclude.push_back(body);
+    std::optional<eng::RayHit> hit = world->cast_ray(q);
+    if (!hit) return std::nullopt;
+    OcclusionHit out;
+    out.collider = eng::NodeRef<eng::Node>(hit->collider);
+    out.point = hit->point;
+    out.distance = hit->distance;
+    return out;
 }
 
-void set_ray_cast(RayCast cast) { g_ray_cast = cast; }
+RayCast g_ray_cast = physics_ray;
+
+}  // namespace
+
+void set_ray_cast(RayCast cast) { g_ray_cast = cast ? cast : physics_ray; }
 
 glm::vec3 camera_offset_for(int mode, const glm::vec3& base_offset, double yaw, double pitch) {
     (void)mode;

@@ -32,12 +32,13 @@ struct OcclusionHit {
     double distance = 0.0;  ///< from the eye
 };
 
-/// Casts one ray into the physics world of the tree `space` belongs to: the first collider between
-/// the two points on `mask`, skipping `exclude` (the engine's ray cast, plugged in by the physics code).
+/// One ray into the physics world of the tree `space` belongs to: the first collider between the two
+/// points on `mask`, skipping `exclude`. The physics world's ray cast unless a test swaps in its own.
 using RayCast = std::optional<OcclusionHit> (*)(const eng::Node* space, const glm::vec3& from, const glm::vec3& to,
                                                 const std::vector<const eng::Node*>& exclude, uint32_t mask);
-void set_ray_cast(RayCast cast);
+void set_ray_cast(RayCast cast);  ///< null: back to the physics world
 
+/// `space` is any node of the scene whose physics world is asked.
 /// Nothing (no space, eye on the wanted point, no hit, or a hit at or beyond it) or the hit.
 std::optional<OcclusionHit> camera_occlusion_hit(const eng::Node* space, const glm::vec3& eye, const glm::vec3& desired,
                                                  const std::vector<const eng::Node*>& exclude,

@@ -7,6 +7,8 @@
 #include "engine/core/format.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/light3d.h"
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/collision_shape_3d.h"
 #include "engine/render/skeleton3d.h"
 
 namespace game::static_batch {
@@ -17,7 +19,7 @@ std::map<eng::NodeId, std::vector<FadeEntry>> g_registry;
 Stats g_stats;
 bool g_enabled = true;
 
-// Node kinds by the scene files' names, so the batcher needs no physics headers.
+// Besides the physics classes themselves, nodes are known by their scene-file kind names.
 constexpr std::string_view COLLISION_KINDS[] = {"StaticBody3D", "CharacterBody3D", "RigidBody3D",
                                                 "AnimatableBody3D", "Area3D", "PhysicsBody3D"};
 constexpr std::string_view BLOCKING_KINDS[] = {"CollisionShape3D", "CollisionPolygon3D", "GPUParticles3D"};
@@ -29,15 +31,16 @@ bool kind_in(const eng::Node* n, const auto& kinds) {
     return false;
 }
 
-/// A node carries a script when it is some subclass rather than one of the plain engine kinds.
+/// A script of its own: named by the scene file, or a class of the game's rather than a plain engine kind.
 bool has_own_script(const eng::Node* n) {
+    if (!n->script_path.empty()) return true;
     const std::type_info& t = typeid(*n);
     return t != typeid(eng::Node) && t != typeid(eng::Node3D) && t != typeid(eng::MeshInstance3D) &&
            t != typeid(eng::Skeleton3D) && t != typeid(eng::BoneAttachment3D);
 }
 
 bool blocks_batching(const eng::Node* n) {
-    return is_collision_object(n) || kind_in(n, BLOCKING_KINDS) || dynamic_cast<const eng::Light3D*>(n) ||
+    return is_collision_object(n) || dynamic_cast<const eng::CollisionShape3D*>(n) || kind_in(n, BLOCKING_KINDS) || dynamic_cast<const eng::Light3D*>(n) ||
            dynamic_cast<const eng::AnimationPlayer*>(n);
 }
 
@@ -95,7 +98,9 @@ using Key = std::pair<const eng::Mesh*, eng::ShadowCasting>;
 
 }  // namespace
 
-bool is_collision_object(const eng::Node* node) { return node && kind_in(node, COLLISION_KINDS); }
+bool is_collision_object(const eng::Node* node) {
+    return node && (dynamic_cast<const eng::CollisionObject3D*>(node) || kind_in(node, COLLISION_KINDS));
+}
 
 int batch(eng::Node* root) {
     if (!root || !g_enabled) return 0;

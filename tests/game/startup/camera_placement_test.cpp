@@ -155,3 +155,26 @@ TEST_F(QualityTest, LevelsTurnIntoScaleMsaaAndSunShadowsOnPhonesOnly) {
 }
 
 }  // namespace
+
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
+
+namespace {
+
+TEST(CameraPlacement, ThePhysicsWorldsRayFindsARealBoxOnTheObstacleLayer) {
+    eng::SceneTree tree;
+    auto* scene = tree.root()->make_child<eng::Node3D>("Scene");
+    auto* wall = scene->make_child<eng::StaticBody3D>();
+    wall->add_child(std::make_unique<eng::CollisionShape3D>(eng::Shape::box({2, 2, 2})));
+    wall->set_position({0, 3.9f, 4});
+    tree.step(eng::SceneTree::PHYSICS_DELTA);
+    glm::vec3 eye(0, 0.8f, 0), desired(0, 7, 8);
+    std::optional<st::OcclusionHit> hit = st::camera_occlusion_hit(scene, eye, desired, {});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider.get(), wall);
+    EXPECT_LT(glm::distance(st::resolve_camera_occlusion(scene, eye, desired, {}), eye), 6.0f);
+    EXPECT_FALSE(st::camera_occlusion_hit(scene, eye, desired, {wall}).has_value()) << "excluded";
+    EXPECT_FALSE(st::camera_occlusion_hit(scene, eye, desired, {}, 4).has_value()) << "not on the NPC layer";
+}
+
+}  // namespace
