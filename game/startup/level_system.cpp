@@ -67,6 +67,7 @@ int64_t exp_to_next(int level) {
 
 int64_t total_exp_to_level(int target_level) {
     const eng::Dict cfg = load_config();
+    if (target_level <= 1) return 0;
     const int cap = cap_of(cfg);
     // Steps at or above the cap add nothing.
     const int last = std::min(target_level - 1, cap - 1);
@@ -84,7 +85,8 @@ int64_t kill_exp(int level, const eng::Dict& type_cfg) {
     const double base = own ? own->as_real() : eng::num(cfg, "kill_exp_base", DEFAULT_KILL_EXP_BASE);
     // Linear, not compound: each level above 1 adds the same fraction of the base.
     const double growth = eng::num(cfg, "kill_exp_growth", DEFAULT_KILL_EXP_GROWTH);
-    return std::max<int64_t>(1, round_whole(base * (1.0 + growth * std::max(0, level - 1))));
+    const int64_t levels_above_1 = std::max<int64_t>(0, int64_t(level) - 1);
+    return std::max<int64_t>(1, round_whole(base * (1.0 + growth * double(levels_above_1))));
 }
 
 eng::Dict growth_for(std::string_view kind, const eng::Dict& overrides) {
@@ -117,35 +119,49 @@ eng::Array split_exp(const eng::Array& entries, int64_t total) {
     for (const eng::Var& entry : entries) sum += score_of(entry);
     if (!(sum > 0.0) || !std::isfinite(sum)) return eng::Array();
 
-    eng::Array shares;
-    std::vector<double> fractions;
-    int64_t handed = 0;
-    for (const eng::Var& entry : entries) {
-        const double share = score_of(entry) / sum * double(total);
-        const int64_t whole = std::clamp<int64_t>(int64_t(std::floor(share)), 0, total);
-        fractions.push_back(share - std::floor(share));
-        shares.push_back(eng::Dict{{"node", entry.as_dict().get("node")}, {"exp", whole}});
-        handed += whole;
+    // Whole parts, converted saturating: near the top of the range a share can come
+    // out at or past 2^63, which no whole number holds.
+    const size_t n = size_t(entries.size());
+    std::vector<int64_t> exp(n);
+    std::vector<double> fractions(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double share = score_of(entries[int64_t(i)]) / sum * double(total);
+        const double down = std::floor(share);
+        exp[i] = std::clamp<int64_t>(eng::Var(down).as_int(), 0, total);
+        fractions[i] = share - down;
+    }
+
+    // What the whole parts leave of the total, or (rounding of the shares) take past
+    // it, counted without adding them up, which could overflow.
+    int64_t left = total;
+    int64_t excess = 0;
+    for (int64_t e : exp) {
+        if (e <= left) {
+            left -= e;
+        } else {
+            excess += e - left;
+            left = 0;
+        }
     }
 
     // Largest fraction first; a stable sort keeps the earlier entry first on a tie.
-    std::vector<size_t> order(fractions.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fractions[a] > fractions[b]; });
 
-    const auto exp_at = [&](size_t i) -> eng::Var& { return shares[int64_t(i)].as_dict()["exp"]; };
-    for (int64_t left = total - handed, k = 0; left > 0; --left, ++k)
-        exp_at(order[size_t(k) % order.size()]) = exp_at(order[size_t(k) % order.size()]).as_int() + 1;
-    // Rounding of the shares can push the whole parts one past the total; take the
-    // excess back from the smallest fractions so the shares still add up.
-    for (int64_t excess = handed - total, k = int64_t(order.size()) - 1; excess > 0; --k) {
-        if (k < 0) k = int64_t(order.size()) - 1;
-        eng::Var& exp = exp_at(order[size_t(k)]);
-        if (exp.as_int() > 0) {
-            exp = exp.as_int() - 1;
+    for (size_t k = 0; left > 0; --left, ++k) ++exp[order[k % n]];
+    // An excess is taken back from the smallest fractions so the shares still add up.
+    for (size_t k = n; excess > 0;) {
+        k = (k == 0 ? n : k) - 1;
+        if (exp[order[k]] > 0) {
+            --exp[order[k]];
             --excess;
         }
     }
+
+    eng::Array shares;
+    for (size_t i = 0; i < n; ++i)
+        shares.push_back(eng::Dict{{"node", entries[int64_t(i)].as_dict().get("node")}, {"exp", exp[i]}});
     return shares;
 }
 

@@ -108,7 +108,10 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
     record.set("codex", codex_state::to_save());
     record.set("dungeon", game_state::dungeon_to_save());
     record.set("daily", daily_system::to_save());
-    record.set("build", build_state_ref::get_state(scene->tree()).collect_save_state());
+    // The town belongs to the running game, not to the scene: a scene already taken
+    // out of the tree still saves the registered record, never the empty stand-in.
+    BuildState& town = scene->is_inside_tree() ? build_state_ref::get_state(scene->tree()) : build_state_ref::get_state();
+    record.set("build", town.collect_save_state());
     record.set("player", body->collect_save_state(target.position));
 
     const std::string path = os_save_path();

@@ -55,15 +55,17 @@ void BuildState::apply_saved_state(const eng::Dict& saved) {
         return;
     }
 
+    // Deep copies: the record restored from may live on (on Android the cloud buffer's
+    // record is the continue itself), and play that was never saved must not reach it.
     const auto list_or_empty = [&](const char* key) {
         const eng::Var v = saved.get(key);
-        return v.is_array() ? v.as_array() : eng::Array();
+        return v.is_array() ? v.as_array().duplicate(true) : eng::Array();
     };
     placed = list_or_empty("placed");
     bag = list_or_empty("bag");
     citizens = list_or_empty("citizens");
     town_store = list_or_empty("town_store");
-    refugee_pool = eng::dict_of(saved, "refugee_pool");
+    refugee_pool = eng::dict_of(saved, "refugee_pool").duplicate(true);
 
     bag_capacity = std::max(BUILD_CAPACITY_BASE, eng::whole(saved, "bag_capacity", BUILD_CAPACITY_BASE));
     team_slot = eng::text(saved, "team_slot");

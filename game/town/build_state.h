@@ -46,6 +46,7 @@ public:
     eng::Dict collect_save_state() const;
     /// Restores the save's `build` object; an empty one resets. Missing or malformed
     /// parts take their empty defaults.
+    /// @note Takes deep copies: later changes of the town never reach the saved object.
     void apply_saved_state(const eng::Dict& saved);
 
     /// Whether the town owns a city hall: one in the bag or one placed in any scene.

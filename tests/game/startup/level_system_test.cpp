@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -52,6 +53,7 @@ TEST_F(LevelSystemTest, CurveRisesByItsGrowthAndStopsAtTheCap) {
 
     EXPECT_EQ(ls::total_exp_to_level(1), 0);
     EXPECT_EQ(ls::total_exp_to_level(-2), 0);
+    EXPECT_EQ(ls::total_exp_to_level(std::numeric_limits<int>::min()), 0);  // a broken record's level
     EXPECT_EQ(ls::total_exp_to_level(3), 110);
     int64_t to_cap = 0;
     for (int level = 1; level < 35; ++level) to_cap += ls::exp_to_next(level);
@@ -115,6 +117,7 @@ TEST_F(LevelSystemTest, KillExperienceGrowsLinearlyFromItsBase) {
         {1, {}, 25},
         {3, {}, 35},
         {0, {}, 25},  // below 1 counts as 1
+        {std::numeric_limits<int>::min(), {}, 25},
         {1, {{"kill_exp", 400}}, 400},
         {9, {{"kill_exp", 400}}, 1040},
         {2, {{"kill_exp", 60}}, 72},
@@ -202,6 +205,9 @@ TEST_F(LevelSystemTest, SplitHandsTheRemainderToTheLargestFractions) {
         {"nothing to split", entries_of({1, 2}), 0, {}},
         {"negative total", entries_of({1, 2}), -5, {}},
         {"all scores zero", entries_of({0, 0}), 10, {}},
+        // A kill worth the most experience a number holds (a broken type entry).
+        {"the largest total to one", entries_of({1}), INT64_MAX, {INT64_MAX}},
+        {"the largest total to two", entries_of({1, 1}), INT64_MAX, {INT64_MAX / 2 + 1, INT64_MAX / 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

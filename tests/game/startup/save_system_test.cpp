@@ -223,6 +223,24 @@ TEST_F(SaveSystemTest, UniqueCharactersAreMergedWithTheRememberedOnes) {
     EXPECT_TRUE(gs::get_unique_state("citizen_c_1").empty());
 }
 
+TEST_F(SaveSystemTest, SceneOutsideTheTreeStillSavesTheRunningTown) {
+    auto* town = static_cast<game::BuildState*>(tree_->add_shared_node(std::make_unique<game::BuildState>()));
+    town->add_to_bag("lord_manor");
+    gs::set_unique_state("apprentice_knight", eng::Dict{{"level", 5}});
+
+    // A scene root already taken out of the tree (or not yet put in).
+    eng::Node detached("GreenCity");
+    detached.scene_file_path = "scenes/GreenCity";
+    auto* body = detached.make_child<TestPlayer>();
+    detached.make_child<TestCharacter>("hunter", true, 60.0);
+
+    ASSERT_TRUE(save::save(&detached, body));
+    const eng::Dict record = save::load_raw();
+    EXPECT_EQ(eng::text(record, "scene"), "scenes/GreenCity");
+    EXPECT_EQ(eng::dict_of(record, "build"), town->collect_save_state());
+    EXPECT_EQ(eng::dict_of(record, "unique_npc").keys(), eng::Array({"apprentice_knight"}));
+}
+
 TEST_F(SaveSystemTest, RefusedCallsWriteNothingAndCountNothing) {
     eng::Node not_a_player("Player");
     eng::log::Capture log;

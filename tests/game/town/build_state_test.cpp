@@ -66,6 +66,29 @@ TEST(BuildState, SaveRoundTripAndSnapshotsAreCopies) {
     EXPECT_EQ(restored.collect_save_state(), saved);
 }
 
+// The record a town is restored from lives on: on Android the cloud buffer's record
+// is what the next continue reads, so play that was never saved must not reach it.
+TEST(BuildState, RestoredTownDoesNotWriteIntoTheSavedRecord) {
+    const eng::Dict saved = parse(R"({"placed": [{"uid": "b_1", "type": "house_small", "hp": 100}],
+                                      "bag": [{"type": "wall_stone", "count": 2}],
+                                      "refugee_pool": {"smith": {"rescued": false}},
+                                      "citizens": [{"uid": "c_1"}],
+                                      "town_store": [{"type": "potion", "count": 1}]})");
+    const eng::Dict before = saved.duplicate(true);
+
+    game::BuildState town;
+    town.apply_saved_state(saved);
+    town.add_to_bag("wall_stone", 5);
+    town.placed[0].as_dict().set("hp", 1);
+    town.placed.push_back(parse(R"({"uid": "b_2", "type": "lord_manor"})"));
+    town.refugee_pool["smith"].as_dict().set("rescued", true);
+    town.citizens[0].as_dict().set("last_produce", 42);
+    town.town_store.clear();
+
+    EXPECT_EQ(saved, before);
+    EXPECT_FALSE(eng::array_of(saved, "citizens")[0].as_dict().has("gear_pool")) << "the mends are the town's own";
+}
+
 TEST(BuildState, RestoreMendsWhatOlderOrDamagedSavesLack) {
     eng::clock::set_fake_unix_time(1'700'000'000.75);
     game::BuildState town;
