@@ -87,13 +87,20 @@ int FakeStorePlugin::next_code(std::vector<int>& codes, int requests_so_far) con
 }
 
 void FakeStorePlugin::later(std::function<void()> fn) {
-    // The real plug-in answers from its own thread; the engine hands answers over between frames.
-    eng::NodeRef<FakeStorePlugin> self(this);
-    auto deliver = [self, fn = std::move(fn)] {
-        if (self) fn();
-    };
-    if (eng::SceneTree* t = tree()) t->call_deferred(std::move(deliver));
-    else deliver();
+    // The real plug-in answers from its own thread; the engine hands each answer over
+    // in a later frame, never inside the call that asked for it.
+    if (!is_inside_tree()) {
+        fn();
+        return;
+    }
+    pending_.push_back(std::move(fn));
+}
+
+void FakeStorePlugin::_process(double) {
+    // Answers asked for while these are delivered wait for the next frame.
+    std::vector<std::function<void()>> now;
+    now.swap(pending_);
+    for (auto& fn : now) fn();
 }
 
 void FakeStorePlugin::initialize(const std::string& client_id, const std::string& client_token,

@@ -13,7 +13,7 @@
 //   manual               nothing is answered until the test calls answer_login / answer_compliance
 // e.g. --fake-store-plugin=login=499/200,compliance=1030/500
 
-#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,9 +69,13 @@ public:
     int login_requests = 0;
     int compliance_requests = 0;
 
+    void _process(double delta) override;
+
 private:
     int next_code(std::vector<int>& codes, int requests_so_far) const;
     void later(std::function<void()> fn);
+
+    std::vector<std::function<void()>> pending_;
 };
 
 /// Registers the fake plug-in under the root when the command line asks for it
