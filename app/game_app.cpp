@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "game/town/build_state.h"
 
 namespace game_app {
 
@@ -35,6 +36,8 @@ int run() {
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
 
     eng::SceneTree tree;
+    // Shared nodes that live across scene changes, found by name under the root.
+    tree.add_shared_node(std::make_unique<game::BuildState>());
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : ""));
 
     if (auto scene = eng::cmdline::scene()) {
