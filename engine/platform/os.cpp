@@ -8,7 +8,6 @@ namespace eng::os {
 
 namespace {
 
-std::string name_override;
 std::function<void(const std::string&)> open_url_hook;
 
 const char* built_for() {
@@ -35,11 +34,7 @@ bool is_web_address(std::string_view url) {
 
 }  // namespace
 
-std::string name() { return name_override.empty() ? std::string(built_for()) : name_override; }
-
-void set_name_override(std::string os) { name_override = std::move(os); }
-
-bool is_android() { return name() == "Android"; }
+std::string name() { return built_for(); }
 
 bool open_url(std::string_view url) {
     if (!is_web_address(url)) return false;

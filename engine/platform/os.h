@@ -8,11 +8,8 @@
 
 namespace eng::os {
 
-/// "Android", "Linux", "Windows", "macOS" or "Unknown"; the override when one is set.
+/// "Android", "Linux", "Windows", "macOS" or "Unknown": the system the build is for.
 std::string name();
-/// Makes `name()` answer `os` (walking the Android flows on a desktop; tests). Empty: the real name again.
-void set_name_override(std::string os);
-bool is_android();
 
 /// Opens an http:// or https:// address in the system's web browser; false for any other text.
 /// @note The address is handed to the browser as one argument, never through a shell.

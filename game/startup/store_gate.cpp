@@ -3,8 +3,8 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/platform/os.h"
 #include "game/store_platform/anti_addiction.h"
+#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -27,7 +27,7 @@ bool StoreGate::plugin_present() const { return store_plugin(_owner.tree()) != n
 
 void StoreGate::_boot_taptap() {
     if (!plugin_present()) {
-        if (eng::os::is_android()) _view._block_dialog(std::string(MISSING_COMPONENT_TEXT));
+        if (cloud_buffer::is_android()) _view._block_dialog(std::string(MISSING_COMPONENT_TEXT));
         else eng::log::warning("[MainMenu] 桌面环境无 TapTap 插件，跳过登录门（开发模式）");
         return;
     }
@@ -105,7 +105,7 @@ void StoreGate::_maybe_init_ad() {
 }
 
 bool StoreGate::_ensure_can_play() {
-    if (!plugin_present() && !eng::os::is_android()) return true;
+    if (!plugin_present() && !cloud_buffer::is_android()) return true;
     if (!anti_addiction::can_play()) {
         _view._block_dialog(anti_addiction::block_text());
         return false;
@@ -119,7 +119,7 @@ void StoreGate::on_login_pressed() {
 
 void StoreGate::_on_login_succeeded(const std::string&) {
     _view._refresh_continue_button();
-    if (!plugin_present() && !eng::os::is_android()) {
+    if (!plugin_present() && !cloud_buffer::is_android()) {
         _open_login_gate();
         return;
     }

@@ -2,9 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/platform/os.h"
 #include "game/startup/store_gate.h"
 #include "game/store_platform/anti_addiction.h"
+#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -54,10 +54,10 @@ struct Gate : ::testing::Test {
     void SetUp() override {
         anti_addiction::reset_state();
         taptap_config::reset();
-        eng::os::set_name_override("");
+        cloud_buffer::reset();
     }
     void TearDown() override {
-        eng::os::set_name_override("");
+        cloud_buffer::reset();
         taptap_config::reset();
         anti_addiction::reset_state();
     }
@@ -91,7 +91,7 @@ TEST_F(Gate, DesktopWithoutThePluginSkipsTheGate) {
 }
 
 TEST_F(Gate, AndroidWithoutThePluginCannotBeEntered) {
-    eng::os::set_name_override("Android");
+    cloud_buffer::set_android_for_tests(true);
     start(std::nullopt);
     EXPECT_EQ(view().dialogs, std::vector<std::string>{"游戏组件缺失，请通过官方渠道重新安装游戏。"});
     EXPECT_FALSE(view().built);
