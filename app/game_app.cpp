@@ -3,10 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/audio_server.h"
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "game/startup/sound_manager.h"
 #include "game/town/build_state.h"
 
 namespace game_app {
@@ -38,6 +40,9 @@ int run() {
     eng::SceneTree tree;
     // Shared nodes that live across scene changes, found by name under the root.
     tree.add_shared_node(std::make_unique<game::BuildState>());
+    tree.add_shared_node(std::make_unique<game::SoundManager>());
+    // Headless runs keep the silent audio backend, which keeps the same state.
+    if (!eng::cmdline::headless()) eng::audio_server().open_device();
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : ""));
 
     if (auto scene = eng::cmdline::scene()) {

@@ -6,6 +6,7 @@
 #include "engine/core/config_file.h"
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
+#include "game/startup/settings_audio.h"
 
 namespace game::settings {
 
@@ -126,14 +127,14 @@ void set_music_volume(double volume) {
     load_all();
     g_store.music_volume = volume_rule(volume, g_store.music_volume);
     save_settings();
-    // The Music and SFX bus levels are applied here once the audio buses exist.
+    apply_audio();
 }
 
 void set_sfx_volume(double volume) {
     load_all();
     g_store.sfx_volume = volume_rule(volume, g_store.sfx_volume);
     save_settings();
-    // The Music and SFX bus levels are applied here once the audio buses exist.
+    apply_audio();
 }
 
 void set_camera_mode(int64_t mode) {

@@ -63,9 +63,9 @@ double camera_distance();
 // @note Each loads the file first when load_all has not run yet, so an early setter
 //       never writes defaults over the player's stored settings.
 
-/// Clamped to 0..1.
+/// Clamped to 0..1; then both bus levels are applied (apply_audio).
 void set_music_volume(double volume);
-/// Clamped to 0..1.
+/// Clamped to 0..1; then both bus levels are applied (apply_audio).
 void set_sfx_volume(double volume);
 /// CAMERA_FOLLOW stays; anything else is CAMERA_FIXED.
 void set_camera_mode(int64_t mode);
@@ -83,8 +83,8 @@ void set_lock_aim(bool on);
 /// Clamped to CAMERA_DISTANCE_MIN..CAMERA_DISTANCE_MAX.
 void set_camera_distance(double factor);
 
-// The audio buses (ensure_buses, apply_audio), the music choice (find_music_stream)
-// and the camera placement functions join this module with the audio server and the
-// scene drivers; the two volume setters then also set the bus levels.
+// The audio buses (ensure_buses, apply_audio) and the music choice (find_music_stream)
+// are in settings_audio.h; the two volume setters also set the bus levels through
+// apply_audio. The camera placement functions join this module with the scene drivers.
 
 }  // namespace game::settings
