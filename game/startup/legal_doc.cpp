@@ -7,31 +7,16 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "engine/io/files.h"
+#include "engine/net/http_service.h"
 #include "game/startup/data_loader.h"
+#include "game/startup/save_system.h"
 
 namespace game {
 
-struct LegalDoc::Request {};
-
 namespace {
 
-// Reads the leading digits of each dot-separated part ("1.2.3-beta" -> 1, 2, 3).
-std::vector<int64_t> version_parts(std::string_view v) {
-    std::vector<int64_t> parts;
-    while (true) {
-        size_t dot = v.find('.');
-        std::string_view part = v.substr(0, dot);
-        int64_t n = 0;
-        for (char c : part) {
-            if (c < '0' || c > '9') break;
-            n = std::min<int64_t>(n * 10 + (c - '0'), int64_t(1) << 40);
-        }
-        parts.push_back(n);
-        if (dot == std::string_view::npos) break;
-        v.remove_prefix(dot + 1);
-    }
-    return parts;
-}
+// A legal bundle is a few pages of text; anything far larger is not one.
+constexpr size_t MAX_BUNDLE_BYTES = size_t(1) << 20;
 
 std::string setting_text(const eng::Var& config, const char* key) {
     if (!config.is_dict()) return {};
@@ -39,16 +24,6 @@ std::string setting_text(const eng::Var& config, const char* key) {
 }
 
 }  // namespace
-
-int compare_versions(std::string_view a, std::string_view b) {
-    std::vector<int64_t> pa = version_parts(a), pb = version_parts(b);
-    size_t n = std::max(pa.size(), pb.size());
-    for (size_t i = 0; i < n; ++i) {
-        int64_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
 
 LegalDoc* legal_doc(const eng::SceneTree* tree) {
     if (!tree) return nullptr;
@@ -74,6 +49,7 @@ LegalDoc::LegalDoc() : eng::Node(std::string(LEGAL_DOC_NODE)) {
 
 LegalDoc::~LegalDoc() = default;
 
+
 std::string LegalDoc::text_of(const char* key, std::string_view fallback) const {
     return eng::text(_bundle, key, fallback);
 }
@@ -95,6 +71,18 @@ void LegalDoc::refresh_from_server() {
         eng::log::warning("[LegalDoc] 政策包地址不是 HTTPS，已跳过刷新: " + POLICY_URL);
         return;
     }
+    if (!tree()) return;
+
+    eng::HttpRequest request;
+    request.url = POLICY_URL;
+    request.timeout_seconds = REFRESH_TIMEOUT_SEC;
+    request.ca_cert_path = POLICY_CA_CERT;
+    request.max_body_bytes = MAX_BUNDLE_BYTES;
+    // Owned by this node: a freed LegalDoc gets no reply.
+    _http = tree()->service<eng::HttpService>().request(this, std::move(request), [this](const eng::HttpReply& reply) {
+        _http = 0;
+        apply_refresh_answer(reply.replied() ? reply.status : 0, reply.body);
+    });
 }
 
 bool LegalDoc::apply_refresh_answer(int status, std::string_view body) {
@@ -107,7 +95,7 @@ bool LegalDoc::apply_refresh_answer(int status, std::string_view body) {
     if (answer_version.empty()) return false;
     // Only a newer bundle replaces the one the player may already have agreed to;
     // an older or replayed answer would roll the texts back.
-    if (compare_versions(answer_version, version()) <= 0) return false;
+    if (save_system::version_cmp(answer_version, version()) <= 0) return false;
     _bundle = answer;
     legal_updated.emit();
     return true;

@@ -9,7 +9,7 @@
 // the optional data file LEGAL_CONFIG_PATH ({"policy_url": ..., "privacy_policy_url": ...});
 // both are empty without it, which switches the refresh off and the link away.
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,7 +48,7 @@ public:
     /// @note Only an https:// endpoint is asked; the answer replaces the bundle only
     ///       when its version is higher than the current one.
     void refresh_from_server();
-    bool refresh_in_flight() const { return bool(_http); }
+    bool refresh_in_flight() const { return _http != 0; }
     /// Judges a finished refresh (status 0 when the request failed); true when the bundle was replaced.
     bool apply_refresh_answer(int status, std::string_view body);
 
@@ -59,22 +59,19 @@ public:
     std::string POLICY_URL;
     /// Page of the latest privacy policy.
     std::string PRIVACY_POLICY_URL;
+    /// A PEM file of certificates the endpoint is checked against; empty: the system's trusted roots.
+    std::string POLICY_CA_CERT;
 
     const eng::Dict& bundle() const { return _bundle; }
 
 private:
-    struct Request;
     std::string text_of(const char* key, std::string_view fallback) const;
 
     eng::Dict _bundle;
-    std::shared_ptr<Request> _http;
+    uint64_t _http = 0;  ///< the refresh request in flight, 0 when none
 };
 
 /// The node under the tree's root, or null.
 LegalDoc* legal_doc(const eng::SceneTree* tree);
-
-/// Compares dotted version texts by their numbers ("1.10.0" > "1.9.2"; missing parts count 0):
-/// negative, zero or positive.
-int compare_versions(std::string_view a, std::string_view b);
 
 }  // namespace game

@@ -78,14 +78,6 @@ TEST_F(LegalDocTest, RefreshAnswerReplacesTheBundleOnlyWithAHigherVersion) {
     }
 }
 
-TEST(LegalVersions, CompareByTheirNumbers) {
-    EXPECT_LT(compare_versions("1.9.2", "1.10.0"), 0);
-    EXPECT_EQ(compare_versions("1.0", "1.0.0"), 0);
-    EXPECT_GT(compare_versions("2", "1.99.99"), 0);
-    EXPECT_GT(compare_versions("1.0.1-beta", "1.0.0"), 0);
-    EXPECT_LT(compare_versions("abc", "0.0.1"), 0);
-}
-
 TEST_F(LegalDocTest, RefreshAsksOnlyAnHttpsEndpoint) {
     LegalDoc doc;
     eng::log::Capture log;
@@ -138,4 +130,113 @@ TEST_F(ConsentFile, UnwritableFolderReportsFailureAndLeavesNothing) {
     EXPECT_FALSE(legal_consent::write_consent("1.0.0"));
     EXPECT_FALSE(legal_consent::_consent_agreed());
     eng::paths::set_user_dir(user_dir());
+}
+
+// ---- refresh against a local HTTPS stand-in ----------------------------------
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/scene_tree.h"
+#include "support/test_certificate.h"
+
+namespace {
+
+struct LegalRefresh : StartupTest {
+    // Making an RSA key takes a while: one certificate serves the whole suite.
+    static inline std::filesystem::path cert_dir;
+    static inline test_support::TestCertificate cert;
+    static void SetUpTestSuite() {
+        cert_dir = eng::paths::make_temp_dir("legal_tls_");
+        cert = test_support::make_test_certificate(cert_dir);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(cert_dir); }
+
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<int> hits{0};
+    std::atomic<int> status{200};
+    std::string body;
+    std::mutex body_mutex;
+    eng::SceneTree tree;
+    LegalDoc* doc = nullptr;
+
+    void SetUp() override {
+        StartupTest::SetUp();
+        server = std::make_unique<httplib::SSLServer>(cert.cert_path.c_str(), cert.key_path.c_str());
+        ASSERT_TRUE(server->is_valid());
+        server->Get("/legal_bundle", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            std::lock_guard lock(body_mutex);
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+        port = server->bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server->listen_after_bind(); });
+        while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        doc = static_cast<LegalDoc*>(tree.add_shared_node(std::make_unique<LegalDoc>()));
+        doc->POLICY_URL = "https://127.0.0.1:" + std::to_string(port) + "/legal_bundle";
+        doc->POLICY_CA_CERT = cert.cert_path;
+    }
+    void TearDown() override {
+        server->stop();
+        thread.join();
+        StartupTest::TearDown();
+    }
+    void answer(int code, std::string text) {
+        std::lock_guard lock(body_mutex);
+        status = code;
+        body = std::move(text);
+    }
+    // Steps frames until the reply has been handed over (at most a few seconds of real time).
+    void finish_refresh() {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (doc->refresh_in_flight() && std::chrono::steady_clock::now() < until) {
+            tree.step(1.0 / 60.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(doc->refresh_in_flight());
+    }
+};
+
+}  // namespace
+
+TEST_F(LegalRefresh, NewerBundleFromTheEndpointReplacesTheShippedOne) {
+    int updates = 0;
+    doc->legal_updated.connect([&] { ++updates; });
+    answer(200, R"({"version":"1.1.0","user_agreement":"新版协议","privacy_policy":"新版政策"})");
+
+    doc->refresh_from_server();
+    EXPECT_TRUE(doc->refresh_in_flight());
+    doc->refresh_from_server();  // one request at a time
+    finish_refresh();
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(doc->version(), "1.1.0");
+    EXPECT_EQ(doc->user_agreement(), "新版协议");
+
+    // The same version again, an older one and a server error change nothing.
+    for (auto [code, text] : {std::pair{200, R"({"version":"1.1.0","user_agreement":"重复"})"},
+                              std::pair{200, R"({"version":"1.0.0","user_agreement":"旧版"})"},
+                              std::pair{500, R"({"version":"9.0.0","user_agreement":"错误"})"}}) {
+        answer(code, text);
+        doc->refresh_from_server();
+        finish_refresh();
+        EXPECT_EQ(doc->user_agreement(), "新版协议") << text;
+    }
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(LegalRefresh, AnUntrustedPeerIsNeverBelieved) {
+    answer(200, R"({"version":"5.0.0","user_agreement":"伪造"})");
+    doc->POLICY_CA_CERT.clear();  // the stand-in's certificate is not among the system's roots
+    doc->refresh_from_server();
+    finish_refresh();
+    EXPECT_EQ(doc->version(), "1.0.0");
+    EXPECT_NE(doc->user_agreement(), "伪造");
 }
