@@ -12,7 +12,7 @@
 #include FT_STROKER_H
 #include FT_SYNTHESIS_H
 
-namespace eng::text {
+namespace eng::fonts {
 
 namespace {
 
@@ -457,4 +457,4 @@ int FontLibrary::page_count() const { return int(impl_->pages.size()); }
 const AtlasPage& FontLibrary::page(int index) const { return impl_->pages.at(size_t(index)); }
 void FontLibrary::clear_atlas() { impl_->reset_atlas(); }
 
-}  // namespace eng::text
+}  // namespace eng::fonts

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace eng::text {
+namespace eng::fonts {
 
 /// What a run of text is drawn with.
 struct FontSpec {
@@ -97,4 +97,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace eng::text
+}  // namespace eng::fonts

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace eng::text {
+namespace eng::fonts {
 
 namespace {
 
@@ -282,4 +282,4 @@ int TextLayout::index_at_x(float x) const {
     return l.end;
 }
 
-}  // namespace eng::text
+}  // namespace eng::fonts

@@ -12,7 +12,7 @@
 
 #include "engine/text/font.h"
 
-namespace eng::text {
+namespace eng::fonts {
 
 /// A stretch of text in one font; `tag` is the caller's (a colour slot, a link) and comes back on its glyphs.
 struct TextRun {
@@ -88,4 +88,4 @@ std::string encode_utf8(std::u32string_view s);
 /// True for the characters between which lines may break freely (ideographs, kana, hangul, full-width forms, emoji).
 bool is_cjk(char32_t cp);
 
-}  // namespace eng::text
+}  // namespace eng::fonts

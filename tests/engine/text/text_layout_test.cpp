@@ -3,7 +3,7 @@
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
 
-using namespace eng::text;
+using namespace eng::fonts;
 
 namespace {
 
