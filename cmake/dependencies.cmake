@@ -13,7 +13,9 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian ships cpp-httplib compiled: its header only declares, and the flags below
+# (TLS, zlib, brotli) must match the ones the library was built with.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(GAME_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
@@ -22,10 +24,9 @@ if(GAME_BUILD_BENCH)
 endif()
 
 add_library(game_dependencies INTERFACE)
-target_include_directories(game_dependencies INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_compile_definitions(game_dependencies INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT GLM_FORCE_RADIANS
+target_compile_definitions(game_dependencies INTERFACE GLM_FORCE_RADIANS
                                                        GLM_ENABLE_EXPERIMENTAL)
 target_link_libraries(game_dependencies INTERFACE
-  SDL2::SDL2 PkgConfig::SDL2_MIXER PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
+  SDL2::SDL2 PkgConfig::SDL2_MIXER PkgConfig::HTTPLIB PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
   Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json
   OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)

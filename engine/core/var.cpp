@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 namespace eng {
 
@@ -429,5 +430,9 @@ Array array_of(const Dict& d, const Var& key) {
     const Var* v = d.find(key);
     return v ? v->as_array() : Array();
 }
+
+std::ostream& operator<<(std::ostream& os, const Var& v) { return os << (v.is_text() ? "\"" + v.text_ref() + "\"" : v.to_string()); }
+std::ostream& operator<<(std::ostream& os, const Array& v) { return os << Var(v); }
+std::ostream& operator<<(std::ostream& os, const Dict& v) { return os << Var(v); }
 
 }  // namespace eng

@@ -189,3 +189,15 @@ Dict dict_of(const Dict& d, const Var& key);
 Array array_of(const Dict& d, const Var& key);
 
 }  // namespace eng
+
+#include <iosfwd>
+
+namespace eng {
+/// Prints the value's text form (test failure messages, logs).
+std::ostream& operator<<(std::ostream& os, const Var& v);
+std::ostream& operator<<(std::ostream& os, const Array& v);
+std::ostream& operator<<(std::ostream& os, const Dict& v);
+/// Deep, numeric equality of containers, as for Var.
+inline bool operator==(const Array& a, const Array& b) { return Var(a) == Var(b); }
+inline bool operator==(const Dict& a, const Dict& b) { return Var(a) == Var(b); }
+}  // namespace eng

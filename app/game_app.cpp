@@ -1,0 +1,58 @@
+#include "app/game_app.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/audio/audio_server.h"
+#include "engine/core/command_line.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/scene_tree.h"
+#include "game/startup/sound_manager.h"
+#include "game/town/build_state.h"
+
+namespace game_app {
+
+namespace {
+
+// Without a window the loop still keeps real time, so timers and the splash
+// behave as they would on screen; smoke runs with --quit-after-frames stop early.
+int run_headless(eng::SceneTree& tree, int quit_after) {
+    using clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::microseconds(16667);
+    auto next = clock::now();
+    int frames = 0;
+    while (!tree.quit_requested()) {
+        tree.step(eng::SceneTree::PHYSICS_DELTA);
+        ++frames;
+        if (quit_after >= 0 && frames >= quit_after) break;
+        next += frame;
+        std::this_thread::sleep_until(next);
+    }
+    return tree.exit_code();
+}
+
+}  // namespace
+
+int run() {
+    if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
+
+    eng::SceneTree tree;
+    // Shared nodes that live across scene changes, found by name under the root.
+    tree.add_shared_node(std::make_unique<game::BuildState>());
+    tree.add_shared_node(std::make_unique<game::SoundManager>());
+    // Headless runs keep the silent audio backend, which keeps the same state.
+    if (!eng::cmdline::headless()) eng::audio_server().open_device();
+    eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : ""));
+
+    if (auto scene = eng::cmdline::scene()) {
+        if (!tree.change_scene_to_file(*scene)) {
+            eng::log::error("[Main] 无法打开场景: " + *scene);
+            return 1;
+        }
+    }
+
+    return run_headless(tree, eng::cmdline::quit_after_frames());
+}
+
+}  // namespace game_app

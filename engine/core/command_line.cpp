@@ -1,0 +1,91 @@
+#include "engine/core/command_line.h"
+
+#include "engine/core/log.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace eng::cmdline {
+
+namespace {
+
+std::vector<std::string> g_args;
+
+// A count option: -1 when absent; a bad value is reported and counts as absent.
+int count_value(std::string_view flag) {
+    const auto text = value(flag);
+    if (!text) return -1;
+    int n = -1;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, n);
+    if (ec != std::errc() || ptr != end || n < 0) {
+        log::warning("[CommandLine] " + std::string(flag) + " expects a whole number >= 0, got \"" + *text + "\"");
+        return -1;
+    }
+    return n;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+void set(int argc, char** argv) {
+    g_args.clear();
+    for (int i = 1; i < argc; ++i) g_args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+void set(std::vector<std::string> args) { g_args = std::move(args); }
+
+const std::vector<std::string>& args() { return g_args; }
+
+bool has(std::string_view flag) {
+    for (const std::string& a : g_args) {
+        if (a == flag) return true;
+        if (a.size() > flag.size() && a.starts_with(flag) && a[flag.size()] == '=') return true;
+    }
+    return false;
+}
+
+std::optional<std::string> value(std::string_view flag) {
+    // The last occurrence wins, as a later option overrides an earlier one.
+    std::optional<std::string> found;
+    for (size_t i = 0; i < g_args.size(); ++i) {
+        const std::string& a = g_args[i];
+        if (a.size() > flag.size() && a.starts_with(flag) && a[flag.size()] == '=') {
+            found = a.substr(flag.size() + 1);
+        } else if (a == flag) {
+            // "--scene --headless" is a missing value, not a scene named "--headless".
+            if (i + 1 < g_args.size() && !g_args[i + 1].starts_with("--")) {
+                found = g_args[i + 1];
+            } else {
+                found.reset();
+            }
+        }
+    }
+    return found;
+}
+
+bool is_script_run() {
+    for (const std::string& a : g_args)
+        if (a == "--script" || a == "-s") return true;
+    return false;
+}
+
+bool headless() {
+    if (has("--headless")) return true;
+    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return false;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return !(driver && std::string_view(driver) == "offscreen");
+}
+
+std::optional<std::string> user_dir() { return value("--user-dir"); }
+std::optional<std::string> save_path() { return value("--save-path"); }
+std::optional<std::string> scene() { return value("--scene"); }
+int quit_after_frames() { return count_value("--quit-after-frames"); }
+std::optional<std::string> screenshot() { return value("--screenshot"); }
+int frames() { return count_value("--frames"); }
+
+}  // namespace eng::cmdline

@@ -1,0 +1,128 @@
+#include "engine/core/paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace eng::paths {
+
+namespace {
+
+std::mutex g_mutex;
+std::optional<std::string> g_data_root;  // cached lookup or the override
+std::string g_user_dir;                  // chosen folder; empty for the default
+bool g_user_dir_made = false;
+
+bool is_dir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+std::string find_data_root() {
+    if (const char* env = std::getenv("GAME_DATA_ROOT"); env && *env) return env;
+
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path dir = exe.parent_path();
+        for (int level = 0; level <= 3 && !dir.empty(); ++level) {
+            if (is_dir(dir / "data")) return dir.string();
+            if (dir == dir.root_path()) break;
+            dir = dir.parent_path();
+        }
+    }
+    return GAME_SOURCE_ROOT;
+}
+
+std::string home_dir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    // getpwuid is not thread-safe; the caller holds g_mutex.
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/tmp";
+}
+
+std::string default_user_dir() {
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return (fs::path(xdg) / GAME_ID).string();
+    return (fs::path(home_dir()) / ".local" / "share" / GAME_ID).string();
+}
+
+std::string data_root_locked() {
+    if (!g_data_root) g_data_root = find_data_root();
+    return *g_data_root;
+}
+
+std::string user_dir_locked() {
+    if (g_user_dir.empty()) g_user_dir = default_user_dir();
+    if (!g_user_dir_made) {
+        std::error_code ec;
+        fs::create_directories(g_user_dir, ec);
+        g_user_dir_made = is_dir(g_user_dir);
+    }
+    return g_user_dir;
+}
+
+// `rel` joined under `root`, or "" when its ".." parts would leave `root`.
+std::string join_inside(const std::string& root, std::string_view rel) {
+    // "user:///x" means "user://x": a leading slash must not turn it absolute.
+    while (rel.starts_with('/')) rel.remove_prefix(1);
+    const fs::path relative = fs::path(rel).lexically_normal();
+    if (!relative.empty() && *relative.begin() == "..") return "";
+    if (relative.empty() || relative == ".") return root;
+    return (fs::path(root) / relative).string();
+}
+
+}  // namespace
+
+std::string data_root() {
+    std::lock_guard lock(g_mutex);
+    return data_root_locked();
+}
+
+void set_data_root(std::string dir) {
+    std::lock_guard lock(g_mutex);
+    if (dir.empty()) {
+        g_data_root.reset();
+    } else {
+        g_data_root = std::move(dir);
+    }
+}
+
+std::string user_dir() {
+    std::lock_guard lock(g_mutex);
+    return user_dir_locked();
+}
+
+void set_user_dir(std::string dir) {
+    std::lock_guard lock(g_mutex);
+    g_user_dir = std::move(dir);
+    g_user_dir_made = false;
+}
+
+std::string resolve(std::string_view path) {
+    if (path.empty()) return "";
+    std::lock_guard lock(g_mutex);
+    if (path.starts_with("user://")) return join_inside(user_dir_locked(), path.substr(7));
+    if (path.starts_with("res://")) return join_inside(data_root_locked(), path.substr(6));
+    if (path.front() == '/') return std::string(path);
+    return join_inside(data_root_locked(), path);
+}
+
+std::string make_temp_dir(std::string_view prefix) {
+    if (prefix.find('/') != std::string_view::npos) return "";
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    return pattern;
+}
+
+}  // namespace eng::paths

@@ -1,0 +1,97 @@
+#include "game/codex/codex_state.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/startup/data_loader.h"
+
+namespace game::codex_state {
+
+namespace {
+
+eng::Dict g_monsters;   // type id -> { discovered, scenes, drops, fully_cleared, claimed }
+eng::Dict g_equipment;  // item id -> true
+eng::Dict g_skills;     // skill id -> true
+eng::Dict g_pets;       // pet type id -> true
+bool g_world_boss_reward_claimed = false;
+
+eng::Array texts_of(const eng::Var& list) {
+    eng::Array out;
+    for (const eng::Var& v : list.as_array()) out.push_back(v.as_text());
+    return out;
+}
+
+/// The keys whose value is exactly true; a save edited by hand may hold anything else.
+eng::Dict true_keys_of(const eng::Var& saved) {
+    eng::Dict out;
+    for (const auto& [key, value] : saved.as_dict())
+        if (value == eng::Var(true)) out.set(key.as_text(), true);
+    return out;
+}
+
+}  // namespace
+
+bool is_excluded(std::string_view type_id) {
+    if (std::find(EXCLUDED_IDS.begin(), EXCLUDED_IDS.end(), type_id) != EXCLUDED_IDS.end()) return true;
+    return type_id.starts_with("citizen_") || type_id.ends_with(DEMON_LORD_SUFFIX);
+}
+
+bool is_equipment(std::string_view item_id) {
+    const eng::Var catalogue = DataLoader::load_json(std::string(EQUIPMENT_PATH));
+    return catalogue.is_dict() && catalogue.as_dict().has(std::string(item_id));
+}
+
+void unlock_equipment(std::string_view item_id) {
+    if (!item_id.empty()) g_equipment.set(std::string(item_id), true);
+}
+
+void unlock_skill(std::string_view skill_id) {
+    if (!skill_id.empty()) g_skills.set(std::string(skill_id), true);
+}
+
+bool equipment_discovered(std::string_view item_id) { return g_equipment.has(std::string(item_id)); }
+bool skill_discovered(std::string_view skill_id) { return g_skills.has(std::string(skill_id)); }
+
+eng::Dict to_save() {
+    return eng::Dict{
+        {"monsters", g_monsters.duplicate(true)},
+        {"equipment", g_equipment.duplicate()},
+        {"skills", g_skills.duplicate()},
+        {"pets", g_pets.duplicate()},
+        {"world_boss_reward_claimed", g_world_boss_reward_claimed},
+    };
+}
+
+void restore(const eng::Var& saved) {
+    reset();
+    const eng::Dict d = saved.as_dict();
+    if (d.empty()) return;
+
+    for (const auto& [id, value] : eng::dict_of(d, "monsters")) {
+        const std::string type_id = id.as_text();
+        // Types excluded since the save was written (citizens, refugees) fall away.
+        if (!value.is_dict() || is_excluded(type_id)) continue;
+        const eng::Dict entry = value.as_dict();
+        g_monsters.set(type_id, eng::Dict{
+                                    {"discovered", eng::flag(entry, "discovered")},
+                                    {"scenes", texts_of(entry.get("scenes"))},
+                                    {"drops", texts_of(entry.get("drops"))},
+                                    {"fully_cleared", eng::flag(entry, "fully_cleared")},
+                                    {"claimed", eng::flag(entry, "claimed")},
+                                });
+    }
+    g_equipment = true_keys_of(d.get("equipment"));
+    g_skills = true_keys_of(d.get("skills"));
+    g_pets = true_keys_of(d.get("pets"));
+    g_world_boss_reward_claimed = eng::flag(d, "world_boss_reward_claimed");
+}
+
+void reset() {
+    g_monsters.clear();
+    g_equipment.clear();
+    g_skills.clear();
+    g_pets.clear();
+    g_world_boss_reward_claimed = false;
+}
+
+}  // namespace game::codex_state

@@ -1,0 +1,43 @@
+#pragma once
+// The codex: the player's collection book of monsters, equipment, skills and pets,
+// one for the run, kept under the save's `codex` key.
+
+#include <array>
+#include <string_view>
+
+#include "engine/core/var.h"
+
+namespace game::codex_state {
+
+constexpr std::string_view EQUIPMENT_PATH = "data/equipment.json";
+constexpr std::string_view DEMON_LORD_SUFFIX = "_demonlord";
+/// Character types that never enter the codex: the unique characters and the refugees.
+constexpr std::array<std::string_view, 20> EXCLUDED_IDS = {
+    "hunter",          "auctioneer",       "pet_keeper",        "blacksmith",
+    "west_gate_guard_aa", "west_gate_guard_bb", "green_city_lord", "maple_city_lord",
+    "north_waste_city_lord", "frost_city_lord", "ghost_gatekeeper", "ghost_wizard",
+    "training_mentor", "apprentice_knight", "exp_chick",          "refugee_breeder",
+    "refugee_smith",   "refugee_alchemist", "refugee_grocer",     "refugee_guard",
+};
+
+/// Whether a character type stays out of the codex: EXCLUDED_IDS, citizens, demon lords.
+bool is_excluded(std::string_view type_id);
+/// Whether the id is a top-level key of the item catalogue.
+bool is_equipment(std::string_view item_id);
+
+/// Marks an item as discovered; an empty id is ignored.
+void unlock_equipment(std::string_view item_id);
+/// Marks a skill as discovered; an empty id is ignored.
+void unlock_skill(std::string_view skill_id);
+bool equipment_discovered(std::string_view item_id);
+bool skill_discovered(std::string_view skill_id);
+
+/// { monsters, equipment, skills, pets, world_boss_reward_claimed }, as copies.
+eng::Dict to_save();
+/// `reset`, then the saved dictionary: monster records of types not excluded now, the
+/// ids whose value is true, and the world-boss reward flag. Never fails.
+void restore(const eng::Var& saved);
+/// Empties every collection and clears the world-boss reward flag.
+void reset();
+
+}  // namespace game::codex_state

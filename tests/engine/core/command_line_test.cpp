@@ -1,0 +1,155 @@
+#include "engine/core/command_line.h"
+
+#include "engine/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace cmdline = eng::cmdline;
+
+namespace {
+
+class CommandLineTest : public testing::Test {
+protected:
+    void SetUp() override { saved_ = cmdline::args(); }
+    void TearDown() override { cmdline::set(saved_); }
+    std::vector<std::string> saved_;
+};
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST_F(CommandLineTest, ArgvDropsTheProgramName) {
+    const char* argv[] = {"game", "--scene", "scenes/GreenCity", "-s"};
+    cmdline::set(4, const_cast<char**>(argv));
+    EXPECT_EQ(cmdline::args(), (std::vector<std::string>{"--scene", "scenes/GreenCity", "-s"}));
+    EXPECT_EQ(cmdline::scene(), "scenes/GreenCity");
+    EXPECT_TRUE(cmdline::is_script_run());
+}
+
+TEST_F(CommandLineTest, ValuesInBothForms) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> user_dir;
+    } cases[] = {
+        {{"--user-dir", "/tmp/u"}, "/tmp/u"},
+        {{"--user-dir=/tmp/u"}, "/tmp/u"},
+        {{"--user-dir="}, ""},
+        {{"--user-dir"}, std::nullopt},
+        {{"--user-dir", "--headless"}, std::nullopt},
+        {{"--user-dir", "/a", "--user-dir=/b"}, "/b"},
+        {{"--user-dirs", "/a"}, std::nullopt},
+        {{"x", "--user-dir", "/存档/目录"}, "/存档/目录"},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        cmdline::set(c.args);
+        EXPECT_EQ(cmdline::user_dir(), c.user_dir) << testing::PrintToString(c.args);
+    }
+
+    cmdline::set({"--save-path", "/tmp/t.json", "--screenshot=shot.png", "--frames", "3"});
+    EXPECT_EQ(cmdline::save_path(), "/tmp/t.json");
+    EXPECT_EQ(cmdline::screenshot(), "shot.png");
+    EXPECT_EQ(cmdline::frames(), 3);
+    EXPECT_EQ(cmdline::quit_after_frames(), -1);
+    EXPECT_EQ(cmdline::scene(), std::nullopt);
+}
+
+TEST_F(CommandLineTest, HasMatchesWholeFlagsOnly) {
+    cmdline::set({"--headless=1", "--verbose"});
+    EXPECT_TRUE(cmdline::has("--headless"));
+    EXPECT_TRUE(cmdline::has("--verbose"));
+    EXPECT_FALSE(cmdline::has("--verb"));
+    EXPECT_FALSE(cmdline::has("--headless=1x"));
+}
+
+TEST_F(CommandLineTest, ScriptRunNeedsAnExactArgument) {
+    struct Case {
+        std::vector<std::string> args;
+        bool script;
+    } cases[] = {
+        {{"--script"}, true},
+        {{"-s"}, true},
+        {{"--scene", "x", "-s"}, true},
+        {{"--script=tests/run"}, false},
+        {{"-sx"}, false},
+        {{"--scripts"}, false},
+        {{"s"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        cmdline::set(c.args);
+        EXPECT_EQ(cmdline::is_script_run(), c.script) << testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(CommandLineTest, FrameCountsAreWholeNumbers) {
+    struct Case {
+        std::vector<std::string> args;
+        int value;
+    } cases[] = {
+        {{"--quit-after-frames", "10"}, 10},
+        {{"--quit-after-frames=0"}, 0},
+        {{"--quit-after-frames", "-5"}, -1},
+        {{"--quit-after-frames", "ten"}, -1},
+        {{"--quit-after-frames", "10x"}, -1},
+        {{"--quit-after-frames", "99999999999"}, -1},
+        {{}, -1},
+    };
+    eng::log::Capture capture;
+    for (const Case& c : cases) {
+        cmdline::set(c.args);
+        EXPECT_EQ(cmdline::quit_after_frames(), c.value) << testing::PrintToString(c.args);
+    }
+    EXPECT_TRUE(capture.contains("\"ten\"", eng::log::Level::Warning));
+}
+
+TEST_F(CommandLineTest, HeadlessWithoutADisplay) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        std::vector<std::string> args;
+        bool headless;
+    } cases[] = {
+        {":0", nullptr, nullptr, {}, false},
+        {nullptr, "wayland-0", nullptr, {}, false},
+        {nullptr, nullptr, nullptr, {}, true},
+        {"", "", nullptr, {}, true},
+        {nullptr, nullptr, "offscreen", {}, false},
+        {nullptr, nullptr, "dummy", {}, true},
+        {":0", nullptr, nullptr, {"--headless"}, true},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland), v("SDL_VIDEODRIVER", c.driver);
+        cmdline::set(c.args);
+        EXPECT_EQ(cmdline::headless(), c.headless)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.driver ? c.driver : "-");
+    }
+}

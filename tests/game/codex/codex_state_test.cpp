@@ -1,0 +1,68 @@
+#include "game/codex/codex_state.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/json.h"
+
+namespace {
+
+namespace codex = game::codex_state;
+
+TEST(CodexState, ExclusionCoversUniquesRefugeesCitizensAndDemonLords) {
+    for (const char* id : {"hunter", "auctioneer", "pet_keeper", "blacksmith", "west_gate_guard_aa", "west_gate_guard_bb",
+                           "exp_chick", "refugee_guard", "refugee_breeder", "citizen_c_1", "fire_demonlord"})
+        EXPECT_TRUE(codex::is_excluded(id)) << id;
+    for (const char* id : {"green_blob", "green_blob_worldboss", "hunter_big", ""})
+        EXPECT_FALSE(codex::is_excluded(id)) << id;
+}
+
+TEST(CodexState, RestoreKeepsWhatTheSaveMeansAndDropsTheRest) {
+    codex::reset();
+    codex::unlock_equipment("old_sword");
+    codex::restore(eng::json::parse_or_null(R"({
+        "monsters": {
+            "green_blob": {"discovered": true, "scenes": ["ForestEdge", 3], "drops": ["sword"], "fully_cleared": false, "claimed": true},
+            "hunter": {"discovered": true},
+            "citizen_c_1": {"discovered": true},
+            "bat": "not an object",
+            "cave_bat": {"scenes": "not a list"}
+        },
+        "equipment": {"sword": true, "hat": false, "potion": 1},
+        "skills": ["fireball"],
+        "world_boss_reward_claimed": true
+    })"));
+    const eng::Dict saved = codex::to_save();
+    EXPECT_EQ(eng::dict_of(saved, "monsters").keys(), eng::Array({"green_blob", "cave_bat"}));
+    EXPECT_EQ(eng::dict_of(eng::dict_of(saved, "monsters"), "green_blob"),
+              eng::Dict({{"discovered", true}, {"scenes", eng::Array{"ForestEdge", "3.0"}}, {"drops", eng::Array{"sword"}},
+                         {"fully_cleared", false}, {"claimed", true}}));
+    EXPECT_EQ(eng::array_of(eng::dict_of(eng::dict_of(saved, "monsters"), "cave_bat"), "scenes").size(), 0);
+    EXPECT_EQ(eng::dict_of(saved, "equipment"), eng::Dict({{"sword", true}}));
+    EXPECT_FALSE(codex::equipment_discovered("old_sword")) << "restore starts from an empty codex";
+    EXPECT_TRUE(eng::dict_of(saved, "skills").empty());
+    EXPECT_TRUE(eng::flag(saved, "world_boss_reward_claimed"));
+
+    // Round trip through the save form.
+    codex::reset();
+    EXPECT_FALSE(eng::flag(codex::to_save(), "world_boss_reward_claimed"));
+    codex::restore(eng::json::parse_or_null(eng::json::print(saved)));
+    EXPECT_EQ(codex::to_save(), saved);
+
+    codex::restore(eng::Dict());
+    EXPECT_TRUE(eng::dict_of(codex::to_save(), "equipment").empty());
+}
+
+TEST(CodexState, UnlocksIgnoreEmptyIdsAndRepeats) {
+    codex::reset();
+    codex::unlock_equipment("sword");
+    codex::unlock_equipment("sword");
+    codex::unlock_equipment("");
+    codex::unlock_skill("fireball");
+    codex::unlock_skill("");
+    EXPECT_EQ(eng::dict_of(codex::to_save(), "equipment").size(), 1);
+    EXPECT_EQ(eng::dict_of(codex::to_save(), "skills").size(), 1);
+    EXPECT_TRUE(codex::skill_discovered("fireball"));
+    codex::reset();
+}
+
+}  // namespace
