@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
+
+#include "engine/core/log.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -361,12 +362,12 @@ FontLibrary& FontLibrary::instance() {
 
 FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {
     if (FT_Init_FreeType(&impl_->ft) != 0) {
-        std::fprintf(stderr, "[Font] FreeType could not start; texts will be empty\n");
+        log::error("[Font] FreeType could not start; texts will be empty");
         impl_->ft = nullptr;
     } else {
         FT_Stroker_New(impl_->ft, &impl_->stroker);
         impl_->discover();
-        if (!has_cjk()) std::fprintf(stderr, "[Font] no font with Chinese characters found (install fonts-noto-cjk)\n");
+        if (!has_cjk()) log::warning("[Font] no font with Chinese characters found (install fonts-noto-cjk)");
     }
     impl_->reset_atlas();
 }

@@ -82,9 +82,6 @@ float measure_width(std::string_view text, const FontSpec& font);
 /// Size of a text wrapped at `width` (0: unwrapped).
 glm::vec2 measure(std::string_view text, const FontSpec& font, float width = 0, Wrap wrap = Wrap::Word);
 
-/// UTF-8 to code points; invalid bytes become U+FFFD.
-std::u32string decode_utf8(std::string_view s);
-std::string encode_utf8(std::u32string_view s);
 /// True for the characters between which lines may break freely (ideographs, kana, hangul, full-width forms, emoji).
 bool is_cjk(char32_t cp);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/utf8.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
 
@@ -12,7 +13,7 @@ std::vector<std::string> line_texts(const TextLayout& l) {
     for (const LayoutLine& line : l.lines) {
         std::u32string s;
         for (int g = line.first; g < line.first + line.count; ++g) s.push_back(l.glyphs[size_t(g)].cp);
-        out.push_back(encode_utf8(s));
+        out.push_back(eng::utf8::from_code_points(s));
     }
     return out;
 }
@@ -147,9 +148,3 @@ TEST(TextLayout, CaretPositionsAndHitTests) {
     EXPECT_EQ(l.glyph_at({l.width + 5, 2}), -1);
 }
 
-TEST(Utf8, RoundTripAndBadBytes) {
-    EXPECT_EQ(decode_utf8("夜巡🔒").size(), 3u);
-    EXPECT_EQ(encode_utf8(decode_utf8("夜巡🔒 ok")), "夜巡🔒 ok");
-    EXPECT_EQ(decode_utf8(std::string("a\xff" "b", 3)), std::u32string(U"a\uFFFDb"));
-    EXPECT_EQ(decode_utf8(std::string("\xe4\xb8", 2)), std::u32string(U"\uFFFD\uFFFD"));
-}
