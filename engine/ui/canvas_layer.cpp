@@ -1,0 +1,13 @@
+#include "engine/ui/canvas_layer.h"
+
+#include "engine/ui/gui.h"
+
+namespace eng::ui {
+
+void CanvasLayer::set_visible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    GuiService::invalidate_layout();
+}
+
+}  // namespace eng::ui
