@@ -6,6 +6,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
 #include "engine/io/files.h"
+#include "engine/scene/scene_files.h"
 #include "game/codex/codex_state.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
@@ -19,15 +20,6 @@ namespace game::menu_flow {
 
 namespace {
 
-constexpr std::string_view SCENE_FOLDER = "scenes/";
-
-bool is_scene_name(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 // A save member the loader may have stored as any type; the receivers take what they get.
 eng::Var member_or(const eng::Dict& record, const char* key, eng::Var fallback) {
     const eng::Var* v = record.find(key);
@@ -37,10 +29,9 @@ eng::Var member_or(const eng::Dict& record, const char* key, eng::Var fallback) 
 }  // namespace
 
 bool is_known_scene(std::string_view path) {
-    if (!path.starts_with(SCENE_FOLDER)) return false;
-    std::string_view name = path.substr(SCENE_FOLDER.size());
-    if (!is_scene_name(name)) return false;
-    return eng::files::exists(eng::paths::resolve(std::string(path) + ".json"));
+    if (!eng::scene_files::is_scene_path(path)) return false;
+    std::string file = eng::paths::resolve(eng::scene_files::file_of(path));
+    return !file.empty() && eng::files::exists(file);
 }
 
 ContinueResult restore_saved_game(const eng::SceneTree* tree) {

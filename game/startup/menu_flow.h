@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 3> CAMP_WARM_TYPES = {"chicken", "cat", "
 /// The quest whose reward is the lord manor; done without a manor it is offered again.
 constexpr std::string_view LORD_MANOR_QUEST = "frost_manor_grant";
 
-/// Whether a path names one of the game's scenes: "scenes/<Name>" with scenes/<Name>.json in the data.
+/// Whether a path names one of the game's scenes: a scene path ("scenes/X") whose file is in the data.
 /// @note Anything else (other folders, "..", absolute or virtual paths, a missing file) is not a scene,
 ///       so a path read from a save can never open an arbitrary file.
 bool is_known_scene(std::string_view path);

@@ -74,7 +74,8 @@ TEST_F(Continue, OnlyAKnownSceneIsOpened) {
         {"scenes/RemovedScene", "scenes/ForestCamp"},  // a scene that no longer exists
         {"scenes/../data/characters", "scenes/ForestCamp"},
         {"data/characters.json", "scenes/ForestCamp"},  // a file, but not a scene
-        {"scenes/GreenCity.json", "scenes/ForestCamp"},
+        {"scenes/GreenCity.json", "scenes/GreenCity.json"},  // the same file
+        {"scenes/./GreenCity", "scenes/ForestCamp"},
         {"/etc/passwd", "scenes/ForestCamp"},
         {"user://save", "scenes/ForestCamp"},
         {"", "scenes/ForestCamp"},
