@@ -10,6 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "game/startup/sound_manager.h"
 #include "game/town/build_state.h"
+#include "game/world/scene_types.h"
 
 namespace game_app {
 
@@ -38,6 +39,7 @@ int run() {
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
 
     eng::SceneTree tree;
+    game::install_scene_files(tree);
     // Shared nodes that live across scene changes, found by name under the root.
     tree.add_shared_node(std::make_unique<game::BuildState>());
     tree.add_shared_node(std::make_unique<game::SoundManager>());

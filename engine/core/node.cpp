@@ -1,6 +1,7 @@
 #include "engine/core/node.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
@@ -47,15 +48,18 @@ void Node::set_name(std::string name) {
 }
 
 std::string Node::unique_child_name(const std::string& wanted, const Node* except) const {
-    auto taken = [&](const std::string& n) {
-        for (const auto& c : children_)
-            if (c.get() != except && c->name_ == n) return true;
-        return false;
-    };
-    if (!taken(wanted)) return wanted;
-    for (int i = 2;; ++i) {
+    bool clash = false;
+    for (const auto& c : children_)
+        if (c.get() != except && c->name_ == wanted) clash = true;
+    if (!clash) return wanted;
+    // One pass over the siblings, then the first free suffix: adding many nodes of
+    // one default name stays quadratic at worst instead of cubic.
+    std::unordered_set<std::string_view> taken;
+    for (const auto& c : children_)
+        if (c.get() != except) taken.insert(c->name_);
+    for (size_t i = children_.size() + 1;; ++i) {
         std::string candidate = wanted + std::to_string(i);
-        if (!taken(candidate)) return candidate;
+        if (!taken.count(candidate)) return candidate;
     }
 }
 

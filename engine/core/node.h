@@ -115,6 +115,8 @@ public:
     NodeId owner_scene = 0;
     /// True when the node came out of a model file rather than a scene file.
     bool from_model = false;
+    /// The script path ("scripts/...") the scene file gave this node, empty for none.
+    std::string script_path;
 
     Signal<> tree_entered;
     Signal<> tree_exiting;

@@ -47,6 +47,8 @@ public:
     /// the emission wait for the next one; handlers disconnected during it are skipped.
     void emit(Args... args) {
         auto snapshot = slots_;
+        // A handler may destroy the object that holds this signal: stop touching it then.
+        std::shared_ptr<bool> alive = alive_;
         for (auto& c : snapshot) {
             if (c->dead) continue;
             if (!owner_alive(*c)) {
@@ -55,9 +57,15 @@ public:
             }
             if (c->once) c->dead = true;
             c->fn(args...);
+            if (!*alive) return;
         }
         prune();
     }
+
+    Signal() = default;
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+    ~Signal() { *alive_ = false; }
 
 private:
     struct Slot {
@@ -86,6 +94,7 @@ private:
     }
 
     std::vector<std::shared_ptr<Slot>> slots_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool prune_later_ = false;
 };
 

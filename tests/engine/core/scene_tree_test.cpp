@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
 #include "engine/core/timer.h"
@@ -247,4 +249,27 @@ TEST(Tasks, NestedTasksFuturesAndOwnerDestruction) {
     p2.resolve(1);
     tree.step(0.016);
     EXPECT_EQ(log2, (std::vector<std::string>{"inner"}));  // ran in the frame before the free
+}
+
+TEST(Signal, HandlerMayDestroyTheSignalsOwner) {
+    SceneTree tree;
+    struct Holder : Node {
+        Signal<> hit;
+    };
+    auto* holder = tree.root()->make_child<Holder>();
+    int later = 0;
+    holder->hit.connect([&] { tree.root()->remove_child(holder).reset(); });
+    holder->hit.connect([&] { ++later; });
+    holder->hit.emit();  // must not touch the destroyed signal
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(tree.root()->child_count(), 0);
+}
+
+TEST(SceneTree, ManySiblingsOfOneNameGetDistinctNames) {
+    SceneTree tree;
+    Node* parent = tree.root()->make_child<Node>("P");
+    for (int i = 0; i < 500; ++i) parent->make_child<Node>("Obstacle");
+    std::set<std::string> names;
+    for (Node* c : parent->children()) names.insert(c->name());
+    EXPECT_EQ(names.size(), 500u);
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Bullet's side of the collision world, shared by the world, the collision objects
+// and the walking body's slide move. Only engine/physics includes this.
+
+#include <memory>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+#include "engine/physics/collision_object_3d.h"
+#include "engine/physics/physics_world.h"
+
+namespace eng {
+
+/// Contacts shallower than this are touching, not overlapping.
+constexpr float OVERLAP_TOLERANCE = 1e-4f;
+
+struct PhysicsWorld::Internals {
+    explicit Internals(SceneTree& t) : tree(t) {}
+
+    SceneTree& tree;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    // Nothing here simulates, so the broadphase needs no pair bookkeeping.
+    btNullPairCache pair_cache;
+    btDbvtBroadphase broadphase{&pair_cache};
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+    std::vector<CollisionObject3D*> objects;  ///< in join order
+    std::vector<NodeId> areas;                ///< in join order
+    uint64_t next_join = 1;
+};
+
+inline btVector3 to_bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+/// An orthonormal placement as Bullet's transform.
+btTransform to_bt(const Transform3D& t);
+Transform3D to_transform(const btTransform& t);
+
+/// The collision object node behind a Bullet object (null for a query's own object).
+inline CollisionObject3D* owner_of(const btCollisionObject* o) {
+    return o ? static_cast<CollisionObject3D*>(o->getUserPointer()) : nullptr;
+}
+
+/// Bullet's shape for one of ours, at its size.
+std::unique_ptr<btConvexShape> make_bt_shape(const Shape& shape);
+
+/// Whether a query with this filter may report `object`.
+bool filter_passes(const QueryFilter& filter, const CollisionObject3D* object);
+
+}  // namespace eng

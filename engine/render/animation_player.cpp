@@ -1,0 +1,135 @@
+#include "engine/render/animation_player.h"
+
+#include <cmath>
+#include <set>
+
+#include "engine/render/skeleton3d.h"
+
+namespace eng {
+
+void AnimationPlayer::add_animation_library(const std::string& name, AnimationLibraryPtr library) {
+    for (auto& [n, lib] : libraries_)
+        if (n == name) {
+            lib = std::move(library);
+            return;
+        }
+    libraries_.emplace_back(name, std::move(library));
+}
+
+std::vector<std::string> AnimationPlayer::get_animation_library_list() const {
+    std::vector<std::string> out;
+    for (const auto& [n, _] : libraries_) out.push_back(n);
+    return out;
+}
+
+AnimationLibraryPtr AnimationPlayer::get_animation_library(const std::string& name) const {
+    for (const auto& [n, lib] : libraries_)
+        if (n == name) return lib;
+    return nullptr;
+}
+
+std::vector<std::string> AnimationPlayer::get_animation_list() const {
+    std::vector<std::string> out;
+    for (const auto& [n, lib] : libraries_) {
+        if (!lib) continue;
+        for (const std::string& clip : lib->animation_names()) out.push_back(n.empty() ? clip : n + "/" + clip);
+    }
+    return out;
+}
+
+AnimationPtr AnimationPlayer::get_animation(const std::string& name) const {
+    // "lib/clip" names a clip of a named library; a name without a slash is in the default one.
+    size_t slash = name.find('/');
+    std::string lib_name = slash == std::string::npos ? std::string() : name.substr(0, slash);
+    std::string clip = slash == std::string::npos ? name : name.substr(slash + 1);
+    AnimationLibraryPtr lib = get_animation_library(lib_name);
+    if (lib && lib->has_animation(clip)) return lib->get_animation(clip);
+    if (slash != std::string::npos) {
+        // Clip names may hold slashes themselves ("Armature/Idle") in the default library.
+        AnimationLibraryPtr def = get_animation_library("");
+        if (def && def->has_animation(name)) return def->get_animation(name);
+    }
+    return nullptr;
+}
+
+bool AnimationPlayer::has_animation(const std::string& name) const { return get_animation(name) != nullptr; }
+
+float AnimationPlayer::current_animation_length() const { return anim_ ? anim_->length : 0.0f; }
+
+void AnimationPlayer::play(const std::string& name, float speed) {
+    AnimationPtr anim = get_animation(name);
+    if (!anim) return;
+    anim_ = anim;
+    current_ = name;
+    speed_ = speed;
+    position_ = speed < 0.0f ? anim->length : 0.0f;
+    playing_ = true;
+    apply(*anim_, position_);
+}
+
+void AnimationPlayer::stop() { playing_ = false; }
+
+void AnimationPlayer::seek(float seconds) {
+    if (!anim_) return;
+    position_ = std::clamp(seconds, 0.0f, anim_->length);
+    apply(*anim_, position_);
+}
+
+void AnimationPlayer::advance(double delta) {
+    if (!playing_ || !anim_) return;
+    float len = std::max(anim_->length, 0.0f);
+    position_ += float(delta) * speed_;
+    bool finished = false;
+    if (anim_->loop && len > 0.0f) {
+        position_ = std::fmod(position_, len);
+        if (position_ < 0.0f) position_ += len;
+    } else if (position_ >= len || position_ < 0.0f) {
+        position_ = std::clamp(position_, 0.0f, len);
+        finished = true;
+    }
+    apply(*anim_, position_);
+    if (finished) {
+        playing_ = false;
+        // A handler may start another clip; the name is copied so it stays valid.
+        std::string name = current_;
+        animation_finished.emit(name);
+    }
+}
+
+void AnimationPlayer::apply(const Animation& anim, float t) {
+    Node* root = parent();
+    if (!root) return;
+    std::set<Skeleton3D*> touched;
+    for (const AnimationTrack& track : anim.tracks) {
+        Node* target = track.node_path.empty() || track.node_path == "." ? root : root->get_node(track.node_path);
+        if (!target) continue;
+        if (!track.bone.empty()) {
+            auto* skel = dynamic_cast<Skeleton3D*>(target);
+            if (!skel) continue;
+            int bone = skel->find_bone(track.bone);
+            if (bone < 0) continue;
+            switch (track.kind) {
+                case AnimationTrack::Kind::Position: skel->set_bone_pose_position(bone, track.sample_vector(t)); break;
+                case AnimationTrack::Kind::Rotation: skel->set_bone_pose_rotation(bone, track.sample_rotation(t)); break;
+                case AnimationTrack::Kind::Scale: skel->set_bone_pose_scale(bone, track.sample_vector(t)); break;
+            }
+            touched.insert(skel);
+            continue;
+        }
+        auto* n3 = dynamic_cast<Node3D*>(target);
+        if (!n3) continue;
+        switch (track.kind) {
+            case AnimationTrack::Kind::Position: n3->set_position(track.sample_vector(t)); break;
+            case AnimationTrack::Kind::Rotation: {
+                glm::vec3 s = n3->scale();
+                n3->set_quaternion(track.sample_rotation(t));
+                n3->set_scale(s);
+                break;
+            }
+            case AnimationTrack::Kind::Scale: n3->set_scale(track.sample_vector(t)); break;
+        }
+    }
+    for (Skeleton3D* s : touched) s->update_pose();
+}
+
+}  // namespace eng

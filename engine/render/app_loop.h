@@ -1,0 +1,39 @@
+#pragma once
+// The windowed frame loop: opens the window and GL context, turns SDL events
+// into input events for the tree, steps the tree, draws it, and can write a
+// screenshot after a number of frames (`--screenshot FILE --frames N`).
+
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/scene_tree.h"
+
+namespace eng {
+
+struct AppLoopOptions {
+    std::string title = "Ember Realm";
+    int width = 1280;
+    int height = 720;
+    /// Write the picture of frame `frames` to this PNG and stop (empty: run until quit).
+    std::string screenshot;
+    /// Frames to run before the screenshot or before stopping (-1: no limit).
+    int frames = -1;
+    /// Hidden window (screenshot runs on machines without a visible display).
+    bool hidden = false;
+};
+
+/// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N).
+/// A screenshot without --frames takes the picture after 60 frames.
+AppLoopOptions app_loop_options_from_command_line();
+
+/// Runs the loop until the tree asks to quit, the window closes or the frame limit is reached.
+/// Returns the tree's exit code; 2 when no window or GL context could be made (the reason is logged)
+/// and 3 when the screenshot could not be written.
+int run_app_loop(SceneTree& tree, const AppLoopOptions& options);
+
+/// Draws the tree once into an offscreen picture of `size` and writes it as a PNG (tools and tests);
+/// false when there is no context or the file cannot be written.
+bool render_tree_to_png(SceneTree& tree, glm::ivec2 size, const std::string& path);
+
+}  // namespace eng

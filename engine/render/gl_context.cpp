@@ -1,0 +1,106 @@
+#include "engine/render/gl_context.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+namespace eng {
+
+namespace {
+RenderContext* g_current = nullptr;
+uint64_t g_generation = 0;
+uint64_t g_next_generation = 1;
+bool g_sdl_video_up = false;
+std::unique_ptr<RenderContext> g_test_context;
+bool g_test_tried = false;
+std::string g_test_error;
+}  // namespace
+
+std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& options, std::string* error) {
+    auto fail = [&](std::string why) -> std::unique_ptr<RenderContext> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (g_current) return fail("a render context is already open");
+    if (!g_sdl_video_up) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
+        g_sdl_video_up = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width, options.height, flags);
+    if (!window) return fail(std::string("SDL window: ") + SDL_GetError());
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::string why = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        SDL_DestroyWindow(window);
+        return fail(why);
+    }
+    if (epoxy_gl_version() < 33) {
+        SDL_GL_DeleteContext(gl);
+        SDL_DestroyWindow(window);
+        return fail("OpenGL 3.3 is not available");
+    }
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+    std::unique_ptr<RenderContext> ctx(new RenderContext());
+    ctx->window_ = window;
+    ctx->gl_ = gl;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ctx->renderer_name_ = name ? name : "";
+    g_current = ctx.get();
+    g_generation = g_next_generation++;
+    return ctx;
+}
+
+RenderContext::~RenderContext() {
+    if (g_current == this) {
+        g_current = nullptr;
+        g_generation = 0;
+    }
+    if (gl_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_));
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void RenderContext::make_current() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(gl_)); }
+
+void RenderContext::swap() { SDL_GL_SwapWindow(window_); }
+
+glm::ivec2 RenderContext::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+RenderContext* RenderContext::current() { return g_current; }
+
+uint64_t RenderContext::generation() { return g_generation; }
+
+bool gpu_generation_alive(uint64_t generation) { return generation != 0 && generation == g_generation; }
+
+RenderContext* shared_test_context() {
+    if (!g_test_tried) {
+        g_test_tried = true;
+        WindowOptions options;
+        options.title = "test";
+        options.width = 64;
+        options.height = 64;
+        options.visible = false;
+        options.resizable = false;
+        options.vsync = false;
+        g_test_context = RenderContext::create(options, &g_test_error);
+    }
+    if (g_test_context) g_test_context->make_current();
+    return g_test_context.get();
+}
+
+const std::string& shared_context_error() { return g_test_error; }
+
+}  // namespace eng

@@ -1,0 +1,100 @@
+#include "engine/render/gl_program.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/gl_context.h"
+
+namespace eng {
+
+namespace {
+
+GLuint compile_stage(GLenum stage, const std::string& source, std::string* error) {
+    GLuint s = glCreateShader(stage);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[4096] = {};
+        glGetShaderInfoLog(s, sizeof(log), nullptr, log);
+        if (error) *error = std::string(stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string glsl_header() {
+    if (!epoxy_is_desktop_gl()) return "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                       "precision highp sampler2DShadow;\n";
+    return "#version 330 core\n";
+}
+
+GlProgram::~GlProgram() {
+    if (program_ && gpu_generation_alive(generation_)) glDeleteProgram(program_);
+}
+
+bool GlProgram::compile(const std::string& vertex, const std::string& fragment, const std::string& defines,
+                        std::string* error) {
+    std::string head = glsl_header() + defines + "\n";
+    GLuint vs = compile_stage(GL_VERTEX_SHADER, head + vertex, error);
+    if (!vs) return false;
+    GLuint fs = compile_stage(GL_FRAGMENT_SHADER, head + fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[4096] = {};
+        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
+        if (error) *error = std::string("link: ") + log;
+        glDeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    generation_ = RenderContext::generation();
+    locations_.clear();
+    return true;
+}
+
+void GlProgram::use() const { glUseProgram(program_); }
+
+int GlProgram::location(const char* name) {
+    auto it = locations_.find(name);
+    if (it != locations_.end()) return it->second;
+    int loc = glGetUniformLocation(program_, name);
+    locations_.emplace(name, loc);
+    return loc;
+}
+
+void GlProgram::set(const char* name, int v) { glUniform1i(location(name), v); }
+void GlProgram::set(const char* name, float v) { glUniform1f(location(name), v); }
+void GlProgram::set(const char* name, const glm::vec2& v) { glUniform2fv(location(name), 1, glm::value_ptr(v)); }
+void GlProgram::set(const char* name, const glm::vec3& v) { glUniform3fv(location(name), 1, glm::value_ptr(v)); }
+void GlProgram::set(const char* name, const glm::vec4& v) { glUniform4fv(location(name), 1, glm::value_ptr(v)); }
+void GlProgram::set(const char* name, const glm::mat4& v) {
+    glUniformMatrix4fv(location(name), 1, GL_FALSE, glm::value_ptr(v));
+}
+void GlProgram::set_array(const char* name, const glm::mat4* v, int count) {
+    if (count > 0) glUniformMatrix4fv(location(name), count, GL_FALSE, glm::value_ptr(v[0]));
+}
+void GlProgram::set_array(const char* name, const glm::vec4* v, int count) {
+    if (count > 0) glUniform4fv(location(name), count, glm::value_ptr(v[0]));
+}
+void GlProgram::set_array(const char* name, const float* v, int count) {
+    if (count > 0) glUniform1fv(location(name), count, v);
+}
+
+}  // namespace eng

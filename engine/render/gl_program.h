@@ -1,0 +1,49 @@
+#pragma once
+// A linked GLSL program with cached uniform locations. Sources are written in
+// the subset that OpenGL 3.3 core and OpenGL ES 3.0 share; `compile` prepends the
+// version line (and precision for ES) and any defines.
+
+#include <string>
+#include <unordered_map>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace eng {
+
+class GlProgram {
+public:
+    GlProgram() = default;
+    ~GlProgram();
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+
+    /// Compiles and links; false with the compiler's log on failure.
+    bool compile(const std::string& vertex, const std::string& fragment, const std::string& defines,
+                 std::string* error);
+    bool valid() const { return program_ != 0; }
+    void use() const;
+
+    int location(const char* name);
+    void set(const char* name, int v);
+    void set(const char* name, float v);
+    void set(const char* name, const glm::vec2& v);
+    void set(const char* name, const glm::vec3& v);
+    void set(const char* name, const glm::vec4& v);
+    void set(const char* name, const glm::mat4& v);
+    void set_array(const char* name, const glm::mat4* v, int count);
+    void set_array(const char* name, const glm::vec4* v, int count);
+    void set_array(const char* name, const float* v, int count);
+
+private:
+    uint32_t program_ = 0;
+    uint64_t generation_ = 0;
+    std::unordered_map<std::string, int> locations_;
+};
+
+/// The version header for the running GL flavour ("#version 330 core" or "#version 300 es" + precision).
+std::string glsl_header();
+
+}  // namespace eng

@@ -1,0 +1,138 @@
+#include "engine/render/mesh.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include <epoxy/gl.h>
+#include <glm/geometric.hpp>
+
+#include "engine/render/gl_context.h"
+
+namespace eng {
+
+void SurfaceArrays::triangle(size_t t, uint32_t out[3]) const {
+    for (int k = 0; k < 3; ++k) out[k] = indices.empty() ? uint32_t(t * 3 + k) : indices[t * 3 + k];
+}
+
+Aabb SurfaceArrays::bounds() const {
+    if (positions.empty()) return {};
+    Aabb box{positions[0], glm::vec3(0.0f)};
+    for (const glm::vec3& p : positions) box = box.expanded(p);
+    return box;
+}
+
+GpuSurface::~GpuSurface() { release(); }
+
+void GpuSurface::release() {
+    if (gpu_generation_alive(generation)) {
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (ibo) glDeleteBuffers(1, &ibo);
+    }
+    vao = vbo = ibo = 0;
+    index_count = 0;
+    generation = 0;
+    version = 0;
+}
+
+Mesh::~Mesh() = default;
+
+void Mesh::ensure() const {
+    if (!dirty_) return;
+    dirty_ = false;
+    build();
+    ++version_;
+}
+
+int Mesh::surface_count() const {
+    ensure();
+    return int(surfaces_.size());
+}
+
+const SurfaceArrays& Mesh::surface_arrays(int surface) const {
+    ensure();
+    return surfaces_.at(size_t(surface)).arrays;
+}
+
+const std::shared_ptr<Material>& Mesh::surface_material(int surface) const {
+    ensure();
+    return surfaces_.at(size_t(surface)).material;
+}
+
+void Mesh::surface_set_material(int surface, std::shared_ptr<Material> material) {
+    ensure();
+    if (kind() == Kind::Primitive) {
+        // A primitive has one material for all its surfaces and keeps it when rebuilt.
+        primitive_material_ = material;
+        for (Surface& s : surfaces_) s.material = material;
+        return;
+    }
+    surfaces_.at(size_t(surface)).material = std::move(material);
+}
+
+int Mesh::add_surface(SurfaceArrays arrays, std::shared_ptr<Material> material) {
+    ensure();
+    Surface s;
+    s.arrays = std::move(arrays);
+    s.material = material ? std::move(material) : primitive_material_;
+    surfaces_.push_back(std::move(s));
+    ++version_;
+    return int(surfaces_.size()) - 1;
+}
+
+void Mesh::clear_surfaces() {
+    surfaces_.clear();
+    ++version_;
+}
+
+Aabb Mesh::aabb() const {
+    ensure();
+    bool first = true;
+    Aabb box;
+    for (const Surface& s : surfaces_) {
+        if (s.arrays.positions.empty()) continue;
+        Aabb b = s.arrays.bounds();
+        box = first ? b : box.merged(b);
+        first = false;
+    }
+    return box;
+}
+
+GpuSurface& Mesh::gpu_surface(int surface) const {
+    ensure();
+    return *surfaces_.at(size_t(surface)).gpu;
+}
+
+std::shared_ptr<Mesh> Mesh::copy_as_array_mesh() const {
+    auto copy = std::make_shared<Mesh>();
+    for (int i = 0; i < surface_count(); ++i) copy->add_surface(surface_arrays(i), surface_material(i));
+    return copy;
+}
+
+void generate_smooth_normals(SurfaceArrays& a) {
+    // Vertices at the same position share one normal: the sum of the unit face
+    // normals of every triangle touching that position, so split seams stay smooth.
+    auto key = [](const glm::vec3& p) { return std::make_tuple(p.x, p.y, p.z); };
+    std::map<std::tuple<float, float, float>, glm::vec3> sums;
+    size_t tris = a.triangle_count();
+    for (size_t t = 0; t < tris; ++t) {
+        uint32_t v[3];
+        a.triangle(t, v);
+        if (v[0] >= a.positions.size() || v[1] >= a.positions.size() || v[2] >= a.positions.size()) continue;
+        glm::vec3 n = glm::cross(a.positions[v[1]] - a.positions[v[0]], a.positions[v[2]] - a.positions[v[0]]);
+        float len = glm::length(n);
+        if (len <= 1e-12f) continue;
+        n /= len;
+        for (uint32_t i : v) sums[key(a.positions[i])] += n;
+    }
+    a.normals.assign(a.positions.size(), glm::vec3(0.0f, 1.0f, 0.0f));
+    for (size_t i = 0; i < a.positions.size(); ++i) {
+        auto it = sums.find(key(a.positions[i]));
+        if (it == sums.end()) continue;
+        float len = glm::length(it->second);
+        if (len > 1e-12f) a.normals[i] = it->second / len;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,104 @@
+#pragma once
+// Meshes: surfaces of vertex arrays (positions, normals, UVs, colours, bone
+// indices and weights, indices) with one material each. Array meshes hold what
+// they are given; primitive meshes (primitive_mesh.h) build theirs from sizes.
+// GPU buffers are made lazily by the renderer, so meshes exist headless.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/aabb.h"
+
+namespace eng {
+
+class Material;
+
+/// The vertex arrays of one surface; optional arrays are empty or as long as `positions`.
+struct SurfaceArrays {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec2> uvs;
+    std::vector<glm::vec4> colors;
+    std::vector<glm::ivec4> bones;   ///< up to four bone indices per vertex
+    std::vector<glm::vec4> weights;  ///< their weights
+    std::vector<uint32_t> indices;   ///< triangle list; empty means every three vertices make one
+
+    size_t vertex_count() const { return positions.size(); }
+    size_t triangle_count() const { return (indices.empty() ? positions.size() : indices.size()) / 3; }
+    /// The three vertex numbers of triangle `t`.
+    void triangle(size_t t, uint32_t out[3]) const;
+    Aabb bounds() const;
+};
+
+/// GPU buffers of one surface, made and owned by the renderer.
+struct GpuSurface {
+    uint32_t vao = 0, vbo = 0, ibo = 0;
+    int32_t index_count = 0;
+    uint64_t generation = 0;   ///< context generation the buffers belong to
+    uint64_t version = 0;      ///< mesh version the buffers hold
+    GpuSurface() = default;
+    GpuSurface(const GpuSurface&) = delete;
+    GpuSurface& operator=(const GpuSurface&) = delete;
+    ~GpuSurface();
+    void release();
+};
+
+class Mesh {
+public:
+    enum class Kind { Array, Primitive };
+
+    Mesh() = default;
+    virtual ~Mesh();
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    virtual Kind kind() const { return Kind::Array; }
+
+    int surface_count() const;
+    /// The arrays of a surface (primitives build theirs first).
+    const SurfaceArrays& surface_arrays(int surface) const;
+    const std::shared_ptr<Material>& surface_material(int surface) const;
+    void surface_set_material(int surface, std::shared_ptr<Material> material);
+    /// Adds a surface; returns its number.
+    int add_surface(SurfaceArrays arrays, std::shared_ptr<Material> material = nullptr);
+    void clear_surfaces();
+    /// Bounds of every surface in the mesh's own space.
+    Aabb aabb() const;
+
+    /// Counts every change of geometry; GPU copies compare against it.
+    uint64_t version() const { return version_; }
+    /// Renderer access to a surface's buffers.
+    GpuSurface& gpu_surface(int surface) const;
+
+    /// A new array mesh with copies of every surface (materials shared, as a resource copy would).
+    std::shared_ptr<Mesh> copy_as_array_mesh() const;
+
+protected:
+    /// Primitives rebuild their surfaces here when their sizes changed.
+    virtual void build() const {}
+    void mark_dirty() { dirty_ = true; }
+
+    struct Surface {
+        SurfaceArrays arrays;
+        std::shared_ptr<Material> material;
+        std::unique_ptr<GpuSurface> gpu = std::make_unique<GpuSurface>();
+    };
+    void ensure() const;
+    mutable std::vector<Surface> surfaces_;
+    mutable bool dirty_ = false;
+    mutable uint64_t version_ = 1;
+    std::shared_ptr<Material> primitive_material_;  ///< primitives keep their material across rebuilds
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+/// Flat normals for a triangle list that has none, or smooth ones (see mesh_builder.h for generation).
+void generate_smooth_normals(SurfaceArrays& arrays);
+
+}  // namespace eng

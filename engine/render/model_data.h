@@ -1,0 +1,74 @@
+#pragma once
+// A model as CPU data, the form both glTF files and stand-in models take before
+// they become nodes: a node hierarchy with meshes, skeletons with their bind
+// poses, and animation libraries. One ModelData is shared by every instance.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/render/animation.h"
+#include "engine/render/mesh.h"
+
+namespace eng {
+
+struct ModelBone {
+    std::string name;
+    int parent = -1;  ///< index in the skeleton, -1 for a root bone
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1.0f};
+};
+
+struct ModelSkeleton {
+    std::string name = "Skeleton3D";
+    std::vector<ModelBone> bones;
+    int find_bone(const std::string& name) const;
+};
+
+/// How a skinned mesh maps its vertex bone numbers onto skeleton bones.
+struct ModelSkin {
+    int skeleton = -1;
+    std::vector<int> joints;                 ///< vertex bone number -> skeleton bone
+    std::vector<glm::mat4> inverse_binds;    ///< per joint, mesh space -> bone space at bind
+};
+
+struct ModelNode {
+    std::string name;
+    int parent = -1;  ///< index into `nodes`, -1 for children of the model root
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1.0f};
+    MeshPtr mesh;
+    int skin = -1;       ///< index into `skins` for skinned meshes
+    int skeleton = -1;   ///< this node stands for skeleton `skeleton` (its bones live inside it)
+    std::string attach_bone;  ///< under a skeleton node: the bone this rigid part rides on
+};
+
+struct ModelData {
+    std::string path;
+    std::string root_name = "Model";
+    std::vector<ModelNode> nodes;
+    std::vector<ModelSkeleton> skeletons;
+    std::vector<ModelSkin> skins;
+    /// Libraries by name in order; "" is the default library.
+    std::vector<std::pair<std::string, AnimationLibraryPtr>> libraries;
+    bool stand_in = false;  ///< built from primitives because no file exists
+
+    int add_node(ModelNode node);
+    /// The default library, made on first use.
+    AnimationLibrary& library(const std::string& name = {});
+    /// Path from the model root to node `index` ("Armature/Skeleton3D").
+    std::string node_path(int index) const;
+};
+
+using ModelDataPtr = std::shared_ptr<const ModelData>;
+
+/// Reads a glTF binary (.glb) or text (.gltf) file; null with the reason on failure.
+std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error = nullptr);
+
+}  // namespace eng

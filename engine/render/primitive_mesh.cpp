@@ -1,0 +1,195 @@
+#include "engine/render/primitive_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+
+namespace eng {
+
+namespace {
+
+constexpr float TAU = glm::two_pi<float>();
+
+/// Appends a triangle wound so that its face points along the vertices' normals.
+void add_oriented_triangle(SurfaceArrays& a, uint32_t i0, uint32_t i1, uint32_t i2) {
+    glm::vec3 face = glm::cross(a.positions[i1] - a.positions[i0], a.positions[i2] - a.positions[i0]);
+    glm::vec3 want = a.normals[i0] + a.normals[i1] + a.normals[i2];
+    if (glm::dot(face, want) < 0.0f) std::swap(i1, i2);
+    a.indices.insert(a.indices.end(), {i0, i1, i2});
+}
+
+uint32_t add_vertex(SurfaceArrays& a, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
+    a.positions.push_back(p);
+    a.normals.push_back(n);
+    a.uvs.push_back(uv);
+    return uint32_t(a.positions.size() - 1);
+}
+
+/// Revolves a profile of (radius, height) points with their (radial, vertical) normals about the y axis.
+void lathe(SurfaceArrays& a, const std::vector<glm::vec2>& profile, const std::vector<glm::vec2>& normals,
+           int segments) {
+    segments = std::max(segments, 3);
+    uint32_t base = uint32_t(a.positions.size());
+    int rows = int(profile.size());
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i <= segments; ++i) {
+            float ang = TAU * float(i) / float(segments);
+            float s = std::sin(ang), c = std::cos(ang);
+            glm::vec3 p(profile[j].x * s, profile[j].y, profile[j].x * c);
+            glm::vec3 n = glm::normalize(glm::vec3(normals[j].x * s, normals[j].y, normals[j].x * c));
+            add_vertex(a, p, n, {float(i) / float(segments), float(j) / float(std::max(rows - 1, 1))});
+        }
+    }
+    uint32_t stride = uint32_t(segments + 1);
+    for (int j = 0; j + 1 < rows; ++j) {
+        for (int i = 0; i < segments; ++i) {
+            uint32_t v00 = base + uint32_t(j) * stride + uint32_t(i), v01 = v00 + 1;
+            uint32_t v10 = v00 + stride, v11 = v10 + 1;
+            add_oriented_triangle(a, v00, v10, v11);
+            add_oriented_triangle(a, v00, v11, v01);
+        }
+    }
+}
+
+/// A flat disc cap at height y facing up (+1) or down (-1).
+void cap(SurfaceArrays& a, float radius, float y, float facing, int segments) {
+    if (radius <= 0.0f) return;
+    segments = std::max(segments, 3);
+    glm::vec3 n(0.0f, facing, 0.0f);
+    uint32_t center = add_vertex(a, {0.0f, y, 0.0f}, n, {0.5f, 0.5f});
+    uint32_t first = uint32_t(a.positions.size());
+    for (int i = 0; i <= segments; ++i) {
+        float ang = TAU * float(i) / float(segments);
+        float s = std::sin(ang), c = std::cos(ang);
+        add_vertex(a, {radius * s, y, radius * c}, n, {0.5f + 0.5f * s, 0.5f + 0.5f * c});
+    }
+    for (int i = 0; i < segments; ++i) add_oriented_triangle(a, center, first + uint32_t(i), first + uint32_t(i) + 1);
+}
+
+}  // namespace
+
+void PrimitiveMesh::set_arrays(SurfaceArrays arrays) const {
+    surfaces_.clear();
+    Surface s;
+    s.arrays = std::move(arrays);
+    s.material = primitive_material_;
+    surfaces_.push_back(std::move(s));
+}
+
+void BoxMesh::build() const {
+    SurfaceArrays a;
+    glm::vec3 h = size_ * 0.5f;
+    // Each face: its normal and two in-plane axes.
+    const glm::vec3 faces[6][3] = {
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+    };
+    for (const auto& f : faces) {
+        uint32_t base = uint32_t(a.positions.size());
+        for (int k = 0; k < 4; ++k) {
+            float u = (k == 1 || k == 2) ? 1.0f : -1.0f, v = (k >= 2) ? 1.0f : -1.0f;
+            glm::vec3 p = (f[0] + f[1] * u + f[2] * v) * h;
+            add_vertex(a, p, f[0], {u * 0.5f + 0.5f, 0.5f - v * 0.5f});
+        }
+        add_oriented_triangle(a, base, base + 1, base + 2);
+        add_oriented_triangle(a, base, base + 2, base + 3);
+    }
+    set_arrays(std::move(a));
+}
+
+void SphereMesh::build() const {
+    SurfaceArrays a;
+    int rings = std::max(rings_, 2);
+    std::vector<glm::vec2> profile, normals;
+    float half = height_ * 0.5f;
+    for (int j = 0; j <= rings; ++j) {
+        float v = glm::pi<float>() * float(j) / float(rings);
+        float r = std::sin(v), y = std::cos(v);
+        profile.push_back({radius_ * r, half * y});
+        // The normal of an ellipsoid of radii (radius, half) at this point.
+        glm::vec2 n(r / std::max(radius_, 1e-6f), y / std::max(half, 1e-6f));
+        normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : glm::vec2(0, 1));
+    }
+    lathe(a, profile, normals, radial_segments_);
+    set_arrays(std::move(a));
+}
+
+void CylinderMesh::build() const {
+    SurfaceArrays a;
+    int rings = std::max(rings_, 0) + 1;
+    float half = height_ * 0.5f;
+    std::vector<glm::vec2> profile, normals;
+    // The side's normal leans by the slope between the two radii.
+    glm::vec2 side = glm::normalize(glm::vec2(height_, bottom_ - top_));
+    for (int j = 0; j <= rings; ++j) {
+        float t = float(j) / float(rings);
+        profile.push_back({top_ + (bottom_ - top_) * t, half - height_ * t});
+        normals.push_back(side);
+    }
+    lathe(a, profile, normals, radial_segments_);
+    if (cap_top_) cap(a, top_, half, 1.0f, radial_segments_);
+    if (cap_bottom_) cap(a, bottom_, -half, -1.0f, radial_segments_);
+    set_arrays(std::move(a));
+}
+
+void PlaneMesh::build() const {
+    SurfaceArrays a;
+    glm::vec2 h = size_ * 0.5f;
+    glm::vec3 n(0, 1, 0);
+    add_vertex(a, {-h.x, 0, -h.y}, n, {0, 0});
+    add_vertex(a, {h.x, 0, -h.y}, n, {1, 0});
+    add_vertex(a, {h.x, 0, h.y}, n, {1, 1});
+    add_vertex(a, {-h.x, 0, h.y}, n, {0, 1});
+    add_oriented_triangle(a, 0, 1, 2);
+    add_oriented_triangle(a, 0, 2, 3);
+    set_arrays(std::move(a));
+}
+
+void TorusMesh::build() const {
+    SurfaceArrays a;
+    int rings = std::max(rings_, 3), segs = std::max(ring_segments_, 3);
+    float lo = std::min(inner_, outer_), hi = std::max(inner_, outer_);
+    float tube = (hi - lo) * 0.5f, mid = (hi + lo) * 0.5f;
+    for (int i = 0; i <= rings; ++i) {
+        float u = TAU * float(i) / float(rings);
+        glm::vec3 dir(std::sin(u), 0, std::cos(u));
+        for (int j = 0; j <= segs; ++j) {
+            float v = TAU * float(j) / float(segs);
+            glm::vec3 n = dir * std::cos(v) + glm::vec3(0, std::sin(v), 0);
+            add_vertex(a, dir * mid + n * tube, n, {float(i) / float(rings), float(j) / float(segs)});
+        }
+    }
+    uint32_t stride = uint32_t(segs + 1);
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segs; ++j) {
+            uint32_t v00 = uint32_t(i) * stride + uint32_t(j), v01 = v00 + 1, v10 = v00 + stride, v11 = v10 + 1;
+            add_oriented_triangle(a, v00, v10, v11);
+            add_oriented_triangle(a, v00, v11, v01);
+        }
+    }
+    set_arrays(std::move(a));
+}
+
+void CapsuleMesh::build() const {
+    SurfaceArrays a;
+    int rings = std::max(rings_, 2);
+    float r = radius_, mid = std::max(height_ * 0.5f - r, 0.0f);
+    std::vector<glm::vec2> profile, normals;
+    for (int j = 0; j <= rings; ++j) {  // top hemisphere
+        float v = glm::half_pi<float>() * float(j) / float(rings);
+        profile.push_back({r * std::sin(v), mid + r * std::cos(v)});
+        normals.push_back({std::sin(v), std::cos(v)});
+    }
+    for (int j = 0; j <= rings; ++j) {  // bottom hemisphere
+        float v = glm::half_pi<float>() + glm::half_pi<float>() * float(j) / float(rings);
+        profile.push_back({r * std::sin(v), -mid + r * std::cos(v)});
+        normals.push_back({std::sin(v), std::cos(v)});
+    }
+    lathe(a, profile, normals, radial_segments_);
+    set_arrays(std::move(a));
+}
+
+}  // namespace eng

@@ -1,0 +1,142 @@
+#pragma once
+// Primitive meshes built from sizes: box, sphere, cylinder and cone, plane,
+// torus and capsule. Changing a size rebuilds the surface on next use.
+// Defaults follow the usual engine conventions (unit box, sphere of radius 0.5).
+
+#include <memory>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/render/mesh.h"
+
+namespace eng {
+
+class PrimitiveMesh : public Mesh {
+public:
+    Kind kind() const override { return Kind::Primitive; }
+    /// The material of every surface of the primitive.
+    void set_material(std::shared_ptr<Material> m) { surface_set_material(0, std::move(m)); }
+    const std::shared_ptr<Material>& material() const { return primitive_material_; }
+
+protected:
+    PrimitiveMesh() { mark_dirty(); }
+    void set_arrays(SurfaceArrays arrays) const;
+};
+
+class BoxMesh : public PrimitiveMesh {
+public:
+    explicit BoxMesh(glm::vec3 size = glm::vec3(1.0f)) : size_(size) {}
+    glm::vec3 size() const { return size_; }
+    void set_size(glm::vec3 s) { size_ = s, mark_dirty(); }
+
+protected:
+    void build() const override;
+
+private:
+    glm::vec3 size_;
+};
+
+class SphereMesh : public PrimitiveMesh {
+public:
+    SphereMesh(float radius = 0.5f, float height = 1.0f, int radial_segments = 64, int rings = 32)
+        : radius_(radius), height_(height), radial_segments_(radial_segments), rings_(rings) {}
+    float radius() const { return radius_; }
+    float height() const { return height_; }
+    int radial_segments() const { return radial_segments_; }
+    int rings() const { return rings_; }
+    void set_radius(float r) { radius_ = r, mark_dirty(); }
+    void set_height(float h) { height_ = h, mark_dirty(); }
+    void set_radial_segments(int n) { radial_segments_ = n, mark_dirty(); }
+    void set_rings(int n) { rings_ = n, mark_dirty(); }
+
+protected:
+    void build() const override;
+
+private:
+    float radius_, height_;
+    int radial_segments_, rings_;
+};
+
+/// A cylinder, or a cone when one radius is 0; caps are optional.
+class CylinderMesh : public PrimitiveMesh {
+public:
+    CylinderMesh(float top_radius = 0.5f, float bottom_radius = 0.5f, float height = 2.0f, int radial_segments = 64,
+                 int rings = 4, bool cap_top = true, bool cap_bottom = true)
+        : top_(top_radius), bottom_(bottom_radius), height_(height), radial_segments_(radial_segments),
+          rings_(rings), cap_top_(cap_top), cap_bottom_(cap_bottom) {}
+    float top_radius() const { return top_; }
+    float bottom_radius() const { return bottom_; }
+    float height() const { return height_; }
+    int radial_segments() const { return radial_segments_; }
+    void set_top_radius(float r) { top_ = r, mark_dirty(); }
+    void set_bottom_radius(float r) { bottom_ = r, mark_dirty(); }
+    void set_height(float h) { height_ = h, mark_dirty(); }
+    void set_radial_segments(int n) { radial_segments_ = n, mark_dirty(); }
+    void set_rings(int n) { rings_ = n, mark_dirty(); }
+    void set_caps(bool top, bool bottom) { cap_top_ = top, cap_bottom_ = bottom, mark_dirty(); }
+
+protected:
+    void build() const override;
+
+private:
+    float top_, bottom_, height_;
+    int radial_segments_, rings_;
+    bool cap_top_, cap_bottom_;
+};
+
+/// A flat plane facing +y, `size` along x and z.
+class PlaneMesh : public PrimitiveMesh {
+public:
+    explicit PlaneMesh(glm::vec2 size = glm::vec2(2.0f)) : size_(size) {}
+    glm::vec2 size() const { return size_; }
+    void set_size(glm::vec2 s) { size_ = s, mark_dirty(); }
+
+protected:
+    void build() const override;
+
+private:
+    glm::vec2 size_;
+};
+
+/// A ring around the y axis between the inner and outer radius.
+class TorusMesh : public PrimitiveMesh {
+public:
+    TorusMesh(float inner_radius = 0.5f, float outer_radius = 1.0f, int rings = 64, int ring_segments = 32)
+        : inner_(inner_radius), outer_(outer_radius), rings_(rings), ring_segments_(ring_segments) {}
+    float inner_radius() const { return inner_; }
+    float outer_radius() const { return outer_; }
+    int rings() const { return rings_; }
+    int ring_segments() const { return ring_segments_; }
+    void set_inner_radius(float r) { inner_ = r, mark_dirty(); }
+    void set_outer_radius(float r) { outer_ = r, mark_dirty(); }
+    void set_rings(int n) { rings_ = n, mark_dirty(); }
+    void set_ring_segments(int n) { ring_segments_ = n, mark_dirty(); }
+
+protected:
+    void build() const override;
+
+private:
+    float inner_, outer_;
+    int rings_, ring_segments_;
+};
+
+/// A capsule along y; `height` is the whole length, caps included.
+class CapsuleMesh : public PrimitiveMesh {
+public:
+    CapsuleMesh(float radius = 0.5f, float height = 2.0f, int radial_segments = 32, int rings = 8)
+        : radius_(radius), height_(height), radial_segments_(radial_segments), rings_(rings) {}
+    float radius() const { return radius_; }
+    float height() const { return height_; }
+    void set_radius(float r) { radius_ = r, mark_dirty(); }
+    void set_height(float h) { height_ = h, mark_dirty(); }
+
+protected:
+    void build() const override;
+
+private:
+    float radius_, height_;
+    int radial_segments_, rings_;
+};
+
+}  // namespace eng

@@ -1,0 +1,85 @@
+#pragma once
+// What one view draws in one frame: camera, environment, lights and draw items.
+// The scene nodes fill it (render_world.h); the renderer only reads it, so it
+// can also be filled by hand (tests, benchmarks).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/camera_view.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/multi_mesh.h"
+
+namespace eng {
+
+enum class ShadowCasting { Off, On, DoubleSided, ShadowsOnly };
+
+struct EnvironmentSettings {
+    glm::vec4 background{0.32f, 0.40f, 0.52f, 1.0f};
+    glm::vec3 ambient_color{0.55f, 0.58f, 0.65f};
+    float ambient_energy = 0.6f;
+    bool fog_enabled = false;
+    glm::vec3 fog_color{0.55f, 0.62f, 0.72f};
+    float fog_density = 0.01f;     ///< exponential fog: the share of light lost per metre
+    bool glow_enabled = true;      ///< bloom around emissive materials
+    float glow_intensity = 0.9f;
+};
+
+struct DirectionalLightInfo {
+    glm::vec3 direction{0.0f, -1.0f, 0.0f};  ///< the way the light travels
+    glm::vec3 color{1.0f};
+    float energy = 1.0f;
+    bool shadow = false;
+    int shadow_splits = 4;                 ///< 1, 2 or 4 cascades
+    float shadow_max_distance = 100.0f;
+};
+
+struct OmniLightInfo {
+    glm::vec3 position{0.0f};
+    glm::vec3 color{1.0f};
+    float energy = 1.0f;
+    float range = 5.0f;
+};
+
+struct DrawItem {
+    const Mesh* mesh = nullptr;
+    int surface = 0;
+    const Material* material = nullptr;   ///< resolved: override, surface or default
+    glm::mat4 world{1.0f};
+    const MultiMesh* instances = nullptr; ///< draws every instance (transforms relative to `world`)
+    const std::vector<glm::mat4>* bones = nullptr;  ///< skinning matrices in mesh space
+    ShadowCasting shadow = ShadowCasting::On;
+    float alpha = 1.0f;                   ///< node transparency: below 1 draws blended
+    glm::vec4 modulate{1.0f};             ///< multiplies the albedo (labels, sprites)
+    bool skip_cull = false;               ///< billboards already face the camera; skip the box test
+};
+
+struct RenderScene {
+    CameraView camera;
+    EnvironmentSettings environment;
+    std::vector<DirectionalLightInfo> directional_lights;
+    std::vector<OmniLightInfo> omni_lights;
+    std::vector<DrawItem> items;
+    double time = 0.0;  ///< seconds, for animated shaders
+};
+
+/// Per-view switches chosen by quality settings.
+struct ViewportSettings {
+    float render_scale = 1.0f;  ///< 3D resolution relative to the target, per axis
+    int msaa = 0;               ///< multisample count (0 or 1: off)
+};
+
+struct RenderCounters {
+    int draw_calls = 0;
+    int objects = 0;        ///< items drawn after culling (a multi-mesh counts once)
+    int64_t primitives = 0; ///< triangles submitted
+    void clear() { *this = {}; }
+};
+
+}  // namespace eng

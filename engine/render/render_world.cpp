@@ -1,0 +1,181 @@
+#include "engine/render/render_world.h"
+
+#include "engine/render/camera3d.h"
+#include "engine/render/cpu_particles3d.h"
+#include "engine/render/label3d.h"
+#include "engine/render/light3d.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/renderer.h"
+#include "engine/render/skeleton3d.h"
+#include "engine/render/sprite3d.h"
+#include "engine/render/sub_viewport.h"
+
+namespace eng {
+
+namespace {
+
+struct Gathered {
+    std::vector<MeshInstance3D*> meshes;
+    std::vector<MultiMeshInstance3D*> multis;
+    std::vector<SpriteBase3D*> sprites;
+    std::vector<CPUParticles3D*> particles;
+    Camera3D* camera = nullptr;
+    Camera3D* first_camera = nullptr;
+    WorldEnvironment* environment = nullptr;
+};
+
+void gather(Node* n, Gathered& g, RenderScene& out, std::vector<SubViewport*>* subviews, bool is_root) {
+    if (!is_root) {
+        if (auto* sv = dynamic_cast<SubViewport*>(n)) {
+            if (subviews) subviews->push_back(sv);
+            return;
+        }
+    }
+    if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+        if (!n3->is_visible()) return;  // a hidden node hides its whole subtree
+        if (auto* c = dynamic_cast<Camera3D*>(n)) {
+            if (!g.first_camera) g.first_camera = c;
+            if (c->current && !g.camera) g.camera = c;
+        } else if (auto* m = dynamic_cast<MeshInstance3D*>(n)) {
+            g.meshes.push_back(m);
+        } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n)) {
+            g.multis.push_back(mm);
+        } else if (auto* s = dynamic_cast<SpriteBase3D*>(n)) {
+            g.sprites.push_back(s);
+        } else if (auto* p = dynamic_cast<CPUParticles3D*>(n)) {
+            g.particles.push_back(p);
+        } else if (auto* d = dynamic_cast<DirectionalLight3D*>(n)) {
+            out.directional_lights.push_back(d->info());
+        } else if (auto* o = dynamic_cast<OmniLight3D*>(n)) {
+            out.omni_lights.push_back(o->info());
+        }
+    } else if (auto* e = dynamic_cast<WorldEnvironment*>(n)) {
+        if (!g.environment) g.environment = e;
+    }
+    for (Node* c : n->children()) gather(c, g, out, subviews, false);
+}
+
+void add_geometry(RenderScene& out, const GeometryInstance3D& node, const Mesh& mesh, int surface,
+                  const Material* material, const glm::mat4& world, const MultiMesh* instances,
+                  const std::vector<glm::mat4>* bones) {
+    DrawItem item;
+    item.mesh = &mesh;
+    item.surface = surface;
+    item.material = material;
+    item.world = world;
+    item.instances = instances;
+    item.bones = bones;
+    item.shadow = node.cast_shadow;
+    item.alpha = 1.0f - std::clamp(node.transparency, 0.0f, 1.0f);
+    if (item.alpha <= 0.0f) return;
+    out.items.push_back(item);
+    if (node.material_overlay) {
+        DrawItem overlay = item;
+        overlay.material = node.material_overlay.get();
+        overlay.shadow = ShadowCasting::Off;
+        out.items.push_back(overlay);
+    }
+}
+
+}  // namespace
+
+void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::vector<SubViewport*>* subviews) {
+    out.items.clear();
+    out.directional_lights.clear();
+    out.omni_lights.clear();
+    if (!world_root) return;
+    Gathered g;
+    gather(world_root, g, out, subviews, true);
+    Camera3D* cam = g.camera ? g.camera : g.first_camera;
+    if (cam) out.camera = cam->view();
+    if (g.environment) out.environment = g.environment->environment;
+    glm::mat3 cam_basis(out.camera.transform);
+
+    for (MeshInstance3D* m : g.meshes) {
+        if (!m->mesh) continue;
+        glm::mat4 world = m->global_transform().to_mat4();
+        const std::vector<glm::mat4>& bones = m->skin_matrices();
+        for (int s = 0; s < m->mesh->surface_count(); ++s) {
+            MaterialPtr mat = m->get_active_material(s);
+            add_geometry(out, *m, *m->mesh, s, mat.get(), world, nullptr, bones.empty() ? nullptr : &bones);
+        }
+    }
+    for (MultiMeshInstance3D* mm : g.multis) {
+        if (!mm->multimesh || !mm->multimesh->mesh) continue;
+        const Mesh& mesh = *mm->multimesh->mesh;
+        glm::mat4 world = mm->global_transform().to_mat4();
+        for (int s = 0; s < mesh.surface_count(); ++s) {
+            const Material* mat = mm->material_override ? mm->material_override.get() : mesh.surface_material(s).get();
+            add_geometry(out, *mm, mesh, s, mat, world, mm->multimesh.get(), nullptr);
+        }
+    }
+    for (SpriteBase3D* sp : g.sprites) {
+        if (!sp->draw_texture()) continue;
+        DrawItem item;
+        item.mesh = SpriteBase3D::quad_mesh().get();
+        item.material = sp->material_override ? sp->material_override.get() : &sp->quad_material();
+        item.world = sp->quad_transform(cam_basis);
+        item.shadow = sp->cast_shadow == ShadowCasting::Off ? ShadowCasting::Off : ShadowCasting::Off;
+        item.alpha = 1.0f - std::clamp(sp->transparency, 0.0f, 1.0f);
+        item.modulate = sp->modulate;
+        item.skip_cull = sp->billboard;
+        out.items.push_back(item);
+    }
+    for (CPUParticles3D* p : g.particles) {
+        const MultiMesh& inst = p->instances_for(cam_basis);
+        if (inst.instance_count() == 0) continue;
+        const Mesh& mesh = *p->draw_mesh();
+        for (int s = 0; s < mesh.surface_count(); ++s) {
+            DrawItem item;
+            item.mesh = &mesh;
+            item.surface = s;
+            item.material = p->material_override ? p->material_override.get() : &p->draw_material();
+            item.instances = &inst;
+            item.shadow = p->cast_shadow;
+            item.skip_cull = true;
+            out.items.push_back(item);
+        }
+    }
+    (void)viewport;
+}
+
+TreeRenderer::TreeRenderer() : renderer_(std::make_unique<Renderer>()) {}
+TreeRenderer::~TreeRenderer() = default;
+bool TreeRenderer::ok() const { return renderer_->ok(); }
+const std::string& TreeRenderer::error() const { return renderer_->error(); }
+
+void TreeRenderer::draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
+                              double time, std::vector<SubViewport*>* subviews) {
+    RenderScene scene;
+    scene.time = time;
+    collect_scene(world_root, glm::vec2(size), scene, subviews);
+    renderer_->render(scene, target, size, settings);
+}
+
+void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
+    RenderService& svc = tree.service<RenderService>();
+    renderer_->reset_counters();
+    Camera3D::set_viewport_size(glm::vec2(size));
+    std::vector<SubViewport*> subviews;
+    // The main view first gathers the sub-viewports, which are drawn before it is.
+    RenderScene scene;
+    scene.time = tree.time();
+    collect_scene(tree.root(), glm::vec2(size), scene, &subviews);
+    for (size_t i = 0; i < subviews.size(); ++i) {
+        SubViewport* sv = subviews[i];
+        if (!sv->wants_update()) continue;
+        RenderTarget& rt = sv->target();
+        if (!rt.resize(sv->size)) continue;
+        RenderScene sub;
+        sub.time = tree.time();
+        collect_scene(sv, glm::vec2(sv->size), sub, &subviews);  // nested views join the list
+        if (sv->transparent_bg) sub.environment.background.a = 0.0f;
+        renderer_->render(sub, rt.framebuffer(), rt.size(), sv->settings);
+        sv->mark_drawn();
+    }
+    Camera3D::set_viewport_size(glm::vec2(size));
+    renderer_->render(scene, target, size, svc.root_view);
+    svc.last_frame = renderer_->counters();
+}
+
+}  // namespace eng

@@ -1,0 +1,56 @@
+#pragma once
+// From nodes to pictures: gathering what a subtree draws into a RenderScene, the
+// per-tree render settings (root view scale and MSAA, counters), and drawing a
+// whole tree with its sub-viewports.
+
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/render_scene.h"
+
+namespace eng {
+
+class Renderer;
+class SubViewport;
+
+/// Render state that hangs off a tree: exists headless, read by the renderer when there is one.
+class RenderService : public TreeService {
+public:
+    explicit RenderService(SceneTree& tree) : tree_(tree) {}
+    /// The root view's 3D render scale and multisampling (quality settings change these).
+    ViewportSettings root_view;
+    /// Figures of the last frame drawn, for the performance overlay.
+    RenderCounters last_frame;
+    double frames_per_second = 0.0;
+    SceneTree& tree() const { return tree_; }
+
+private:
+    SceneTree& tree_;
+};
+
+/// Fills `out` with the camera, environment, lights and draw items under `world_root`.
+/// Sub-viewports are not entered; they are appended to `subviews` when given.
+void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::vector<SubViewport*>* subviews = nullptr);
+
+/// Draws a tree: every sub-viewport that wants it into its texture, then the main view.
+class TreeRenderer {
+public:
+    TreeRenderer();
+    ~TreeRenderer();
+    bool ok() const;
+    const std::string& error() const;
+    /// Draws into framebuffer `target` of `size` pixels; the counters land in the tree's RenderService.
+    void draw(SceneTree& tree, uint32_t target, glm::ivec2 size);
+    /// Draws one world (a subtree) into framebuffer `target`; used by the tree draw and by tests.
+    void draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
+                    double time = 0.0, std::vector<SubViewport*>* subviews = nullptr);
+    Renderer& renderer() { return *renderer_; }
+
+private:
+    std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace eng

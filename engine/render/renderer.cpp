@@ -1,0 +1,736 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb/stb_image_write.h>
+
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_program.h"
+#include "engine/render/render_shaders.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int SHADOW_ATLAS = 2048;
+constexpr int VERTEX_FLOATS = 20;  // pos 3, normal 3, uv 2, colour 4, bones 4, weights 4
+
+std::string common_defines() {
+    return "#define MAX_BONES " + std::to_string(shaders::MAX_BONES) + "\n#define MAX_OMNI " +
+           std::to_string(shaders::MAX_OMNI) + "\n#define MAX_CASCADES " + std::to_string(shaders::MAX_CASCADES) +
+           "\n";
+}
+
+/// Uploads a surface's arrays into its GPU buffers when they are missing or stale.
+void upload_surface(const Mesh& mesh, int surface) {
+    GpuSurface& gpu = mesh.gpu_surface(surface);
+    if (gpu_generation_alive(gpu.generation) && gpu.version == mesh.version()) return;
+    gpu.release();
+    const SurfaceArrays& a = mesh.surface_arrays(surface);
+    size_t n = a.positions.size();
+    std::vector<float> data(n * VERTEX_FLOATS, 0.0f);
+    for (size_t i = 0; i < n; ++i) {
+        float* v = &data[i * VERTEX_FLOATS];
+        v[0] = a.positions[i].x, v[1] = a.positions[i].y, v[2] = a.positions[i].z;
+        glm::vec3 nn = i < a.normals.size() ? a.normals[i] : glm::vec3(0, 1, 0);
+        v[3] = nn.x, v[4] = nn.y, v[5] = nn.z;
+        if (i < a.uvs.size()) v[6] = a.uvs[i].x, v[7] = a.uvs[i].y;
+        glm::vec4 c = i < a.colors.size() ? a.colors[i] : glm::vec4(1.0f);
+        v[8] = c.r, v[9] = c.g, v[10] = c.b, v[11] = c.a;
+        if (i < a.bones.size() && i < a.weights.size()) {
+            for (int k = 0; k < 4; ++k) {
+                int b = a.bones[i][k];
+                bool usable = b >= 0 && b < shaders::MAX_BONES;
+                v[12 + k] = usable ? float(b) : 0.0f;
+                v[16 + k] = usable ? a.weights[i][k] : 0.0f;
+            }
+        }
+    }
+    std::vector<uint32_t> indices = a.indices;
+    if (indices.empty())
+        for (uint32_t i = 0; i < n; ++i) indices.push_back(i);
+    indices.erase(std::remove_if(indices.begin(), indices.end(), [&](uint32_t i) { return i >= n; }),
+                  indices.end());
+    indices.resize(indices.size() / 3 * 3);
+
+    glGenVertexArrays(1, &gpu.vao);
+    glBindVertexArray(gpu.vao);
+    glGenBuffers(1, &gpu.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    const int sizes[6] = {3, 3, 2, 4, 4, 4};
+    int offset = 0;
+    for (int k = 0; k < 6; ++k) {
+        glEnableVertexAttribArray(GLuint(k));
+        glVertexAttribPointer(GLuint(k), sizes[k], GL_FLOAT, GL_FALSE, VERTEX_FLOATS * sizeof(float),
+                              reinterpret_cast<void*>(size_t(offset) * sizeof(float)));
+        offset += sizes[k];
+    }
+    glGenBuffers(1, &gpu.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    gpu.index_count = int32_t(indices.size());
+    gpu.generation = RenderContext::generation();
+    gpu.version = mesh.version();
+}
+
+/// Points the instance attributes at a multi-mesh's buffer, or at the identity for a single draw.
+void bind_instances(const MultiMesh* mm) {
+    if (mm) {
+        glBindBuffer(GL_ARRAY_BUFFER, mm->gpu_buffer());
+        for (int k = 0; k < 4; ++k) {
+            GLuint loc = GLuint(6 + k);
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                  reinterpret_cast<void*>(size_t(k) * sizeof(glm::vec4)));
+            glVertexAttribDivisor(loc, 1);
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            GLuint loc = GLuint(6 + k);
+            glDisableVertexAttribArray(loc);
+            glVertexAttrib4f(loc, k == 0 ? 1.f : 0.f, k == 1 ? 1.f : 0.f, k == 2 ? 1.f : 0.f, k == 3 ? 1.f : 0.f);
+        }
+    }
+}
+
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    }
+    bool intersects(const Aabb& box) const {
+        for (const glm::vec4& p : planes) {
+            glm::vec3 n(p);
+            glm::vec3 far = box.position + glm::vec3(n.x > 0 ? box.size.x : 0, n.y > 0 ? box.size.y : 0,
+                                                     n.z > 0 ? box.size.z : 0);
+            if (glm::dot(n, far) + p.w < 0.0f) return false;
+        }
+        return true;
+    }
+};
+
+Aabb item_bounds(const DrawItem& item) {
+    Aabb local = item.instances ? item.instances->aabb() : item.mesh->aabb();
+    if (item.bones) {
+        // A skinned mesh moves away from its bind pose; pad the box rather than skin it on the CPU.
+        glm::vec3 pad = glm::max(local.size, glm::vec3(0.5f));
+        local = {local.position - pad, local.size + pad * 2.0f};
+    }
+    return local.transformed(item.world);
+}
+
+struct Blend {
+    bool blended = false;
+    bool additive = false;
+    bool depth_test = true;
+    bool depth_write = true;
+    StandardMaterial::Cull cull = StandardMaterial::Cull::Back;
+};
+
+Blend blend_of(const DrawItem& item) {
+    Blend b;
+    if (auto* sm = dynamic_cast<const StandardMaterial*>(item.material)) {
+        b.additive = sm->blend_mode == StandardMaterial::Blend::Add;
+        b.blended = sm->is_transparent() || item.alpha < 1.0f || item.modulate.a < 1.0f;
+        b.depth_test = !sm->no_depth_test;
+        b.depth_write = !sm->no_depth_write && !b.blended;
+        b.cull = sm->cull_mode;
+    } else if (auto* shm = dynamic_cast<const ShaderMaterial*>(item.material)) {
+        const ShaderDefinition* def = shm->definition();
+        b.additive = def && def->additive;
+        b.blended = shm->is_transparent() || item.alpha < 1.0f;
+        b.depth_write = def ? def->depth_write : true;
+        b.cull = def && def->cull_back ? StandardMaterial::Cull::Back : StandardMaterial::Cull::Disabled;
+    }
+    return b;
+}
+
+}  // namespace
+
+// ---- RenderTarget -------------------------------------------------------------
+
+RenderTarget::~RenderTarget() {
+    if (!gpu_generation_alive(generation_)) return;
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (color_) glDeleteTextures(1, &color_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+}
+
+bool RenderTarget::valid() const { return fbo_ && gpu_generation_alive(generation_); }
+
+bool RenderTarget::resize(glm::ivec2 size) {
+    if (!RenderContext::current()) return false;
+    size = glm::max(size, glm::ivec2(1));
+    if (valid() && size == size_) return true;
+    if (valid()) {
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteTextures(1, &color_);
+        glDeleteRenderbuffers(1, &depth_);
+    }
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    generation_ = RenderContext::generation();
+    size_ = size;
+    return true;
+}
+
+// ---- Renderer -----------------------------------------------------------------
+
+/// The 3D image of one view before it is composited: colour and glow, optionally multisampled.
+struct ViewBuffers {
+    glm::ivec2 size{0};
+    int samples = 0;
+    GLuint ms_fbo = 0, ms_color = 0, ms_glow = 0, ms_depth = 0;  // multisampled (only when samples > 1)
+    GLuint fbo = 0, color = 0, glow = 0, depth = 0;              // resolved, sampled by the composite
+    GLuint glow_fbo[2] = {0, 0}, glow_tex[2] = {0, 0};
+    glm::ivec2 glow_size{0};
+
+    void release() {
+        GLuint fbos[] = {ms_fbo, fbo, glow_fbo[0], glow_fbo[1]};
+        GLuint rbs[] = {ms_color, ms_glow, ms_depth, depth};
+        GLuint texs[] = {color, glow, glow_tex[0], glow_tex[1]};
+        for (GLuint f : fbos)
+            if (f) glDeleteFramebuffers(1, &f);
+        for (GLuint r : rbs)
+            if (r) glDeleteRenderbuffers(1, &r);
+        for (GLuint t : texs)
+            if (t) glDeleteTextures(1, &t);
+        *this = {};
+    }
+};
+
+GLuint make_texture(glm::ivec2 size) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+GLuint make_renderbuffer(GLenum format, glm::ivec2 size, int samples) {
+    GLuint r = 0;
+    glGenRenderbuffers(1, &r);
+    glBindRenderbuffer(GL_RENDERBUFFER, r);
+    if (samples > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
+    else glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
+    return r;
+}
+
+struct Renderer::Impl {
+    GlProgram standard, standard_skinned, depth, depth_skinned, composite, blur;
+    std::map<std::string, std::unique_ptr<GlProgram>> shader_programs;  // by shader path (+ skinning)
+    std::map<uint32_t, ViewBuffers> views;  // by target framebuffer
+    GLuint shadow_fbo = 0, shadow_tex = 0;
+    GLuint empty_vao = 0;
+    GLuint white_tex = 0;
+    uint64_t generation = 0;
+
+    ~Impl() {
+        if (!gpu_generation_alive(generation)) return;
+        for (auto& [_, v] : views) v.release();
+        if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+        if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+        if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
+        if (white_tex) glDeleteTextures(1, &white_tex);
+    }
+
+    ViewBuffers& view_buffers(uint32_t target, glm::ivec2 size, int samples) {
+        ViewBuffers& v = views[target];
+        if (v.fbo && v.size == size && v.samples == samples) return v;
+        v.release();
+        v.size = size;
+        v.samples = samples;
+        GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        if (samples > 1) {
+            v.ms_color = make_renderbuffer(GL_RGBA8, size, samples);
+            v.ms_glow = make_renderbuffer(GL_RGBA8, size, samples);
+            v.ms_depth = make_renderbuffer(GL_DEPTH_COMPONENT24, size, samples);
+            glGenFramebuffers(1, &v.ms_fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.ms_color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.ms_depth);
+            glDrawBuffers(2, both);
+        }
+        v.color = make_texture(size);
+        v.glow = make_texture(size);
+        v.depth = make_renderbuffer(GL_DEPTH_COMPONENT24, size, 0);
+        glGenFramebuffers(1, &v.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.color, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, v.glow, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.depth);
+        glDrawBuffers(2, both);
+        v.glow_size = glm::max(size / 4, glm::ivec2(1));
+        for (int i = 0; i < 2; ++i) {
+            v.glow_tex[i] = make_texture(v.glow_size);
+            glGenFramebuffers(1, &v.glow_fbo[i]);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.glow_fbo[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.glow_tex[i], 0);
+        }
+        return v;
+    }
+
+    GlProgram* shader_program(const ShaderMaterial& m, bool skinned, std::string* error) {
+        const ShaderDefinition* def = m.definition();
+        if (!def) return nullptr;
+        std::string key = def->path + (skinned ? "#skinned" : "");
+        auto it = shader_programs.find(key);
+        if (it != shader_programs.end()) return it->second.get();
+        std::string uniforms;
+        for (const auto& [name, value] : def->defaults) {
+            if (name == shader_registry::ALPHA_PARAM) continue;
+            const char* type = std::holds_alternative<float>(value)       ? "float"
+                               : std::holds_alternative<glm::vec2>(value) ? "vec2"
+                               : std::holds_alternative<glm::vec3>(value) ? "vec3"
+                                                                           : "vec4";
+            uniforms += std::string("uniform ") + type + " " + name + ";\n";
+        }
+        auto program = std::make_unique<GlProgram>();
+        std::string fragment = std::string(shaders::FRAGMENT_COMMON) + shaders::SURFACE_STRUCT + uniforms +
+                               def->fragment + shaders::SHADER_MATERIAL_MAIN;
+        std::string defines = common_defines() + (skinned ? "#define SKINNED\n" : "");
+        if (!program->compile(shaders::MESH_VERTEX, fragment, defines, error)) program.reset();
+        GlProgram* raw = program.get();
+        shader_programs[key] = std::move(program);
+        return raw;
+    }
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    if (!RenderContext::current()) {
+        error_ = "no render context";
+        return;
+    }
+    impl_->generation = RenderContext::generation();
+    std::string defs = common_defines();
+    std::string fragment = std::string(shaders::FRAGMENT_COMMON) + shaders::STANDARD_FRAGMENT;
+    bool good = impl_->standard.compile(shaders::MESH_VERTEX, fragment, defs, &error_) &&
+                impl_->standard_skinned.compile(shaders::MESH_VERTEX, fragment, defs + "#define SKINNED\n", &error_) &&
+                impl_->depth.compile(shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT, defs, &error_) &&
+                impl_->depth_skinned.compile(shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT,
+                                             defs + "#define SKINNED\n", &error_) &&
+                impl_->composite.compile(shaders::FULLSCREEN_VERTEX, shaders::COMPOSITE_FRAGMENT, "", &error_) &&
+                impl_->blur.compile(shaders::FULLSCREEN_VERTEX, shaders::BLUR_FRAGMENT, "", &error_);
+    if (!good) return;
+
+    glGenVertexArrays(1, &impl_->empty_vao);
+    glGenTextures(1, &impl_->shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, impl_->shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_ATLAS, SHADOW_ATLAS, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &impl_->shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, impl_->shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, impl_->shadow_tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &impl_->white_tex);
+    glBindTexture(GL_TEXTURE_2D, impl_->white_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    ok_ = true;
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
+    if (!ok_ || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
+    Impl& im = *impl_;
+    float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
+    glm::ivec2 inner = glm::max(glm::ivec2(glm::vec2(size) * scale + 0.5f), glm::ivec2(1));
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    int samples = settings.msaa > 1 ? std::min(settings.msaa, int(max_samples)) : 0;
+    ViewBuffers& vb = im.view_buffers(target, inner, samples);
+
+    const EnvironmentSettings& env = scene.environment;
+    float aspect = float(size.x) / float(size.y);
+    glm::mat4 view = scene.camera.view();
+    glm::mat4 proj = scene.camera.projection(aspect);
+    glm::mat4 view_proj = proj * view;
+    Frustum frustum(view_proj);
+
+    // ---- sort the items into passes -----------------------------------------
+    struct Entry {
+        const DrawItem* item;
+        Blend blend;
+        float depth;
+        bool visible;
+    };
+    std::vector<Entry> opaque, blended;
+    std::vector<const DrawItem*> casters;
+    for (const DrawItem& item : scene.items) {
+        if (!item.mesh || item.surface < 0 || item.surface >= item.mesh->surface_count()) continue;
+        if (item.instances && item.instances->instance_count() == 0) continue;
+        if (item.shadow != ShadowCasting::Off) casters.push_back(&item);
+        if (item.shadow == ShadowCasting::ShadowsOnly) continue;
+        Aabb box = item_bounds(item);
+        if (!item.skip_cull && !frustum.intersects(box)) continue;
+        Blend b = blend_of(item);
+        glm::vec3 c = box.center();
+        float depth = -(view * glm::vec4(c, 1.0f)).z;
+        (b.blended ? blended : opaque).push_back({&item, b, depth, true});
+    }
+    auto priority = [](const Entry& e) { return e.item->material ? e.item->material->render_priority : 0; };
+    std::stable_sort(opaque.begin(), opaque.end(), [&](const Entry& a, const Entry& b) {
+        if (priority(a) != priority(b)) return priority(a) < priority(b);
+        return a.depth < b.depth;
+    });
+    std::stable_sort(blended.begin(), blended.end(), [&](const Entry& a, const Entry& b) {
+        if (priority(a) != priority(b)) return priority(a) < priority(b);
+        // Things drawn over everything go last so nothing blends over them.
+        if (a.blend.depth_test != b.blend.depth_test) return a.blend.depth_test;
+        return a.depth > b.depth;
+    });
+
+    // ---- sun shadow cascades -------------------------------------------------
+    const DirectionalLightInfo* sun = nullptr;
+    for (const DirectionalLightInfo& l : scene.directional_lights)
+        if (l.shadow) {
+            sun = &l;
+            break;
+        }
+    int cascades = 0;
+    std::array<glm::mat4, shaders::MAX_CASCADES> shadow_mats{};
+    std::array<glm::vec4, shaders::MAX_CASCADES> tiles{};
+    std::array<float, shaders::MAX_CASCADES> splits{};
+    std::array<float, shaders::MAX_CASCADES> biases{};
+    if (sun && !casters.empty() && !scene.camera.orthogonal) {
+        cascades = sun->shadow_splits >= 4 ? 4 : sun->shadow_splits >= 2 ? 2 : 1;
+        float max_d = std::max(sun->shadow_max_distance, 1.0f);
+        static const float ratios4[4] = {0.1f, 0.2f, 0.5f, 1.0f};
+        static const float ratios2[2] = {0.2f, 1.0f};
+        static const float ratios1[1] = {1.0f};
+        const float* ratios = cascades == 4 ? ratios4 : cascades == 2 ? ratios2 : ratios1;
+        int tile_px = cascades == 1 ? SHADOW_ATLAS : SHADOW_ATLAS / 2;
+        glBindFramebuffer(GL_FRAMEBUFFER, im.shadow_fbo);
+        glViewport(0, 0, SHADOW_ATLAS, SHADOW_ATLAS);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glm::vec3 dir = glm::normalize(sun->direction);
+        glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        float tan_y = std::tan(glm::radians(scene.camera.fov) * 0.5f), tan_x = tan_y * aspect;
+        float prev = scene.camera.near;
+        for (int c = 0; c < cascades; ++c) {
+            float far_d = max_d * ratios[c];
+            // Bounding sphere of this slice of the view frustum, in world space.
+            float mid = (prev + far_d) * 0.5f;
+            glm::vec3 center_view(0.0f, 0.0f, -mid);
+            glm::vec3 far_corner(tan_x * far_d, tan_y * far_d, -far_d);
+            glm::vec3 near_corner(tan_x * prev, tan_y * prev, -prev);
+            float radius = std::max(glm::length(far_corner - center_view), glm::length(near_corner - center_view));
+            glm::vec3 center = glm::vec3(scene.camera.transform * glm::vec4(center_view, 1.0f));
+            float texel = 2.0f * radius / float(tile_px);
+            glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), dir, up);
+            // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
+            glm::vec3 lc = glm::vec3(light_view * glm::vec4(center, 1.0f));
+            lc.x = std::floor(lc.x / texel) * texel;
+            lc.y = std::floor(lc.y / texel) * texel;
+            float depth_range = radius + 80.0f;
+            glm::mat4 light_proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                              -lc.z - depth_range, -lc.z + radius);
+            glm::mat4 lvp = light_proj * light_view;
+            glm::mat4 to_unit = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+            shadow_mats[c] = to_unit * lvp;
+            int tx = cascades == 1 ? 0 : (c % 2), ty = cascades == 1 ? 0 : (c / 2);
+            tiles[c] = glm::vec4(float(tx * tile_px) / SHADOW_ATLAS, float(ty * tile_px) / SHADOW_ATLAS,
+                                 float(tile_px) / SHADOW_ATLAS, float(tile_px) / SHADOW_ATLAS);
+            splits[c] = far_d;
+            biases[c] = texel * 1.5f;
+            prev = far_d;
+
+            glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
+            Frustum light_frustum(lvp);
+            for (const DrawItem* item : casters) {
+                if (!light_frustum.intersects(item_bounds(*item))) continue;
+                bool skinned = item->bones && !item->bones->empty();
+                GlProgram& p = skinned ? im.depth_skinned : im.depth;
+                p.use();
+                p.set("u_view_proj", lvp);
+                p.set("u_view", light_view);
+                p.set("u_model", item->world);
+                if (skinned)
+                    p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
+                upload_surface(*item->mesh, item->surface);
+                const GpuSurface& gs = item->mesh->gpu_surface(item->surface);
+                glBindVertexArray(gs.vao);
+                bind_instances(item->instances);
+                int count = item->instances ? item->instances->instance_count() : 1;
+                glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
+                counters_.draw_calls++;
+                counters_.primitives += int64_t(gs.index_count / 3) * count;
+            }
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    last_cascades_ = cascades;
+
+    // ---- main passes ---------------------------------------------------------
+    GLuint draw_fbo = samples > 1 ? vb.ms_fbo : vb.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo);
+    glViewport(0, 0, inner.x, inner.y);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glm::vec4 bg = env.background;
+    glm::vec4 clear_glow(0.0f);
+    glClearBufferfv(GL_COLOR, 0, &bg.x);
+    glClearBufferfv(GL_COLOR, 1, &clear_glow.x);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    glm::vec3 ambient = env.ambient_color * env.ambient_energy;
+    std::vector<glm::vec3> dir_dirs, dir_cols;
+    for (const DirectionalLightInfo& l : scene.directional_lights) {
+        if (dir_dirs.size() >= 2) break;
+        // The shadowed sun takes slot 0, which is the one the shader shadows.
+        bool first = &l == sun;
+        dir_dirs.insert(first ? dir_dirs.begin() : dir_dirs.end(), l.direction);
+        dir_cols.insert(first ? dir_cols.begin() : dir_cols.end(), l.color * l.energy);
+    }
+    std::vector<glm::vec4> omni_pos;
+    std::vector<glm::vec3> omni_col;
+    for (const OmniLightInfo& l : scene.omni_lights) {
+        if (int(omni_pos.size()) >= shaders::MAX_OMNI) break;
+        omni_pos.push_back(glm::vec4(l.position, std::max(l.range, 0.001f)));
+        omni_col.push_back(l.color * l.energy);
+    }
+    glm::vec3 cam_pos = scene.camera.position();
+    bool any_glow = false;
+
+    auto setup_common = [&](GlProgram& p, const DrawItem& item, bool fog) {
+        p.set("u_view_proj", view_proj);
+        p.set("u_view", view);
+        p.set("u_model", item.world);
+        p.set("u_cam_pos", cam_pos);
+        p.set("u_time", float(scene.time));
+        p.set("u_alpha_mult", item.alpha);
+        p.set("u_modulate", item.modulate);
+        p.set("u_fog", fog ? 1 : 0);
+        p.set("u_fog_color", env.fog_color);
+        p.set("u_fog_density", env.fog_density);
+        if (item.bones && !item.bones->empty())
+            p.set_array("u_bones", item.bones->data(), std::min(int(item.bones->size()), shaders::MAX_BONES));
+    };
+
+    auto draw_entry = [&](const Entry& e) {
+        const DrawItem& item = *e.item;
+        bool skinned = item.bones && !item.bones->empty();
+        GlProgram* p = nullptr;
+        static const StandardMaterial fallback_material;
+        const Material* mat = item.material ? item.material : &fallback_material;
+        if (auto* shm = dynamic_cast<const ShaderMaterial*>(mat)) {
+            std::string err;
+            p = im.shader_program(*shm, skinned, &err);
+            if (p) {
+                p->use();
+                setup_common(*p, item, false);
+                const ShaderDefinition* def = shm->definition();
+                for (const auto& [name, _] : def->defaults) {
+                    ShaderValue v = shm->get_shader_parameter(name);
+                    std::visit([&](const auto& x) { p->set(name.c_str(), x); }, v);
+                }
+                p->set(shader_registry::ALPHA_PARAM, std::get<float>(shm->get_shader_parameter(shader_registry::ALPHA_PARAM)));
+            }
+        }
+        if (!p) {
+            auto* sm = dynamic_cast<const StandardMaterial*>(mat);
+            static StandardMaterial missing = [] {
+                StandardMaterial m;
+                m.albedo_color = {1.0f, 0.0f, 1.0f, 1.0f};
+                m.unshaded = true;
+                return m;
+            }();
+            if (!sm) sm = &missing;
+            p = skinned ? &im.standard_skinned : &im.standard;
+            p->use();
+            setup_common(*p, item, env.fog_enabled && !sm->disable_fog);
+            p->set("u_albedo", sm->albedo_color);
+            GLuint tex = sm->albedo_texture ? sm->albedo_texture->gpu_handle() : 0;
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : im.white_tex);
+            p->set("u_texture", 0);
+            p->set("u_has_texture", tex ? 1 : 0);
+            p->set("u_use_vertex_color", sm->vertex_color_use_as_albedo ? 1 : 0);
+            p->set("u_metallic", sm->metallic);
+            p->set("u_roughness", sm->roughness);
+            p->set("u_unshaded", sm->unshaded ? 1 : 0);
+            glm::vec3 emission = sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.0f);
+            if (emission != glm::vec3(0.0f) || e.blend.additive) any_glow = true;
+            p->set("u_emission", emission);
+            p->set("u_flat", sm->flat_shading ? 1 : 0);
+            p->set("u_receive_shadows", sm->receive_shadows ? 1 : 0);
+            p->set("u_alpha_scissor", sm->alpha_scissor);
+            p->set("u_blended", e.blend.blended ? 1 : 0);
+            p->set("u_additive", e.blend.additive ? 1 : 0);
+            p->set("u_ambient", ambient);
+            p->set("u_dir_count", int(dir_dirs.size()));
+            if (!dir_dirs.empty()) {
+                glUniform3fv(p->location("u_dir_direction"), GLsizei(dir_dirs.size()), &dir_dirs[0].x);
+                glUniform3fv(p->location("u_dir_color"), GLsizei(dir_cols.size()), &dir_cols[0].x);
+            }
+            p->set("u_omni_count", int(omni_pos.size()));
+            if (!omni_pos.empty()) {
+                p->set_array("u_omni_pos_range", omni_pos.data(), int(omni_pos.size()));
+                glUniform3fv(p->location("u_omni_color"), GLsizei(omni_col.size()), &omni_col[0].x);
+            }
+            p->set("u_shadow_count", cascades);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, im.shadow_tex);
+            p->set("u_shadow_map", 1);
+            if (cascades > 0) {
+                p->set_array("u_shadow_mats", shadow_mats.data(), cascades);
+                p->set_array("u_shadow_tiles", tiles.data(), cascades);
+                p->set_array("u_shadow_splits", splits.data(), cascades);
+                p->set_array("u_shadow_bias", biases.data(), cascades);
+                p->set("u_shadow_texel", glm::vec2(1.0f / SHADOW_ATLAS));
+            }
+        }
+
+        if (e.blend.depth_test) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        glDepthMask(e.blend.depth_write ? GL_TRUE : GL_FALSE);
+        switch (e.blend.cull) {
+            case StandardMaterial::Cull::Back: glEnable(GL_CULL_FACE), glCullFace(GL_BACK); break;
+            case StandardMaterial::Cull::Front: glEnable(GL_CULL_FACE), glCullFace(GL_FRONT); break;
+            case StandardMaterial::Cull::Disabled: glDisable(GL_CULL_FACE); break;
+        }
+        if (e.blend.blended) {
+            glEnable(GL_BLEND);
+            if (e.blend.additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+
+        upload_surface(*item.mesh, item.surface);
+        const GpuSurface& gs = item.mesh->gpu_surface(item.surface);
+        glBindVertexArray(gs.vao);
+        bind_instances(item.instances);
+        int count = item.instances ? item.instances->instance_count() : 1;
+        glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
+        counters_.draw_calls++;
+        counters_.objects++;
+        counters_.primitives += int64_t(gs.index_count / 3) * count;
+    };
+
+    glDepthFunc(GL_LEQUAL);
+    for (const Entry& e : opaque) draw_entry(e);
+    for (const Entry& e : blended) draw_entry(e);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+
+    // ---- resolve, glow and composite ------------------------------------------
+    if (samples > 1) {
+        for (int k = 0; k < 2; ++k) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.ms_fbo);
+            glReadBuffer(GL_COLOR_ATTACHMENT0 + k);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.fbo);
+            GLenum bufs[2] = {k == 0 ? GLenum(GL_COLOR_ATTACHMENT0) : GLenum(GL_NONE),
+                              k == 1 ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE)};
+            glDrawBuffers(2, bufs);
+            glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, inner.x, inner.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glBindFramebuffer(GL_FRAMEBUFFER, vb.fbo);
+        glDrawBuffers(2, both);
+    }
+    bool glow = env.glow_enabled && any_glow;
+    glBindVertexArray(im.empty_vao);
+    if (glow) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT1);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.glow_fbo[0]);
+        glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, vb.glow_size.x, vb.glow_size.y, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
+        im.blur.use();
+        im.blur.set("u_source", 0);
+        glActiveTexture(GL_TEXTURE0);
+        for (int pass = 0; pass < 2; ++pass) {
+            glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[1 - pass]);
+            glBindTexture(GL_TEXTURE_2D, vb.glow_tex[pass]);
+            im.blur.set("u_step", pass == 0 ? glm::vec2(1.0f / vb.glow_size.x, 0.0f) : glm::vec2(0.0f, 1.0f / vb.glow_size.y));
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            counters_.draw_calls++;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, size.x, size.y);
+    im.composite.use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, vb.color);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glow ? vb.glow_tex[0] : im.white_tex);
+    im.composite.set("u_scene", 0);
+    im.composite.set("u_glow", 1);
+    im.composite.set("u_glow_intensity", glow ? env.glow_intensity : 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    counters_.draw_calls++;
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+std::vector<uint8_t> read_pixels(uint32_t fbo, glm::ivec2 size) {
+    std::vector<uint8_t> rows(size_t(std::max(size.x, 0)) * size_t(std::max(size.y, 0)) * 4);
+    if (rows.empty() || !RenderContext::current()) return rows;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    if (fbo != 0) glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> raw(rows.size());
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    size_t stride = size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)
+        std::copy_n(&raw[size_t(size.y - 1 - y) * stride], stride, &rows[size_t(y) * stride]);
+    return rows;
+}
+
+bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, glm::ivec2 size) {
+    if (size.x <= 0 || size.y <= 0 || rgba.size() < size_t(size.x) * size_t(size.y) * 4) return false;
+    return stbi_write_png(path.c_str(), size.x, size.y, 4, rgba.data(), size.x * 4) != 0;
+}
+
+}  // namespace eng

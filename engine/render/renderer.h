@@ -1,0 +1,74 @@
+#pragma once
+// The 3D renderer: a shadow pass for the sun (2 or 4 cascades in one atlas), an
+// opaque pass, a sorted blended pass, a cheap glow for emissive materials and a
+// composite that scales the 3D image to the target (render scale, MSAA resolve).
+// Needs a live RenderContext; everything it draws comes in a RenderScene.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/render_scene.h"
+
+namespace eng {
+
+class GlProgram;
+
+/// An offscreen colour target that a view can be drawn into and then read as a texture.
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    /// (Re)creates the target at this size; false without a context.
+    bool resize(glm::ivec2 size);
+    uint32_t framebuffer() const { return fbo_; }
+    uint32_t color_texture() const { return color_; }
+    glm::ivec2 size() const { return size_; }
+    bool valid() const;
+
+private:
+    uint32_t fbo_ = 0, color_ = 0, depth_ = 0;
+    uint64_t generation_ = 0;
+    glm::ivec2 size_{0};
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// False when the shaders failed to build (the reason is in `error`).
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+    /// Draws the scene into framebuffer `target` (0: the window) of `size` pixels.
+    void render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings = {});
+
+    /// Totals since the last `reset_counters`.
+    const RenderCounters& counters() const { return counters_; }
+    void reset_counters() { counters_.clear(); }
+
+    /// Number of shadow cascades drawn in the last render (0 when no sun cast shadows).
+    int last_shadow_cascades() const { return last_cascades_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    RenderCounters counters_;
+    bool ok_ = false;
+    std::string error_;
+    int last_cascades_ = 0;
+};
+
+/// Reads the pixels of framebuffer `fbo` (RGBA, top row first).
+std::vector<uint8_t> read_pixels(uint32_t fbo, glm::ivec2 size);
+/// Writes RGBA pixels (top row first) as a PNG; false on failure.
+bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, glm::ivec2 size);
+
+}  // namespace eng

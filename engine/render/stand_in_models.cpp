@@ -1,0 +1,846 @@
+#include "engine/render/stand_in_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/primitive_mesh.h"
+
+namespace eng {
+
+namespace {
+
+constexpr float PI = glm::pi<float>();
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::replace(s.begin(), s.end(), '-', '_');
+    return s;
+}
+
+bool has_any(const std::string& s, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (s.find(w) != std::string::npos) return true;
+    return false;
+}
+
+/// A stable number from the path, so every copy of one model gets the same colours.
+uint32_t path_hash(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+MaterialPtr mat(glm::vec3 c, float roughness = 0.85f, float metallic = 0.0f) {
+    auto m = std::make_shared<StandardMaterial>();
+    m->albedo_color = glm::vec4(c, 1.0f);
+    m->roughness = roughness;
+    m->metallic = metallic;
+    return m;
+}
+
+template <class M>
+MeshPtr prim(std::shared_ptr<M> mesh, const MaterialPtr& material) {
+    mesh->set_material(material);
+    return mesh;
+}
+
+glm::quat euler(float x, float y, float z) { return glm::quat(glm::vec3(x, y, z)); }
+
+/// Adds nodes to a model with less noise.
+struct Parts {
+    ModelData& m;
+    int add(const std::string& name, MeshPtr mesh, glm::vec3 pos, glm::quat rot = {1, 0, 0, 0},
+            glm::vec3 scale = glm::vec3(1.0f), int parent = -1, const std::string& bone = {}) {
+        ModelNode n;
+        n.name = name;
+        n.mesh = std::move(mesh);
+        n.position = pos;
+        n.rotation = rot;
+        n.scale = scale;
+        n.parent = parent;
+        n.attach_bone = bone;
+        return m.add_node(n);
+    }
+};
+
+/// A clip of rotation keys (and optional position keys) on skeleton bones.
+struct ClipMaker {
+    ModelData& m;
+    std::string skeleton_path;
+    AnimationPtr clip(const std::string& lib_name, const std::string& name, float length, bool loop) {
+        auto a = std::make_shared<Animation>();
+        a->length = length;
+        a->loop = loop;
+        m.library(lib_name).add_animation(name, a);
+        return a;
+    }
+    void rot(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::vec3> euler_keys) {
+        AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Rotation, skeleton_path, bone);
+        tr.times = std::move(t);
+        for (const glm::vec3& e : euler_keys) tr.rotations.push_back(glm::quat(e));
+    }
+    void pos(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::vec3> keys) {
+        AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Position, skeleton_path, bone);
+        tr.times = std::move(t);
+        tr.vectors = std::move(keys);
+    }
+};
+
+int add_skeleton(ModelData& m, const std::vector<ModelBone>& bones, int parent = -1) {
+    ModelSkeleton s;
+    s.bones = bones;
+    m.skeletons.push_back(s);
+    ModelNode n;
+    n.name = "Skeleton3D";
+    n.parent = parent;
+    n.skeleton = int(m.skeletons.size()) - 1;
+    return m.add_node(n);
+}
+
+ModelBone bone(const std::string& name, int parent, glm::vec3 pos) {
+    ModelBone b;
+    b.name = name;
+    b.parent = parent;
+    b.position = pos;
+    return b;
+}
+
+// ---- heroes ----------------------------------------------------------------------
+
+struct HeroLook {
+    glm::vec3 skin, shirt, pants, hair, shoes;
+};
+
+HeroLook hero_look(const std::string& p) {
+    static const glm::vec3 skins[] = {{0.96f, 0.80f, 0.66f}, {0.87f, 0.67f, 0.50f}, {0.66f, 0.47f, 0.33f}};
+    static const glm::vec3 shirts[] = {{0.20f, 0.45f, 0.80f}, {0.80f, 0.25f, 0.25f}, {0.25f, 0.62f, 0.35f},
+                                       {0.85f, 0.62f, 0.20f}, {0.55f, 0.35f, 0.75f}, {0.20f, 0.65f, 0.70f}};
+    static const glm::vec3 hairs[] = {{0.25f, 0.16f, 0.10f}, {0.08f, 0.07f, 0.07f}, {0.80f, 0.62f, 0.30f},
+                                      {0.55f, 0.22f, 0.12f}};
+    uint32_t h = path_hash(p);
+    HeroLook l{skins[h % 3], shirts[(h >> 4) % 6], {0.22f, 0.24f, 0.32f}, hairs[(h >> 8) % 4], {0.30f, 0.20f, 0.14f}};
+    if (has_any(p, {"orc"})) l.skin = {0.45f, 0.65f, 0.30f};
+    if (has_any(p, {"skeleton", "zombie"})) l.skin = {0.85f, 0.85f, 0.78f};
+    if (has_any(p, {"female"})) l.hair = hairs[(h >> 8) % 4] * 1.1f;
+    return l;
+}
+
+void build_hero(ModelData& m, const std::string& p) {
+    HeroLook look = hero_look(p);
+    bool female = has_any(p, {"female", "girl", "woman"});
+    // Model units: about 0.62 tall; the hero's body shows it at twice that. Faces +z.
+    int skel = add_skeleton(m, {
+        bone("root", -1, {0, 0, 0}),
+        bone("torso", 0, {0, 0.15f, 0}),
+        bone("head", 1, {0, 0.20f, 0}),
+        bone("arm-right", 1, {-0.12f, 0.17f, 0}),
+        bone("arm-left", 1, {0.12f, 0.17f, 0}),
+        bone("leg-right", 0, {-0.055f, 0.15f, 0}),
+        bone("leg-left", 0, {0.055f, 0.15f, 0}),
+    });
+    Parts parts{m};
+    MaterialPtr skin = mat(look.skin), shirt = mat(look.shirt), pants = mat(look.pants), hair = mat(look.hair, 0.7f);
+    MaterialPtr shoe = mat(look.shoes), eye = mat({0.08f, 0.08f, 0.1f}, 0.3f), white = mat({0.95f, 0.95f, 0.95f}, 0.4f);
+    parts.add("Body", prim(std::make_shared<BoxMesh>(glm::vec3(0.22f, 0.20f, 0.14f)), shirt), {0, 0.10f, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "torso");
+    parts.add("Belt", prim(std::make_shared<BoxMesh>(glm::vec3(0.225f, 0.03f, 0.145f)), shoe), {0, 0.015f, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "torso");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.135f, 0.26f, 24, 12), skin), {0, 0.13f, 0}, {1, 0, 0, 0},
+              glm::vec3(1.05f, 1, 1), skel, "head");
+    parts.add("Hair", prim(std::make_shared<SphereMesh>(0.14f, 0.2f, 24, 12), hair), {0, 0.19f, -0.015f}, {1, 0, 0, 0},
+              glm::vec3(1.06f, 0.8f, 1.02f), skel, "head");
+    if (female)
+        parts.add("Ponytail", prim(std::make_shared<CapsuleMesh>(0.035f, 0.16f, 12, 4), hair), {0, 0.12f, -0.15f},
+                  euler(0.5f, 0, 0), glm::vec3(1), skel, "head");
+    for (int s : {-1, 1}) {
+        parts.add(s < 0 ? "EyeR" : "EyeL", prim(std::make_shared<SphereMesh>(0.022f, 0.044f, 10, 6), white),
+                  {0.05f * s, 0.14f, 0.123f}, {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+        parts.add(s < 0 ? "PupilR" : "PupilL", prim(std::make_shared<SphereMesh>(0.013f, 0.026f, 8, 5), eye),
+                  {0.05f * s, 0.14f, 0.14f}, {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+    }
+    // Arms hang out and a little forward, so the hand ends where the mount table puts hand items.
+    for (int s : {-1, 1}) {
+        std::string b = s < 0 ? "arm-right" : "arm-left";
+        glm::vec3 hand(0.25f * s, -0.05f, 0.1f);
+        glm::vec3 mid = hand * 0.5f;
+        glm::vec3 dir = glm::normalize(hand);
+        glm::quat q = glm::rotation(glm::vec3(0, 1, 0), dir);
+        parts.add(s < 0 ? "ArmR" : "ArmL", prim(std::make_shared<CapsuleMesh>(0.04f, glm::length(hand) + 0.04f, 12, 4), shirt),
+                  mid, q, glm::vec3(1), skel, b);
+        parts.add(s < 0 ? "HandR" : "HandL", prim(std::make_shared<SphereMesh>(0.045f, 0.09f, 12, 6), skin), hand,
+                  {1, 0, 0, 0}, glm::vec3(1), skel, b);
+        std::string lb = s < 0 ? "leg-right" : "leg-left";
+        parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.13f, 12, 1), pants),
+                  {0, -0.075f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, lb);
+        parts.add(s < 0 ? "FootR" : "FootL", prim(std::make_shared<BoxMesh>(glm::vec3(0.08f, 0.04f, 0.12f)), shoe),
+                  {0, -0.13f, 0.02f}, {1, 0, 0, 0}, glm::vec3(1), skel, lb);
+    }
+
+    ClipMaker c{m, m.node_path(skel)};
+    const glm::vec3 z(0.0f);
+    auto swing = [&](Animation& a, float period, float legs, float arms, float bob, float lean) {
+        std::vector<float> t = {0, period * 0.25f, period * 0.5f, period * 0.75f, period};
+        c.rot(a, "leg-right", t, {{legs, 0, 0}, z, {-legs, 0, 0}, z, {legs, 0, 0}});
+        c.rot(a, "leg-left", t, {{-legs, 0, 0}, z, {legs, 0, 0}, z, {-legs, 0, 0}});
+        // The arms stand out sideways, so they swing about the vertical axis, against the legs.
+        c.rot(a, "arm-right", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
+        c.rot(a, "arm-left", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
+        glm::vec3 up(0, 0.15f + bob, 0), mid(0, 0.15f, 0);
+        c.pos(a, "torso", t, {mid, up, mid, up, mid});
+        c.rot(a, "torso", {0, period}, {{lean, 0, 0}, {lean, 0, 0}});
+    };
+    {
+        auto a = c.clip("", "idle", 2.0f, true);
+        c.pos(*a, "torso", {0, 1, 2}, {{0, 0.15f, 0}, {0, 0.157f, 0}, {0, 0.15f, 0}});
+        c.rot(*a, "arm-right", {0, 1, 2}, {z, {0, 0, -0.08f}, z});
+        c.rot(*a, "arm-left", {0, 1, 2}, {z, {0, 0, 0.08f}, z});
+        c.rot(*a, "head", {0, 1, 2}, {z, {0.05f, 0.06f, 0}, z});
+    }
+    swing(*c.clip("", "walk", 0.8f, true), 0.8f, 0.5f, 0.45f, 0.012f, 0.0f);
+    swing(*c.clip("", "run", 0.5f, true), 0.5f, 0.85f, 0.8f, 0.025f, 0.25f);
+    {
+        auto a = c.clip("", "die", 1.0f, false);
+        c.rot(*a, "root", {0, 0.35f, 0.7f, 1.0f}, {z, {-0.6f, 0, 0}, {-1.5f, 0, 0}, {-1.5f, 0, 0}});
+        c.pos(*a, "root", {0, 0.7f, 1.0f}, {z, {0, 0.05f, -0.05f}, {0, 0.05f, -0.05f}});
+        c.rot(*a, "arm-right", {0, 0.7f}, {z, {0, 0, -0.9f}});
+        c.rot(*a, "arm-left", {0, 0.7f}, {z, {0, 0, 0.9f}});
+    }
+    // Melee: wind up high behind, strike forward and down. Shooting: raise the arm to aim, recoil.
+    // side: +1 for the right arm (which stands out toward -x), -1 for the left.
+    auto melee = [&](Animation& a, const std::string& b, float side) {
+        c.rot(a, b, {0, 0.15f, 0.3f, 0.5f}, {z, {0, -0.5f * side, -1.1f * side}, {0, 1.2f * side, 0.3f * side}, z});
+    };
+    auto shoot = [&](Animation& a, const std::string& b, float side) {
+        glm::vec3 aim(0, 1.25f * side, -0.1f * side), recoil(0, 1.1f * side, -0.3f * side);
+        c.rot(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {z, aim, aim, recoil, z});
+    };
+    {
+        auto a = c.clip("", "attack-melee-right", 0.5f, false);
+        melee(*a, "arm-right", 1.0f);
+        c.rot(*a, "torso", {0, 0.15f, 0.3f, 0.5f}, {z, {0, 0.3f, 0}, {0, -0.3f, 0}, z});
+    }
+    {
+        auto a = c.clip("", "attack-melee-left", 0.5f, false);
+        melee(*a, "arm-left", -1.0f);
+        c.rot(*a, "torso", {0, 0.15f, 0.3f, 0.5f}, {z, {0, -0.3f, 0}, {0, 0.3f, 0}, z});
+    }
+    {
+        auto a = c.clip("", "attack-melee-both", 0.55f, false);
+        melee(*a, "arm-right", 1.0f);
+        melee(*a, "arm-left", -1.0f);
+    }
+    shoot(*c.clip("", "holding-right-shoot", 0.6f, false), "arm-right", 1.0f);
+    shoot(*c.clip("", "holding-left-shoot", 0.6f, false), "arm-left", -1.0f);
+}
+
+// ---- monsters ----------------------------------------------------------------------
+
+glm::vec3 monster_color(const std::string& p) {
+    struct Entry { const char* word; glm::vec3 color; };
+    static const Entry table[] = {
+        {"slime", {0.35f, 0.80f, 0.40f}}, {"mushroom", {0.85f, 0.30f, 0.25f}}, {"bat", {0.35f, 0.25f, 0.40f}},
+        {"dragon", {0.75f, 0.25f, 0.20f}}, {"demon", {0.55f, 0.12f, 0.15f}},   {"ghost", {0.80f, 0.85f, 0.95f}},
+        {"wolf", {0.45f, 0.45f, 0.50f}},   {"bear", {0.45f, 0.30f, 0.18f}},    {"spider", {0.20f, 0.18f, 0.22f}},
+        {"orc", {0.40f, 0.60f, 0.30f}},    {"goblin", {0.50f, 0.65f, 0.25f}},  {"skeleton", {0.88f, 0.86f, 0.78f}},
+        {"bee", {0.95f, 0.78f, 0.15f}},    {"cactus", {0.30f, 0.60f, 0.30f}},  {"yeti", {0.90f, 0.92f, 0.95f}},
+    };
+    for (const Entry& e : table)
+        if (p.find(e.word) != std::string::npos) return e.color;
+    static const glm::vec3 fallback[] = {{0.55f, 0.35f, 0.70f}, {0.30f, 0.55f, 0.75f}, {0.75f, 0.50f, 0.25f}};
+    return fallback[path_hash(p) % 3];
+}
+
+void add_monster_eyes(Parts& parts, int skel, const std::string& bone_name, float spread, float y, float z, float r) {
+    MaterialPtr white = mat({0.97f, 0.97f, 0.95f}, 0.4f), black = mat({0.05f, 0.05f, 0.07f}, 0.3f);
+    for (int s : {-1, 1}) {
+        parts.add(s < 0 ? "EyeR" : "EyeL", prim(std::make_shared<SphereMesh>(r, r * 2, 12, 6), white),
+                  {spread * s, y, z}, {1, 0, 0, 0}, glm::vec3(1), skel, bone_name);
+        parts.add(s < 0 ? "PupilR" : "PupilL", prim(std::make_shared<SphereMesh>(r * 0.55f, r * 1.1f, 10, 5), black),
+                  {spread * s, y, z + r * 0.6f}, {1, 0, 0, 0}, glm::vec3(1), skel, bone_name);
+    }
+}
+
+/// Clips named the way the monster pack names them: "CharacterArmature|" + the tail.
+void monster_clips(ModelData& m, int skel, const std::vector<std::string>& tails, const std::string& body,
+                   const std::string& head, float size, bool flying) {
+    ClipMaker c{m, m.node_path(skel)};
+    const glm::vec3 z(0.0f);
+    glm::vec3 rest = m.skeletons.back().bones[0].position;
+    for (const std::string& tail : tails) {
+        std::string t = lower(tail);
+        bool loops = has_any(t, {"idle", "walk", "run", "dance", "flying"});
+        float len = has_any(t, {"death"}) ? 1.0f : has_any(t, {"run", "fast"}) ? 0.5f : t == "walk" ? 0.8f : loops ? 1.6f : 0.6f;
+        auto a = c.clip("", "CharacterArmature|" + tail, len, loops);
+        if (has_any(t, {"idle", "dance"})) {
+            float squash = flying ? 0.0f : 0.06f;
+            AnimationTrack& sc = a->add_track(AnimationTrack::Kind::Scale, c.skeleton_path, body);
+            sc.times = {0, len * 0.5f, len};
+            sc.vectors = {glm::vec3(1), glm::vec3(1 + squash, 1 - squash, 1 + squash), glm::vec3(1)};
+            c.pos(*a, body, {0, len * 0.5f, len}, {rest, rest + glm::vec3(0, flying ? size * 0.08f : 0, 0), rest});
+        } else if (has_any(t, {"walk", "run", "fast"})) {
+            float hop = size * (t == "walk" ? 0.08f : 0.14f);
+            c.pos(*a, body, {0, len * 0.5f, len}, {rest, rest + glm::vec3(0, hop, 0), rest});
+            c.rot(*a, body, {0, len * 0.25f, len * 0.75f, len}, {z, {0.12f, 0, 0.08f}, {0.12f, 0, -0.08f}, z});
+        } else if (has_any(t, {"death"})) {
+            c.rot(*a, body, {0, 0.6f, 1.0f}, {z, {0, 0, 1.4f}, {0, 0, 1.57f}});
+            c.pos(*a, body, {0, 1.0f}, {rest, rest * 0.4f});
+        } else if (has_any(t, {"hit"})) {
+            c.rot(*a, body, {0, 0.15f, 0.6f}, {z, {-0.35f, 0, 0}, z});
+        } else {  // attacks lunge forward
+            c.rot(*a, body, {0, 0.2f, 0.35f, 0.6f}, {z, {-0.25f, 0, 0}, {0.45f, 0, 0}, z});
+            c.pos(*a, body, {0, 0.35f, 0.6f}, {rest, rest + glm::vec3(0, 0, size * 0.25f), rest});
+            if (!head.empty()) c.rot(*a, head, {0, 0.35f, 0.6f}, {z, {0.3f, 0, 0}, z});
+        }
+    }
+}
+
+void build_monster_blob(ModelData& m, const std::string& p) {
+    glm::vec3 col = monster_color(p);
+    bool mushroom = has_any(p, {"mushroom"});
+    int skel = add_skeleton(m, {bone("Body", -1, {0, 0.0f, 0}), bone("Head", 0, {0, 0.55f, 0})});
+    Parts parts{m};
+    if (mushroom) {
+        parts.add("Stem", prim(std::make_shared<CylinderMesh>(0.16f, 0.2f, 0.4f, 16, 1), mat({0.95f, 0.9f, 0.8f})),
+                  {0, 0.2f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, "Body");
+        parts.add("Cap", prim(std::make_shared<SphereMesh>(0.38f, 0.4f, 24, 12), mat(col, 0.6f)), {0, 0.1f, 0},
+                  {1, 0, 0, 0}, glm::vec3(1), skel, "Head");
+        add_monster_eyes(parts, skel, "Body", 0.07f, 0.28f, 0.15f, 0.045f);
+    } else {
+        auto jelly = std::make_shared<StandardMaterial>();
+        jelly->albedo_color = glm::vec4(col, 1.0f);
+        jelly->roughness = 0.25f;
+        jelly->metallic = 0.1f;
+        parts.add("Blob", prim(std::make_shared<SphereMesh>(0.4f, 0.6f, 24, 12), jelly), {0, 0.3f, 0}, {1, 0, 0, 0},
+                  glm::vec3(1), skel, "Body");
+        add_monster_eyes(parts, skel, "Body", 0.12f, 0.38f, 0.3f, 0.06f);
+    }
+    monster_clips(m, skel, {"Idle", "Dance", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.6f, false);
+}
+
+void build_monster_flying(ModelData& m, const std::string& p) {
+    glm::vec3 col = monster_color(p);
+    int skel = add_skeleton(m, {bone("Body", -1, {0, 0.9f, 0}), bone("Head", 0, {0, 0.25f, 0.12f}),
+                                bone("Wing.R", 0, {-0.18f, 0.05f, 0}), bone("Wing.L", 0, {0.18f, 0.05f, 0})});
+    Parts parts{m};
+    MaterialPtr body = mat(col, 0.7f), wing = mat(col * 0.7f, 0.8f);
+    auto wing_mat = std::static_pointer_cast<StandardMaterial>(wing);
+    wing_mat->cull_mode = StandardMaterial::Cull::Disabled;
+    parts.add("Body", prim(std::make_shared<SphereMesh>(0.22f, 0.42f, 20, 10), body), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "Body");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.16f, 0.3f, 20, 10), body), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "Head");
+    add_monster_eyes(parts, skel, "Head", 0.06f, 0.03f, 0.13f, 0.035f);
+    for (int s : {-1, 1}) {
+        MeshBuilder b;  // a membrane wing: a fan spreading outward
+        std::vector<glm::vec3> rim = {{0.0f, 0.08f, 0.05f}, {0.25f * s, 0.2f, 0.0f}, {0.45f * s, 0.12f, -0.05f},
+                                      {0.38f * s, -0.05f, -0.08f}, {0.2f * s, -0.02f, -0.05f}};
+        b.add_fan({0, 0, 0}, rim, false);
+        parts.add(s < 0 ? "WingR" : "WingL", b.commit(wing), {0, 0, 0}, {1, 0, 0, 0}, glm::vec3(1), skel,
+                  s < 0 ? "Wing.R" : "Wing.L");
+    }
+    monster_clips(m, skel, {"Flying_Idle", "Fast_Flying", "Headbutt", "Death", "HitRecieve"}, "Body", "Head", 0.5f, true);
+    ClipMaker c{m, m.node_path(skel)};
+    for (const char* clip : {"CharacterArmature|Flying_Idle", "CharacterArmature|Fast_Flying"}) {
+        AnimationPtr a = m.library().get_animation(clip);
+        float len = a->length, beats = std::string(clip).find("Fast") != std::string::npos ? 4.0f : 2.0f;
+        std::vector<float> t;
+        std::vector<glm::vec3> r, l;
+        for (int i = 0; i <= 8; ++i) {
+            float f = float(i) / 8.0f;
+            t.push_back(f * len);
+            float flap = 0.7f * std::sin(f * beats * 2.0f * PI);
+            r.push_back({0, 0, flap});
+            l.push_back({0, 0, -flap});
+        }
+        c.rot(*a, "Wing.R", t, r);
+        c.rot(*a, "Wing.L", t, l);
+    }
+}
+
+void build_monster_humanoid(ModelData& m, const std::string& p) {
+    glm::vec3 col = monster_color(p);
+    bool boss = has_any(p, {"boss", "king", "lord"});
+    float k = boss ? 1.3f : 1.0f;
+    int skel = add_skeleton(m, {
+        bone("Body", -1, {0, 0, 0}),             bone("Torso", 0, {0, 0.55f * k, 0}),
+        bone("Head", 1, {0, 0.45f * k, 0}),      bone("LowerArm.R", 1, {-0.3f * k, 0.25f * k, 0}),
+        bone("Thumb1.R", 3, {0, -0.3f * k, 0.05f}), bone("LowerArm.L", 1, {0.3f * k, 0.25f * k, 0}),
+        bone("Thumb1.L", 5, {0, -0.3f * k, 0.05f}), bone("Leg.R", 0, {-0.12f * k, 0.55f * k, 0}),
+        bone("Leg.L", 0, {0.12f * k, 0.55f * k, 0}),
+    });
+    Parts parts{m};
+    MaterialPtr skin = mat(col), cloth = mat(col * 0.55f + glm::vec3(0.1f, 0.05f, 0.0f)), dark = mat(col * 0.35f);
+    parts.add("Chest", prim(std::make_shared<BoxMesh>(glm::vec3(0.5f, 0.5f, 0.3f) * k), cloth), {0, 0.22f * k, 0},
+              {1, 0, 0, 0}, glm::vec3(1), skel, "Torso");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.2f * k, 0.38f * k, 20, 10), skin), {0, 0.16f * k, 0},
+              {1, 0, 0, 0}, glm::vec3(1), skel, "Head");
+    add_monster_eyes(parts, skel, "Head", 0.07f * k, 0.2f * k, 0.17f * k, 0.035f * k);
+    for (int s : {-1, 1}) {
+        std::string arm = s < 0 ? "LowerArm.R" : "LowerArm.L", hand = s < 0 ? "Thumb1.R" : "Thumb1.L";
+        std::string leg = s < 0 ? "Leg.R" : "Leg.L";
+        parts.add(s < 0 ? "ArmR" : "ArmL", prim(std::make_shared<CapsuleMesh>(0.07f * k, 0.38f * k, 12, 4), skin),
+                  {0, -0.15f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, arm);
+        parts.add(s < 0 ? "FistR" : "FistL", prim(std::make_shared<SphereMesh>(0.08f * k, 0.16f * k, 12, 6), skin),
+                  {0, 0, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, hand);
+        parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.09f * k, 0.08f * k, 0.5f * k, 12, 1), dark),
+                  {0, -0.27f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
+    }
+    if (boss) {
+        auto gold = mat({1.0f, 0.8f, 0.25f}, 0.3f, 0.8f);
+        parts.add("Crown", prim(std::make_shared<CylinderMesh>(0.17f, 0.15f, 0.12f, 8, 1, false, true), gold),
+                  {0, 0.36f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, "Head");
+    }
+    monster_clips(m, skel, {"Idle", "Walk", "Run", "Death", "Punch", "Weapon", "HitReact"}, "Torso", "Head", k, false);
+    ClipMaker c{m, m.node_path(skel)};
+    for (const char* clip : {"CharacterArmature|Walk", "CharacterArmature|Run"}) {
+        AnimationPtr a = m.library().get_animation(clip);
+        float len = a->length, amp = std::string(clip).find("Run") != std::string::npos ? 0.8f : 0.5f;
+        std::vector<float> t = {0, len * 0.25f, len * 0.5f, len * 0.75f, len};
+        glm::vec3 z(0.0f);
+        c.rot(*a, "Leg.R", t, {{amp, 0, 0}, z, {-amp, 0, 0}, z, {amp, 0, 0}});
+        c.rot(*a, "Leg.L", t, {{-amp, 0, 0}, z, {amp, 0, 0}, z, {-amp, 0, 0}});
+        c.rot(*a, "LowerArm.R", t, {{-amp, 0, 0}, z, {amp, 0, 0}, z, {-amp, 0, 0}});
+        c.rot(*a, "LowerArm.L", t, {{amp, 0, 0}, z, {-amp, 0, 0}, z, {amp, 0, 0}});
+    }
+    for (const char* clip : {"CharacterArmature|Punch", "CharacterArmature|Weapon"}) {
+        AnimationPtr a = m.library().get_animation(clip);
+        c.rot(*a, "LowerArm.R", {0, 0.2f, 0.35f, 0.6f}, {glm::vec3(0), {-2.0f, 0, 0}, {-1.2f, 0, 0}, glm::vec3(0)});
+    }
+}
+
+void build_monster_beast(ModelData& m, const std::string& p) {
+    glm::vec3 col = monster_color(p);
+    bool spider = has_any(p, {"spider"});
+    int skel = add_skeleton(m, {bone("Body", -1, {0, 0.45f, 0}), bone("Head", 0, {0, 0.12f, 0.42f})});
+    Parts parts{m};
+    MaterialPtr fur = mat(col), dark = mat(col * 0.6f);
+    parts.add("Trunk", prim(std::make_shared<CapsuleMesh>(0.22f, 0.85f, 16, 6), fur), {0, 0, 0}, euler(PI / 2, 0, 0),
+              glm::vec3(1), skel, "Body");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.2f, 0.36f, 18, 9), fur), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "Head");
+    parts.add("Snout", prim(std::make_shared<BoxMesh>(glm::vec3(0.14f, 0.1f, 0.16f)), dark), {0, -0.05f, 0.2f},
+              {1, 0, 0, 0}, glm::vec3(1), skel, "Head");
+    add_monster_eyes(parts, skel, "Head", 0.08f, 0.07f, 0.15f, 0.035f);
+    int legs = spider ? 8 : 4;
+    for (int i = 0; i < legs; ++i) {
+        int s = i % 2 ? 1 : -1;
+        float zpos = spider ? -0.25f + 0.17f * float(i / 2) : (i < 2 ? 0.25f : -0.25f);
+        glm::quat tilt = spider ? euler(0, 0, 0.9f * float(s)) : glm::quat(1, 0, 0, 0);
+        parts.add("Leg" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.05f, 0.04f, 0.4f, 10, 1), dark),
+                  {0.15f * s, -0.28f, zpos}, tilt, glm::vec3(1), skel, "Body");
+    }
+    monster_clips(m, skel, {"Idle", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.9f, false);
+}
+
+// ---- decor ------------------------------------------------------------------------
+
+void build_tree(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    bool autumn = has_any(p, {"autumn", "fall"}), tall = has_any(p, {"tall", "high"});
+    bool pine = has_any(p, {"pine", "fir", "spruce", "conifer"});
+    uint32_t h = path_hash(p);
+    float trunk_h = tall ? 1.4f : 0.9f;
+    MaterialPtr bark = mat({0.42f, 0.28f, 0.17f});
+    glm::vec3 leaf = autumn ? glm::vec3(0.88f, 0.48f, 0.16f) : glm::vec3(0.27f, 0.58f, 0.25f);
+    leaf *= 0.92f + 0.16f * float(h % 7) / 6.0f;
+    MaterialPtr leaves = mat(leaf), leaves2 = mat(leaf * 0.82f);
+    parts.add("Trunk", prim(std::make_shared<CylinderMesh>(0.09f, 0.14f, trunk_h, 10, 1), bark), {0, trunk_h / 2, 0});
+    if (pine) {
+        for (int i = 0; i < 3; ++i) {
+            float r = 0.75f - 0.2f * i, y = trunk_h * 0.55f + 0.45f * i;
+            parts.add("Crown" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.0f, r, 0.8f, 12, 1), i % 2 ? leaves2 : leaves),
+                      {0, y + 0.4f, 0});
+        }
+    } else {
+        float top = trunk_h + (tall ? 0.55f : 0.45f);
+        parts.add("Crown", prim(std::make_shared<SphereMesh>(0.65f, tall ? 1.5f : 1.1f, 16, 8), leaves), {0, top, 0});
+        parts.add("Crown2", prim(std::make_shared<SphereMesh>(0.42f, 0.75f, 14, 7), leaves2), {0.35f, top - 0.3f, 0.15f});
+        parts.add("Crown3", prim(std::make_shared<SphereMesh>(0.38f, 0.7f, 14, 7), leaves2), {-0.3f, top - 0.2f, -0.2f});
+    }
+}
+
+void build_rock(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    bool high = has_any(p, {"high", "tall", "cliff"}), flat = has_any(p, {"flat", "low"});
+    bool several = has_any(p, {"rocks", "stones"});
+    MaterialPtr stone = mat({0.55f, 0.55f, 0.53f}, 0.95f), stone2 = mat({0.45f, 0.46f, 0.47f}, 0.95f);
+    auto rock_mesh = [&](float r, MaterialPtr mm) {
+        auto s = std::make_shared<SphereMesh>(r, r * 2, 7, 4);  // few facets read as a cut stone
+        s->set_material(mm);
+        auto flat_mat = std::static_pointer_cast<StandardMaterial>(mm);
+        flat_mat->flat_shading = true;
+        return s;
+    };
+    float ys = high ? 1.6f : flat ? 0.45f : 0.8f;
+    parts.add("Rock", rock_mesh(0.5f, stone), {0, 0.5f * ys * 0.8f, 0}, euler(0, 0.4f, 0), {1.0f, ys, 0.85f});
+    if (several) {
+        parts.add("Rock2", rock_mesh(0.32f, stone2), {0.5f, 0.18f, 0.25f}, euler(0, 1.1f, 0.2f), {1.0f, 0.8f, 0.9f});
+        parts.add("Rock3", rock_mesh(0.22f, stone2), {-0.45f, 0.12f, 0.3f}, euler(0.3f, 0.2f, 0), {1.0f, 0.7f, 1.1f});
+    }
+}
+
+void build_grave(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    MaterialPtr stone = mat({0.60f, 0.62f, 0.64f}, 0.9f), dirt = mat({0.36f, 0.27f, 0.18f});
+    if (has_any(p, {"cross"})) {
+        parts.add("Post", prim(std::make_shared<BoxMesh>(glm::vec3(0.12f, 0.9f, 0.1f)), stone), {0, 0.45f, 0});
+        parts.add("Bar", prim(std::make_shared<BoxMesh>(glm::vec3(0.5f, 0.12f, 0.1f)), stone), {0, 0.65f, 0});
+    } else {
+        parts.add("Slab", prim(std::make_shared<BoxMesh>(glm::vec3(0.55f, 0.7f, 0.14f)), stone), {0, 0.35f, 0});
+        parts.add("Top", prim(std::make_shared<CylinderMesh>(0.275f, 0.275f, 0.14f, 16, 1), stone), {0, 0.7f, 0},
+                  euler(PI / 2, 0, 0));
+    }
+    parts.add("Mound", prim(std::make_shared<BoxMesh>(glm::vec3(0.6f, 0.1f, 1.0f)), dirt), {0, 0.05f, 0.55f});
+}
+
+void build_house(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    bool tent = has_any(p, {"tent"});
+    uint32_t h = path_hash(p);
+    static const glm::vec3 roofs[] = {{0.70f, 0.25f, 0.20f}, {0.25f, 0.35f, 0.60f}, {0.35f, 0.50f, 0.30f}};
+    MaterialPtr roof = mat(roofs[h % 3]);
+    if (tent) {
+        MeshBuilder b;  // a ridge tent: two sloped sides and two gable triangles
+        glm::vec3 a0(-1, 0, -1.2f), a1(1, 0, -1.2f), b0(-1, 0, 1.2f), b1(1, 0, 1.2f), r0(0, 1.3f, -1.2f), r1(0, 1.3f, 1.2f);
+        b.add_quad(b.add_vertex(a0), b.add_vertex(b0), b.add_vertex(r1), b.add_vertex(r0));
+        b.add_quad(b.add_vertex(b1), b.add_vertex(a1), b.add_vertex(r0), b.add_vertex(r1));
+        b.add_triangle(b.add_vertex(b0), b.add_vertex(b1), b.add_vertex(r1));
+        b.add_triangle(b.add_vertex(a1), b.add_vertex(a0), b.add_vertex(r0));
+        auto cloth = std::static_pointer_cast<StandardMaterial>(mat({0.85f, 0.78f, 0.6f}));
+        cloth->flat_shading = true;
+        parts.add("Tent", b.commit(cloth), {0, 0, 0});
+        return;
+    }
+    MaterialPtr wall = mat({0.90f, 0.85f, 0.72f}), wood = mat({0.45f, 0.30f, 0.18f}), glass = mat({0.55f, 0.75f, 0.9f}, 0.2f);
+    parts.add("Walls", prim(std::make_shared<BoxMesh>(glm::vec3(3.0f, 2.0f, 2.6f)), wall), {0, 1.0f, 0});
+    MeshBuilder b;  // a gabled roof overhanging the walls
+    float w = 1.75f, d = 1.5f, y0 = 2.0f, y1 = 3.3f;
+    glm::vec3 a0(-w, y0, -d), a1(w, y0, -d), b0(-w, y0, d), b1(w, y0, d), r0(-w, y1, 0), r1(w, y1, 0);
+    b.add_quad(b.add_vertex(b0), b.add_vertex(b1), b.add_vertex(r1), b.add_vertex(r0));
+    b.add_quad(b.add_vertex(a1), b.add_vertex(a0), b.add_vertex(r0), b.add_vertex(r1));
+    b.add_triangle(b.add_vertex(a0), b.add_vertex(b0), b.add_vertex(r0));
+    b.add_triangle(b.add_vertex(b1), b.add_vertex(a1), b.add_vertex(r1));
+    auto roof_mat = std::static_pointer_cast<StandardMaterial>(roof);
+    roof_mat->flat_shading = true;
+    roof_mat->cull_mode = StandardMaterial::Cull::Disabled;
+    parts.add("Roof", b.commit(roof), {0, 0, 0});
+    parts.add("Door", prim(std::make_shared<BoxMesh>(glm::vec3(0.7f, 1.3f, 0.08f)), wood), {0, 0.65f, 1.31f});
+    for (int s : {-1, 1})
+        parts.add(s < 0 ? "WindowR" : "WindowL", prim(std::make_shared<BoxMesh>(glm::vec3(0.55f, 0.5f, 0.06f)), glass),
+                  {0.95f * s, 1.2f, 1.31f});
+    parts.add("Chimney", prim(std::make_shared<BoxMesh>(glm::vec3(0.35f, 0.9f, 0.35f)), mat({0.6f, 0.35f, 0.3f})),
+              {0.9f, 3.0f, -0.5f});
+}
+
+void build_signpost(ModelData& m, const std::string&) {
+    Parts parts{m};
+    MaterialPtr wood = mat({0.55f, 0.38f, 0.22f}), board = mat({0.72f, 0.55f, 0.33f});
+    parts.add("Post", prim(std::make_shared<CylinderMesh>(0.06f, 0.07f, 1.6f, 10, 1), wood), {0, 0.8f, 0});
+    parts.add("Board", prim(std::make_shared<BoxMesh>(glm::vec3(0.9f, 0.3f, 0.06f)), board), {0.25f, 1.3f, 0.06f});
+    parts.add("Tip", prim(std::make_shared<BoxMesh>(glm::vec3(0.2f, 0.2f, 0.06f)), board), {0.72f, 1.3f, 0.06f},
+              euler(0, 0, PI / 4), {0.75f, 0.75f, 1.0f});
+}
+
+void build_wall(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    MaterialPtr stone = mat({0.62f, 0.60f, 0.56f}, 0.95f), dark = mat({0.48f, 0.47f, 0.45f}, 0.95f);
+    if (has_any(p, {"column", "pillar"})) {
+        parts.add("Base", prim(std::make_shared<BoxMesh>(glm::vec3(0.7f, 0.25f, 0.7f)), dark), {0, 0.125f, 0});
+        parts.add("Shaft", prim(std::make_shared<CylinderMesh>(0.25f, 0.28f, 2.5f, 16, 1), stone), {0, 1.5f, 0});
+        parts.add("Cap", prim(std::make_shared<BoxMesh>(glm::vec3(0.7f, 0.25f, 0.7f)), dark), {0, 2.87f, 0});
+        return;
+    }
+    if (has_any(p, {"stairs", "steps"})) {
+        for (int i = 0; i < 4; ++i)
+            parts.add("Step" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(2.0f, 0.25f, 0.5f)), i % 2 ? dark : stone),
+                      {0, 0.125f + 0.25f * i, -0.75f + 0.5f * i}, {1, 0, 0, 0}, {1.0f, float(1), 1.0f});
+        return;
+    }
+    if (has_any(p, {"fence"})) {
+        MaterialPtr wood = mat({0.55f, 0.38f, 0.22f});
+        for (int i = 0; i < 3; ++i)
+            parts.add("Post" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(0.12f, 1.0f, 0.12f)), wood), {-0.9f + 0.9f * i, 0.5f, 0});
+        for (int i = 0; i < 2; ++i)
+            parts.add("Rail" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(2.0f, 0.1f, 0.06f)), wood), {0, 0.4f + 0.4f * i, 0.08f});
+        return;
+    }
+    // A stone wall piece with a darker footing and a row of capstones.
+    parts.add("Wall", prim(std::make_shared<BoxMesh>(glm::vec3(2.0f, 1.8f, 0.5f)), stone), {0, 0.9f, 0});
+    parts.add("Footing", prim(std::make_shared<BoxMesh>(glm::vec3(2.05f, 0.3f, 0.6f)), dark), {0, 0.15f, 0});
+    for (int i = 0; i < 4; ++i)
+        parts.add("Cap" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(0.42f, 0.2f, 0.56f)), dark),
+                  {-0.75f + 0.5f * i, 1.9f, 0});
+}
+
+void build_floor(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    bool grass = has_any(p, {"grass", "patch", "plant"});
+    if (grass) {
+        MaterialPtr g = mat({0.35f, 0.65f, 0.28f});
+        for (int i = 0; i < 5; ++i) {
+            float a = float(i) * 1.3f;
+            parts.add("Blade" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.0f, 0.06f, 0.35f, 5, 1), g),
+                      {0.15f * std::sin(a), 0.17f, 0.15f * std::cos(a)}, euler(0.2f * std::cos(a), 0, 0.2f * std::sin(a)));
+        }
+        return;
+    }
+    parts.add("Tile", prim(std::make_shared<BoxMesh>(glm::vec3(2.0f, 0.1f, 2.0f)), mat({0.58f, 0.54f, 0.48f}, 0.95f)),
+              {0, -0.05f, 0});
+    parts.add("Inlay", prim(std::make_shared<BoxMesh>(glm::vec3(1.7f, 0.02f, 1.7f)), mat({0.64f, 0.60f, 0.53f}, 0.95f)),
+              {0, 0.005f, 0});
+}
+
+void build_prop(ModelData& m, const std::string& p) {
+    Parts parts{m};
+    MaterialPtr wood = mat({0.55f, 0.36f, 0.2f}), iron = mat({0.35f, 0.35f, 0.38f}, 0.5f, 0.6f);
+    if (has_any(p, {"barrel", "pot"})) {
+        parts.add("Barrel", prim(std::make_shared<CylinderMesh>(0.28f, 0.28f, 0.8f, 16, 1), wood), {0, 0.4f, 0});
+        parts.add("Belly", prim(std::make_shared<CylinderMesh>(0.31f, 0.31f, 0.3f, 16, 1), wood), {0, 0.4f, 0});
+        for (float y : {0.12f, 0.68f})
+            parts.add("Hoop", prim(std::make_shared<TorusMesh>(0.27f, 0.31f, 16, 6), iron), {0, y, 0});
+        return;
+    }
+    if (has_any(p, {"lightpost", "lamp", "torch"})) {
+        parts.add("Pole", prim(std::make_shared<CylinderMesh>(0.05f, 0.07f, 2.2f, 10, 1), iron), {0, 1.1f, 0});
+        auto light = std::static_pointer_cast<StandardMaterial>(mat({1.0f, 0.9f, 0.6f}));
+        light->emission_enabled = true;
+        light->emission = {1.0f, 0.8f, 0.45f};
+        parts.add("Lamp", prim(std::make_shared<SphereMesh>(0.15f, 0.3f, 12, 6), light), {0, 2.3f, 0});
+        return;
+    }
+    if (has_any(p, {"target", "dummy"})) {
+        parts.add("Post", prim(std::make_shared<CylinderMesh>(0.06f, 0.06f, 1.2f, 10, 1), wood), {0, 0.6f, 0});
+        parts.add("Board", prim(std::make_shared<CylinderMesh>(0.45f, 0.45f, 0.1f, 24, 1), mat({0.95f, 0.95f, 0.9f})),
+                  {0, 1.2f, 0}, euler(PI / 2, 0, 0));
+        parts.add("Ring", prim(std::make_shared<CylinderMesh>(0.3f, 0.3f, 0.11f, 24, 1), mat({0.85f, 0.2f, 0.2f})),
+                  {0, 1.2f, 0}, euler(PI / 2, 0, 0));
+        parts.add("Eye", prim(std::make_shared<CylinderMesh>(0.12f, 0.12f, 0.12f, 16, 1), mat({0.95f, 0.95f, 0.9f})),
+                  {0, 1.2f, 0}, euler(PI / 2, 0, 0));
+        return;
+    }
+    if (has_any(p, {"table"})) {
+        parts.add("Top", prim(std::make_shared<BoxMesh>(glm::vec3(1.2f, 0.08f, 0.7f)), wood), {0, 0.75f, 0});
+        for (int i = 0; i < 4; ++i)
+            parts.add("Leg" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(0.07f, 0.72f, 0.07f)), wood),
+                      {i % 2 ? 0.52f : -0.52f, 0.36f, i < 2 ? 0.28f : -0.28f});
+        return;
+    }
+    // A chest or crate: planked box with iron bands.
+    bool chest = has_any(p, {"chest"});
+    parts.add("Box", prim(std::make_shared<BoxMesh>(glm::vec3(0.8f, 0.55f, 0.55f)), wood), {0, 0.275f, 0});
+    if (chest)
+        parts.add("Lid", prim(std::make_shared<CylinderMesh>(0.275f, 0.275f, 0.8f, 16, 1, true, true), wood),
+                  {0, 0.55f, 0}, euler(0, 0, PI / 2), {1.0f, 1.0f, 1.0f});
+    for (float x : {-0.3f, 0.3f})
+        parts.add("Band", prim(std::make_shared<BoxMesh>(glm::vec3(0.06f, 0.57f, 0.57f)), iron), {x, 0.275f, 0});
+}
+
+// ---- equipment --------------------------------------------------------------------
+
+/// The native size of an item model, so that the mount table's scale brings it to hand size.
+float native_scale(const std::string& stem) {
+    struct Entry { const char* word; float mount_scale; };
+    static const Entry table[] = {
+        {"claymore", 0.12f}, {"axe_double", 0.28f}, {"magic_wand", 0.06f}, {"wand", 0.06f}, {"ice_staff", 0.13f},
+        {"smith_hammer", 2.0f}, {"wood_bow", 0.3f}, {"wood_arrow", 0.45f}, {"arrows", 0.6f}, {"staff", 0.3f},
+        {"glove", 0.3f}, {"helmet", 0.009f}, {"mage_hat", 0.12f}, {"top_hat", 0.22f}, {"frog_hat", 0.75f},
+        {"helm_", 1.3f}, {"mage_necklace", 0.03f}, {"necklace", 0.31f}, {"cape", 0.35f}, {"armor", 0.4f},
+        {"hat", 0.2f},
+    };
+    static const char* materials[] = {"wood_", "bronze_", "silver_", "gold_", "golden", "sapphire", "amethyst",
+                                      "ruby", "obsidian", "diamond"};
+    for (const Entry& e : table)
+        if (stem.find(e.word) != std::string::npos) return e.mount_scale;
+    if (stem.find("shield_") != std::string::npos && !has_any(stem, {"round", "rect", "fangtian"})) return 0.15f;
+    if (stem.find("sword") != std::string::npos)
+        for (const char* mtl : materials)
+            if (stem.find(mtl) != std::string::npos) return 0.3f;
+    return 1.0f;
+}
+
+glm::vec3 item_color(const std::string& s) {
+    struct Entry { const char* word; glm::vec3 color; };
+    static const Entry table[] = {
+        {"red", {0.85f, 0.2f, 0.2f}},      {"orange", {0.95f, 0.55f, 0.15f}},  {"yellow", {0.95f, 0.85f, 0.2f}},
+        {"green", {0.3f, 0.75f, 0.3f}},     {"blue", {0.25f, 0.45f, 0.9f}},     {"pink", {0.95f, 0.55f, 0.75f}},
+        {"purple", {0.6f, 0.3f, 0.8f}},     {"black", {0.15f, 0.15f, 0.17f}},   {"gold", {1.0f, 0.8f, 0.3f}},
+        {"silver", {0.8f, 0.82f, 0.86f}},   {"wood", {0.6f, 0.42f, 0.25f}},     {"bronze", {0.75f, 0.5f, 0.28f}},
+        {"sapphire", {0.2f, 0.35f, 0.85f}}, {"amethyst", {0.6f, 0.35f, 0.85f}}, {"ruby", {0.85f, 0.1f, 0.2f}},
+        {"obsidian", {0.12f, 0.1f, 0.15f}}, {"diamond", {0.75f, 0.95f, 1.0f}},  {"ice", {0.6f, 0.85f, 1.0f}},
+    };
+    for (const Entry& e : table)
+        if (s.find(e.word) != std::string::npos) return e.color;
+    return {0.78f, 0.8f, 0.84f};
+}
+
+void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
+    std::string stem = lower(std::filesystem::path(path).stem().string());
+    float k = 1.0f / native_scale(stem);
+    glm::vec3 col = item_color(stem);
+    bool metal_look = !has_any(stem, {"wood", "cape", "leather", "hat", "glove"});
+    MaterialPtr main = mat(col, metal_look ? 0.35f : 0.8f, metal_look ? 0.7f : 0.0f);
+    MaterialPtr grip = mat({0.4f, 0.26f, 0.15f}), accent = mat({0.95f, 0.8f, 0.3f}, 0.3f, 0.8f);
+    Parts parts{m};
+    auto add = [&](const std::string& n, std::shared_ptr<PrimitiveMesh> mesh, const MaterialPtr& mm, glm::vec3 pos,
+                   glm::quat rot = {1, 0, 0, 0}, glm::vec3 scale = glm::vec3(1)) {
+        mesh->set_material(mm);
+        parts.add(n, mesh, pos * k, rot, scale * k);
+    };
+    switch (kind) {
+        case StandInKind::Weapon:
+            // Upright along +y from the grip, as the mount table turns them (90° about x points +y forward).
+            if (has_any(stem, {"wand", "staff"})) {
+                add("Shaft", std::make_shared<CylinderMesh>(0.015f, 0.02f, 0.45f, 8, 1), grip, {0, 0.15f, 0});
+                auto gem = std::static_pointer_cast<StandardMaterial>(mat(col, 0.2f));
+                gem->emission_enabled = true;
+                gem->emission = col * 0.6f;
+                add("Gem", std::make_shared<SphereMesh>(0.04f, 0.08f, 12, 6), gem, {0, 0.4f, 0});
+            } else if (has_any(stem, {"axe", "hammer"})) {
+                add("Handle", std::make_shared<CylinderMesh>(0.015f, 0.018f, 0.42f, 8, 1), grip, {0, 0.12f, 0});
+                add("Head", std::make_shared<BoxMesh>(glm::vec3(has_any(stem, {"hammer"}) ? 0.1f : 0.22f, 0.1f, 0.04f)),
+                    main, {0, 0.3f, 0});
+            } else if (has_any(stem, {"spear"})) {
+                add("Shaft", std::make_shared<CylinderMesh>(0.012f, 0.012f, 0.6f, 8, 1), grip, {0, 0.2f, 0});
+                add("Tip", std::make_shared<CylinderMesh>(0.0f, 0.03f, 0.1f, 8, 1), main, {0, 0.55f, 0});
+            } else if (has_any(stem, {"arrow"})) {
+                for (int i = 0; i < (has_any(stem, {"arrows"}) ? 3 : 1); ++i) {
+                    add("Shaft" + std::to_string(i), std::make_shared<CylinderMesh>(0.006f, 0.006f, 0.4f, 6, 1), grip,
+                        {0.02f * i, 0.1f, 0.01f * i});
+                    add("Head" + std::to_string(i), std::make_shared<CylinderMesh>(0.0f, 0.015f, 0.04f, 6, 1), main,
+                        {0.02f * i, 0.32f, 0.01f * i});
+                }
+            } else {
+                add("Grip", std::make_shared<CylinderMesh>(0.015f, 0.015f, 0.09f, 8, 1), grip, {0, 0, 0});
+                add("Guard", std::make_shared<BoxMesh>(glm::vec3(0.12f, 0.02f, 0.03f)), accent, {0, 0.05f, 0});
+                add("Blade", std::make_shared<BoxMesh>(glm::vec3(0.045f, 0.36f, 0.012f)), main, {0, 0.24f, 0});
+                add("Point", std::make_shared<CylinderMesh>(0.0f, 0.032f, 0.06f, 4, 1), main, {0, 0.45f, 0},
+                    glm::quat(glm::vec3(0, PI / 4, 0)), {1.0f, 1.0f, 0.27f});
+            }
+            break;
+        case StandInKind::Bow: {
+            MeshBuilder b;  // a bow limb bent in z, with a string
+            std::vector<glm::vec3> arc;
+            for (int i = 0; i <= 12; ++i) {
+                float t = float(i) / 12.0f * 2.0f - 1.0f;
+                arc.push_back(glm::vec3(0, t * 0.22f, 0.06f * (1 - t * t)) * k);
+            }
+            b.add_tube(arc, {0.01f * k}, 6, true);
+            parts.add("Limb", b.commit(grip), {0, 0, 0});
+            add("String", std::make_shared<CylinderMesh>(0.002f, 0.002f, 0.44f, 4, 1), mat({0.9f, 0.9f, 0.85f}), {0, 0, 0});
+            break;
+        }
+        case StandInKind::Shield:
+            if (has_any(stem, {"round"}) || !has_any(stem, {"rect", "fangtian"})) {
+                add("Disc", std::make_shared<CylinderMesh>(0.13f, 0.13f, 0.025f, 20, 1), main, {0, 0, 0}, euler(PI / 2, 0, 0));
+                add("Boss", std::make_shared<SphereMesh>(0.035f, 0.04f, 12, 6), accent, {0, 0, 0.015f});
+            } else {
+                add("Board", std::make_shared<BoxMesh>(glm::vec3(0.2f, 0.28f, 0.025f)), main, {0, 0, 0});
+                add("Trim", std::make_shared<BoxMesh>(glm::vec3(0.21f, 0.03f, 0.03f)), accent, {0, 0.12f, 0});
+            }
+            break;
+        case StandInKind::Hat:
+            if (has_any(stem, {"mage_hat", "wizard"})) {
+                add("Brim", std::make_shared<CylinderMesh>(0.18f, 0.18f, 0.01f, 20, 1), main, {0, 0, 0});
+                add("Cone", std::make_shared<CylinderMesh>(0.0f, 0.1f, 0.25f, 16, 1), main, {0, 0.125f, 0});
+            } else if (has_any(stem, {"helmet", "helm"})) {
+                add("Dome", std::make_shared<SphereMesh>(0.15f, 0.26f, 18, 9), main, {0, 0, 0});
+                add("Rim", std::make_shared<TorusMesh>(0.14f, 0.16f, 20, 6), accent, {0, -0.04f, 0});
+            } else if (has_any(stem, {"top_hat"})) {
+                add("Brim", std::make_shared<CylinderMesh>(0.16f, 0.16f, 0.01f, 20, 1), main, {0, 0, 0});
+                add("Crown", std::make_shared<CylinderMesh>(0.1f, 0.1f, 0.2f, 16, 1), main, {0, 0.1f, 0});
+                add("Band", std::make_shared<CylinderMesh>(0.102f, 0.102f, 0.03f, 16, 1), mat({0.8f, 0.15f, 0.15f}), {0, 0.02f, 0});
+            } else {
+                add("Cap", std::make_shared<SphereMesh>(0.15f, 0.16f, 18, 9), main, {0, 0.03f, 0});
+                add("Brim", std::make_shared<CylinderMesh>(0.2f, 0.2f, 0.012f, 20, 1), main, {0, 0, 0});
+            }
+            break;
+        case StandInKind::Armor:
+            if (has_any(stem, {"cape"})) {
+                add("Cape", std::make_shared<BoxMesh>(glm::vec3(0.28f, 0.26f, 0.02f)), main, {0, -0.06f, -0.09f});
+            } else {
+                add("Plate", std::make_shared<BoxMesh>(glm::vec3(0.24f, 0.22f, 0.16f)), main, {0, 0, 0});
+                add("Trim", std::make_shared<BoxMesh>(glm::vec3(0.245f, 0.03f, 0.165f)), accent, {0, -0.08f, 0});
+            }
+            break;
+        case StandInKind::Necklace:
+            add("Chain", std::make_shared<TorusMesh>(0.05f, 0.058f, 20, 6), accent, {0, 0, 0}, euler(0.3f, 0, 0));
+            add("Pendant", std::make_shared<SphereMesh>(0.018f, 0.036f, 10, 5), mat(col, 0.2f), {0, -0.05f, 0.02f});
+            break;
+        case StandInKind::Glove:
+            add("Glove", std::make_shared<SphereMesh>(0.05f, 0.08f, 12, 6), main, {0, 0, 0});
+            add("Cuff", std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.03f, 12, 1), accent, {0, -0.04f, 0});
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+StandInKind stand_in_kind(const std::string& path) {
+    std::string p = lower(path);
+    std::string stem = lower(std::filesystem::path(path).stem().string());
+    // Equipment first: item names are specific and would otherwise match decor words ("wood_", "rock").
+    if (has_any(stem, {"bow"}) && !has_any(stem, {"elbow"})) return StandInKind::Bow;
+    if (has_any(stem, {"shield"})) return StandInKind::Shield;
+    if (has_any(stem, {"glove", "gauntlet"})) return StandInKind::Glove;
+    if (has_any(stem, {"necklace", "amulet", "pendant"})) return StandInKind::Necklace;
+    if (has_any(stem, {"hat", "helm", "crown", "hood"})) return StandInKind::Hat;
+    if (has_any(stem, {"armor", "armour", "cape", "cloak", "robe", "boots"})) return StandInKind::Armor;
+    if (has_any(stem, {"sword", "claymore", "axe", "spear", "wand", "staff", "hammer", "dagger", "arrow", "mace", "blade"}))
+        return StandInKind::Weapon;
+    // Heroes and the dungeon pack's characters share the mini-character rig.
+    if (has_any(p, {"character_", "mini_characters", "hero"})) return StandInKind::Hero;
+    if (has_any(stem, {"bat", "dragon", "demon", "bee", "bird", "ghost", "wing", "fly", "phoenix", "wasp"}))
+        return StandInKind::MonsterFlying;
+    if (has_any(stem, {"orc", "goblin", "skeleton", "zombie", "ninja", "wizard", "knight", "boss", "king", "yeti", "golem", "giant"}))
+        return StandInKind::MonsterHumanoid;
+    if (has_any(stem, {"wolf", "bear", "spider", "fox", "dog", "cat", "pig", "boar", "cow", "horse", "deer", "rat", "dino", "beast"}))
+        return StandInKind::MonsterBeast;
+    if (has_any(stem, {"slime", "mushroom", "blob", "cactus", "jelly", "monster"}) || has_any(p, {"monster"}))
+        return StandInKind::MonsterBlob;
+    if (has_any(stem, {"tree", "pine", "bush", "birch", "oak"})) return StandInKind::Tree;
+    if (has_any(stem, {"grave", "tomb", "coffin", "cross", "crypt"})) return StandInKind::Grave;
+    if (has_any(stem, {"rock", "stone", "boulder", "cliff"})) return StandInKind::Rock;
+    if (has_any(stem, {"house", "home", "hut", "cabin", "tent", "building", "shop", "inn", "tower", "castle"}))
+        return StandInKind::House;
+    if (has_any(stem, {"sign", "board", "post_"})) return StandInKind::Signpost;
+    if (has_any(stem, {"wall", "fence", "column", "pillar", "corridor", "stairs", "gate", "steps"})) return StandInKind::Wall;
+    if (has_any(stem, {"floor", "tile", "ground", "grass", "patch", "plant", "path"})) return StandInKind::Floor;
+    return StandInKind::Prop;
+}
+
+std::shared_ptr<ModelData> build_stand_in(const std::string& path) {
+    auto m = std::make_shared<ModelData>();
+    m->path = path;
+    m->stand_in = true;
+    std::string stem = std::filesystem::path(path).stem().string();
+    m->root_name = stem.empty() ? "Model" : stem;
+    std::string p = lower(path);
+    StandInKind kind = stand_in_kind(path);
+    switch (kind) {
+        case StandInKind::Hero: build_hero(*m, p); break;
+        case StandInKind::MonsterBlob: build_monster_blob(*m, p); break;
+        case StandInKind::MonsterFlying: build_monster_flying(*m, p); break;
+        case StandInKind::MonsterHumanoid: build_monster_humanoid(*m, p); break;
+        case StandInKind::MonsterBeast: build_monster_beast(*m, p); break;
+        case StandInKind::Tree: build_tree(*m, p); break;
+        case StandInKind::Rock: build_rock(*m, p); break;
+        case StandInKind::Grave: build_grave(*m, p); break;
+        case StandInKind::House: build_house(*m, p); break;
+        case StandInKind::Signpost: build_signpost(*m, p); break;
+        case StandInKind::Wall: build_wall(*m, p); break;
+        case StandInKind::Floor: build_floor(*m, p); break;
+        case StandInKind::Prop: build_prop(*m, p); break;
+        default: build_equipment(*m, kind, path); break;
+    }
+    return m;
+}
+
+}  // namespace eng

@@ -1,0 +1,27 @@
+#pragma once
+// Stand-in models for model paths that have no file (the repository ships no
+// third-party art). The kind is chosen by what the path names, and each is built
+// from primitive meshes so scenes read clearly: heroes with the bones and clips
+// the game plays, monsters with the monster pack's bone names and clip tails,
+// and trees, rocks, graves, houses, signposts, walls, floor pieces, props,
+// weapons and armour pieces at the sizes the real models have.
+
+#include <memory>
+#include <string>
+
+#include "engine/render/model_data.h"
+
+namespace eng {
+
+enum class StandInKind {
+    Hero, MonsterBlob, MonsterFlying, MonsterHumanoid, MonsterBeast,
+    Tree, Rock, Grave, House, Signpost, Wall, Floor, Prop,
+    Weapon, Shield, Bow, Hat, Armor, Necklace, Glove,
+};
+
+/// The stand-in kind for a model path (by the words in its file name and folders).
+StandInKind stand_in_kind(const std::string& path);
+/// A new stand-in model for the path.
+std::shared_ptr<ModelData> build_stand_in(const std::string& path);
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+#pragma once
+// RGBA8 textures held as CPU pixels (made in code or read from PNG files) and
+// uploaded to the GPU on first draw.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/mesh.h"
+
+namespace eng {
+
+class Texture {
+public:
+    Texture() = default;
+    Texture(int width, int height, std::vector<uint8_t> rgba);
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    ~Texture();
+
+    /// Reads a PNG (or any format stb_image knows); null with the reason on failure.
+    static std::shared_ptr<Texture> load(const std::string& path, std::string* error = nullptr);
+    /// A texture from a pixel buffer of width × height RGBA bytes (null when the buffer is too short).
+    static std::shared_ptr<Texture> from_pixels(int width, int height, std::vector<uint8_t> rgba);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    /// Replaces the pixels (the GPU copy is refreshed on next use).
+    void set_pixels(int width, int height, std::vector<uint8_t> rgba);
+    bool filter = true;    ///< linear filtering; false draws texels as blocks
+    bool repeat = true;    ///< wrap coordinates; false clamps
+
+    /// The GL texture name for the live context (uploads when needed).
+    uint32_t gpu_handle() const;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint64_t version_ = 1;
+    mutable uint32_t handle_ = 0;
+    mutable uint64_t generation_ = 0;
+    mutable uint64_t uploaded_version_ = 0;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#pragma once
+// Scene files: JSON descriptions of node trees (see README.md beside this file).
+// The resource path "scenes/X" is the file scenes/X.json under the data root.
+// Loading builds the whole tree or nothing: any fault is refused with the file
+// and the node named.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/node.h"
+#include "engine/core/scene_tree.h"
+
+namespace eng::scene_files {
+
+constexpr int FORMAT = 1;
+/// Deepest nesting of scene instances; deeper is refused as a runaway.
+constexpr int MAX_INSTANCE_DEPTH = 16;
+
+/// Builds the node tree of a model file placed by `"instance": "....glb"` (the renderer installs one).
+/// Without it a model instance is a ModelInstance3D keeping the path.
+using ModelInstancer = std::function<std::unique_ptr<Node>(const std::string& path, std::string* error)>;
+void set_model_instancer(ModelInstancer instancer);
+
+/// "scenes/Forest/Camp": a relative path under scenes/ with no ".." or empty parts.
+bool is_scene_path(std::string_view path);
+/// A relative path without ".." ending in ".glb" or ".gltf".
+bool is_model_path(std::string_view path);
+/// The file of a scene resource: "scenes/X" -> "scenes/X.json" (a ".json" path stays).
+std::string file_of(std::string_view scene_path);
+
+/// Loads "scenes/X" into a new tree (not yet in any SceneTree); null with the reason on failure.
+std::unique_ptr<Node> load(const std::string& scene_path, std::string* error = nullptr);
+/// The same from JSON text; `scene_path` names the scene in errors and bookkeeping.
+std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& scene_path, std::string* error = nullptr);
+
+/// Makes `load` the tree's scene loader (change_scene_to_file and load_scene use it).
+void install(SceneTree& tree);
+
+}  // namespace eng::scene_files

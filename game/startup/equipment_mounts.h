@@ -1,0 +1,34 @@
+#pragma once
+// How a worn item's model sits on a mini-character hero: for an item type, its
+// model path and the offset, rotation and scale relative to the attachment
+// point on the hand, head, torso or neck bone. The numbers are fixed per item
+// family; no data file holds them.
+
+#include <functional>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+namespace game::kenney_characters_mount {
+
+/// A mount record, made fresh on every call.
+struct Mount {
+    std::string path;        ///< the item type's model path; empty when the type has no model
+    std::string equip_type;  ///< the type asked for
+    glm::vec3 offset{0.0f};
+    glm::vec3 rot_deg{0.0f};  ///< degrees about x, y, z (each row turns about one axis at most)
+    glm::vec3 scale{1.0f};
+    bool scale_is_vector = false;  ///< false: `scale` holds one real on all three axes
+};
+
+/// Mount for a hand-held item; `hand` is "right" or "left" (a left hand mirrors x).
+Mount get_weapon_mount(const std::string& type, const std::string& hand);
+Mount get_hat_mount(const std::string& type = "hat");
+Mount get_armor_mount(const std::string& type = "armor_golden");
+Mount get_accessory_mount(const std::string& type = "necklace");
+
+/// Where mount records get model paths from (the item catalogue's `get_equip_model`).
+/// @note Until one is set every path is empty, so nothing is shown.
+void set_model_lookup(std::function<std::string(const std::string& type)> lookup);
+
+}  // namespace game::kenney_characters_mount

@@ -1,0 +1,58 @@
+#include "game/world/scene_check.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/paths.h"
+#include "engine/scene/scene_files.h"
+#include "game/world/scene_types.h"
+
+namespace game::scene_check {
+
+namespace {
+
+std::vector<Rule>& rules() {
+    static std::vector<Rule> list;
+    return list;
+}
+
+}  // namespace
+
+void add_rule(Rule rule) { rules().push_back(std::move(rule)); }
+
+void reset() { rules().clear(); }
+
+Report check_all(const std::string& data_root) {
+    namespace fs = std::filesystem;
+    Report report;
+    register_scene_types();
+
+    fs::path dir = fs::path(data_root) / "scenes";
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return report;
+    std::vector<std::string> scene_paths;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+        std::string rel = fs::relative(it->path(), data_root).generic_string();
+        scene_paths.push_back(rel.substr(0, rel.size() - 5));
+    }
+    if (ec) report.problems.push_back(dir.string() + ": cannot list the folder (" + ec.message() + ")");
+    std::sort(scene_paths.begin(), scene_paths.end());
+
+    std::string previous_root = eng::paths::data_root();
+    eng::paths::set_data_root(data_root);
+    for (const std::string& scene : scene_paths) {
+        ++report.files;
+        std::string error;
+        std::unique_ptr<eng::Node> root = eng::scene_files::load(scene, &error);
+        if (!root) {
+            report.problems.push_back(error.empty() ? scene + ".json: could not be loaded" : error);
+            continue;
+        }
+        for (const Rule& rule : rules()) rule(*root, scene, report.problems);
+    }
+    eng::paths::set_data_root(previous_root);
+    return report;
+}
+
+}  // namespace game::scene_check

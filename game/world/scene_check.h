@@ -1,0 +1,30 @@
+#pragma once
+// The scene checker: loads every scene file under a data root's scenes/ folder and
+// lists what is wrong with each. Layout rules of the game add themselves as rules.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+
+namespace game::scene_check {
+
+/// A layout rule: looks at a loaded scene and adds one line per problem.
+using Rule = std::function<void(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems)>;
+
+struct Report {
+    int files = 0;
+    std::vector<std::string> problems;  ///< each names its file
+};
+
+/// Adds a rule that every later check runs on every scene that loads.
+void add_rule(Rule rule);
+
+/// Drops every added rule.
+void reset();
+
+/// Checks every .json under `data_root`/scenes (recursively, in path order).
+Report check_all(const std::string& data_root);
+
+}  // namespace game::scene_check

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/camera_view.h"
+#include "engine/render/cpu_particles3d.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/model_instance.h"
+#include "engine/render/skeleton3d.h"
+#include "engine/render/stand_in_models.h"
+
+namespace {
+
+constexpr const char* HERO = "kenney_mini-characters/Models/GLB format/character-male-a.glb";
+
+TEST(AnimationPlayer, PlaysLoopsAndReportsTheEndOfAClipByName) {
+    eng::SceneTree tree;
+    auto* root = tree.root()->make_child<eng::Node3D>("Root");
+    auto* target = root->make_child<eng::Node3D>("Box");
+    auto* player = root->make_child<eng::AnimationPlayer>();
+    auto lib = std::make_shared<eng::AnimationLibrary>();
+    auto slide = std::make_shared<eng::Animation>();
+    slide->length = 1.0f;
+    auto& tr = slide->add_track(eng::AnimationTrack::Kind::Position, "Box");
+    tr.times = {0.0f, 1.0f};
+    tr.vectors = {{0, 0, 0}, {2, 0, 0}};
+    lib->add_animation("slide", slide);
+    auto spin = std::make_shared<eng::Animation>(*slide);
+    spin->loop = true;
+    auto named = std::make_shared<eng::AnimationLibrary>();
+    named->add_animation("spin", spin);
+    player->add_animation_library("", lib);
+    player->add_animation_library("moves", named);
+
+    EXPECT_EQ(player->get_animation_list(), (std::vector<std::string>{"slide", "moves/spin"}));
+    EXPECT_TRUE(player->has_animation("moves/spin"));
+    EXPECT_FALSE(player->has_animation("spin"));
+
+    std::vector<std::string> finished;
+    player->animation_finished.connect([&](std::string name) { finished.push_back(name); });
+    player->play("slide");
+    player->advance(0.5);
+    EXPECT_NEAR(target->position().x, 1.0f, 1e-4f);
+    player->advance(0.75);
+    EXPECT_NEAR(target->position().x, 2.0f, 1e-4f);
+    EXPECT_EQ(finished, std::vector<std::string>{"slide"});
+    EXPECT_FALSE(player->is_playing());
+    EXPECT_EQ(player->assigned_animation(), "slide");
+
+    player->play("moves/spin");
+    player->advance(1.25);
+    EXPECT_TRUE(player->is_playing()) << "a looping clip never finishes";
+    EXPECT_NEAR(target->position().x, 0.5f, 1e-4f);
+    EXPECT_EQ(finished.size(), 1u);
+
+    player->play("no such clip");
+    EXPECT_EQ(player->current_animation(), "moves/spin") << "an unknown name changes nothing";
+}
+
+TEST(StandInModels, AHeroHasTheBonesAndClipsTheGamePlays) {
+    auto model = eng::instantiate_model_file(HERO);
+    ASSERT_TRUE(model);
+    eng::Skeleton3D* skel = eng::find_skeleton(model.get());
+    ASSERT_TRUE(skel);
+    for (const char* bone : {"arm-right", "arm-left", "head", "torso"}) EXPECT_GE(skel->find_bone(bone), 0) << bone;
+    eng::AnimationPlayer* player = eng::find_animation_player(model.get());
+    ASSERT_TRUE(player);
+    for (const char* clip : {"idle", "walk", "run", "die", "attack-melee-right", "attack-melee-left", "attack-melee-both",
+                             "holding-right-shoot", "holding-left-shoot"})
+        EXPECT_TRUE(player->has_animation(clip)) << clip;
+    EXPECT_EQ(model->scene_file_path, HERO);
+
+    // A part carried by the right arm moves when the arm is raised.
+    eng::Node* hand = model->find_child("HandR");
+    ASSERT_TRUE(hand);
+    glm::vec3 before = static_cast<eng::Node3D*>(hand)->global_position();
+    player->play("holding-right-shoot");
+    player->advance(0.2);
+    glm::vec3 after = static_cast<eng::Node3D*>(hand)->global_position();
+    EXPECT_GT(after.z - before.z, 0.1f) << "aiming lifts the hand forward (+z)";
+
+    eng::Aabb box = eng::model_bounds(model.get());
+    EXPECT_NEAR(box.position.y, 0.0f, 0.03f) << "stands on its origin";
+    EXPECT_GT(box.size.y, 0.5f);
+}
+
+TEST(StandInModels, ThePathChoosesTheKind) {
+    struct Case {
+        const char* path;
+        eng::StandInKind kind;
+    };
+    const Case cases[] = {
+        {"kenney_mini-dungeon/Models/GLB format/character-orc.glb", eng::StandInKind::Hero},
+        {"monsters/Slime.glb", eng::StandInKind::MonsterBlob},
+        {"monsters/Bat.glb", eng::StandInKind::MonsterFlying},
+        {"monsters/Orc_Boss.glb", eng::StandInKind::MonsterHumanoid},
+        {"kenney_mini-forest/Models/GLB format/tree-autumn-tall.glb", eng::StandInKind::Tree},
+        {"kenney_mini-forest/Models/GLB format/rocks-high.glb", eng::StandInKind::Rock},
+        {"graveyard/Models/GLB format/gravestone-bevel.glb", eng::StandInKind::Grave},
+        {"town/house.glb", eng::StandInKind::House},
+        {"forest/signpost-single.glb", eng::StandInKind::Signpost},
+        {"cave/wall.glb", eng::StandInKind::Wall},
+        {"dungeon/floor.glb", eng::StandInKind::Floor},
+        {"weapons/wood_sword.glb", eng::StandInKind::Weapon},
+        {"weapons/wood_bow_red.glb", eng::StandInKind::Bow},
+        {"armor/helmet_golden.glb", eng::StandInKind::Hat},
+        {"armor/cape_pink.glb", eng::StandInKind::Armor},
+        {"props/barrel.glb", eng::StandInKind::Prop},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eng::stand_in_kind(c.path), c.kind) << c.path;
+}
+
+TEST(StandInModels, MonstersUseThePacksBoneNamesAndClipTails) {
+    auto slime = eng::build_stand_in("monsters/Slime.glb");
+    ASSERT_EQ(slime->skeletons.size(), 1u);
+    EXPECT_GE(slime->skeletons[0].find_bone("Body"), 0);
+    EXPECT_GE(slime->skeletons[0].find_bone("Head"), 0);
+    const auto& clips = slime->libraries.at(0).second->animation_names();
+    for (const char* tail : {"|Idle", "|Walk", "|Death", "|Bite_Front", "|HitRecieve"})
+        EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [&](const std::string& n) { return n.ends_with(tail); })) << tail;
+    auto boss = eng::build_stand_in("monsters/Demon_Boss_King.glb");
+    auto humanoid = eng::build_stand_in("monsters/Orc.glb");
+    EXPECT_GE(humanoid->skeletons[0].find_bone("Thumb1.R"), 0);
+    EXPECT_GE(humanoid->skeletons[0].find_bone("Thumb1.L"), 0);
+    EXPECT_TRUE(boss->library().has_animation("CharacterArmature|Flying_Idle")) << "a demon flies";
+}
+
+TEST(ModelLoading, AFileThatIsNotAModelIsReportedNotReplaced) {
+    std::string dir = testing::TempDir();
+    std::string file = dir + "/broken_model.glb";
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs("not a model", f);
+    fclose(f);
+    std::string error;
+    EXPECT_EQ(eng::load_model(file, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(eng::load_model("", &error), nullptr);
+    eng::set_stand_ins_enabled(false);
+    EXPECT_EQ(eng::load_model("missing/thing.glb", &error), nullptr);
+    eng::set_stand_ins_enabled(true);
+    EXPECT_NE(eng::load_model("missing/thing.glb", &error), nullptr);
+    EXPECT_EQ(eng::load_model("missing/thing.glb"), eng::load_model("missing/thing.glb")) << "loaded once, shared";
+    eng::clear_model_cache();
+}
+
+TEST(CameraView, ProjectingAndCastingAgree) {
+    eng::CameraView cam;
+    cam.transform = eng::look_at_transform({0, 5, 10}, {0, 0, 0});
+    glm::vec2 vp(640, 360);
+    glm::vec3 world(1.5f, 0.5f, -2.0f);
+    glm::vec2 pixel = cam.unproject_position(world, vp);
+    glm::vec3 o = cam.project_ray_origin(pixel, vp), d = cam.project_ray_normal(pixel, vp);
+    glm::vec3 to = world - o;
+    EXPECT_NEAR(glm::length(glm::cross(glm::normalize(to), d)), 0.0f, 1e-3f) << "the ray through the pixel meets the point";
+    EXPECT_NEAR(cam.unproject_position({0, 0, 0}, vp).x, 320.0f, 0.5f);
+    EXPECT_TRUE(cam.is_position_behind({0, 5, 20}));
+}
+
+TEST(CPUParticles, AOneShotBurstLivesItsLifetimeAndStops) {
+    eng::CPUParticles3D p;
+    p.amount = 10;
+    p.lifetime = 0.5f;
+    p.one_shot = true;
+    p.explosiveness = 1.0f;
+    p.initial_velocity_min = p.initial_velocity_max = 2.0f;
+    p.direction = {0, 1, 0};
+    p.spread = 0.0f;
+    p.gravity = {0, 0, 0};
+    p.simulate(0.1);
+    EXPECT_EQ(p.alive_count(), 10);
+    p.simulate(0.2);
+    for (const glm::mat4& m : p.instances_for(glm::mat3(1.0f)).transforms()) EXPECT_NEAR(m[3].y, 0.4f, 0.01f);
+    for (int i = 0; i < 10; ++i) p.simulate(0.1);
+    EXPECT_EQ(p.alive_count(), 0);
+    EXPECT_FALSE(p.emitting);
+    p.restart();
+    p.simulate(0.05);
+    EXPECT_EQ(p.alive_count(), 10);
+}
+
+}  // namespace

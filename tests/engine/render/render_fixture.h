@@ -1,0 +1,58 @@
+#pragma once
+// Draws small known scenes offscreen on the shared test context and reads their
+// pixels back. Tests skip with the reason only when no GL context can be made.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/camera3d.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/light3d.h"
+#include "engine/render/renderer.h"
+#include "engine/render/render_world.h"
+
+class RenderTest : public ::testing::Test {
+protected:
+    static constexpr int W = 96, H = 64;
+
+    void SetUp() override {
+        if (!eng::shared_test_context())
+            GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER=offscreen needs EGL and Mesa): "
+                         << eng::shared_context_error();
+        ASSERT_TRUE(target_.resize({W, H}));
+        renderer_ = std::make_unique<eng::TreeRenderer>();
+        ASSERT_TRUE(renderer_->ok()) << renderer_->error();
+    }
+
+    /// A world with a camera at `eye` looking at `at`, a plain environment and no lights.
+    eng::Node3D* make_world(glm::vec3 eye = {0, 0, 5}, glm::vec3 at = {0, 0, 0}) {
+        world_ = std::make_unique<eng::Node3D>("World");
+        env_ = world_->make_child<eng::WorldEnvironment>();
+        env_->environment.background = {0, 0, 0, 1};
+        env_->environment.ambient_color = glm::vec3(1.0f);
+        env_->environment.ambient_energy = 1.0f;
+        env_->environment.glow_enabled = false;
+        auto* cam = world_->make_child<eng::Camera3D>();
+        cam->set_position(eye);
+        cam->look_at(at);
+        return world_.get();
+    }
+
+    void draw(eng::ViewportSettings settings = {}) {
+        renderer_->draw_world(world_.get(), target_.framebuffer(), {W, H}, settings);
+        pixels_ = eng::read_pixels(target_.framebuffer(), {W, H});
+    }
+
+    glm::ivec4 px(int x, int y) const {
+        const uint8_t* p = &pixels_[size_t(y * W + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    std::unique_ptr<eng::Node3D> world_;
+    eng::WorldEnvironment* env_ = nullptr;
+    eng::RenderTarget target_;
+    std::unique_ptr<eng::TreeRenderer> renderer_;
+    std::vector<uint8_t> pixels_;
+};

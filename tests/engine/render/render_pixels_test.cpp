@@ -1,0 +1,139 @@
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/label3d.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/primitive_mesh.h"
+#include "engine/render/sub_viewport.h"
+#include "render_fixture.h"
+
+namespace {
+
+eng::MeshInstance3D* add_box(eng::Node* parent, glm::vec3 pos, glm::vec4 color, glm::vec3 size = glm::vec3(1.0f)) {
+    auto* m = parent->make_child<eng::MeshInstance3D>();
+    m->mesh = std::make_shared<eng::BoxMesh>(size);
+    auto mat = eng::StandardMaterial::colored(color);
+    mat->unshaded = true;
+    m->material_override = mat;
+    m->set_position(pos);
+    return m;
+}
+
+TEST_F(RenderTest, AnOpaqueBoxCoversThePixelsWhereItStandsAndNothingElse) {
+    eng::Node3D* w = make_world();
+    add_box(w, {1.5f, 0, 0}, {1, 0, 0, 1});  // right of the centre
+    draw();
+    eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    glm::vec2 at = view.unproject_position({1.5f, 0, 0}, {W, H}), away = view.unproject_position({-1.5f, 0, 0}, {W, H});
+    glm::ivec4 right = px(int(at.x), int(at.y)), left = px(int(away.x), int(away.y));
+    EXPECT_GT(right.r, 240);
+    EXPECT_LT(right.g, 15);
+    EXPECT_LT(left.r + left.g + left.b, 10) << "the background shows where there is no box";
+}
+
+TEST_F(RenderTest, ATransparentBoxBlendsWithWhatIsBehindIt) {
+    eng::Node3D* w = make_world();
+    add_box(w, {0, 0, -2}, {0, 0, 1, 1}, {6, 6, 0.5f});   // blue wall behind
+    add_box(w, {0, 0, 0}, {1, 0, 0, 0.5f});               // half-transparent red in front
+    draw();
+    glm::ivec4 c = px(W / 2, H / 2);
+    EXPECT_NEAR(c.r, 128, 12);
+    EXPECT_NEAR(c.b, 128, 12);
+    // The same box drawn at node transparency 1 disappears.
+    world_->find_child_of<eng::MeshInstance3D>()->transparency = 0.0f;
+    static_cast<eng::MeshInstance3D*>(world_->children().back())->transparency = 1.0f;
+    draw();
+    EXPECT_LT(px(W / 2, H / 2).r, 10);
+    EXPECT_GT(px(W / 2, H / 2).b, 240);
+}
+
+TEST_F(RenderTest, FogTurnsFarGroundIntoTheFogColourAtTheHorizon) {
+    eng::Node3D* w = make_world({0, 1.5f, 0}, {0, 1.5f, -10});
+    env_->environment.fog_enabled = true;
+    env_->environment.fog_color = {0.2f, 0.8f, 0.2f};
+    env_->environment.fog_density = 0.15f;
+    auto* ground = w->make_child<eng::MeshInstance3D>();
+    ground->mesh = std::make_shared<eng::PlaneMesh>(glm::vec2(4000.0f));
+    auto mat = eng::StandardMaterial::colored({0.9f, 0.1f, 0.1f, 1});
+    mat->unshaded = true;
+    ground->material_override = mat;
+    draw();
+    glm::ivec4 horizon = px(W / 2, H / 2 + 2), near = px(W / 2, H - 1);
+    EXPECT_NEAR(horizon.g, 204, 10);
+    EXPECT_LT(horizon.r, 70);
+    EXPECT_GT(near.r, horizon.r) << "the ground near the camera keeps more of its own colour";
+    EXPECT_LT(px(W / 2, 2).g, 10) << "the sky above the horizon is the background, not fog";
+}
+
+TEST_F(RenderTest, TheSunCastsAShadowOnTheGround) {
+    eng::Node3D* w = make_world({0, 6, 6}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.2f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.5707f, 0, 0});  // straight down
+    sun->shadow_enabled = true;
+    auto* ground = w->make_child<eng::MeshInstance3D>();
+    ground->mesh = std::make_shared<eng::PlaneMesh>(glm::vec2(20.0f));
+    ground->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
+    auto* roof = w->make_child<eng::MeshInstance3D>();
+    roof->mesh = std::make_shared<eng::BoxMesh>(glm::vec3(2.0f, 0.2f, 2.0f));
+    roof->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
+    roof->set_position({3.0f, 3.0f, 0.0f});
+    draw();
+    eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    glm::vec2 shaded = view.unproject_position({3.0f, 0.0f, 0.0f}, {W, H});
+    glm::vec2 lit = view.unproject_position({-3.0f, 0.0f, 0.0f}, {W, H});
+    EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(lit.x), int(lit.y)).r);
+    EXPECT_EQ(renderer_->renderer().last_shadow_cascades(), 4);
+}
+
+TEST_F(RenderTest, AChineseLabelLeavesInkWhereItStands) {
+    eng::Node3D* w = make_world();
+    auto* label = w->make_child<eng::Label3D>();
+    label->text = "渲染";
+    label->font_size = 64;
+    label->outline_size = 0;
+    label->pixel_size = 0.05f;
+    label->billboard = true;
+    label->modulate = {1, 1, 0, 1};
+    ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
+    ASSERT_GT(label->text_size().x, 100) << "two wide glyphs at 64 px";
+    draw();
+    int ink = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (px(x, y).r > 128 && px(x, y).g > 128 && px(x, y).b < 60) ++ink;
+    EXPECT_GT(ink, 60) << "yellow glyph pixels";
+    EXPECT_LT(ink, W * H / 2) << "the glyphs, not a filled quad";
+}
+
+TEST_F(RenderTest, ASubViewportDrawsItsOwnWorldIntoItsTextureOnly) {
+    eng::SceneTree tree;
+    auto* main_cam = tree.root()->make_child<eng::Camera3D>();
+    main_cam->set_position({0, 0, 5});
+    auto* sv = tree.root()->make_child<eng::SubViewport>();
+    sv->size = {32, 32};
+    auto* cam = sv->make_child<eng::Camera3D>();
+    cam->set_position({0, 0, 3});
+    add_box(sv, {0, 0, 0}, {0, 1, 0, 1});
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    std::vector<uint8_t> sub = sv->read_pixels();
+    ASSERT_EQ(sub.size(), 32u * 32u * 4u);
+    EXPECT_GT(sub[(16 * 32 + 16) * 4 + 1], 240) << "the preview shows the green box";
+    pixels_ = eng::read_pixels(target_.framebuffer(), {W, H});
+    EXPECT_LT(px(W / 2, H / 2).g, 200) << "the main view does not draw the preview's world";
+    sv->visible = false;
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    EXPECT_EQ(sv->frames_drawn(), 1) << "a hidden preview is not redrawn";
+}
+
+TEST_F(RenderTest, RenderScaleAndMultisamplingStillFillTheWholeTarget) {
+    eng::Node3D* w = make_world();
+    add_box(w, {0, 0, 0}, {1, 1, 1, 1}, {20, 20, 1});
+    for (eng::ViewportSettings s : {eng::ViewportSettings{0.75f, 0}, eng::ViewportSettings{1.0f, 2}}) {
+        draw(s);
+        EXPECT_GT(px(0, 0).r, 240);
+        EXPECT_GT(px(W - 1, H - 1).r, 240);
+    }
+    EXPECT_GT(renderer_->renderer().counters().draw_calls, 0);
+}
+
+}  // namespace
