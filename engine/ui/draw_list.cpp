@@ -306,11 +306,13 @@ void Canvas::draw_shadow(const Rect2& r, const float radii[4], float size, Color
     strip_ring(outer, inner, clear_of(c), c);
 }
 
-void Canvas::draw_texture_rect(const TexturePtr& tex, const Rect2& rect, Color m, Rect2 src) {
+void Canvas::draw_texture_rect(const TexturePtr& tex, const Rect2& rect, Color m, Rect2 src, bool flip_h, bool flip_v) {
     if (!tex || tex->width() <= 0 || tex->height() <= 0 || !rect.has_area()) return;
     if (!src.has_area()) src = Rect2({0, 0}, tex->size());
     glm::vec2 uv0 = src.position / tex->size(), uv1 = src.end() / tex->size();
     if (tex->flipped_y()) uv0.y = 1 - uv0.y, uv1.y = 1 - uv1.y;
+    if (flip_h) std::swap(uv0.x, uv1.x);
+    if (flip_v) std::swap(uv0.y, uv1.y);
     TextureSlot slot;
     slot.atlas_page = -1;
     slot.texture = tex.get();

@@ -91,7 +91,8 @@ public:
 
     // ---- images and text ----
     /// An image scaled into a rect; `src` picks a region of it in texels (empty: all of it).
-    void draw_texture_rect(const TexturePtr& tex, const Rect2& rect, Color modulate = Color(1), Rect2 src = {});
+    void draw_texture_rect(const TexturePtr& tex, const Rect2& rect, Color modulate = Color(1), Rect2 src = {},
+                           bool flip_h = false, bool flip_v = false);
     /// A laid-out text with its top-left at `pos`; `colors` gives each run's colour (by run tag).
     void draw_text(const fonts::TextLayout& layout, glm::vec2 pos, const std::vector<Color>& colors,
                    int outline = 0, Color outline_color = Color(0, 0, 0, 1));
