@@ -38,30 +38,37 @@ namespace {
 
 constexpr glm::vec2 PREVIEW_SIZE{CARD_W - 20.0f, CARD_H - 92.0f};
 
+// The colour target of a card's preview world, read when the interface is drawn, so
+// the picture is never a frame behind the world.
+class ViewportTexture : public Texture {
+public:
+    explicit ViewportTexture(const eng::SubViewport* vp) : vp_(vp) {}
+    int width() const override { return vp_ ? vp_->size.x : 0; }
+    int height() const override { return vp_ ? vp_->size.y : 0; }
+    uint32_t gl_texture() const override { return vp_ ? vp_->texture_handle() : 0; }
+    bool flipped_y() const override { return true; }
+
+private:
+    eng::NodeRef<eng::SubViewport> vp_;
+};
+
 // Shows a card's preview world: the sub-viewport below it draws only while this display is on screen.
 class PreviewDisplay : public TextureRect {
 public:
-    PreviewDisplay() : TextureRect("Preview3D"), texture_(std::make_shared<ExternalTexture>()) {
+    PreviewDisplay() : TextureRect("Preview3D") {
         expand_mode = ExpandMode::IgnoreSize;
         stretch_mode = StretchMode::KeepAspectCentered;
         mouse_filter = MouseFilter::Ignore;
-        set_texture(texture_);
     }
     eng::SubViewport* viewport() const { return find_child_of<eng::SubViewport>(false); }
+    void attach(eng::SubViewport* vp) { set_texture(std::make_shared<ViewportTexture>(vp)); }
     void _process(double) override {
         eng::SubViewport* vp = viewport();
         if (!vp) return;
         vp->visible = is_visible_in_tree();
-        if (uint32_t handle = vp->texture_handle(); handle != texture_->gl_texture()) {
-            texture_->set(handle, vp->size.x, vp->size.y, true);
-            queue_redraw();
-        } else if (vp->visible) {
-            queue_redraw();
-        }
+        // The world turns every frame: the picture of it has to be drawn again too.
+        if (vp->visible) queue_redraw();
     }
-
-private:
-    std::shared_ptr<ExternalTexture> texture_;
 };
 
 std::shared_ptr<ImageTexture> load_image(const std::string& path) {
@@ -226,6 +233,7 @@ CharacterSelect::Card CharacterSelect::_make_card(int index, const std::string& 
     vp->transparent_bg = true;
     vp->render_target_update_mode = eng::SubViewport::UpdateMode::WhenVisible;
     vp->visible = false;
+    preview->attach(vp);
     card.vp = vp;
     _setup_preview_world(*vp);
 
@@ -250,7 +258,9 @@ CharacterSelect::Card CharacterSelect::_make_card(int index, const std::string& 
 
 void CharacterSelect::_setup_preview_world(eng::SubViewport& viewport) {
     auto* env = viewport.make_child<eng::WorldEnvironment>();
-    env->environment.background = {0, 0, 0, 0};
+    // Fully transparent; its colour is the selected card's, so a renderer that keeps the
+    // target opaque still shows the hero on the card rather than on a black box.
+    env->environment.background = {COLOR_CARD_SEL.r, COLOR_CARD_SEL.g, COLOR_CARD_SEL.b, 0.0f};
     env->environment.ambient_color = {0.95f, 0.96f, 1.0f};
     env->environment.ambient_energy = 0.85f;
 
