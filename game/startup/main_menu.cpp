@@ -10,6 +10,7 @@
 #include "engine/core/utf8.h"
 #include "engine/io/files.h"
 #include "engine/platform/os.h"
+#include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
@@ -356,6 +357,15 @@ void MainMenu::quit_game() {
 // ---- entry -------------------------------------------------------------------
 
 void register_main_menu_script() {
+    // Screens are built in code; a scene file only names the screen's class.
+    if (!eng::node_kinds::find("Control")) {
+        eng::node_kinds::register_kind(
+            "Control", eng::node_kinds::kind_of<Control>(
+                           [](Control&, const eng::Dict& props, std::string* error) {
+                               return eng::node_kinds::only_keys(props, {}, error);
+                           },
+                           /*spatial=*/false));
+    }
     eng::scripts::register_script(std::string(MainMenu::SCRIPT_PATH),
                                   [](const eng::Dict&) { return std::make_unique<MainMenu>(); });
 }

@@ -204,3 +204,14 @@ TEST_F(SelectTest, PreviewTurnsAndOnlyTheSelectedWorldDraws) {
     select()->_select_index(1);
     EXPECT_DOUBLE_EQ(select()->spin_angle(), 0.0);
 }
+
+TEST_F(SelectTest, TouchSwipeScrollsTheStripAndLandsOnTheNearestCard) {
+    ui->drag_by(ui->centre_of(card(0)), {-520, 0}, /*touch=*/true, 16);
+    step(30);
+    EXPECT_EQ(select()->selected_index(), 2) << "520 px is just over two card steps";
+    EXPECT_FLOAT_EQ(scroll(), 2 * CARD_STEP);
+
+    ASSERT_TRUE(ui->tap(card(3)));
+    step(30);
+    EXPECT_EQ(select()->selected_index(), 3) << "a tap after a swipe is a tap again";
+}

@@ -3,6 +3,7 @@
 #include <SDL_keycode.h>
 
 #include "engine/core/clock.h"
+#include "engine/core/command_line.h"
 #include "game/startup/legal_consent.h"
 #include "game/startup/menu_flow.h"
 #include "main_menu_fixture.h"
@@ -310,4 +311,28 @@ TEST_F(MainMenuTest, LeaderboardsListOnlyConfiguredBoards) {
     step();
     EXPECT_FALSE(shows("排行榜") && shows("玩家等级"));
     EXPECT_EQ(fake->calls.back(), "open_leaderboard lvboard public");
+}
+
+// ---- entry ----------------------------------------------------------------------
+
+TEST_F(MainMenuTest, OpeningTheMenuRegistersItsNodesAndTheFakePluginFromTheCommandLine) {
+    eng::cmdline::set(std::vector<std::string>{"--fake-store-plugin=login=499/200,compliance=500"});
+    eng::SceneTree t;
+    open_main_menu(t);
+    t.step(FRAME);
+    eng::cmdline::set(std::vector<std::string>{});
+    EXPECT_TRUE(dynamic_cast<MainMenu*>(t.current_scene()));
+    EXPECT_EQ(t.current_scene_path(), "scenes/MainMenu");
+    auto* plugin = dynamic_cast<FakeStorePlugin*>(store_plugin(&t));
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->script.login_codes, (std::vector<int>{499, 200}));
+    EXPECT_TRUE(taptap_sdk(&t) && taptap_sdk(&t)->has_plugin());
+    EXPECT_TRUE(legal_doc(&t));
+
+    // A return from play opens the same screen through its scene file.
+    eng::paths::set_data_root("");
+    eng::scene_files::install(t);
+    ASSERT_TRUE(t.change_scene_to_file("scenes/MainMenu"));
+    t.step(FRAME);
+    EXPECT_TRUE(dynamic_cast<MainMenu*>(t.current_scene()));
 }
