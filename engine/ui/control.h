@@ -197,7 +197,7 @@ protected:
     void _exit_tree() override;
 
     /// The kind used for theme lookups ("Button", ...); defaults to `kind()`.
-    virtual std::string theme_kind() const { return kind(); }
+    virtual const char* theme_kind() const { return kind(); }
 
 private:
     friend class GuiService;
@@ -218,6 +218,8 @@ private:
     bool hovered_ = false;
     int draw_count_ = 0;
     Canvas canvas_;
+    mutable glm::vec2 min_cache_{0};
+    mutable uint64_t min_cache_epoch_ = 0;
     ThemePtr theme_;
     std::unordered_map<std::string, StyleBoxPtr> style_overrides_;
     std::unordered_map<std::string, Color> color_overrides_;

@@ -16,6 +16,8 @@ void set_current_event(InputEvent* e);  // control.cpp
 namespace {
 
 bool g_layout_dirty = true;
+bool g_in_layout = false;
+uint64_t g_epoch = 1;
 
 enum { PRESS = 0, RELEASE = 1, MOVE = 2 };
 
@@ -82,9 +84,9 @@ private:
 
 GuiService::GuiService(SceneTree& tree) : tree_(tree) {
     tree_.gui_input_hook = [this](InputEvent& e) { input(e); };
-    added_conn_ = tree_.node_added.connect([](Node*) { g_layout_dirty = true; });
+    added_conn_ = tree_.node_added.connect([](Node*) { invalidate_layout(); });
     removed_conn_ = tree_.node_removed.connect([this](Node* n) {
-        g_layout_dirty = true;
+        invalidate_layout();
         // A field leaving the tree takes its text input with it.
         if (text_input_for_.get() == n) update_text_input();
     });
@@ -131,15 +133,20 @@ GuiService* GuiService::of(const Node* node) {
 void GuiService::set_viewport_size(glm::vec2 px) {
     if (px == viewport_px_) return;
     viewport_px_ = glm::max(px, glm::vec2(1));
-    g_layout_dirty = true;
+    invalidate_layout();
 }
 
 void GuiService::set_ui_scale(float s) {
     ui_scale_ = std::clamp(s, 0.25f, 8.0f);
-    g_layout_dirty = true;
+    invalidate_layout();
 }
 
-void GuiService::invalidate_layout() { g_layout_dirty = true; }
+void GuiService::invalidate_layout() {
+    g_layout_dirty = true;
+    ++g_epoch;
+}
+bool GuiService::in_layout() { return g_in_layout; }
+uint64_t GuiService::layout_epoch() { return g_epoch; }
 
 // ---- roots: top-level controls in drawing order ----
 
@@ -181,7 +188,9 @@ void GuiService::ensure_layout() {
     // minimum sizes; a few passes settle every screen the game builds.
     for (int pass = 0; pass < 4 && g_layout_dirty; ++pass) {
         g_layout_dirty = false;
+        g_in_layout = true;
         layout_once();
+        g_in_layout = false;
     }
 }
 
@@ -551,7 +560,7 @@ void GuiService::open_popup(Control* popup) {
     popup->top_level = true;
     popup->show();
     popups_.emplace_back(popup);
-    g_layout_dirty = true;
+    invalidate_layout();
 }
 
 void GuiService::close_popup(Control* popup) {

@@ -49,6 +49,10 @@ public:
     void ensure_layout();
     /// Marks the layout stale (controls do this themselves when they change).
     static void invalidate_layout();
+    /// True while a layout pass runs (rects set then are the layout's own, not changes).
+    static bool in_layout();
+    /// Bumps whenever the layout is invalidated; minimum sizes are cached per epoch.
+    static uint64_t layout_epoch();
     /// The frame's drawing in window pixels, layers in order.
     void build_draw_list(DrawList& out);
 
