@@ -241,6 +241,22 @@ void GuiService::set_focus(Control* c) {
     update_text_input();
 }
 
+void GuiService::focus_next(bool backwards) {
+    std::vector<Control*> order;
+    std::function<void(Control*)> add = [&](Control* c) {
+        if (!c->is_visible()) return;
+        if (c->focus_mode == FocusMode::All) order.push_back(c);
+        for (Node* n : c->children())
+            if (auto* cc = dynamic_cast<Control*>(n); cc && !cc->top_level) add(cc);
+    };
+    for (const Root& r : roots()) add(r.control);
+    if (order.empty()) return;
+    auto it = std::find(order.begin(), order.end(), focus_owner());
+    int i = it == order.end() ? (backwards ? 0 : -1) : int(it - order.begin());
+    int n = int(order.size());
+    set_focus(order[size_t(((i + (backwards ? -1 : 1)) % n + n) % n)]);
+}
+
 CursorShape GuiService::cursor_shape() const {
     if (drag_.active) return CursorShape::Drag;
     Control* h = hovered();
@@ -455,6 +471,22 @@ void GuiService::input(InputEvent& event) {
             }
             std::vector<NodeRef<Control>> chain;
             for (Control* c = focus_owner(); c; c = c->parent_control()) chain.emplace_back(c);
+            if (event.kind == InputEvent::Kind::Key) {
+                auto& k = static_cast<KeyEvent&>(event);
+                if (k.pressed && k.keycode == SDLK_TAB && !k.ctrl && !k.alt) {
+                    // Tab walks the focus unless the focused control wants the key itself.
+                    for (auto& ref : chain)
+                        if (Control* c = ref.get()) {
+                            set_current_event(&event);
+                            c->deliver_gui_input(event);
+                            set_current_event(nullptr);
+                            if (event.handled) return;
+                        }
+                    focus_next(k.shift);
+                    event.handled = true;
+                    return;
+                }
+            }
             for (auto& ref : chain) {
                 Control* c = ref.get();
                 if (!c || !c->is_visible_in_tree()) break;

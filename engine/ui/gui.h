@@ -64,6 +64,8 @@ public:
     Control* focus_owner() const;
     Control* hovered() const;
     void set_focus(Control* c);
+    /// Moves focus to the next (or previous) visible control that takes keyboard focus, in drawing order.
+    void focus_next(bool backwards = false);
     /// The cursor shape of the hovered control.
     CursorShape cursor_shape() const;
     /// Called while a text field has focus (on: start text input with the field's rect in window pixels; off: stop).

@@ -326,3 +326,20 @@ TEST_F(WidgetTest, CustomDrawingRunsOnDemandAndModulatesAndClips) {
     ui.gui().build_draw_list(list);
     EXPECT_EQ(list.commands.back().clip, Rect2(20, 20, 100, 100));
 }
+
+TEST_F(WidgetTest, ViewportContainerDrawsItsViewOnlyWhileVisible) {
+    auto* card = add<PanelContainer>("Card");
+    card->set_custom_minimum_size({230, 340});
+    auto* display = card->make_child<SubViewportContainer>("Preview3D");
+    auto* vp = display->make_child<SubViewport>("World");
+    vp->transparent_bg = true;
+    ui.step();
+    EXPECT_TRUE(vp->visible);
+    EXPECT_EQ(vp->size, glm::ivec2(display->get_size()));
+    display->hide();
+    EXPECT_FALSE(vp->visible);
+    display->show();
+    card->hide();
+    ui.step();
+    EXPECT_FALSE(vp->visible);
+}
