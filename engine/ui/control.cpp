@@ -324,7 +324,11 @@ void Control::deliver_gui_input(InputEvent& event) {
     if (!event.handled) gui_input.emit(event);
 }
 
-void Control::_enter_tree() { GuiService::invalidate_layout(); }
+void Control::_enter_tree() {
+    // The first control in a tree brings the GUI (and its input hook) to life.
+    if (tree()) GuiService::of(*tree());
+    GuiService::invalidate_layout();
+}
 void Control::_exit_tree() { GuiService::invalidate_layout(); }
 
 // ---- theme ----

@@ -193,6 +193,7 @@ protected:
     virtual void _draw(Canvas& canvas) {}
     /// Called after the rect changed size.
     virtual void _resized() {}
+    /// Subclasses that override these call the Control versions.
     void _enter_tree() override;
     void _exit_tree() override;
 

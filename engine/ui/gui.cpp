@@ -100,6 +100,28 @@ GuiService::GuiService(SceneTree& tree) : tree_(tree) {
             SDL_StopTextInput();
         }
     };
+    cursor_hook = [](CursorShape shape) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        static std::unordered_map<int, SDL_Cursor*> cursors;
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (shape) {
+            case CursorShape::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case CursorShape::PointingHand: id = SDL_SYSTEM_CURSOR_HAND; break;
+            case CursorShape::Cross: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+            case CursorShape::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+            case CursorShape::Busy: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
+            case CursorShape::Drag:
+            case CursorShape::CanDrop:
+            case CursorShape::Move: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+            case CursorShape::Forbidden: id = SDL_SYSTEM_CURSOR_NO; break;
+            case CursorShape::HSize: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+            case CursorShape::VSize: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+            case CursorShape::Arrow: break;
+        }
+        SDL_Cursor*& c = cursors[int(id)];
+        if (!c) c = SDL_CreateSystemCursor(id);
+        if (c) SDL_SetCursor(c);
+    };
     get_clipboard = [this]() -> std::string {
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
             char* t = SDL_GetClipboardText();
@@ -133,12 +155,26 @@ GuiService* GuiService::of(const Node* node) {
 void GuiService::set_viewport_size(glm::vec2 px) {
     if (px == viewport_px_) return;
     viewport_px_ = glm::max(px, glm::vec2(1));
+    update_scale();
     invalidate_layout();
 }
 
 void GuiService::set_ui_scale(float s) {
-    ui_scale_ = std::clamp(s, 0.25f, 8.0f);
+    scale_factor_ = std::clamp(s, 0.25f, 8.0f);
+    update_scale();
     invalidate_layout();
+}
+
+void GuiService::set_base_size(glm::vec2 base) {
+    base_size_ = glm::max(base, glm::vec2(0));
+    update_scale();
+    invalidate_layout();
+}
+
+void GuiService::update_scale() {
+    float fit = 1.0f;
+    if (base_size_.x > 0 && base_size_.y > 0) fit = std::min(viewport_px_.x / base_size_.x, viewport_px_.y / base_size_.y);
+    ui_scale_ = std::clamp(fit * scale_factor_, 0.1f, 16.0f);
 }
 
 void GuiService::invalidate_layout() {
@@ -649,6 +685,11 @@ void GuiService::frame_step(double delta) {
         tooltip_text_ = h->tooltip_text;
     }
     update_text_input();
+
+    if (CursorShape shape = cursor_shape(); shape != cursor_shown_) {
+        cursor_shown_ = shape;
+        if (cursor_hook) cursor_hook(shape);
+    }
 }
 
 // ---- drawing ----

@@ -41,8 +41,13 @@ public:
     glm::vec2 viewport_pixels() const { return viewport_px_; }
     /// The canvas size in UI units.
     glm::vec2 canvas_size() const { return viewport_px_ / ui_scale_; }
+    /// A scale factor on top of the base-size scale (1 by default).
     void set_ui_scale(float scale);
+    /// The scale in use: the base-size fit times the set factor.
     float ui_scale() const { return ui_scale_; }
+    /// Screens designed for `base` (such as 1280 × 720) are scaled to fit the window, keeping their
+    /// aspect: the canvas grows on the longer side. A zero size turns the fit off.
+    void set_base_size(glm::vec2 base);
 
     // ---- layout and drawing ----
     /// Lays out every control now when something changed since the last layout.
@@ -70,6 +75,8 @@ public:
     CursorShape cursor_shape() const;
     /// Called while a text field has focus (on: start text input with the field's rect in window pixels; off: stop).
     std::function<void(bool on, Rect2 rect)> text_input_hook;
+    /// Called when the cursor shape changes; the default sets SDL's system cursor when video is up.
+    std::function<void(CursorShape)> cursor_hook;
     /// The clipboard; the defaults use SDL's when video is up, else a private buffer.
     std::function<std::string()> get_clipboard;
     std::function<void(const std::string&)> set_clipboard;
@@ -143,8 +150,12 @@ private:
     void layout_once();
 
     SceneTree& tree_;
+    void update_scale();
     glm::vec2 viewport_px_{1280, 720};
+    glm::vec2 base_size_{0};
+    float scale_factor_ = 1.0f;
     float ui_scale_ = 1.0f;
+    CursorShape cursor_shown_ = CursorShape::Arrow;
     double time_ = 0;
     NodeRef<Control> focus_;
     NodeRef<Control> hover_;
