@@ -62,7 +62,7 @@ CanvasLayer* Control::canvas_layer() const {
 
 int Control::layer_number() const {
     CanvasLayer* l = canvas_layer();
-    return l ? l->layer : 0;
+    return l ? l->get_layer() : 0;
 }
 
 GuiService* Control::gui() const { return GuiService::of(this); }

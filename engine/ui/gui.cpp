@@ -84,9 +84,12 @@ private:
 
 GuiService::GuiService(SceneTree& tree) : tree_(tree) {
     tree_.gui_input_hook = [this](InputEvent& e) { input(e); };
-    added_conn_ = tree_.node_added.connect([](Node*) { invalidate_layout(); });
+    // Only controls and layers change what the GUI lays out; the 3D world's nodes come and go freely.
+    added_conn_ = tree_.node_added.connect([](Node* n) {
+        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout();
+    });
     removed_conn_ = tree_.node_removed.connect([this](Node* n) {
-        invalidate_layout();
+        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout();
         // A field leaving the tree takes its text input with it.
         if (text_input_for_.get() == n) update_text_input();
     });
@@ -187,13 +190,14 @@ uint64_t GuiService::layout_epoch() { return g_epoch; }
 // ---- roots: top-level controls in drawing order ----
 
 std::vector<GuiService::Root> GuiService::roots() const {
+    if (roots_epoch_ == g_epoch) return roots_cache_;
     std::vector<Root> out;
     int order = 0;
     std::function<void(Node*)> walk = [&](Node* n) {
         for (Node* c : n->children()) {
             if (auto* ctl = dynamic_cast<Control*>(c); ctl && !ctl->parent_control()) {
                 CanvasLayer* layer = ctl->canvas_layer();
-                if (!layer || layer->is_visible()) out.push_back({ctl, layer ? layer->layer : 0, order++, is_popup_open(ctl)});
+                if (!layer || layer->is_visible()) out.push_back({ctl, layer ? layer->get_layer() : 0, order++, is_popup_open(ctl)});
             }
             walk(c);
         }
@@ -203,6 +207,8 @@ std::vector<GuiService::Root> GuiService::roots() const {
         if (a.popup != b.popup) return !a.popup;
         return a.layer < b.layer;
     });
+    roots_cache_ = out;
+    roots_epoch_ = g_epoch;
     return out;
 }
 

@@ -174,6 +174,8 @@ private:
     double hover_since_ = 0;
     std::string clipboard_;
     ConnectionId added_conn_ = 0, removed_conn_ = 0;
+    mutable std::vector<Root> roots_cache_;
+    mutable uint64_t roots_epoch_ = 0;
 };
 
 }  // namespace eng::ui
