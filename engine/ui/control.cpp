@@ -289,6 +289,10 @@ const Canvas& Control::canvas() {
         theme_generation_seen = Theme::generation();
         redraw_ = true;
     }
+    if (uint64_t atlas = fonts::FontLibrary::instance().atlas_generation(); atlas_generation_seen != atlas) {
+        atlas_generation_seen = atlas;
+        redraw_ = true;
+    }
     if (redraw_) {
         redraw_ = false;
         canvas_.clear();

@@ -173,6 +173,7 @@ public:
     /// Sets `redraw` from outside (the GUI, when the atlas or theme was rebuilt).
     void mark_drawn_stale() { redraw_ = true; }
     uint64_t theme_generation_seen = 0;
+    uint64_t atlas_generation_seen = 0;
 
     /// What the content needs at least (without the custom minimum); controls override.
     virtual glm::vec2 _get_minimum_size() const { return {0, 0}; }

@@ -652,6 +652,8 @@ bool GuiService::is_popup_open(const Control* popup) const {
 
 void GuiService::frame_step(double delta) {
     time_ += delta;
+    // Between frames nothing refers to the atlas but recordings, which redraw when it starts over.
+    if (fonts::FontLibrary::instance().page_count() > MAX_ATLAS_PAGES) fonts::FontLibrary::instance().clear_atlas();
     ensure_layout();
 
     if (Control* h = hover_.get(); h && !h->is_visible_in_tree()) {

@@ -26,6 +26,8 @@ public:
     static constexpr double TOOLTIP_DELAY_SECONDS = 0.5;
     /// The layer that drag previews are moved into (made at layer 100 when the game has none).
     static constexpr const char* DRAG_PREVIEW_LAYER = "DragPreviewLayer";
+    /// Atlas pages kept before the glyph atlas starts over (texts in many sizes, such as tweened ones).
+    static constexpr int MAX_ATLAS_PAGES = 8;
 
     explicit GuiService(SceneTree& tree);
     ~GuiService() override;

@@ -343,3 +343,19 @@ TEST_F(WidgetTest, ViewportContainerDrawsItsViewOnlyWhileVisible) {
     ui.step();
     EXPECT_FALSE(vp->visible);
 }
+
+TEST_F(WidgetTest, DrawingsRecordAgainWhenTheGlyphAtlasStartsOver) {
+    auto* l = add<Label>("L", "夜巡手札");
+    DrawList list;
+    ui.gui().build_draw_list(list);
+    EXPECT_EQ(l->draw_count(), 1);
+    ui.gui().build_draw_list(list);
+    EXPECT_EQ(l->draw_count(), 1);
+    fonts::FontLibrary::instance().clear_atlas();
+    ui.gui().build_draw_list(list);
+    EXPECT_EQ(l->draw_count(), 2);
+    // The recording points at glyphs rasterised again: the quads sample inside the first page.
+    ASSERT_FALSE(list.vertices.empty());
+    for (const Vertex& v : list.vertices) EXPECT_LE(v.uv.x, 1.0f);
+    EXPECT_GT(fonts::FontLibrary::instance().glyph(U'夜', {16, false}).w, 0);
+}
