@@ -49,6 +49,7 @@ struct FontLibrary::Impl {
     std::unordered_map<uint64_t, AtlasGlyph> glyphs;
     std::vector<AtlasPage> pages;
     int pen_x = 0, pen_y = 0, shelf_h = 0;
+    uint64_t atlas_generation = 0;
     AtlasGlyph empty;
 
     int open_face(const std::string& file, int index, bool color_hint) {
@@ -219,6 +220,7 @@ struct FontLibrary::Impl {
     }
 
     void reset_atlas() {
+        ++atlas_generation;
         uint64_t version = 1;
         for (auto& p : pages) version = std::max(version, p.version + 1);
         pages.clear();
@@ -457,5 +459,6 @@ const AtlasGlyph& FontLibrary::glyph(char32_t cp, const FontSpec& font, int outl
 int FontLibrary::page_count() const { return int(impl_->pages.size()); }
 const AtlasPage& FontLibrary::page(int index) const { return impl_->pages.at(size_t(index)); }
 void FontLibrary::clear_atlas() { impl_->reset_atlas(); }
+uint64_t FontLibrary::atlas_generation() const { return impl_->atlas_generation; }
 
 }  // namespace eng::fonts

@@ -90,7 +90,10 @@ public:
     int page_count() const;
     const AtlasPage& page(int index) const;
     /// Drops every rasterised glyph (the atlas starts over; versions keep increasing).
+    /// @note Glyph references and recorded drawings that point into the atlas are stale afterwards.
     void clear_atlas();
+    /// Bumps with every `clear_atlas`, so drawings recorded before know to record again.
+    uint64_t atlas_generation() const;
 
 private:
     struct Impl;

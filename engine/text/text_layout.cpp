@@ -47,6 +47,7 @@ bool is_cjk(char32_t c) {
 TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& opt) {
     FontLibrary& lib = FontLibrary::instance();
     TextLayout out;
+    if (runs.empty()) return out;
     std::vector<Item> items;
     int index = 0;
     for (size_t r = 0; r < runs.size(); ++r) {

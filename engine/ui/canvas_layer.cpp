@@ -4,6 +4,11 @@
 
 namespace eng::ui {
 
+void CanvasLayer::set_layer(int layer) {
+    layer_ = layer;
+    GuiService::invalidate_layout();
+}
+
 void CanvasLayer::set_visible(bool v) {
     if (v == visible_) return;
     visible_ = v;

@@ -301,7 +301,7 @@ void CenterContainer::sort_children() {
 
 // ---- PanelContainer / Panel ----
 
-PanelContainer::PanelContainer(std::string name) : Container(std::move(name)) { mouse_filter = MouseFilter::Stop; }
+PanelContainer::PanelContainer(std::string name) : Container(std::move(name)) {}
 
 glm::vec2 PanelContainer::_get_minimum_size() const {
     glm::vec2 m(0);

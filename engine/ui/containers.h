@@ -40,7 +40,7 @@ public:
 
 protected:
     void sort_children() override;
-    std::string theme_kind() const override { return "BoxContainer"; }
+    const char* theme_kind() const override { return "BoxContainer"; }
 
 private:
     bool vertical_;

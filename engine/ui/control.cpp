@@ -62,7 +62,7 @@ CanvasLayer* Control::canvas_layer() const {
 
 int Control::layer_number() const {
     CanvasLayer* l = canvas_layer();
-    return l ? l->layer : 0;
+    return l ? l->get_layer() : 0;
 }
 
 GuiService* Control::gui() const { return GuiService::of(this); }
@@ -89,7 +89,7 @@ glm::vec2 Control::parent_size() const {
 
 void Control::set_rect_internal(const Rect2& r) {
     bool resized_now = r.size != rect_.size;
-    if (resized_now || r.position != rect_.position) GuiService::invalidate_layout();
+    if ((resized_now || r.position != rect_.position) && !GuiService::in_layout()) GuiService::invalidate_layout();
     rect_ = r;
     if (resized_now) {
         queue_redraw();
@@ -209,7 +209,16 @@ void Control::set_custom_minimum_size(glm::vec2 s) {
     update_minimum_size();
 }
 
-glm::vec2 Control::get_combined_minimum_size() const { return glm::max(custom_min_, _get_minimum_size()); }
+glm::vec2 Control::get_combined_minimum_size() const {
+    // Containers ask their children again and again in one layout; the answer only changes
+    // when something invalidates the layout.
+    uint64_t epoch = GuiService::layout_epoch();
+    if (min_cache_epoch_ != epoch) {
+        min_cache_ = glm::max(custom_min_, _get_minimum_size());
+        min_cache_epoch_ = epoch;
+    }
+    return min_cache_;
+}
 
 void Control::set_h_size_flags(int flags) {
     size_flags_h_ = flags;
@@ -280,6 +289,10 @@ const Canvas& Control::canvas() {
         theme_generation_seen = Theme::generation();
         redraw_ = true;
     }
+    if (uint64_t atlas = fonts::FontLibrary::instance().atlas_generation(); atlas_generation_seen != atlas) {
+        atlas_generation_seen = atlas;
+        redraw_ = true;
+    }
     if (redraw_) {
         redraw_ = false;
         canvas_.clear();
@@ -315,7 +328,11 @@ void Control::deliver_gui_input(InputEvent& event) {
     if (!event.handled) gui_input.emit(event);
 }
 
-void Control::_enter_tree() { GuiService::invalidate_layout(); }
+void Control::_enter_tree() {
+    // The first control in a tree brings the GUI (and its input hook) to life.
+    if (tree()) GuiService::of(*tree());
+    GuiService::invalidate_layout();
+}
 void Control::_exit_tree() { GuiService::invalidate_layout(); }
 
 // ---- theme ----
@@ -349,7 +366,7 @@ void Control::add_theme_font_size_override(const std::string& name, int size) {
 
 StyleBoxPtr Control::get_theme_stylebox(const std::string& name) const {
     if (auto it = style_overrides_.find(name); it != style_overrides_.end()) return it->second;
-    std::string k = theme_kind();
+    const char* k = theme_kind();
     for (const Control* c = this; c; c = c->parent_control())
         if (c->theme_)
             if (auto s = c->theme_->style(k, name)) return s;
@@ -358,7 +375,7 @@ StyleBoxPtr Control::get_theme_stylebox(const std::string& name) const {
 
 Color Control::get_theme_color(const std::string& name) const {
     if (auto it = color_overrides_.find(name); it != color_overrides_.end()) return it->second;
-    std::string k = theme_kind();
+    const char* k = theme_kind();
     for (const Control* c = this; c; c = c->parent_control())
         if (c->theme_)
             if (auto v = c->theme_->color(k, name)) return *v;
@@ -367,7 +384,7 @@ Color Control::get_theme_color(const std::string& name) const {
 
 int Control::get_theme_constant(const std::string& name) const {
     if (auto it = constant_overrides_.find(name); it != constant_overrides_.end()) return it->second;
-    std::string k = theme_kind();
+    const char* k = theme_kind();
     for (const Control* c = this; c; c = c->parent_control())
         if (c->theme_)
             if (auto v = c->theme_->constant(k, name)) return *v;
@@ -380,7 +397,7 @@ int Control::get_theme_font_size(const std::string& name) const {
     if (name != "font_size")
         if (auto it = font_size_overrides_.find("font_size"); it != font_size_overrides_.end() && name == "normal_font_size")
             return it->second;
-    std::string k = theme_kind();
+    const char* k = theme_kind();
     for (const Control* c = this; c; c = c->parent_control())
         if (c->theme_)
             if (auto v = c->theme_->font_size(k, name)) return *v;

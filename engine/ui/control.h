@@ -173,6 +173,7 @@ public:
     /// Sets `redraw` from outside (the GUI, when the atlas or theme was rebuilt).
     void mark_drawn_stale() { redraw_ = true; }
     uint64_t theme_generation_seen = 0;
+    uint64_t atlas_generation_seen = 0;
 
     /// What the content needs at least (without the custom minimum); controls override.
     virtual glm::vec2 _get_minimum_size() const { return {0, 0}; }
@@ -193,11 +194,12 @@ protected:
     virtual void _draw(Canvas& canvas) {}
     /// Called after the rect changed size.
     virtual void _resized() {}
+    /// Subclasses that override these call the Control versions.
     void _enter_tree() override;
     void _exit_tree() override;
 
     /// The kind used for theme lookups ("Button", ...); defaults to `kind()`.
-    virtual std::string theme_kind() const { return kind(); }
+    virtual const char* theme_kind() const { return kind(); }
 
 private:
     friend class GuiService;
@@ -218,6 +220,8 @@ private:
     bool hovered_ = false;
     int draw_count_ = 0;
     Canvas canvas_;
+    mutable glm::vec2 min_cache_{0};
+    mutable uint64_t min_cache_epoch_ = 0;
     ThemePtr theme_;
     std::unordered_map<std::string, StyleBoxPtr> style_overrides_;
     std::unordered_map<std::string, Color> color_overrides_;

@@ -9,7 +9,6 @@ namespace eng::ui {
 namespace {
 
 constexpr float PI = 3.14159265358979f;
-constexpr int CORNER_POINTS = 9;
 
 glm::vec2 white_uv() {
     float c = float(fonts::FontLibrary::WHITE_X + 1) / float(fonts::FontLibrary::ATLAS_PAGE_SIZE);
@@ -83,9 +82,16 @@ void DrawList::add(const Vertex* v, size_t nv, const uint32_t* idx, size_t ni, T
     commands.back().index_count += uint32_t(ni);
 }
 
-std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4]) {
+int corner_points_for(const float radii[4]) {
+    float m = std::max(std::max(radii[0], radii[1]), std::max(radii[2], radii[3]));
+    if (m <= 0) return 1;
+    return std::clamp(int(std::ceil(m / 2.0f)) + 1, 3, 12);
+}
+
+std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4], int per_corner) {
+    const int CORNER_POINTS = per_corner > 0 ? per_corner : corner_points_for(radii);
     std::vector<glm::vec2> pts;
-    pts.reserve(CORNER_POINTS * 4);
+    pts.reserve(size_t(CORNER_POINTS) * 4);
     float limit = std::max(0.0f, std::min(r.size.x, r.size.y) * 0.5f);
     const glm::vec2 corners[4] = {{r.position.x, r.position.y},
                                   {r.position.x + r.size.x, r.position.y},
@@ -97,7 +103,7 @@ std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4])
         glm::vec2 c = corners[k] + inward[k] * rad;
         float a0 = PI + k * PI * 0.5f;
         for (int i = 0; i < CORNER_POINTS; ++i) {
-            float a = a0 + (PI * 0.5f) * float(i) / float(CORNER_POINTS - 1);
+            float a = a0 + (PI * 0.5f) * (CORNER_POINTS > 1 ? float(i) / float(CORNER_POINTS - 1) : 0.5f);
             pts.push_back(c + glm::vec2(std::cos(a), std::sin(a)) * rad);
         }
     }
@@ -267,8 +273,9 @@ void Canvas::draw_rounded_rect(const Rect2& r, const float radii[4], Color c) {
     // The fill stops half a pixel inside; a fringe fades to the edge half a pixel outside.
     float in[4], out[4];
     for (int k = 0; k < 4; ++k) in[k] = std::max(0.0f, radii[k] - 0.5f), out[k] = radii[k] + 0.5f;
-    std::vector<glm::vec2> inner = rounded_rect_points(r.grow(-0.5f), in);
-    std::vector<glm::vec2> outer = rounded_rect_points(r.grow(0.5f), out);
+    int n_corner = corner_points_for(out);
+    std::vector<glm::vec2> inner = rounded_rect_points(r.grow(-0.5f), in, n_corner);
+    std::vector<glm::vec2> outer = rounded_rect_points(r.grow(0.5f), out, n_corner);
     uint32_t base = begin({});
     solid_vertex(r.center(), c);
     for (auto& p : inner) solid_vertex(p, c);
@@ -285,14 +292,15 @@ void Canvas::draw_rounded_border(const Rect2& r, const float radii[4], const flo
     const int side_a[4] = {0, 1, 2, 3}, side_b[4] = {1, 2, 3, 0};
     float inner_r[4];
     for (int k = 0; k < 4; ++k) inner_r[k] = std::max(0.0f, radii[k] - std::max(w[side_a[k]], w[side_b[k]]));
-    std::vector<glm::vec2> outer = rounded_rect_points(r, radii);
-    std::vector<glm::vec2> inner = rounded_rect_points(inner_rect, inner_r);
+    int n_corner = corner_points_for(radii);
+    std::vector<glm::vec2> outer = rounded_rect_points(r, radii, n_corner);
+    std::vector<glm::vec2> inner = rounded_rect_points(inner_rect, inner_r, n_corner);
     strip_ring(outer, inner, c, c);
     bool rounded = radii[0] > 0 || radii[1] > 0 || radii[2] > 0 || radii[3] > 0;
     if (rounded) {
         float o[4];
         for (int k = 0; k < 4; ++k) o[k] = radii[k] + 0.75f;
-        strip_ring(rounded_rect_points(r.grow(0.75f), o), outer, clear_of(c), c);
+        strip_ring(rounded_rect_points(r.grow(0.75f), o, n_corner), outer, clear_of(c), c);
     }
 }
 
@@ -300,8 +308,9 @@ void Canvas::draw_shadow(const Rect2& r, const float radii[4], float size, Color
     if (size <= 0 || c.a <= 0) return;
     float o[4];
     for (int k = 0; k < 4; ++k) o[k] = radii[k] + size;
-    std::vector<glm::vec2> inner = rounded_rect_points(r, radii);
-    std::vector<glm::vec2> outer = rounded_rect_points(r.grow(size), o);
+    int n_corner = corner_points_for(o);
+    std::vector<glm::vec2> inner = rounded_rect_points(r, radii, n_corner);
+    std::vector<glm::vec2> outer = rounded_rect_points(r.grow(size), o, n_corner);
     draw_rounded_rect(r, radii, c);
     strip_ring(outer, inner, clear_of(c), c);
 }

@@ -107,7 +107,10 @@ private:
     void strip_ring(const std::vector<glm::vec2>& outer, const std::vector<glm::vec2>& inner, Color co, Color ci);
 };
 
-/// Points of a rounded rectangle's outline, clockwise from the top-left corner's start.
-std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4]);
+/// Points of a rounded rectangle's outline, clockwise from the top-left corner's start;
+/// `per_corner` points on each corner (0: enough for the largest radius to look round).
+std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4], int per_corner = 0);
+/// Points per corner that keep a radius looking round.
+int corner_points_for(const float radii[4]);
 
 }  // namespace eng::ui

@@ -16,6 +16,8 @@ void set_current_event(InputEvent* e);  // control.cpp
 namespace {
 
 bool g_layout_dirty = true;
+bool g_in_layout = false;
+uint64_t g_epoch = 1;
 
 enum { PRESS = 0, RELEASE = 1, MOVE = 2 };
 
@@ -82,9 +84,12 @@ private:
 
 GuiService::GuiService(SceneTree& tree) : tree_(tree) {
     tree_.gui_input_hook = [this](InputEvent& e) { input(e); };
-    added_conn_ = tree_.node_added.connect([](Node*) { g_layout_dirty = true; });
+    // Only controls and layers change what the GUI lays out; the 3D world's nodes come and go freely.
+    added_conn_ = tree_.node_added.connect([](Node* n) {
+        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout();
+    });
     removed_conn_ = tree_.node_removed.connect([this](Node* n) {
-        g_layout_dirty = true;
+        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout();
         // A field leaving the tree takes its text input with it.
         if (text_input_for_.get() == n) update_text_input();
     });
@@ -97,6 +102,28 @@ GuiService::GuiService(SceneTree& tree) : tree_(tree) {
         } else {
             SDL_StopTextInput();
         }
+    };
+    cursor_hook = [](CursorShape shape) {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        static std::unordered_map<int, SDL_Cursor*> cursors;
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (shape) {
+            case CursorShape::IBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case CursorShape::PointingHand: id = SDL_SYSTEM_CURSOR_HAND; break;
+            case CursorShape::Cross: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+            case CursorShape::Wait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+            case CursorShape::Busy: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
+            case CursorShape::Drag:
+            case CursorShape::CanDrop:
+            case CursorShape::Move: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+            case CursorShape::Forbidden: id = SDL_SYSTEM_CURSOR_NO; break;
+            case CursorShape::HSize: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+            case CursorShape::VSize: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+            case CursorShape::Arrow: break;
+        }
+        SDL_Cursor*& c = cursors[int(id)];
+        if (!c) c = SDL_CreateSystemCursor(id);
+        if (c) SDL_SetCursor(c);
     };
     get_clipboard = [this]() -> std::string {
         if (SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -131,26 +158,46 @@ GuiService* GuiService::of(const Node* node) {
 void GuiService::set_viewport_size(glm::vec2 px) {
     if (px == viewport_px_) return;
     viewport_px_ = glm::max(px, glm::vec2(1));
-    g_layout_dirty = true;
+    update_scale();
+    invalidate_layout();
 }
 
 void GuiService::set_ui_scale(float s) {
-    ui_scale_ = std::clamp(s, 0.25f, 8.0f);
-    g_layout_dirty = true;
+    scale_factor_ = std::clamp(s, 0.25f, 8.0f);
+    update_scale();
+    invalidate_layout();
 }
 
-void GuiService::invalidate_layout() { g_layout_dirty = true; }
+void GuiService::set_base_size(glm::vec2 base) {
+    base_size_ = glm::max(base, glm::vec2(0));
+    update_scale();
+    invalidate_layout();
+}
+
+void GuiService::update_scale() {
+    float fit = 1.0f;
+    if (base_size_.x > 0 && base_size_.y > 0) fit = std::min(viewport_px_.x / base_size_.x, viewport_px_.y / base_size_.y);
+    ui_scale_ = std::clamp(fit * scale_factor_, 0.1f, 16.0f);
+}
+
+void GuiService::invalidate_layout() {
+    g_layout_dirty = true;
+    ++g_epoch;
+}
+bool GuiService::in_layout() { return g_in_layout; }
+uint64_t GuiService::layout_epoch() { return g_epoch; }
 
 // ---- roots: top-level controls in drawing order ----
 
 std::vector<GuiService::Root> GuiService::roots() const {
+    if (roots_epoch_ == g_epoch) return roots_cache_;
     std::vector<Root> out;
     int order = 0;
     std::function<void(Node*)> walk = [&](Node* n) {
         for (Node* c : n->children()) {
             if (auto* ctl = dynamic_cast<Control*>(c); ctl && !ctl->parent_control()) {
                 CanvasLayer* layer = ctl->canvas_layer();
-                if (!layer || layer->is_visible()) out.push_back({ctl, layer ? layer->layer : 0, order++, is_popup_open(ctl)});
+                if (!layer || layer->is_visible()) out.push_back({ctl, layer ? layer->get_layer() : 0, order++, is_popup_open(ctl)});
             }
             walk(c);
         }
@@ -160,6 +207,8 @@ std::vector<GuiService::Root> GuiService::roots() const {
         if (a.popup != b.popup) return !a.popup;
         return a.layer < b.layer;
     });
+    roots_cache_ = out;
+    roots_epoch_ = g_epoch;
     return out;
 }
 
@@ -181,7 +230,9 @@ void GuiService::ensure_layout() {
     // minimum sizes; a few passes settle every screen the game builds.
     for (int pass = 0; pass < 4 && g_layout_dirty; ++pass) {
         g_layout_dirty = false;
+        g_in_layout = true;
         layout_once();
+        g_in_layout = false;
     }
 }
 
@@ -230,6 +281,22 @@ void GuiService::set_focus(Control* c) {
         c->focus_entered.emit();
     }
     update_text_input();
+}
+
+void GuiService::focus_next(bool backwards) {
+    std::vector<Control*> order;
+    std::function<void(Control*)> add = [&](Control* c) {
+        if (!c->is_visible()) return;
+        if (c->focus_mode == FocusMode::All) order.push_back(c);
+        for (Node* n : c->children())
+            if (auto* cc = dynamic_cast<Control*>(n); cc && !cc->top_level) add(cc);
+    };
+    for (const Root& r : roots()) add(r.control);
+    if (order.empty()) return;
+    auto it = std::find(order.begin(), order.end(), focus_owner());
+    int i = it == order.end() ? (backwards ? 0 : -1) : int(it - order.begin());
+    int n = int(order.size());
+    set_focus(order[size_t(((i + (backwards ? -1 : 1)) % n + n) % n)]);
 }
 
 CursorShape GuiService::cursor_shape() const {
@@ -446,6 +513,22 @@ void GuiService::input(InputEvent& event) {
             }
             std::vector<NodeRef<Control>> chain;
             for (Control* c = focus_owner(); c; c = c->parent_control()) chain.emplace_back(c);
+            if (event.kind == InputEvent::Kind::Key) {
+                auto& k = static_cast<KeyEvent&>(event);
+                if (k.pressed && k.keycode == SDLK_TAB && !k.ctrl && !k.alt) {
+                    // Tab walks the focus unless the focused control wants the key itself.
+                    for (auto& ref : chain)
+                        if (Control* c = ref.get()) {
+                            set_current_event(&event);
+                            c->deliver_gui_input(event);
+                            set_current_event(nullptr);
+                            if (event.handled) return;
+                        }
+                    focus_next(k.shift);
+                    event.handled = true;
+                    return;
+                }
+            }
             for (auto& ref : chain) {
                 Control* c = ref.get();
                 if (!c || !c->is_visible_in_tree()) break;
@@ -551,7 +634,7 @@ void GuiService::open_popup(Control* popup) {
     popup->top_level = true;
     popup->show();
     popups_.emplace_back(popup);
-    g_layout_dirty = true;
+    invalidate_layout();
 }
 
 void GuiService::close_popup(Control* popup) {
@@ -569,6 +652,8 @@ bool GuiService::is_popup_open(const Control* popup) const {
 
 void GuiService::frame_step(double delta) {
     time_ += delta;
+    // Between frames nothing refers to the atlas but recordings, which redraw when it starts over.
+    if (fonts::FontLibrary::instance().page_count() > MAX_ATLAS_PAGES) fonts::FontLibrary::instance().clear_atlas();
     ensure_layout();
 
     if (Control* h = hover_.get(); h && !h->is_visible_in_tree()) {
@@ -608,6 +693,11 @@ void GuiService::frame_step(double delta) {
         tooltip_text_ = h->tooltip_text;
     }
     update_text_input();
+
+    if (CursorShape shape = cursor_shape(); shape != cursor_shown_) {
+        cursor_shown_ = shape;
+        if (cursor_hook) cursor_hook(shape);
+    }
 }
 
 // ---- drawing ----

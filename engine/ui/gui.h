@@ -26,6 +26,8 @@ public:
     static constexpr double TOOLTIP_DELAY_SECONDS = 0.5;
     /// The layer that drag previews are moved into (made at layer 100 when the game has none).
     static constexpr const char* DRAG_PREVIEW_LAYER = "DragPreviewLayer";
+    /// Atlas pages kept before the glyph atlas starts over (texts in many sizes, such as tweened ones).
+    static constexpr int MAX_ATLAS_PAGES = 8;
 
     explicit GuiService(SceneTree& tree);
     ~GuiService() override;
@@ -41,14 +43,23 @@ public:
     glm::vec2 viewport_pixels() const { return viewport_px_; }
     /// The canvas size in UI units.
     glm::vec2 canvas_size() const { return viewport_px_ / ui_scale_; }
+    /// A scale factor on top of the base-size scale (1 by default).
     void set_ui_scale(float scale);
+    /// The scale in use: the base-size fit times the set factor.
     float ui_scale() const { return ui_scale_; }
+    /// Screens designed for `base` (such as 1280 × 720) are scaled to fit the window, keeping their
+    /// aspect: the canvas grows on the longer side. A zero size turns the fit off.
+    void set_base_size(glm::vec2 base);
 
     // ---- layout and drawing ----
     /// Lays out every control now when something changed since the last layout.
     void ensure_layout();
     /// Marks the layout stale (controls do this themselves when they change).
     static void invalidate_layout();
+    /// True while a layout pass runs (rects set then are the layout's own, not changes).
+    static bool in_layout();
+    /// Bumps whenever the layout is invalidated; minimum sizes are cached per epoch.
+    static uint64_t layout_epoch();
     /// The frame's drawing in window pixels, layers in order.
     void build_draw_list(DrawList& out);
 
@@ -60,10 +71,14 @@ public:
     Control* focus_owner() const;
     Control* hovered() const;
     void set_focus(Control* c);
+    /// Moves focus to the next (or previous) visible control that takes keyboard focus, in drawing order.
+    void focus_next(bool backwards = false);
     /// The cursor shape of the hovered control.
     CursorShape cursor_shape() const;
     /// Called while a text field has focus (on: start text input with the field's rect in window pixels; off: stop).
     std::function<void(bool on, Rect2 rect)> text_input_hook;
+    /// Called when the cursor shape changes; the default sets SDL's system cursor when video is up.
+    std::function<void(CursorShape)> cursor_hook;
     /// The clipboard; the defaults use SDL's when video is up, else a private buffer.
     std::function<std::string()> get_clipboard;
     std::function<void(const std::string&)> set_clipboard;
@@ -137,8 +152,12 @@ private:
     void layout_once();
 
     SceneTree& tree_;
+    void update_scale();
     glm::vec2 viewport_px_{1280, 720};
+    glm::vec2 base_size_{0};
+    float scale_factor_ = 1.0f;
     float ui_scale_ = 1.0f;
+    CursorShape cursor_shown_ = CursorShape::Arrow;
     double time_ = 0;
     NodeRef<Control> focus_;
     NodeRef<Control> hover_;
@@ -157,6 +176,8 @@ private:
     double hover_since_ = 0;
     std::string clipboard_;
     ConnectionId added_conn_ = 0, removed_conn_ = 0;
+    mutable std::vector<Root> roots_cache_;
+    mutable uint64_t roots_epoch_ = 0;
 };
 
 }  // namespace eng::ui

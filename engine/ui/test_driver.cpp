@@ -225,6 +225,14 @@ void UiDriver::type(std::string_view text) {
     push(e);
 }
 
+bool UiDriver::type_into(Control* field, std::string_view text) {
+    if (!field) return false;
+    bool ok = click(field);
+    if (!field->has_focus()) field->grab_focus();
+    type(text);
+    return ok && field->has_focus();
+}
+
 void UiDriver::compose(std::string_view composing) {
     TextInputEvent e;
     e.composing = std::string(composing);

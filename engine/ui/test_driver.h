@@ -63,6 +63,8 @@ public:
     // ---- keyboard ----
     /// Commits text to the focused control (as the platform's text input would).
     void type(std::string_view text);
+    /// Clicks a text field (focusing it) and types into it.
+    bool type_into(Control* field, std::string_view text);
     void compose(std::string_view composing);
     void key(int32_t keycode, bool ctrl = false, bool shift = false);
     /// Focuses a control (a click on text fields does the same).

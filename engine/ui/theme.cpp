@@ -7,10 +7,15 @@ namespace {
 uint64_t g_generation = 1;
 
 template <class Map>
-auto lookup(const Map& m, const std::string& kind, const std::string& name) -> const typename Map::mapped_type* {
-    auto it = m.find(kind + "/" + name);
+auto lookup(const Map& m, std::string_view kind, std::string_view name) -> const typename Map::mapped_type* {
+    if (m.empty()) return nullptr;
+    // Lookups run for every control on every layout: build the key without allocating.
+    static thread_local std::string key;
+    key.assign(kind).append("/").append(name);
+    auto it = m.find(key);
     if (it != m.end()) return &it->second;
-    it = m.find(name);
+    key.assign(name);
+    it = m.find(key);
     return it != m.end() ? &it->second : nullptr;
 }
 
@@ -86,19 +91,19 @@ Theme build_default() {
 
 }  // namespace
 
-StyleBoxPtr Theme::style(const std::string& kind, const std::string& name) const {
+StyleBoxPtr Theme::style(std::string_view kind, std::string_view name) const {
     auto* p = lookup(styles, kind, name);
     return p ? *p : nullptr;
 }
-std::optional<Color> Theme::color(const std::string& kind, const std::string& name) const {
+std::optional<Color> Theme::color(std::string_view kind, std::string_view name) const {
     auto* p = lookup(colors, kind, name);
     return p ? std::optional<Color>(*p) : std::nullopt;
 }
-std::optional<int> Theme::constant(const std::string& kind, const std::string& name) const {
+std::optional<int> Theme::constant(std::string_view kind, std::string_view name) const {
     auto* p = lookup(constants, kind, name);
     return p ? std::optional<int>(*p) : std::nullopt;
 }
-std::optional<int> Theme::font_size(const std::string& kind, const std::string& name) const {
+std::optional<int> Theme::font_size(std::string_view kind, std::string_view name) const {
     auto* p = lookup(font_sizes, kind, name);
     return p ? std::optional<int>(*p) : std::nullopt;
 }

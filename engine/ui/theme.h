@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/ui/style_box.h"
@@ -20,10 +21,10 @@ public:
     std::unordered_map<std::string, int> font_sizes;
 
     /// Lookups by "Kind/name" then "name"; empty when neither is set.
-    StyleBoxPtr style(const std::string& kind, const std::string& name) const;
-    std::optional<Color> color(const std::string& kind, const std::string& name) const;
-    std::optional<int> constant(const std::string& kind, const std::string& name) const;
-    std::optional<int> font_size(const std::string& kind, const std::string& name) const;
+    StyleBoxPtr style(std::string_view kind, std::string_view name) const;
+    std::optional<Color> color(std::string_view kind, std::string_view name) const;
+    std::optional<int> constant(std::string_view kind, std::string_view name) const;
+    std::optional<int> font_size(std::string_view kind, std::string_view name) const;
 
     /// The toolkit's built-in look (dark panels, light text, 16 px).
     static Theme& default_theme();

@@ -15,3 +15,4 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/texture_rect.h"
+#include "engine/ui/viewport_container.h"

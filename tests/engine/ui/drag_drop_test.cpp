@@ -70,7 +70,7 @@ TEST_F(DragTest, DropOntoAControlOnAnotherLayer) {
         // The preview lived on the drag layer and is gone with the drag.
         auto* layer = dynamic_cast<CanvasLayer*>(tree.root()->find_child(GuiService::DRAG_PREVIEW_LAYER));
         ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(layer->layer, 100);
+        EXPECT_EQ(layer->get_layer(), 100);
         EXPECT_EQ(layer->child_count(), 0);
     }
 }

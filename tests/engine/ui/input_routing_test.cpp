@@ -244,3 +244,51 @@ TEST_F(RoutingTest, HoverEnterExitAndKeysGoToTheFocusedControl) {
     a->grab_focus();
     EXPECT_FALSE(a->has_focus());
 }
+
+TEST_F(RoutingTest, TwoFingersHoldTwoControlsAtOnce) {
+    auto* a = tree.root()->make_child<Button>("A", "甲");
+    a->set_size({100, 40});
+    auto* b = tree.root()->make_child<Button>("B", "乙");
+    b->set_position({200, 0});
+    b->set_size({100, 40});
+    int pa = 0, pb = 0;
+    a->pressed.connect([&] { ++pa; });
+    b->pressed.connect([&] { ++pb; });
+    ui.touch(ui.centre_of(a), true, 0);
+    ui.touch(ui.centre_of(b), true, 1);
+    EXPECT_EQ(a->get_draw_mode(), BaseButton::DrawMode::Pressed);
+    EXPECT_EQ(b->get_draw_mode(), BaseButton::DrawMode::Pressed);
+    ui.touch(ui.centre_of(b), false, 1);
+    EXPECT_EQ(pb, 1);
+    EXPECT_EQ(pa, 0);
+    // The first finger slid off its button: lifting it there is no press.
+    ui.touch_drag(ui.centre_of(a) + glm::vec2(0, 300), {0, 300}, 0);
+    ui.touch(ui.centre_of(a) + glm::vec2(0, 300), false, 0);
+    EXPECT_EQ(pa, 0);
+}
+
+TEST_F(RoutingTest, TooltipAfterRestingAndTabWalksFocus) {
+    auto* a = tree.root()->make_child<Button>("A", "甲");
+    a->set_size({100, 40});
+    a->tooltip_text = "攻击力 +12";
+    auto* b = tree.root()->make_child<Button>("B", "乙");
+    b->set_position({0, 100});
+    b->set_size({100, 40});
+    auto* label = tree.root()->make_child<Label>("L", "说明");
+    label->set_position({0, 200});
+    ui.hover(a);
+    ui.step_seconds(0.3);
+    EXPECT_EQ(ui.gui().tooltip_shown(), "");
+    ui.step_seconds(0.3);
+    EXPECT_EQ(ui.gui().tooltip_shown(), "攻击力 +12");
+    ui.hover(b);
+    EXPECT_EQ(ui.gui().tooltip_shown(), "");
+    ui.key(SDLK_TAB);
+    EXPECT_TRUE(a->has_focus());
+    ui.key(SDLK_TAB);
+    EXPECT_TRUE(b->has_focus());
+    ui.key(SDLK_TAB);
+    EXPECT_TRUE(a->has_focus());
+    ui.key(SDLK_TAB, false, true);
+    EXPECT_TRUE(b->has_focus());
+}

@@ -197,3 +197,20 @@ TEST_F(LayoutTest, PivotAndScaleMoveTheDrawnRectAndTheHitArea) {
     EXPECT_EQ(ui.gui().control_at({110, 110}), screen->mouse_filter == MouseFilter::Ignore ? nullptr : screen);
     EXPECT_EQ(ui.gui().control_at({215, 270}), card);
 }
+
+TEST_F(LayoutTest, BaseSizeFitsTheWindowAndPointerPositionsFollow) {
+    ui.gui().set_base_size({1280, 720});
+    ui.gui().set_viewport_size({2560, 1080});  // a wide phone: the shorter side sets the scale
+    EXPECT_FLOAT_EQ(ui.gui().ui_scale(), 1.5f);
+    EXPECT_EQ(ui.gui().canvas_size(), glm::vec2(2560 / 1.5f, 720));
+    auto* b = add<Button>(screen, "Ok", "确定");
+    b->set_anchors_and_offsets_preset(LayoutPreset::BottomRight, 20);
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    layout();
+    EXPECT_NEAR(b->get_global_rect().end().x, 2560 / 1.5f - 20, 0.01);
+    EXPECT_TRUE(ui.click(b));  // the driver converts canvas points to window pixels
+    EXPECT_EQ(presses, 1);
+    ui.gui().set_ui_scale(0.5f);
+    EXPECT_FLOAT_EQ(ui.gui().ui_scale(), 0.75f);
+}

@@ -80,3 +80,65 @@ TEST(UiRendering, ChineseLabelLeavesInkWhereItIs) {
         for (int x = 25; x < 235; ++x) light += img.at(x, y).r > 180;
     EXPECT_GT(light, 40);
 }
+
+TEST(UiRendering, DialogWithStylesRichTextAndSymbols) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    const glm::ivec2 size(640, 420);
+    RenderTarget target;
+    ASSERT_TRUE(target.resize(size));
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size));
+    auto* bg = tree.root()->make_child<ColorRect>("Bg", Color(0.11f, 0.13f, 0.18f, 1));
+    bg->set_full_rect();
+    auto* dialog = tree.root()->make_child<ModalDialog>("Dialog", 0.55f, glm::vec2(520, 0), 12);
+    auto panel = make_flat_style(Color(0.16f, 0.18f, 0.24f, 0.95f), 6, 1, Color(1, 1, 1, 0.12f), 10, 6);
+    panel->shadow_size = 8;
+    panel->shadow_color = Color(0, 0, 0, 0.5f);
+    dialog->panel()->add_theme_stylebox_override("panel", panel);
+    auto* title = dialog->content()->make_child<Label>("Title", "隐私政策与用户协议 ★ 🔒");
+    title->set_font_size(24);
+    title->set_font_color(Color(1.0f, 0.85f, 0.3f, 1));
+    title->set_outline(2, Color(0, 0, 0, 1));
+    auto* rt = dialog->content()->make_child<RichTextLabel>("Summary");
+    rt->set_fit_content(true);
+    rt->set_font_size(15, 16);
+    rt->set_text("[b]【用户协议（摘要）】[/b]\n[color=#4ade80]↑ 更好[/color]  [color=#ff4d4f]↓ 更差[/color]  ● ◀ ▶ × ✕ ‹ › ⚠ ✓ → …\n"
+                 "[color=#c9a24b]最新版：[url]https://example.com/privacy[/url][/color]");
+    auto* row = dialog->content()->make_child<HBoxContainer>("Row");
+    row->set_separation(12);
+    auto* check = row->make_child<CheckBox>("Check", "记住我");
+    check->set_pressed_no_signal(true);
+    auto* slider = row->make_child<HSlider>("Slider");
+    slider->set_custom_minimum_size({160, 24});
+    slider->set_max(1);
+    slider->set_step(0.01);
+    slider->set_value_no_signal(0.6);
+    auto* bar = row->make_child<ProgressBar>("Bar");
+    bar->set_custom_minimum_size({120, 22});
+    bar->set_value_no_signal(40);
+    auto* ok = dialog->content()->make_child<Button>("Agree", "同意并继续");
+    ok->set_custom_minimum_size({240, 46});
+    ok->set_h_size_flags(SIZE_SHRINK_CENTER);
+    ok->set_font_size(18);
+    ok->add_theme_color_override("font_color", Color(1.0f, 0.85f, 0.3f, 1));
+    auto style = make_flat_style(Color(0.22f, 0.24f, 0.31f, 0.95f), 8, 2, Color(1.0f, 0.85f, 0.3f, 1), 10, 6);
+    ok->add_theme_stylebox_override("normal", style);
+    auto* edit = dialog->content()->make_child<LineEdit>("Name");
+    edit->placeholder_text = "输入名字";
+    ui.step();
+
+    UiRenderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.draw(tree, target.framebuffer(), size);
+    Image img{read_pixels(target.framebuffer(), size), size};
+    write_png(std::string(::testing::TempDir()) + "ui_render_dialog.png", img.px, size);
+    EXPECT_GT(img.gold_in(title->get_global_rect()), 100);
+    // The rounded corner of the agree button leaves its very corner unpainted by the border.
+    Rect2 br = ok->get_global_rect();
+    glm::ivec4 corner = img.at(int(br.position.x), int(br.position.y));
+    glm::ivec4 edge = img.at(int(br.center().x), int(br.position.y) + 1);
+    EXPECT_GT(edge.r, corner.r + 60);
+    // The lock emoji keeps its own colours (not the label's gold).
+    EXPECT_TRUE(fonts::FontLibrary::instance().glyph(U'🔒', {24, false}).color);
+}

@@ -326,3 +326,36 @@ TEST_F(WidgetTest, CustomDrawingRunsOnDemandAndModulatesAndClips) {
     ui.gui().build_draw_list(list);
     EXPECT_EQ(list.commands.back().clip, Rect2(20, 20, 100, 100));
 }
+
+TEST_F(WidgetTest, ViewportContainerDrawsItsViewOnlyWhileVisible) {
+    auto* card = add<PanelContainer>("Card");
+    card->set_custom_minimum_size({230, 340});
+    auto* display = card->make_child<SubViewportContainer>("Preview3D");
+    auto* vp = display->make_child<SubViewport>("World");
+    vp->transparent_bg = true;
+    ui.step();
+    EXPECT_TRUE(vp->visible);
+    EXPECT_EQ(vp->size, glm::ivec2(display->get_size()));
+    display->hide();
+    EXPECT_FALSE(vp->visible);
+    display->show();
+    card->hide();
+    ui.step();
+    EXPECT_FALSE(vp->visible);
+}
+
+TEST_F(WidgetTest, DrawingsRecordAgainWhenTheGlyphAtlasStartsOver) {
+    auto* l = add<Label>("L", "夜巡手札");
+    DrawList list;
+    ui.gui().build_draw_list(list);
+    EXPECT_EQ(l->draw_count(), 1);
+    ui.gui().build_draw_list(list);
+    EXPECT_EQ(l->draw_count(), 1);
+    fonts::FontLibrary::instance().clear_atlas();
+    ui.gui().build_draw_list(list);
+    EXPECT_EQ(l->draw_count(), 2);
+    // The recording points at glyphs rasterised again: the quads sample inside the first page.
+    ASSERT_FALSE(list.vertices.empty());
+    for (const Vertex& v : list.vertices) EXPECT_LE(v.uv.x, 1.0f);
+    EXPECT_GT(fonts::FontLibrary::instance().glyph(U'夜', {16, false}).w, 0);
+}
