@@ -23,6 +23,7 @@
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "engine/ui/viewport_container.h"
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/startup/character_catalog.h"
@@ -37,39 +38,6 @@ using namespace game::menu_ui;
 namespace {
 
 constexpr glm::vec2 PREVIEW_SIZE{CARD_W - 20.0f, CARD_H - 92.0f};
-
-// The colour target of a card's preview world, read when the interface is drawn, so
-// the picture is never a frame behind the world.
-class ViewportTexture : public Texture {
-public:
-    explicit ViewportTexture(const eng::SubViewport* vp) : vp_(vp) {}
-    int width() const override { return vp_ ? vp_->size.x : 0; }
-    int height() const override { return vp_ ? vp_->size.y : 0; }
-    uint32_t gl_texture() const override { return vp_ ? vp_->texture_handle() : 0; }
-    bool flipped_y() const override { return true; }
-
-private:
-    eng::NodeRef<eng::SubViewport> vp_;
-};
-
-// Shows a card's preview world: the sub-viewport below it draws only while this display is on screen.
-class PreviewDisplay : public TextureRect {
-public:
-    PreviewDisplay() : TextureRect("Preview3D") {
-        expand_mode = ExpandMode::IgnoreSize;
-        stretch_mode = StretchMode::KeepAspectCentered;
-        mouse_filter = MouseFilter::Ignore;
-    }
-    eng::SubViewport* viewport() const { return find_child_of<eng::SubViewport>(false); }
-    void attach(eng::SubViewport* vp) { set_texture(std::make_shared<ViewportTexture>(vp)); }
-    void _process(double) override {
-        eng::SubViewport* vp = viewport();
-        if (!vp) return;
-        vp->visible = is_visible_in_tree();
-        // The world turns every frame: the picture of it has to be drawn again too.
-        if (vp->visible) queue_redraw();
-    }
-};
 
 std::shared_ptr<ImageTexture> load_image(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -224,8 +192,15 @@ CharacterSelect::Card CharacterSelect::_make_card(int index, const std::string& 
     display->clip_contents = true;
     display->mouse_filter = MouseFilter::Pass;
 
-    auto* preview = static_cast<PreviewDisplay*>(display->add_child(std::make_unique<PreviewDisplay>()));
-    preview->set_full_rect();
+    // The preview world keeps its own size, centred in the display area; it is drawn only while shown.
+    auto* preview = display->make_child<SubViewportContainer>("Preview3D");
+    preview->stretch = false;
+    for (Side side : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) preview->set_anchor(side, 0.5f);
+    preview->set_offset(SIDE_LEFT, -PREVIEW_SIZE.x / 2);
+    preview->set_offset(SIDE_RIGHT, PREVIEW_SIZE.x / 2);
+    preview->set_offset(SIDE_TOP, -PREVIEW_SIZE.y / 2);
+    preview->set_offset(SIDE_BOTTOM, PREVIEW_SIZE.y / 2);
+    preview->mouse_filter = MouseFilter::Ignore;
     preview->hide();
     card.svc = preview;
     auto* vp = preview->make_child<eng::SubViewport>("PreviewWorld");
@@ -233,7 +208,6 @@ CharacterSelect::Card CharacterSelect::_make_card(int index, const std::string& 
     vp->transparent_bg = true;
     vp->render_target_update_mode = eng::SubViewport::UpdateMode::WhenVisible;
     vp->visible = false;
-    preview->attach(vp);
     card.vp = vp;
     _setup_preview_world(*vp);
 

@@ -2,6 +2,8 @@
 
 #include <SDL_keycode.h>
 
+#include "engine/render/animation.h"
+#include "engine/render/animation_player.h"
 #include "engine/render/model_instance.h"
 #include "engine/render/sub_viewport.h"
 #include "main_menu_fixture.h"
@@ -33,7 +35,11 @@ TEST_F(SelectTest, CardsFollowTheCatalogueAndOnlyTheSelectedHoldsAModel) {
         EXPECT_EQ(card(int(i))->name(), "Card_" + ids[i]);
     }
     EXPECT_EQ(select()->selected_index(), 0);
-    EXPECT_TRUE(select()->cards()[0].model) << "the stand-in hero turns in the first card";
+    ASSERT_TRUE(select()->cards()[0].model) << "the stand-in hero turns in the first card";
+    eng::AnimationPlayer* player = eng::find_animation_player(select()->cards()[0].model.get());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->current_animation(), "idle");
+    EXPECT_TRUE(player->get_animation("idle")->loop);
 
     select()->_select_index(4);
     step(30);
