@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-#include "engine/core/command_line.h"
 #include "engine/core/format.h"
-#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
-#include "engine/io/files.h"
 #include "engine/platform/os.h"
 #include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"
