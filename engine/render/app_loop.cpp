@@ -8,60 +8,25 @@
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 #include "engine/input/event.h"
+#include "engine/input/input_map.h"
+#include "engine/input/sdl_input.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui_renderer.h"
 
 namespace eng {
 
 namespace {
 
-void deliver(SceneTree& tree, const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_QUIT: tree.quit(0); break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            KeyEvent k;
-            k.keycode = e.key.keysym.sym;
-            k.pressed = e.type == SDL_KEYDOWN;
-            k.echo = e.key.repeat != 0;
-            k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-            k.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-            k.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-            tree.push_input(k);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            MouseButtonEvent m;
-            m.position = {float(e.button.x), float(e.button.y)};
-            m.button = e.button.button;
-            m.pressed = e.type == SDL_MOUSEBUTTONDOWN;
-            m.double_click = e.button.clicks >= 2;
-            m.emulated = e.button.which == SDL_TOUCH_MOUSEID;
-            tree.push_input(m);
-            break;
-        }
-        case SDL_MOUSEMOTION: {
-            MouseMotionEvent m;
-            m.position = {float(e.motion.x), float(e.motion.y)};
-            m.relative = {float(e.motion.xrel), float(e.motion.yrel)};
-            m.button_mask = int(e.motion.state);
-            m.emulated = e.motion.which == SDL_TOUCH_MOUSEID;
-            tree.push_input(m);
-            break;
-        }
-        case SDL_MOUSEWHEEL: {
-            MouseWheelEvent w;
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            w.position = {float(x), float(y)};
-            w.delta = {float(e.wheel.x), float(e.wheel.y)};
-            tree.push_input(w);
-            break;
-        }
-        default: break;
+// Every input event goes through the input state (actions) and then the tree (nodes, GUI).
+void deliver(SceneTree& tree, SdlInputTranslator& input, const SDL_Event& e, glm::ivec2 window_pixels) {
+    if (e.type == SDL_QUIT) {
+        tree.quit(0);
+        return;
     }
+    if (std::unique_ptr<InputEvent> ev = input.translate(e, glm::vec2(window_pixels))) input::dispatch(tree, *ev);
 }
 
 }  // namespace
@@ -97,6 +62,8 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     }
     log::print("[Render] " + ctx->renderer_name());
     RenderService& svc = tree.service<RenderService>();
+    ui::UiRenderer ui_renderer;
+    SdlInputTranslator input;
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -106,7 +73,9 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     bool fixed_step = !options.screenshot.empty();
     while (!tree.quit_requested()) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) deliver(tree, e);
+        glm::ivec2 window_px = ctx->drawable_size();
+        ui::GuiService::of(tree).set_viewport_size(glm::vec2(window_px));
+        while (SDL_PollEvent(&e)) deliver(tree, input, e, window_px);
         if (tree.quit_requested()) break;
 
         auto now = clock::now();
@@ -118,6 +87,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
 
         glm::ivec2 size = ctx->drawable_size();
         renderer.draw(tree, 0, size);
+        ui_renderer.draw(tree, 0, size);
         ++frame;
         ++fps_frames;
         double span = std::chrono::duration<double>(now - fps_start).count();
@@ -149,6 +119,8 @@ bool render_tree_to_png(SceneTree& tree, glm::ivec2 size, const std::string& pat
     TreeRenderer renderer;
     if (!renderer.ok()) return false;
     renderer.draw(tree, target.framebuffer(), size);
+    ui::UiRenderer ui_renderer;
+    ui_renderer.draw(tree, target.framebuffer(), size);
     return write_png(path, read_pixels(target.framebuffer(), size), size);
 }
 

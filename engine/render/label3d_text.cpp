@@ -1,216 +1,89 @@
 #include "engine/render/label3d_text.h"
 
-#include <glm/glm.hpp>
-
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
-#include <tuple>
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_STROKER_H
-#include FT_GLYPH_H
+#include <glm/glm.hpp>
 
-#include "engine/core/log.h"
-#include "engine/core/utf8.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 
+// 3D labels share the UI's fonts, fallback chain, line breaking and measuring.
 namespace eng::label_text {
 
 namespace {
 
-struct Glyph {
-    int width = 0, height = 0, left = 0, top = 0;  // bitmap size and bearing
-    int advance = 0;
-    std::vector<uint8_t> coverage;
-};
-
-struct Fonts {
-    FT_Library lib = nullptr;
-    std::vector<FT_Face> faces;
-    std::vector<std::string> files;
-    std::map<std::tuple<size_t, int, int, char32_t>, Glyph> cache;  // face, size, outline, code point
-    std::mutex mutex;
-};
-
-std::string match_font(const char* pattern_text) {
-    std::string out;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern_text));
-    if (!pat) return out;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    if (match) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) out = reinterpret_cast<char*>(file);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
-    return out;
-}
-
-void open_fonts(Fonts& f) {
-        if (FT_Init_FreeType(&f.lib) != 0) {
-            log::error("[Label3D] FreeType could not start");
-            return;
-        }
-        FcInit();
-        // The CJK font first (every player-facing text is Chinese), then symbol fallbacks.
-        const char* chain[] = {"Noto Sans CJK SC:lang=zh-cn", "WenQuanYi Micro Hei:lang=zh-cn", "sans-serif:lang=zh-cn",
-                               "DejaVu Sans", "Noto Sans Symbols2", "sans-serif"};
-        for (const char* p : chain) {
-            std::string file = match_font(p);
-            if (file.empty() || std::find(f.files.begin(), f.files.end(), file) != f.files.end()) continue;
-            FT_Face face = nullptr;
-            if (FT_New_Face(f.lib, file.c_str(), 0, &face) != 0) continue;
-            if (FT_HAS_COLOR(face) || !FT_IS_SCALABLE(face)) {
-                FT_Done_Face(face);
-                continue;
-            }
-            f.faces.push_back(face);
-            f.files.push_back(file);
-        }
-        if (f.faces.empty()) log::error("[Label3D] no usable font was found through fontconfig");
-}
-
-Fonts& fonts() {
-    static Fonts f;
-    static std::once_flag once;
-    std::call_once(once, [] { open_fonts(f); });
-    return f;
-}
-
-/// The face of the chain that has the code point (the main face when none has it).
-size_t face_for(Fonts& f, char32_t cp) {
-    for (size_t i = 0; i < f.faces.size(); ++i)
-        if (FT_Get_Char_Index(f.faces[i], FT_ULong(cp)) != 0) return i;
-    return 0;
-}
-
-const Glyph& glyph(Fonts& f, char32_t cp, int size, int outline) {
-    size_t fi = face_for(f, cp);
-    auto key = std::make_tuple(fi, size, outline, cp);
-    auto it = f.cache.find(key);
-    if (it != f.cache.end()) return it->second;
-    Glyph g;
-    FT_Face face = f.faces[fi];
-    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
-    if (FT_Load_Char(face, FT_ULong(cp), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
-        g.advance = int(face->glyph->advance.x >> 6);
-        FT_Glyph ft_glyph = nullptr;
-        if (FT_Get_Glyph(face->glyph, &ft_glyph) == 0) {
-            if (outline > 0 && ft_glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                FT_Stroker stroker = nullptr;
-                FT_Stroker_New(f.lib, &stroker);
-                FT_Stroker_Set(stroker, FT_Fixed(outline * 64), FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-                FT_Glyph_StrokeBorder(&ft_glyph, stroker, 0, 1);
-                FT_Stroker_Done(stroker);
-            }
-            if (FT_Glyph_To_Bitmap(&ft_glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-                auto* bg = reinterpret_cast<FT_BitmapGlyph>(ft_glyph);
-                g.width = int(bg->bitmap.width);
-                g.height = int(bg->bitmap.rows);
-                g.left = bg->left;
-                g.top = bg->top;
-                g.coverage.resize(size_t(g.width) * size_t(g.height));
-                for (int y = 0; y < g.height; ++y)
-                    std::copy_n(bg->bitmap.buffer + y * bg->bitmap.pitch, g.width, &g.coverage[size_t(y * g.width)]);
-            }
-            FT_Done_Glyph(ft_glyph);
-        }
-    }
-    return f.cache.emplace(key, std::move(g)).first->second;
-}
-
-struct Line {
-    std::u32string text;
-    int width = 0;
-};
-
-std::vector<Line> layout(Fonts& f, const Request& r, int size) {
-    std::vector<Line> lines(1);
-    for (char32_t cp : utf8::code_points(r.text)) {
-        if (cp == U'\n') {
-            lines.emplace_back();
-            continue;
-        }
-        if (cp == U'\r') continue;
-        int adv = glyph(f, cp, size, 0).advance;
-        if (r.width > 0 && lines.back().width + adv > r.width && !lines.back().text.empty()) lines.emplace_back();
-        lines.back().text.push_back(cp);
-        lines.back().width += adv;
-    }
-    return lines;
-}
-
 int clamp_size(int s) { return std::clamp(s, 1, 200); }
+
+fonts::TextLayout lay_out(const Request& r) {
+    fonts::LayoutOptions o;
+    o.width = r.width > 0 ? float(r.width) : 0;
+    o.wrap = r.width > 0 ? fonts::Wrap::Word : fonts::Wrap::None;
+    o.align = r.align == Align::Left ? fonts::HAlign::Left : r.align == Align::Right ? fonts::HAlign::Right : fonts::HAlign::Center;
+    return fonts::layout(r.text, {clamp_size(r.font_size), false}, o);
+}
 
 }  // namespace
 
-bool font_available() { return !fonts().faces.empty(); }
+bool font_available() { return fonts::FontLibrary::instance().has_cjk(); }
 
-std::vector<std::string> font_files() { return fonts().files; }
+std::vector<std::string> font_files() {
+    std::vector<std::string> out;
+    for (const fonts::FaceInfo& f : fonts::FontLibrary::instance().faces()) out.push_back(f.file);
+    return out;
+}
 
 glm::ivec2 measure(const Request& r) {
-    Fonts& f = fonts();
-    std::lock_guard<std::mutex> lock(f.mutex);
-    if (f.faces.empty() || r.text.empty()) return {0, 0};
-    int size = clamp_size(r.font_size);
-    std::vector<Line> lines = layout(f, r, size);
-    int w = 0;
-    for (const Line& l : lines) w = std::max(w, l.width);
-    int line_h = int(std::ceil(size * 1.25f));
-    int pad = std::max(r.outline_size, 0);
-    return {w + pad * 2, int(lines.size()) * line_h + pad * 2};
+    if (r.text.empty() || fonts::FontLibrary::instance().faces().empty()) return {0, 0};
+    fonts::TextLayout l = lay_out(r);
+    int pad = std::clamp(r.outline_size, 0, 64);
+    // The box the lines were aligned in, so centred lines stay centred in the image.
+    float w = r.width > 0 ? std::max(float(r.width), l.width) : l.width;
+    return {int(std::ceil(w)) + pad * 2, int(std::ceil(l.height)) + pad * 2};
 }
 
 Image rasterize(const Request& r) {
     Image img;
     glm::ivec2 sz = measure(r);
     if (sz.x <= 0 || sz.y <= 0) return img;
-    Fonts& f = fonts();
-    std::lock_guard<std::mutex> lock(f.mutex);
-    int size = clamp_size(r.font_size);
-    int outline = std::clamp(r.outline_size, 0, 64);
-    std::vector<Line> lines = layout(f, r, size);
+    fonts::FontLibrary& lib = fonts::FontLibrary::instance();
+    const int outline = std::clamp(r.outline_size, 0, 64);
+    fonts::TextLayout l = lay_out(r);
     img.width = sz.x;
     img.height = sz.y;
     std::vector<float> fill(size_t(img.width) * size_t(img.height), 0.0f), border(fill.size(), 0.0f);
-    int line_h = int(std::ceil(size * 1.25f));
-    int ascent = int(std::round(size * 0.95f));
-    auto blit = [&](std::vector<float>& dst, const Glyph& g, int pen_x, int base_y) {
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x) {
-                int px = pen_x + g.left + x, py = base_y - g.top + y;
+    std::vector<glm::vec4> colour(fill.size(), glm::vec4(0));  // emoji keep their own colours
+
+    auto blit = [&](std::vector<float>& dst, const fonts::AtlasGlyph& g, int x0, int y0, bool keep_colour) {
+        const fonts::AtlasPage& page = lib.page(g.page);
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x) {
+                int px = x0 + x, py = y0 + y;
                 if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-                float c = float(g.coverage[size_t(y * g.width + x)]) / 255.0f;
-                float& d = dst[size_t(py * img.width + px)];
-                d = std::max(d, c);
+                const uint8_t* t = &page.rgba[(size_t(g.y + y) * size_t(page.width) + size_t(g.x + x)) * 4];
+                size_t i = size_t(py) * size_t(img.width) + size_t(px);
+                float a = float(t[3]) / 255.0f;
+                dst[i] = std::max(dst[i], a);
+                if (keep_colour && a > 0) colour[i] = glm::vec4(t[0], t[1], t[2], 255) / 255.0f;
             }
     };
-    for (size_t li = 0; li < lines.size(); ++li) {
-        const Line& line = lines[li];
-        int inner = img.width - outline * 2;
-        int start = r.align == Align::Left ? 0 : r.align == Align::Right ? inner - line.width : (inner - line.width) / 2;
-        int pen = outline + start;
-        int base = outline + int(li) * line_h + ascent;
-        for (char32_t cp : line.text) {
-            const Glyph& g = glyph(f, cp, size, 0);
-            if (outline > 0) blit(border, glyph(f, cp, size, outline), pen, base);
-            blit(fill, g, pen, base);
-            pen += g.advance;
+    const fonts::FontSpec font{clamp_size(r.font_size), false};
+    for (const fonts::PlacedGlyph& pg : l.glyphs) {
+        float pen = float(outline) + pg.x, base = float(outline) + pg.baseline;
+        if (outline > 0) {
+            const fonts::AtlasGlyph& o = lib.glyph(pg.cp, font, outline);
+            if (o.w > 0) blit(border, o, int(std::round(pen + o.left)), int(std::round(base - o.top)), false);
         }
+        const fonts::AtlasGlyph& g = lib.glyph(pg.cp, font, 0);
+        if (g.w > 0) blit(fill, g, int(std::round(pen + g.left)), int(std::round(base - g.top)), g.color);
     }
     img.rgba.resize(fill.size() * 4);
     for (size_t i = 0; i < fill.size(); ++i) {
-        // Fill over outline: white where the glyph is, the outline colour around it.
+        // Fill over outline: white (or the emoji's colour) where the glyph is, the outline colour around it.
+        glm::vec3 ink = colour[i].a > 0 ? glm::vec3(colour[i]) : glm::vec3(1.0f);
         float a_fill = fill[i], a_border = std::max(border[i], a_fill) * r.outline_color.a;
         float a = a_fill + a_border * (1.0f - a_fill);
-        glm::vec3 c = a > 0.0f ? (glm::vec3(1.0f) * a_fill + glm::vec3(r.outline_color) * a_border * (1.0f - a_fill)) / a
-                               : glm::vec3(1.0f);
+        glm::vec3 c = a > 0.0f ? (ink * a_fill + glm::vec3(r.outline_color) * a_border * (1.0f - a_fill)) / a : glm::vec3(1.0f);
         img.rgba[i * 4 + 0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
         img.rgba[i * 4 + 1] = uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
         img.rgba[i * 4 + 2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);

@@ -2,7 +2,7 @@
 // Text rasterising for Label3D: FreeType glyphs from a CJK system font found
 // through fontconfig (Noto Sans CJK, else WenQuanYi), with a fallback chain for
 // symbols, an optional outline, line breaks and wrapping to a width.
-// Kept behind this small interface so the shared text module can replace it.
+// Built on the shared text module (engine/text), so 3D labels and the UI measure alike.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,102 @@
+#include "engine/input/sdl_input.h"
+
+#include <SDL.h>
+
+namespace eng {
+
+int SdlInputTranslator::finger_index(int64_t id, bool down) {
+    auto it = fingers_.find(id);
+    if (it != fingers_.end()) return it->second;
+    if (!down) return 0;
+    // The lowest index no other finger holds, as players expect "first finger" to be 0.
+    int index = 0;
+    for (bool taken = true; taken; ++index) {
+        taken = false;
+        for (auto& [other, i] : fingers_)
+            if (i == index) taken = true;
+        if (!taken) break;
+    }
+    fingers_[id] = index;
+    return index;
+}
+
+std::unique_ptr<InputEvent> SdlInputTranslator::translate(const SDL_Event& e, glm::vec2 px) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.keysym.sym == SDLK_AC_BACK) {
+                if (e.type == SDL_KEYDOWN) return std::make_unique<BackEvent>();
+                return nullptr;
+            }
+            auto k = std::make_unique<KeyEvent>();
+            k->keycode = e.key.keysym.sym;
+            k->pressed = e.type == SDL_KEYDOWN;
+            k->echo = e.key.repeat != 0;
+            k->shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            k->ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            k->alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            return k;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            auto m = std::make_unique<MouseButtonEvent>();
+            m->position = {float(e.button.x), float(e.button.y)};
+            m->button = e.button.button;
+            m->pressed = e.type == SDL_MOUSEBUTTONDOWN;
+            m->double_click = m->pressed && e.button.clicks == 2;
+            m->emulated = e.button.which == SDL_TOUCH_MOUSEID;
+            return m;
+        }
+        case SDL_MOUSEMOTION: {
+            auto m = std::make_unique<MouseMotionEvent>();
+            m->position = {float(e.motion.x), float(e.motion.y)};
+            m->relative = {float(e.motion.xrel), float(e.motion.yrel)};
+            m->button_mask = int(e.motion.state);
+            m->emulated = e.motion.which == SDL_TOUCH_MOUSEID;
+            return m;
+        }
+        case SDL_MOUSEWHEEL: {
+            auto w = std::make_unique<MouseWheelEvent>();
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            w->position = {float(x), float(y)};
+            float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            w->delta = {float(e.wheel.x) * dir, float(e.wheel.y) * dir};
+            w->emulated = e.wheel.which == SDL_TOUCH_MOUSEID;
+            return w;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            auto t = std::make_unique<TouchEvent>();
+            t->pressed = e.type == SDL_FINGERDOWN;
+            t->index = finger_index(int64_t(e.tfinger.fingerId), t->pressed);
+            t->position = {e.tfinger.x * px.x, e.tfinger.y * px.y};
+            if (t->pressed)
+                finger_pos_[int64_t(e.tfinger.fingerId)] = t->position;
+            else
+                fingers_.erase(int64_t(e.tfinger.fingerId)), finger_pos_.erase(int64_t(e.tfinger.fingerId));
+            return t;
+        }
+        case SDL_FINGERMOTION: {
+            auto t = std::make_unique<TouchDragEvent>();
+            t->index = finger_index(int64_t(e.tfinger.fingerId), true);
+            t->position = {e.tfinger.x * px.x, e.tfinger.y * px.y};
+            t->relative = {e.tfinger.dx * px.x, e.tfinger.dy * px.y};
+            finger_pos_[int64_t(e.tfinger.fingerId)] = t->position;
+            return t;
+        }
+        case SDL_TEXTINPUT: {
+            auto t = std::make_unique<TextInputEvent>();
+            t->text = e.text.text;
+            return t;
+        }
+        case SDL_TEXTEDITING: {
+            auto t = std::make_unique<TextInputEvent>();
+            t->composing = e.edit.text;
+            return t;
+        }
+        default: return nullptr;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,55 @@
+#include "engine/platform/os.h"
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+
+namespace eng::os {
+
+namespace {
+
+std::function<void(const std::string&)> open_url_hook;
+
+const char* built_for() {
+#if defined(__ANDROID__)
+    return "Android";
+#elif defined(__linux__)
+    return "Linux";
+#elif defined(_WIN32)
+    return "Windows";
+#elif defined(__APPLE__)
+    return "macOS";
+#else
+    return "Unknown";
+#endif
+}
+
+bool is_web_address(std::string_view url) {
+    if (!(url.starts_with("http://") || url.starts_with("https://"))) return false;
+    // Control characters have no place in an address and could confuse the launcher.
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string name() { return built_for(); }
+
+bool open_url(std::string_view url) {
+    if (!is_web_address(url)) return false;
+    std::string text(url);
+    if (open_url_hook) {
+        open_url_hook(text);
+        return true;
+    }
+    if (SDL_OpenURL(text.c_str()) != 0) {
+        log::warning("[OS] 无法打开网页: " + text);
+        return false;
+    }
+    return true;
+}
+
+void set_open_url_hook(std::function<void(const std::string&)> hook) { open_url_hook = std::move(hook); }
+
+}  // namespace eng::os

@@ -1,0 +1,464 @@
+#include "engine/text/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+#include FT_SYNTHESIS_H
+
+namespace eng::fonts {
+
+namespace {
+
+// Families tried after the CJK face, in order, for the symbols the game's texts use
+// (arrows, stars, check marks, box drawing) and for emoji.
+constexpr const char* SYMBOL_FAMILIES[] = {"DejaVu Sans", "Noto Sans Symbols2", "Noto Sans Symbols",
+                                           "Symbola", "Noto Color Emoji"};
+
+struct Face {
+    FaceInfo info;
+    FT_Face ft = nullptr;
+    int bold_variant = -1;  // chain index of the real bold face, -1: synthesise
+    int set_size = -1;      // pixel size the FT_Face is set to now
+    float strike_scale = 1; // bitmap-only faces: target size / strike size
+};
+
+uint64_t glyph_key(char32_t cp, int size, bool bold, int outline) {
+    return (uint64_t(cp) << 32) | (uint64_t(size & 0xffff) << 16) | (uint64_t(bold) << 15) | uint64_t(outline & 0x7fff);
+}
+
+uint64_t size_key(int face, int size, bool bold) { return (uint64_t(face) << 32) | (uint64_t(size) << 1) | uint64_t(bold); }
+
+}  // namespace
+
+struct FontLibrary::Impl {
+    FT_Library ft = nullptr;
+    FT_Stroker stroker = nullptr;
+    std::vector<Face> faces;  // every opened face; the chain is the non-bold-variant ones in order
+    std::vector<int> chain;
+    std::unordered_map<uint32_t, int> face_of_cp;
+    std::unordered_map<uint64_t, FontMetrics> metrics;
+    std::unordered_map<uint64_t, float> advances;
+    std::unordered_map<uint64_t, AtlasGlyph> glyphs;
+    std::vector<AtlasPage> pages;
+    int pen_x = 0, pen_y = 0, shelf_h = 0;
+    uint64_t atlas_generation = 0;
+    AtlasGlyph empty;
+
+    int open_face(const std::string& file, int index, bool color_hint) {
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (faces[i].info.file == file && faces[i].info.index == index) return int(i);
+        FT_Face f = nullptr;
+        if (FT_New_Face(ft, file.c_str(), index, &f) != 0 || !f) return -1;
+        Face face;
+        face.ft = f;
+        face.info.file = file;
+        face.info.index = index;
+        face.info.family = f->family_name ? f->family_name : "";
+        face.info.bold = (f->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        face.info.color = FT_HAS_COLOR(f) || (color_hint && !FT_IS_SCALABLE(f));
+        faces.push_back(std::move(face));
+        return int(faces.size() - 1);
+    }
+
+    bool in_chain(int face) const { return std::find(chain.begin(), chain.end(), face) != chain.end(); }
+
+    // A fontconfig match for a pattern; returns the opened face index or -1.
+    int match(FcPattern* pat, char32_t must_cover = 0) {
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res;
+        FcPattern* found = FcFontMatch(nullptr, pat, &res);
+        int out = -1;
+        if (found) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            FcBool color = FcFalse;
+            FcPatternGetBool(found, FC_COLOR, 0, &color);
+            if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(found, FC_INDEX, 0, &index);
+                out = open_face(reinterpret_cast<const char*>(file), index, color == FcTrue);
+                if (out >= 0 && must_cover && FT_Get_Char_Index(faces[out].ft, must_cover) == 0) out = -1;
+            }
+            FcPatternDestroy(found);
+        }
+        FcPatternDestroy(pat);
+        return out;
+    }
+
+    int match_family(const char* family, bool bold, char32_t must_cover) {
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        if (bold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
+        int f = match(pat, must_cover);
+        if (f >= 0 && faces[f].info.family != family && !bold) {
+            // fontconfig answers with its default when the family is not installed.
+            std::string fam = faces[f].info.family;
+            if (fam.find(family) == std::string::npos) return -1;
+        }
+        return f;
+    }
+
+    int match_cover(char32_t cp, bool bold) {
+        FcPattern* pat = FcPatternCreate();
+        FcCharSet* cs = FcCharSetCreate();
+        FcCharSetAddChar(cs, cp);
+        FcPatternAddCharSet(pat, FC_CHARSET, cs);
+        if (bold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcCharSetDestroy(cs);
+        return match(pat, cp);
+    }
+
+    void add_to_chain(int face, bool front) {
+        if (face < 0 || in_chain(face)) return;
+        if (front)
+            chain.insert(chain.begin(), face);
+        else
+            chain.push_back(face);
+    }
+
+    void find_bold_variant(int regular) {
+        Face& r = faces[regular];
+        if (r.info.color || r.info.bold) return;
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.info.family.c_str()));
+        FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
+        int b = match(pat);
+        if (b >= 0 && b != regular && faces[b].info.bold && faces[b].info.family == faces[regular].info.family)
+            faces[regular].bold_variant = b;
+    }
+
+    void discover() {
+        FcInit();
+        // The CJK face: ask for Simplified Chinese and check it really draws ideographs.
+        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
+        int cjk = match(pat, U'中');
+        if (cjk < 0) cjk = match_cover(U'中', false);
+        add_to_chain(cjk, false);
+        for (const char* fam : SYMBOL_FAMILIES) add_to_chain(match_family(fam, false, 0), false);
+        if (chain.empty()) add_to_chain(match(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"))), false);
+        for (int f : std::vector<int>(chain)) find_bold_variant(f);
+    }
+
+    int primary() const { return chain.empty() ? -1 : chain.front(); }
+
+    // Sets the face to a pixel size; bitmap-only faces pick their nearest strike and scale.
+    void set_size(Face& f, int size) {
+        if (f.set_size == size) return;
+        f.set_size = size;
+        if (FT_IS_SCALABLE(f.ft)) {
+            FT_Set_Pixel_Sizes(f.ft, 0, FT_UInt(std::max(1, size)));
+            f.strike_scale = 1;
+        } else if (f.ft->num_fixed_sizes > 0) {
+            int best = 0;
+            for (int i = 0; i < f.ft->num_fixed_sizes; ++i)
+                if (std::abs(f.ft->available_sizes[i].height - size) < std::abs(f.ft->available_sizes[best].height - size))
+                    best = i;
+            FT_Select_Size(f.ft, best);
+            float strike = f.ft->available_sizes[best].y_ppem / 64.0f;
+            f.strike_scale = strike > 0 ? float(size) / strike : 1.0f;
+        }
+    }
+
+    int face_for(char32_t cp, bool bold) {
+        int regular;
+        auto it = face_of_cp.find(uint32_t(cp));
+        if (it != face_of_cp.end()) {
+            regular = it->second;
+        } else {
+            regular = -1;
+            for (int f : chain)
+                if (FT_Get_Char_Index(faces[f].ft, cp) != 0) {
+                    regular = f;
+                    break;
+                }
+            if (regular < 0 && cp >= 0x20) {
+                int m = match_cover(cp, false);
+                if (m >= 0) {
+                    add_to_chain(m, false);
+                    find_bold_variant(m);
+                    regular = m;
+                }
+            }
+            if (regular < 0) regular = primary();
+            face_of_cp[uint32_t(cp)] = regular;
+        }
+        if (bold && regular >= 0 && faces[regular].bold_variant >= 0) {
+            int b = faces[regular].bold_variant;
+            if (FT_Get_Char_Index(faces[b].ft, cp) != 0) return b;
+        }
+        return regular;
+    }
+
+    // Loads a glyph into the face's slot at a size; synthetic bold when asked for and the face is not bold.
+    bool load(Face& f, char32_t cp, int size, bool bold, bool render_color) {
+        set_size(f, size);
+        FT_UInt gi = FT_Get_Char_Index(f.ft, cp);
+        FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT;
+        if (f.info.color) flags = FT_LOAD_COLOR;
+        if (FT_Load_Glyph(f.ft, gi, flags) != 0) return false;
+        if (bold && !f.info.bold && !f.info.color && f.ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_GlyphSlot_Embolden(f.ft->glyph);
+        return true;
+    }
+
+    AtlasPage& new_page() {
+        AtlasPage p;
+        p.width = p.height = ATLAS_PAGE_SIZE;
+        p.rgba.assign(size_t(p.width) * p.height * 4, 0);
+        pages.push_back(std::move(p));
+        pen_x = pen_y = 1;
+        shelf_h = 0;
+        return pages.back();
+    }
+
+    void reset_atlas() {
+        ++atlas_generation;
+        uint64_t version = 1;
+        for (auto& p : pages) version = std::max(version, p.version + 1);
+        pages.clear();
+        glyphs.clear();
+        AtlasPage& p = new_page();
+        p.version = version;
+        for (int y = 0; y < WHITE_SIZE + 2; ++y)
+            for (int x = 0; x < WHITE_SIZE + 2; ++x) {
+                uint8_t* px = &p.rgba[(size_t(y) * p.width + x) * 4];
+                px[0] = px[1] = px[2] = px[3] = 255;
+            }
+        pen_x = WHITE_SIZE + 4;
+        shelf_h = WHITE_SIZE + 3;
+    }
+
+    // Reserves a w×h texel rect (with a 1 px gap); returns the page index.
+    int reserve(int w, int h, int& x, int& y) {
+        w = std::min(w, ATLAS_PAGE_SIZE - 2);
+        h = std::min(h, ATLAS_PAGE_SIZE - 2);
+        if (pen_x + w + 1 > ATLAS_PAGE_SIZE) {
+            pen_x = 1;
+            pen_y += shelf_h + 1;
+            shelf_h = 0;
+        }
+        if (pen_y + h + 1 > ATLAS_PAGE_SIZE) new_page();
+        x = pen_x;
+        y = pen_y;
+        pen_x += w + 1;
+        shelf_h = std::max(shelf_h, h);
+        return int(pages.size() - 1);
+    }
+
+    void blit_gray(const FT_Bitmap& bm, AtlasGlyph& g) {
+        AtlasPage& p = pages[g.page];
+        for (int row = 0; row < g.h; ++row) {
+            const uint8_t* src = bm.buffer + row * bm.pitch;
+            uint8_t* dst = &p.rgba[(size_t(g.y + row) * p.width + g.x) * 4];
+            for (int col = 0; col < g.w; ++col) {
+                uint8_t a;
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                    a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+                else
+                    a = src[col];
+                dst[col * 4 + 0] = dst[col * 4 + 1] = dst[col * 4 + 2] = 255;
+                dst[col * 4 + 3] = a;
+            }
+        }
+        ++p.version;
+    }
+
+    // Colour strikes are premultiplied BGRA at the strike's size: scale down with a box filter and unpremultiply.
+    void blit_color(const FT_Bitmap& bm, float scale, AtlasGlyph& g) {
+        AtlasPage& p = pages[g.page];
+        for (int row = 0; row < g.h; ++row) {
+            for (int col = 0; col < g.w; ++col) {
+                int sx0 = int(col / scale), sx1 = std::max(sx0 + 1, int((col + 1) / scale));
+                int sy0 = int(row / scale), sy1 = std::max(sy0 + 1, int((row + 1) / scale));
+                sx1 = std::min<int>(sx1, bm.width);
+                sy1 = std::min<int>(sy1, bm.rows);
+                double acc[4] = {0, 0, 0, 0};
+                int n = 0;
+                for (int sy = sy0; sy < sy1; ++sy)
+                    for (int sx = sx0; sx < sx1; ++sx) {
+                        const uint8_t* s = bm.buffer + sy * bm.pitch + sx * 4;
+                        acc[0] += s[2], acc[1] += s[1], acc[2] += s[0], acc[3] += s[3];
+                        ++n;
+                    }
+                uint8_t* dst = &p.rgba[(size_t(g.y + row) * p.width + g.x + col) * 4];
+                if (n == 0 || acc[3] <= 0) {
+                    dst[0] = dst[1] = dst[2] = dst[3] = 0;
+                    continue;
+                }
+                for (int c = 0; c < 3; ++c) dst[c] = uint8_t(std::clamp(acc[c] / acc[3] * 255.0, 0.0, 255.0));
+                dst[3] = uint8_t(std::clamp(acc[3] / n, 0.0, 255.0));
+            }
+        }
+        ++p.version;
+    }
+
+    const AtlasGlyph& rasterise(char32_t cp, const FontSpec& font, int outline) {
+        uint64_t key = glyph_key(cp, font.size, font.bold, outline);
+        auto it = glyphs.find(key);
+        if (it != glyphs.end()) return it->second;
+        AtlasGlyph g;
+        int fi = face_for(cp, font.bold);
+        if (fi < 0 || cp == U' ' || cp == U'\t' || cp == U'\n' || cp == 0x3000) return glyphs[key] = g;
+        Face& f = faces[fi];
+        if (!load(f, cp, font.size, font.bold, true)) return glyphs[key] = g;
+        FT_GlyphSlot slot = f.ft->glyph;
+
+        if (f.info.color || slot->format == FT_GLYPH_FORMAT_BITMAP) {
+            if (outline > 0) return glyphs[key] = g;  // emoji and bitmaps carry no outline
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 && slot->format != FT_GLYPH_FORMAT_BITMAP)
+                return glyphs[key] = g;
+            const FT_Bitmap& bm = slot->bitmap;
+            float scale = f.strike_scale;
+            g.w = std::max(0, int(std::lround(bm.width * scale)));
+            g.h = std::max(0, int(std::lround(bm.rows * scale)));
+            g.left = slot->bitmap_left * scale;
+            g.top = slot->bitmap_top * scale;
+            if (g.w > 0 && g.h > 0) {
+                g.page = reserve(g.w, g.h, g.x, g.y);
+                if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+                    g.color = true;
+                    blit_color(bm, scale, g);
+                } else {
+                    blit_gray(bm, g);
+                }
+            }
+            return glyphs[key] = g;
+        }
+
+        FT_Glyph glyph = nullptr;
+        if (FT_Get_Glyph(slot, &glyph) != 0) return glyphs[key] = g;
+        if (outline > 0) {
+            FT_Stroker_Set(stroker, FT_Fixed(outline * 64), FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+            FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1);
+        }
+        if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+            auto* bg = reinterpret_cast<FT_BitmapGlyph>(glyph);
+            g.w = int(bg->bitmap.width);
+            g.h = int(bg->bitmap.rows);
+            g.left = float(bg->left);
+            g.top = float(bg->top);
+            if (g.w > 0 && g.h > 0) {
+                g.page = reserve(g.w, g.h, g.x, g.y);
+                g.w = std::min(g.w, ATLAS_PAGE_SIZE - 2);
+                g.h = std::min(g.h, ATLAS_PAGE_SIZE - 2);
+                blit_gray(bg->bitmap, g);
+            }
+        }
+        FT_Done_Glyph(glyph);
+        return glyphs[key] = g;
+    }
+};
+
+FontLibrary& FontLibrary::instance() {
+    static FontLibrary lib;
+    return lib;
+}
+
+FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {
+    if (FT_Init_FreeType(&impl_->ft) != 0) {
+        log::error("[Font] FreeType could not start; texts will be empty");
+        impl_->ft = nullptr;
+    } else {
+        FT_Stroker_New(impl_->ft, &impl_->stroker);
+        impl_->discover();
+        if (!has_cjk()) log::warning("[Font] no font with Chinese characters found (install fonts-noto-cjk)");
+    }
+    impl_->reset_atlas();
+}
+
+FontLibrary::~FontLibrary() {
+    for (auto& f : impl_->faces)
+        if (f.ft) FT_Done_Face(f.ft);
+    if (impl_->stroker) FT_Stroker_Done(impl_->stroker);
+    if (impl_->ft) FT_Done_FreeType(impl_->ft);
+}
+
+bool FontLibrary::add_font_file(const std::string& path, int face_index, bool front) {
+    if (!impl_->ft) return false;
+    int f = impl_->open_face(path, face_index, false);
+    if (f < 0) return false;
+    impl_->add_to_chain(f, front);
+    impl_->face_of_cp.clear();
+    impl_->metrics.clear();
+    impl_->advances.clear();
+    clear_atlas();
+    return true;
+}
+
+bool FontLibrary::has_cjk() const {
+    for (int f : impl_->chain)
+        if (FT_Get_Char_Index(impl_->faces[f].ft, U'中') != 0) return true;
+    return false;
+}
+
+const std::vector<FaceInfo>& FontLibrary::faces() const {
+    static std::vector<FaceInfo> out;
+    out.clear();
+    for (int f : impl_->chain) out.push_back(impl_->faces[f].info);
+    return out;
+}
+
+FaceId FontLibrary::face_for(char32_t cp, bool bold) { return impl_->ft ? impl_->face_for(cp, bold) : -1; }
+
+FontMetrics FontLibrary::metrics(const FontSpec& font) {
+    int p = impl_->primary();
+    uint64_t key = size_key(p, font.size, font.bold);
+    auto it = impl_->metrics.find(key);
+    if (it != impl_->metrics.end()) return it->second;
+    FontMetrics m;
+    if (p >= 0) {
+        Face& f = impl_->faces[p];
+        impl_->set_size(f, font.size);
+        const FT_Size_Metrics& sm = f.ft->size->metrics;
+        m.ascent = sm.ascender / 64.0f;
+        m.descent = -sm.descender / 64.0f;
+        m.line_height = std::max(sm.height / 64.0f, m.ascent + m.descent);
+    } else {
+        m.ascent = font.size * 0.88f;
+        m.descent = font.size * 0.24f;
+        m.line_height = font.size * 1.2f;
+    }
+    return impl_->metrics[key] = m;
+}
+
+float FontLibrary::advance(char32_t cp, const FontSpec& font) {
+    uint64_t key = glyph_key(cp, font.size, font.bold, 0);
+    auto it = impl_->advances.find(key);
+    if (it != impl_->advances.end()) return it->second;
+    float adv = 0;
+    if (cp == U'\t') {
+        adv = advance(U' ', font) * 4;
+    } else if (cp == U'\n' || cp == U'\r' || (cp < 0x20) || cp == 0x200B || cp == 0xFEFF) {
+        adv = 0;
+    } else {
+        int fi = face_for(cp, font.bold);
+        if (fi >= 0) {
+            Face& f = impl_->faces[fi];
+            if (impl_->load(f, cp, font.size, font.bold, false))
+                adv = std::round(f.ft->glyph->advance.x / 64.0f * f.strike_scale);
+        } else {
+            adv = font.size * 0.5f;
+        }
+    }
+    return impl_->advances[key] = adv;
+}
+
+const AtlasGlyph& FontLibrary::glyph(char32_t cp, const FontSpec& font, int outline) {
+    if (!impl_->ft) return impl_->empty;
+    return impl_->rasterise(cp, font, outline);
+}
+
+int FontLibrary::page_count() const { return int(impl_->pages.size()); }
+const AtlasPage& FontLibrary::page(int index) const { return impl_->pages.at(size_t(index)); }
+void FontLibrary::clear_atlas() { impl_->reset_atlas(); }
+uint64_t FontLibrary::atlas_generation() const { return impl_->atlas_generation; }
+
+}  // namespace eng::fonts

@@ -1,0 +1,208 @@
+#include "engine/ui/ui_renderer.h"
+
+#include <unordered_map>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/gl_context.h"
+#include "engine/render/gl_program.h"
+#include "engine/ui/gui.h"
+
+namespace eng::ui {
+
+namespace {
+
+constexpr const char* VERTEX = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* FRAGMENT = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 frag_color;
+void main() {
+    frag_color = texture(u_texture, v_uv) * v_color;
+}
+)";
+
+struct GpuTexture {
+    GLuint name = 0;
+    uint64_t version = 0;
+    std::weak_ptr<const Texture> owner;
+    int unused_frames = 0;
+};
+
+void upload(GLuint name, int w, int h, const uint8_t* px, bool linear) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+struct UiRenderer::Impl {
+    uint64_t generation = 0;
+    bool built = false;
+    std::string error;
+    std::unique_ptr<GlProgram> program;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    std::vector<GpuTexture> atlas;  // one per atlas page
+    std::unordered_map<const Texture*, GpuTexture> images;
+    int draw_calls = 0;
+
+    bool ensure() {
+        if (!RenderContext::current()) {
+            error = "no GL context";
+            return false;
+        }
+        if (built && generation == RenderContext::generation()) return program && program->valid();
+        // A new context: the old objects died with the old one.
+        generation = RenderContext::generation();
+        built = true;
+        atlas.clear();
+        images.clear();
+        program = std::make_unique<GlProgram>();
+        if (!program->compile(VERTEX, FRAGMENT, "", &error)) return false;
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glGenBuffers(1, &ebo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+        glBindVertexArray(0);
+        error.clear();
+        return true;
+    }
+
+    GLuint atlas_page(int index) {
+        const fonts::FontLibrary& lib = fonts::FontLibrary::instance();
+        if (index < 0 || index >= lib.page_count()) index = 0;
+        if (int(atlas.size()) < lib.page_count()) atlas.resize(size_t(lib.page_count()));
+        GpuTexture& t = atlas[size_t(index)];
+        const fonts::AtlasPage& page = lib.page(index);
+        if (!t.name) glGenTextures(1, &t.name);
+        if (t.version != page.version) {
+            // Glyphs are drawn at their pixel size, so texels map one to one: nearest keeps them sharp.
+            upload(t.name, page.width, page.height, page.rgba.data(), false);
+            t.version = page.version;
+        }
+        return t.name;
+    }
+
+    GLuint image(const Texture* tex, const DrawList& list) {
+        if (GLuint external = tex->gl_texture()) return external;
+        const std::vector<uint8_t>* px = tex->pixels();
+        if (!px) return 0;
+        GpuTexture& t = images[tex];
+        t.unused_frames = 0;
+        if (t.owner.expired())
+            for (const TexturePtr& p : list.textures)
+                if (p.get() == tex) t.owner = p;
+        if (!t.name) glGenTextures(1, &t.name);
+        if (t.version != tex->version()) {
+            upload(t.name, tex->width(), tex->height(), px->data(), true);
+            t.version = tex->version();
+        }
+        return t.name;
+    }
+
+    void forget_unused_images() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.owner.expired() || ++it->second.unused_frames > 600) {
+                if (it->second.name && gpu_generation_alive(generation)) glDeleteTextures(1, &it->second.name);
+                it = images.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
+
+UiRenderer::~UiRenderer() {
+    if (!impl_->built || !gpu_generation_alive(impl_->generation) || !RenderContext::current()) return;
+    for (auto& t : impl_->atlas)
+        if (t.name) glDeleteTextures(1, &t.name);
+    for (auto& [k, t] : impl_->images)
+        if (t.name) glDeleteTextures(1, &t.name);
+    if (impl_->vao) glDeleteVertexArrays(1, &impl_->vao);
+    if (impl_->vbo) glDeleteBuffers(1, &impl_->vbo);
+    if (impl_->ebo) glDeleteBuffers(1, &impl_->ebo);
+}
+
+bool UiRenderer::ok() { return impl_->ensure(); }
+const std::string& UiRenderer::error() const { return impl_->error; }
+int UiRenderer::last_draw_calls() const { return impl_->draw_calls; }
+
+void UiRenderer::draw(const DrawList& list, uint32_t target, glm::ivec2 size) {
+    impl_->draw_calls = 0;
+    if (!impl_->ensure() || list.commands.empty() || size.x <= 0 || size.y <= 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+
+    impl_->program->use();
+    impl_->program->set("u_screen", glm::vec2(size));
+    impl_->program->set("u_texture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(impl_->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, impl_->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(Vertex)), list.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(), GL_STREAM_DRAW);
+
+    for (const DrawCommand& cmd : list.commands) {
+        if (cmd.index_count == 0) continue;
+        Rect2 clip = cmd.clip.intersection(Rect2({0, 0}, glm::vec2(size)));
+        if (!clip.has_area()) continue;
+        GLuint tex = cmd.texture.texture ? impl_->image(cmd.texture.texture, list) : impl_->atlas_page(cmd.texture.atlas_page);
+        if (!tex) continue;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        int x = int(std::floor(clip.position.x)), y = int(std::floor(clip.position.y));
+        int w = int(std::ceil(clip.end().x)) - x, h = int(std::ceil(clip.end().y)) - y;
+        glScissor(x, size.y - (y + h), w, h);
+        glDrawElements(GL_TRIANGLES, GLsizei(cmd.index_count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(cmd.first_index) * sizeof(uint32_t)));
+        ++impl_->draw_calls;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    impl_->forget_unused_images();
+}
+
+void UiRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
+    GuiService& gui = GuiService::of(tree);
+    gui.set_viewport_size(glm::vec2(size));
+    DrawList list;
+    gui.build_draw_list(list);
+    draw(list, target, size);
+}
+
+}  // namespace eng::ui

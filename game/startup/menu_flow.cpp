@@ -1,0 +1,120 @@
+#include "game/startup/menu_flow.h"
+
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/paths.h"
+#include "engine/core/var.h"
+#include "engine/io/files.h"
+#include "engine/scene/scene_files.h"
+#include "game/codex/codex_state.h"
+#include "game/quests/daily_system.h"
+#include "game/quests/quest_system.h"
+#include "game/startup/character_catalog.h"
+#include "game/startup/game_state.h"
+#include "game/startup/save_system.h"
+#include "game/town/build_state.h"
+#include "game/world/scene_portal.h"
+
+namespace game::menu_flow {
+
+namespace {
+
+// A save member the loader may have stored as any type; the receivers take what they get.
+eng::Var member_or(const eng::Dict& record, const char* key, eng::Var fallback) {
+    const eng::Var* v = record.find(key);
+    return v && !v->is_null() ? *v : fallback;
+}
+
+}  // namespace
+
+bool is_known_scene(std::string_view path) {
+    if (!eng::scene_files::is_scene_path(path)) return false;
+    std::string file = eng::paths::resolve(eng::scene_files::file_of(path));
+    return !file.empty() && eng::files::exists(file);
+}
+
+ContinueResult restore_saved_game(const eng::SceneTree* tree) {
+    ContinueResult result;
+    eng::Dict record = save_system::load_raw();
+    if (record.empty()) {
+        const std::string& error = save_system::last_load_error();
+        if (!error.empty()) {
+            result.kind = ContinueResult::Kind::Rejected;
+            result.reason = error;
+        }
+        return result;
+    }
+    std::string character_id = eng::text(record, "character_id");
+    if (character_id.empty()) {
+        result.kind = ContinueResult::Kind::NoCharacter;
+        return result;
+    }
+
+    game_state::set_character(character_id);
+    game_state::set_pending_save(record);
+    game_state::restore_slain(eng::array_of(record, "slain"));
+    quest_system::from_save(member_or(record, "quests", eng::Dict()));
+    codex_state::restore(member_or(record, "codex", eng::Dict()));
+    daily_system::from_save(member_or(record, "daily", eng::Dict()));
+    daily_system::auto_reset_on_new_day();
+    BuildState& build = build_state_ref::get_state(tree);
+    build.apply_saved_state(eng::dict_of(record, "build"));
+
+    // A lord manor lost with a rolled-back town must be earnable again.
+    if (quest_system::state_of(LORD_MANOR_QUEST) == quest_system::State::DONE && !build.has_lord_manor())
+        quest_system::reset_to_none(LORD_MANOR_QUEST);
+
+    if (eng::Var dungeon = record.get("dungeon"); dungeon.is_dict()) game_state::dungeon_restore(dungeon.as_dict());
+
+    std::string scene = eng::text(record, "scene", NEXT_SCENE);
+    result.scene = is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
+
+    scene_portal::pending_cell() = eng::text(record, "cell");
+    scene_portal::has_pending_arrival() = false;
+
+    result.kind = ContinueResult::Kind::Ready;
+    return result;
+}
+
+std::string _rejected_save_message(std::string_view reason) {
+    std::string first, second;
+    if (reason == "version") {
+        const std::string& saved = save_system::last_load_save_version();
+        first = eng::format("该存档来自更高版本的游戏（%s），当前版本（%s）无法读取。", saved, save_system::app_version());
+        second = eng::format("请将游戏升级到 %s 或以上版本后再继续游戏；或选择「开始新游戏」覆盖当前存档。", saved);
+    } else if (reason == "timestamp") {
+        first = "检测到存档的保存时间晚于当前系统时间，该存档已被拒绝读取（视为损坏）。";
+        second =
+            "这通常是因为系统时间被向前调整过（例如用于刷取世界 BOSS 等时间相关进度）。请将系统时间校正为正确时间后重新进入游戏；或选择「开始新游戏」覆盖当前存档。";
+    } else if (reason == "corrupt") {
+        first = "存档文件已损坏，无法解析，已拒绝读取。";
+        second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
+    } else {
+        first = "存档无法读取，已拒绝加载。";
+        second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
+    }
+    return first + "\n\n" + second;
+}
+
+int prepare_new_game(std::string_view character_id) {
+    game_state::clear_pending_save();
+    game_state::reset();
+    daily_system::reset();
+    daily_system::auto_reset_on_new_day();
+    game_state::set_character(character_id);
+    return std::max(1, character_catalog::get_character(character_id).level());
+}
+
+std::vector<std::string> start_warmup_paths() {
+    std::vector<std::string> paths = {std::string(NEXT_SCENE), "scenes/Player", "scenes/NPC"};
+    for (const std::string& model : character_catalog::all_model_paths()) paths.push_back(model);
+
+    if (save_system::has_save()) {
+        std::string scene = eng::text(save_system::load_raw(), "scene");
+        if (!scene.empty() && is_known_scene(scene)) paths.push_back(scene);
+    }
+    return paths;
+}
+
+}  // namespace game::menu_flow

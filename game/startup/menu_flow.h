@@ -1,0 +1,54 @@
+#pragma once
+// What the main menu hands to the run state before the first scene opens: on
+// continue, every module restores its part of the save in a fixed order; on a new
+// game, the run state and the daily tasks are reset and the chosen hero is set.
+// The screens (buttons, dialogs, the warm-up wait) are the main menu's.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+class SceneTree;
+}
+
+namespace game::menu_flow {
+
+/// First scene of a new game; fallback scene of a continue.
+constexpr std::string_view NEXT_SCENE = "scenes/ForestCamp";
+/// Character types of the first scene whose models are warmed at start.
+constexpr std::array<std::string_view, 3> CAMP_WARM_TYPES = {"chicken", "cat", "hunter"};
+/// The quest whose reward is the lord manor; done without a manor it is offered again.
+constexpr std::string_view LORD_MANOR_QUEST = "frost_manor_grant";
+
+/// Whether a path names one of the game's scenes: a scene path ("scenes/X") whose file is in the data.
+/// @note Anything else (other folders, "..", absolute or virtual paths, a missing file) is not a scene,
+///       so a path read from a save can never open an arbitrary file.
+bool is_known_scene(std::string_view path);
+
+struct ContinueResult {
+    enum class Kind {
+        NoSave,       ///< nothing to continue
+        Rejected,     ///< the save system refused the save; `reason` says why
+        NoCharacter,  ///< a save without a hero: nothing changed
+        Ready,        ///< the run state holds the save; open `scene`
+    };
+    Kind kind = Kind::NoSave;
+    std::string reason;
+    std::string scene;
+};
+
+/// Reads the save and hands it to the run state (nothing is touched unless the result is Ready).
+ContinueResult restore_saved_game(const eng::SceneTree* tree);
+
+/// The rejected-save dialog's message for a refusal reason: two paragraphs.
+std::string _rejected_save_message(std::string_view reason);
+
+/// Resets the run state and the daily tasks and sets the chosen hero; the hero's start level.
+int prepare_new_game(std::string_view character_id);
+
+/// The paths warmed as critical at the main menu's start, the saved scene last when there is one.
+std::vector<std::string> start_warmup_paths();
+
+}  // namespace game::menu_flow

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/utf8.h"
+#include "engine/text/font.h"
+#include "engine/text/text_layout.h"
+
+using namespace eng::fonts;
+
+namespace {
+
+std::vector<std::string> line_texts(const TextLayout& l) {
+    std::vector<std::string> out;
+    for (const LayoutLine& line : l.lines) {
+        std::u32string s;
+        for (int g = line.first; g < line.first + line.count; ++g) s.push_back(l.glyphs[size_t(g)].cp);
+        out.push_back(eng::utf8::from_code_points(s));
+    }
+    return out;
+}
+
+LayoutOptions wrapped(float width, Wrap wrap = Wrap::Word) {
+    LayoutOptions o;
+    o.width = width;
+    o.wrap = wrap;
+    return o;
+}
+
+}  // namespace
+
+TEST(FontLibrary, FindsChineseAndTheGameSymbols) {
+    FontLibrary& lib = FontLibrary::instance();
+    ASSERT_TRUE(lib.has_cjk()) << "no CJK font installed (fonts-noto-cjk or fonts-wqy-microhei)";
+    const FontSpec f{20, false};
+    // Every symbol the game's texts use must get ink from some face of the chain.
+    for (char32_t cp : std::u32string(U"中夜●◀▶×★🔒✕‹›↑↓…【】「」⌊⌋▸▾◂⚠✓│─→，。")) {
+        const AtlasGlyph& g = lib.glyph(cp, f);
+        EXPECT_GT(g.w * g.h, 0) << "no ink for U+" << std::hex << uint32_t(cp);
+        EXPECT_GT(lib.advance(cp, f), 0) << std::hex << uint32_t(cp);
+    }
+    EXPECT_TRUE(lib.glyph(U'🔒', f).color);
+    EXPECT_FALSE(lib.glyph(U'中', f).color);
+    // An ideographic space is as wide as an ideograph and draws nothing.
+    EXPECT_EQ(lib.glyph(0x3000, f).w, 0);
+    EXPECT_NEAR(lib.advance(0x3000, f), lib.advance(U'中', f), 1.0f);
+}
+
+TEST(FontLibrary, OutlineAndBoldAreWiderThanPlain) {
+    FontLibrary& lib = FontLibrary::instance();
+    const AtlasGlyph plain = lib.glyph(U'夜', {24, false});
+    const AtlasGlyph outlined = lib.glyph(U'夜', {24, false}, 2);
+    const AtlasGlyph bold = lib.glyph(U'夜', {24, true});
+    EXPECT_GE(outlined.w, plain.w + 3);
+    EXPECT_GE(bold.w, plain.w);
+    FontMetrics m = lib.metrics({24, false});
+    EXPECT_GT(m.ascent, 15);
+    EXPECT_GT(m.descent, 2);
+    EXPECT_GE(m.line_height, m.ascent + m.descent);
+}
+
+TEST(TextLayout, BreaksChineseBetweenCharactersAndKeepsPunctuationOffLineStarts) {
+    const FontSpec f{20, false};
+    const float cw = FontLibrary::instance().advance(U'中', f);
+    // Four ideographs fit per line; the comma may not start a line, so it pulls a character down with it.
+    TextLayout l = layout("抵制不良游戏拒绝盗版", f, wrapped(cw * 4 + 1));
+    EXPECT_EQ(line_texts(l), (std::vector<std::string>{"抵制不良", "游戏拒绝", "盗版"}));
+    l = layout("抵制不良，游戏", f, wrapped(cw * 4 + 1));
+    EXPECT_EQ(line_texts(l), (std::vector<std::string>{"抵制不", "良，游戏"}));
+    // An opening bracket never ends a line, a closing one never starts one.
+    l = layout("用户【协议】", f, wrapped(cw * 3 + 1));
+    EXPECT_EQ(line_texts(l), (std::vector<std::string>{"用户", "【协", "议】"}));
+}
+
+TEST(TextLayout, WrapsMixedTextAtSpacesAndInsideOverlongWords) {
+    const FontSpec f{16, false};
+    auto w = [&](std::string_view s) { return measure_width(s, f); };
+    struct Case {
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"hello world", w("hello w"), {"hello ", "world"}},
+        {"Lv.12 猎人", w("Lv.12 猎"), {"Lv.12 猎", "人"}},
+        {"abcdefghij", w("abcde") + 0.5f, {"abcde", "fghij"}},
+        {"版本 https://example.com/privacy", w("版本 https://ex"), {"版本 https://", "example.com/", "privacy"}},
+        {"第一行\n\n第三行", 0, {"第一行", "", "第三行"}},
+    };
+    for (const Case& c : cases) {
+        TextLayout l = layout(c.text, f, wrapped(c.width));
+        EXPECT_EQ(line_texts(l), c.lines) << c.text;
+        if (c.width > 0) {
+            for (const LayoutLine& line : l.lines) EXPECT_LE(line.width, c.width + 0.5f) << c.text;
+        }
+    }
+}
+
+TEST(TextLayout, EllipsisOnOneLineAndOnTheLastKeptLine) {
+    const FontSpec f{18, false};
+    const float cw = FontLibrary::instance().advance(U'中', f);
+    LayoutOptions one;
+    one.width = cw * 5;
+    one.overrun = Overrun::Ellipsis;
+    TextLayout l = layout("完整内容可点击下方按钮查看", f, one);
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_TRUE(l.truncated);
+    EXPECT_EQ(l.glyphs.back().cp, U'…');
+    EXPECT_LE(l.width, one.width + 0.5f);
+    // Text that fits is left alone.
+    l = layout("完整", f, one);
+    EXPECT_FALSE(l.truncated);
+    EXPECT_EQ(line_texts(l).front(), "完整");
+
+    LayoutOptions two = wrapped(cw * 4 + 1);
+    two.max_lines = 2;
+    two.overrun = Overrun::Ellipsis;
+    l = layout("一二三四五六七八九十", f, two);
+    EXPECT_EQ(l.total_lines, 3);
+    EXPECT_EQ(line_texts(l), (std::vector<std::string>{"一二三四", "五六七…"}));
+}
+
+TEST(TextLayout, MixedSizesShareALineAndAlignmentShiftsIt) {
+    std::vector<TextRun> runs = {{"小", {14, false}, 0}, {"大", {30, false}, 1}};
+    TextLayout l = layout(runs, {});
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_EQ(l.glyphs[0].baseline, l.glyphs[1].baseline);
+    EXPECT_NEAR(l.lines[0].ascent, FontLibrary::instance().metrics({30, false}).ascent, 0.01);
+    EXPECT_EQ(l.glyphs[1].run, 1);
+
+    LayoutOptions c;
+    c.width = 200;
+    c.align = HAlign::Center;
+    l = layout("中", {20, false}, c);
+    EXPECT_NEAR(l.glyphs[0].x, (200 - l.lines[0].width) / 2, 1.0);
+    c.align = HAlign::Right;
+    l = layout("中", {20, false}, c);
+    EXPECT_NEAR(l.glyphs[0].x + l.glyphs[0].advance, 200, 0.5);
+}
+
+TEST(TextLayout, CaretPositionsAndHitTests) {
+    const FontSpec f{16, false};
+    TextLayout l = layout("ab中", f);
+    EXPECT_EQ(l.caret_x(0), 0);
+    EXPECT_NEAR(l.caret_x(2), measure_width("ab", f), 0.01);
+    EXPECT_NEAR(l.caret_x(99), l.width, 0.01);
+    EXPECT_EQ(l.index_at_x(-5), 0);
+    EXPECT_EQ(l.index_at_x(l.width + 10), 3);
+    EXPECT_EQ(l.glyph_at({l.caret_x(2) + 2, l.lines[0].top + 2}), 2);
+    EXPECT_EQ(l.glyph_at({l.width + 5, 2}), -1);
+}
+

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/gl_context.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/test_driver.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_renderer.h"
+
+using namespace eng;
+using namespace eng::ui;
+
+namespace {
+
+struct Image {
+    std::vector<uint8_t> px;
+    glm::ivec2 size;
+    glm::ivec4 at(int x, int y) const {
+        const uint8_t* p = &px[(size_t(y) * size_t(size.x) + size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // Pixels in a rect that look like the gold text (red and green high, blue low).
+    int gold_in(Rect2 r) const {
+        int n = 0;
+        for (int y = int(r.position.y); y < int(r.end().y); ++y)
+            for (int x = int(r.position.x); x < int(r.end().x); ++x) {
+                glm::ivec4 c = at(x, y);
+                n += c.r > 150 && c.g > 120 && c.b < 120;
+            }
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(UiRendering, ChineseLabelLeavesInkWhereItIs) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    const glm::ivec2 size(480, 200);
+    RenderTarget target;
+    ASSERT_TRUE(target.resize(size));
+
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size));
+    auto* bg = tree.root()->make_child<ColorRect>("Bg", Color(0.11f, 0.13f, 0.18f, 1));
+    bg->set_full_rect();
+    auto* title = tree.root()->make_child<Label>("Title", "夜巡手札");
+    title->set_font_size(48);
+    title->set_font_color(Color(1.0f, 0.85f, 0.3f, 1));
+    title->set_position({20, 20});
+    auto* button = tree.root()->make_child<Button>("Start", "开始游戏 ▶");
+    button->set_position({20, 120});
+    button->set_size({220, 50});
+    ui.step();
+
+    UiRenderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.draw(tree, target.framebuffer(), size);
+    EXPECT_GT(renderer.last_draw_calls(), 0);
+    Image img{read_pixels(target.framebuffer(), size), size};
+    write_png(std::string(::testing::TempDir()) + "ui_render_label.png", img.px, size);
+
+    // Every character of the title gets ink in its quarter of the label; the background has none.
+    Rect2 r = title->get_global_rect();
+    ASSERT_GT(r.size.x, 150);
+    for (int i = 0; i < 4; ++i) {
+        Rect2 quarter(r.position.x + r.size.x * float(i) / 4, r.position.y, r.size.x / 4, r.size.y);
+        EXPECT_GT(img.gold_in(quarter), 60) << "character " << i;
+    }
+    EXPECT_EQ(img.gold_in(Rect2(r.end().x + 10, 0, float(size.x) - r.end().x - 10, 110)), 0);
+    glm::ivec4 corner = img.at(size.x - 5, 5);
+    EXPECT_NEAR(corner.r, 28, 2);
+    EXPECT_NEAR(corner.b, 46, 2);
+    // The button's panel is drawn and its light text sits inside it.
+    glm::ivec4 panel = img.at(25, 125);
+    EXPECT_NE(panel, corner);
+    int light = 0;
+    for (int y = 125; y < 165; ++y)
+        for (int x = 25; x < 235; ++x) light += img.at(x, y).r > 180;
+    EXPECT_GT(light, 40);
+}
+
+TEST(UiRendering, DialogWithStylesRichTextAndSymbols) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    const glm::ivec2 size(640, 420);
+    RenderTarget target;
+    ASSERT_TRUE(target.resize(size));
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size));
+    auto* bg = tree.root()->make_child<ColorRect>("Bg", Color(0.11f, 0.13f, 0.18f, 1));
+    bg->set_full_rect();
+    auto* dialog = tree.root()->make_child<ModalDialog>("Dialog", 0.55f, glm::vec2(520, 0), 12);
+    auto panel = make_flat_style(Color(0.16f, 0.18f, 0.24f, 0.95f), 6, 1, Color(1, 1, 1, 0.12f), 10, 6);
+    panel->shadow_size = 8;
+    panel->shadow_color = Color(0, 0, 0, 0.5f);
+    dialog->panel()->add_theme_stylebox_override("panel", panel);
+    auto* title = dialog->content()->make_child<Label>("Title", "隐私政策与用户协议 ★ 🔒");
+    title->set_font_size(24);
+    title->set_font_color(Color(1.0f, 0.85f, 0.3f, 1));
+    title->set_outline(2, Color(0, 0, 0, 1));
+    auto* rt = dialog->content()->make_child<RichTextLabel>("Summary");
+    rt->set_fit_content(true);
+    rt->set_font_size(15, 16);
+    rt->set_text("[b]【用户协议（摘要）】[/b]\n[color=#4ade80]↑ 更好[/color]  [color=#ff4d4f]↓ 更差[/color]  ● ◀ ▶ × ✕ ‹ › ⚠ ✓ → …\n"
+                 "[color=#c9a24b]最新版：[url]https://example.com/privacy[/url][/color]");
+    auto* row = dialog->content()->make_child<HBoxContainer>("Row");
+    row->set_separation(12);
+    auto* check = row->make_child<CheckBox>("Check", "记住我");
+    check->set_pressed_no_signal(true);
+    auto* slider = row->make_child<HSlider>("Slider");
+    slider->set_custom_minimum_size({160, 24});
+    slider->set_max(1);
+    slider->set_step(0.01);
+    slider->set_value_no_signal(0.6);
+    auto* bar = row->make_child<ProgressBar>("Bar");
+    bar->set_custom_minimum_size({120, 22});
+    bar->set_value_no_signal(40);
+    auto* ok = dialog->content()->make_child<Button>("Agree", "同意并继续");
+    ok->set_custom_minimum_size({240, 46});
+    ok->set_h_size_flags(SIZE_SHRINK_CENTER);
+    ok->set_font_size(18);
+    ok->add_theme_color_override("font_color", Color(1.0f, 0.85f, 0.3f, 1));
+    auto style = make_flat_style(Color(0.22f, 0.24f, 0.31f, 0.95f), 8, 2, Color(1.0f, 0.85f, 0.3f, 1), 10, 6);
+    ok->add_theme_stylebox_override("normal", style);
+    auto* edit = dialog->content()->make_child<LineEdit>("Name");
+    edit->placeholder_text = "输入名字";
+    ui.step();
+
+    UiRenderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.draw(tree, target.framebuffer(), size);
+    Image img{read_pixels(target.framebuffer(), size), size};
+    write_png(std::string(::testing::TempDir()) + "ui_render_dialog.png", img.px, size);
+    EXPECT_GT(img.gold_in(title->get_global_rect()), 100);
+    // The rounded corner of the agree button leaves its very corner unpainted by the border.
+    Rect2 br = ok->get_global_rect();
+    glm::ivec4 corner = img.at(int(br.position.x), int(br.position.y));
+    glm::ivec4 edge = img.at(int(br.center().x), int(br.position.y) + 1);
+    EXPECT_GT(edge.r, corner.r + 60);
+    // The lock emoji keeps its own colours (not the label's gold).
+    EXPECT_TRUE(fonts::FontLibrary::instance().glyph(U'🔒', {24, false}).color);
+}

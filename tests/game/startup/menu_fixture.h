@@ -1,0 +1,47 @@
+#pragma once
+// A clean start for the main menu: a fresh user folder, every run-state module and
+// the platform modules back to their start, no store plug-in, no Android switch.
+
+#include <string_view>
+
+#include "engine/core/json.h"
+#include "game/codex/codex_state.h"
+#include "game/netcode/announcement.h"
+#include "game/quests/daily_system.h"
+#include "game/quests/quest_system.h"
+#include "game/startup/game_state.h"
+#include "game/startup/save_system.h"
+#include "game/store_platform/anti_addiction.h"
+#include "game/store_platform/cloud_buffer.h"
+#include "game/store_platform/taptap_config.h"
+#include "game/world/scene_portal.h"
+#include "startup_fixture.h"
+
+class MenuTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        reset_run();
+    }
+    void TearDown() override {
+        reset_run();
+        StartupTest::TearDown();
+    }
+
+    static void reset_run() {
+        game::game_state::reset();
+        game::daily_system::reset();
+        game::save_system::reset_for_tests();
+        game::scene_portal::reset();
+        game::announcement::reset();
+        game::anti_addiction::reset_state();
+        game::taptap_config::reset();
+        game::cloud_buffer::reset();
+    }
+
+    /// Writes save.json as the save system would find it.
+    void write_save(const eng::Dict& record) { write_save_text(eng::json::print(record)); }
+    void write_save_text(std::string_view text) {
+        ASSERT_TRUE(eng::files::write_atomic(game::save_system::save_path(), text));
+    }
+};

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "game/startup/menu_flow.h"
+#include "game/town/build_state.h"
+#include "menu_fixture.h"
+
+using namespace game;
+using Kind = menu_flow::ContinueResult::Kind;
+
+namespace {
+
+struct Continue : MenuTest {
+    eng::SceneTree tree;
+    BuildState* build = nullptr;
+    eng::log::Capture log;
+
+    void SetUp() override {
+        MenuTest::SetUp();
+        build = static_cast<BuildState*>(tree.add_shared_node(std::make_unique<BuildState>()));
+    }
+
+    static eng::Dict good_save() {
+        return eng::Dict{
+            {"version", 1},
+            {"app_version", "1.0.0"},
+            {"saved_at", 1000.0},
+            {"character_id", "male_a"},
+            {"scene", "scenes/ForestCamp"},
+            {"cell", "E"},
+            {"slain", eng::Array{"old_king"}},
+            {"quests", eng::Dict{{"q1", eng::Dict{{"state", 1}, {"progress", 2}}}}},
+            {"codex", eng::Dict()},
+            {"daily", eng::Dict{{"entered", 2}}},
+            {"build", eng::Dict{{"bag", eng::Array{eng::Dict{{"type", "lord_manor"}, {"count", 1}}}}}},
+            {"dungeon", eng::Dict{{"record", 12}, {"claimed", 5}}},
+            {"player", eng::Dict{{"level", 7}}},
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(Continue, GoodSaveIsHandedToEveryModule) {
+    eng::Dict record = good_save();
+    write_save(record);
+    scene_portal::has_pending_arrival() = true;
+
+    auto result = menu_flow::restore_saved_game(&tree);
+    ASSERT_EQ(result.kind, Kind::Ready);
+    EXPECT_EQ(game_state::get_character_id(), "male_a");
+    EXPECT_TRUE(game_state::has_pending_save());
+    EXPECT_EQ(eng::Var(game_state::take_pending_save()), eng::Var(record));
+    EXPECT_TRUE(game_state::is_slain("old_king"));
+    EXPECT_EQ(quest_system::state_of("q1"), quest_system::State::ACTIVE);
+    EXPECT_EQ(build->bag_count("lord_manor"), 1);
+    EXPECT_EQ(game_state::dungeon_record(), 12);
+    EXPECT_EQ(scene_portal::pending_cell(), "E");
+    EXPECT_FALSE(scene_portal::has_pending_arrival());
+}
+
+TEST_F(Continue, OnlyAKnownSceneIsOpened) {
+    use_own_data_root();
+    write_data("scenes/GreenCity.json", "{}");
+    write_data("data/characters.json", "{}");
+    struct Case {
+        eng::Var scene;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"scenes/GreenCity", "scenes/GreenCity"},
+        {"scenes/RemovedScene", "scenes/ForestCamp"},  // a scene that no longer exists
+        {"scenes/../data/characters", "scenes/ForestCamp"},
+        {"data/characters.json", "scenes/ForestCamp"},  // a file, but not a scene
+        {"scenes/GreenCity.json", "scenes/GreenCity.json"},  // the same file
+        {"scenes/./GreenCity", "scenes/ForestCamp"},
+        {"/etc/passwd", "scenes/ForestCamp"},
+        {"user://save", "scenes/ForestCamp"},
+        {"", "scenes/ForestCamp"},
+        {42, "scenes/ForestCamp"},
+        {eng::Var(), "scenes/ForestCamp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene.to_string());
+        eng::Dict record = good_save();
+        record.set("scene", c.scene);
+        write_save(record);
+        auto result = menu_flow::restore_saved_game(&tree);
+        ASSERT_EQ(result.kind, Kind::Ready);
+        EXPECT_EQ(result.scene, c.opened);
+    }
+}
+
+TEST_F(Continue, RefusedSavesTouchNothingAndNameTheirReason) {
+    eng::clock::set_fake_unix_time(1'700'000'000.0);
+    game_state::set_character("before");
+    struct Case {
+        std::string content;
+        const char* reason;
+        const char* message_part;
+    };
+    eng::Dict future = good_save();
+    future.set("saved_at", 1'700'000'100.0);
+    eng::Dict newer = good_save();
+    newer.set("app_version", "1.16.0");
+    const Case cases[] = {
+        {"{ broken", "corrupt", "存档文件已损坏，无法解析，已拒绝读取。\n\n可选择「开始新游戏」覆盖当前存档，或退出游戏。"},
+        {"[1, 2]", "corrupt", "存档文件已损坏"},
+        {eng::json::print(future), "timestamp", "检测到存档的保存时间晚于当前系统时间"},
+        {eng::json::print(newer), "version",
+         "该存档来自更高版本的游戏（1.16.0），当前版本（1.1.0）无法读取。\n\n请将游戏升级到 1.16.0 或以上版本后再继续游戏；"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        write_save_text(c.content);
+        auto result = menu_flow::restore_saved_game(&tree);
+        EXPECT_EQ(result.kind, Kind::Rejected);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_NE(menu_flow::_rejected_save_message(result.reason).find(c.message_part), std::string::npos)
+            << menu_flow::_rejected_save_message(result.reason);
+        EXPECT_EQ(game_state::get_character_id(), "before");
+        EXPECT_FALSE(game_state::has_pending_save());
+    }
+    EXPECT_EQ(menu_flow::_rejected_save_message("weird"),
+              "存档无法读取，已拒绝加载。\n\n可选择「开始新游戏」覆盖当前存档，或退出游戏。");
+    eng::clock::use_real_clock();
+}
+
+TEST_F(Continue, NoSaveOrNoHeroDoesNothing) {
+    game_state::set_character("before");
+    EXPECT_EQ(menu_flow::restore_saved_game(&tree).kind, Kind::NoSave);
+    for (eng::Var id : {eng::Var(), eng::Var("")}) {
+        eng::Dict record = good_save();
+        if (id.is_null()) record.erase("character_id");
+        else record.set("character_id", id);
+        write_save(record);
+        EXPECT_EQ(menu_flow::restore_saved_game(&tree).kind, Kind::NoCharacter);
+        EXPECT_EQ(game_state::get_character_id(), "before");
+        EXPECT_FALSE(game_state::has_pending_save());
+    }
+}
+
+TEST_F(Continue, DoneManorQuestWithoutAManorIsOfferedAgain) {
+    for (bool has_manor : {false, true}) {
+        SCOPED_TRACE(has_manor);
+        eng::Dict record = good_save();
+        record.set("quests", eng::Dict{{"frost_manor_grant", eng::Dict{{"state", 3}}}});
+        if (!has_manor) record.set("build", eng::Dict{{"bag", eng::Array()}});
+        write_save(record);
+        ASSERT_EQ(menu_flow::restore_saved_game(&tree).kind, Kind::Ready);
+        EXPECT_EQ(quest_system::state_of("frost_manor_grant"),
+                  has_manor ? quest_system::State::DONE : quest_system::State::NONE);
+    }
+}
+
+TEST_F(Continue, MalformedPartsTakeTheirEmptyDefaults) {
+    eng::Dict record = good_save();
+    record.set("slain", "not a list");
+    record.set("quests", eng::Array{1, 2});
+    record.set("build", 5);
+    record.set("dungeon", "deep");
+    record.set("cell", eng::Var());
+    write_save(record);
+    game_state::dungeon_record() = 3;
+    auto result = menu_flow::restore_saved_game(&tree);
+    ASSERT_EQ(result.kind, Kind::Ready);
+    EXPECT_TRUE(game_state::slain_list().empty());
+    EXPECT_EQ(build->bag_count("lord_manor"), 0);
+    EXPECT_EQ(game_state::dungeon_record(), 3) << "a dungeon value that is not an object is skipped";
+    EXPECT_EQ(scene_portal::pending_cell(), "");
+}
+
+using NewGame = MenuTest;
+
+TEST_F(NewGame, ResetsTheRunAndSetsTheHero) {
+    game_state::set_pending_save(eng::Dict{{"character_id", "old"}});
+    quest_system::from_save(eng::Dict{{"q1", eng::Dict{{"state", 3}}}});
+    daily_system::from_save(eng::Dict{{"entered", 3}});
+
+    int level = menu_flow::prepare_new_game("male_a");
+    EXPECT_EQ(game_state::get_character_id(), "male_a");
+    EXPECT_FALSE(game_state::has_pending_save());
+    EXPECT_EQ(quest_system::state_of("q1"), quest_system::State::NONE);
+    EXPECT_EQ(eng::whole(daily_system::to_save(), "entered"), 0);
+    EXPECT_EQ(level, 1);
+}
+
+TEST_F(NewGame, StartLevelIsAtLeastOne) {
+    use_own_data_root();
+    write_data("data/characters.json",
+               R"({"characters":{"vet":{"level":12},"zero":{"level":0},"none":{}}})");
+    EXPECT_EQ(menu_flow::prepare_new_game("vet"), 12);
+    EXPECT_EQ(menu_flow::prepare_new_game("zero"), 1);
+    EXPECT_EQ(menu_flow::prepare_new_game("none"), 1);
+}
+
+TEST_F(NewGame, WarmupQueuesTheFirstScenesHeroesAndTheSavedScene) {
+    use_own_data_root();
+    write_data("data/characters.json", R"({"characters":{"a":{"model":"m/a.glb"},"b":{"model":"m/b.glb"}}})");
+    write_data("scenes/ForestDeep.json", "{}");
+    auto paths = menu_flow::start_warmup_paths();
+    EXPECT_EQ(paths, (std::vector<std::string>{"scenes/ForestCamp", "scenes/Player", "scenes/NPC", "m/a.glb", "m/b.glb"}));
+
+    write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestDeep"}});
+    paths = menu_flow::start_warmup_paths();
+    EXPECT_EQ(paths.back(), "scenes/ForestDeep");
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "game/store_platform/anti_addiction.h"
+#include "game/store_platform/fake_store_plugin.h"
+#include "game/store_platform/taptap_config.h"
+#include "game/store_platform/taptap_sdk.h"
+
+using namespace game;
+
+namespace {
+
+struct Facade : ::testing::Test {
+    eng::SceneTree tree;
+    FakeStorePlugin* plugin = nullptr;
+    TapTapSDK* sdk = nullptr;
+    eng::log::Capture log;
+
+    void SetUp() override {
+        anti_addiction::reset_state();
+        taptap_config::reset();
+    }
+    void TearDown() override { taptap_config::reset(); }
+
+    void install(FakeStoreScript script = {}) {
+        plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>(script)));
+        install_facade_only();
+    }
+    void install_facade_only() { sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>())); }
+    void frame() { tree.step(1.0 / 60.0); }
+};
+
+}  // namespace
+
+TEST_F(Facade, WithoutThePluginEveryOperationIsANoOp) {
+    install_facade_only();
+    int emitted = 0;
+    sdk->sdk_initialized.connect([&] { ++emitted; });
+    sdk->login_failed.connect([&](int, std::string) { ++emitted; });
+    sdk->init_sdk();
+    sdk->login();
+    sdk->recheck_compliance();
+    frame();
+    EXPECT_EQ(emitted, 0);
+    EXPECT_FALSE(sdk->has_plugin());
+    EXPECT_FALSE(sdk->is_logged_in());
+    EXPECT_FALSE(sdk->query_compliance_info());
+    sdk->open_leaderboard_board("dungeon");
+    EXPECT_TRUE(log.contains("[CloudStatus] TapTap 插件不可用，排行榜入口降级（桌面开发环境属正常）"));
+}
+
+TEST_F(Facade, InitialisesThePluginWithTheUpperCasedRegion) {
+    install();
+    taptap_config::set_setting("client_id", "cid");
+    taptap_config::set_setting("client_token", "tok");
+    int initialised = 0;
+    sdk->sdk_initialized.connect([&] { ++initialised; });
+    sdk->init_sdk();
+    ASSERT_EQ(plugin->calls.size(), 1u);
+    EXPECT_TRUE(plugin->calls[0].starts_with("initialize cid tok CN ")) << plugin->calls[0];
+    EXPECT_EQ(initialised, 1);
+}
+
+TEST_F(Facade, SuccessfulLoginKeepsTheOpenIdAndAsksForAVerdict) {
+    FakeStoreScript script;
+    script.open_id = "x";
+    install(script);
+    std::vector<std::string> ids;
+    sdk->login_succeeded.connect([&](std::string id) { ids.push_back(id); });
+    sdk->login();
+    EXPECT_TRUE(ids.empty()) << "the plug-in answers between frames";
+    frame();
+    EXPECT_EQ(ids, std::vector<std::string>{"x"});
+    EXPECT_TRUE(sdk->is_logged_in());
+    EXPECT_TRUE(sdk->ever_logged_in());
+    EXPECT_EQ(sdk->current_user_id(), "x");
+    EXPECT_EQ(plugin->compliance_requests, 1);
+    EXPECT_TRUE(log.contains("TapTap 登录：成功 openId=x"));
+}
+
+TEST_F(Facade, FailedLoginReportsTheCodeAndKeepsTheState) {
+    FakeStoreScript script;
+    script.login_codes = {200, 499, 500};
+    install(script);
+    std::vector<int> codes;
+    std::vector<std::string> messages;
+    sdk->login_failed.connect([&](int code, std::string msg) {
+        codes.push_back(code);
+        messages.push_back(msg);
+    });
+    for (int i = 0; i < 3; ++i) {
+        sdk->login();
+        frame();
+    }
+    EXPECT_EQ(codes, (std::vector<int>{499, 500}));
+    EXPECT_EQ(messages[0], "登录失败/取消");
+    EXPECT_TRUE(sdk->is_logged_in()) << "a failed log-in leaves a running log-in as it was";
+}
+
+TEST_F(Facade, ProfileWithoutOpenIdStillLogsIn) {
+    install();
+    plugin->onLoginResult.emit(200, eng::Var("not json"));
+    EXPECT_TRUE(sdk->is_logged_in());
+    EXPECT_EQ(sdk->current_user_id(), "");
+    EXPECT_TRUE(log.contains("openId=(空)"));
+}
+
+TEST_F(Facade, ComplianceCodesGiveVerdictsAndBlockReasons) {
+    struct Case {
+        int code;
+        bool playable, minor;
+        const char* reason;
+        bool logs_out;
+    };
+    const Case cases[] = {
+        {500, true, false, "", false},           {1030, false, true, "minor_time", false},
+        {1050, false, true, "minor_exhausted", false}, {1100, false, true, "age_restrict", false},
+        {9002, false, false, "unverified", false}, {1200, false, false, "sdk_error", false},
+        {777, false, false, "not_playable", false}, {1000, false, false, "not_playable", true},
+        {1001, false, false, "not_playable", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        eng::SceneTree local;
+        auto* tt = static_cast<FakeStorePlugin*>(local.add_shared_node(std::make_unique<FakeStorePlugin>()));
+        auto* facade = static_cast<TapTapSDK*>(local.add_shared_node(std::make_unique<TapTapSDK>()));
+        anti_addiction::reset_state();
+        anti_addiction::bind();
+        tt->answer_login(200);
+        std::vector<std::tuple<bool, bool, int>> verdicts;
+        int logouts = 0;
+        facade->anti_addiction_checked.connect([&](bool p, bool m, int r) { verdicts.emplace_back(p, m, r); });
+        facade->logout_done.connect([&] { ++logouts; });
+        tt->answer_compliance(c.code);
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_EQ(verdicts[0], std::make_tuple(c.playable, c.minor, 0));
+        EXPECT_EQ(anti_addiction::block_reason(), c.reason);
+        EXPECT_EQ(logouts, c.logs_out ? 1 : 0);
+        EXPECT_EQ(facade->is_logged_in(), !c.logs_out);
+        EXPECT_TRUE(facade->ever_logged_in());
+        if (c.logs_out) {
+            EXPECT_EQ(facade->current_user_id(), "");
+        }
+    }
+}
+
+TEST_F(Facade, ComplianceDetailsSetTheAgeTier) {
+    FakeStoreScript script;
+    script.age_range = 8;
+    install(script);
+    plugin->answer_login(200);
+    plugin->answer_compliance(500);
+    EXPECT_EQ(anti_addiction::tier(), anti_addiction::MINOR_8_16);
+    EXPECT_TRUE(anti_addiction::is_minor());
+}
+
+TEST_F(Facade, NumericUserIdSkipsValuesThatAreNotWholeNumbers) {
+    install();
+    plugin->onLoginResult.emit(200, eng::Var(R"({"openId":"o","tap_id":"abc","id":"12345"})"));
+    EXPECT_EQ(sdk->numeric_user_id(), "12345");
+    plugin->onLoginResult.emit(200, eng::Var(eng::Dict{{"openId", "o"}, {"userId", 987.0}}));
+    EXPECT_EQ(sdk->numeric_user_id(), "987");
+    plugin->onLoginResult.emit(200, eng::Var(R"({"openId":"o"})"));
+    EXPECT_EQ(sdk->numeric_user_id(), "");
+}
+
+TEST_F(Facade, OpeningABoardNeedsItsIdAndALogin) {
+    install();
+    sdk->open_leaderboard_board("dungeon");
+    EXPECT_TRUE(log.contains("排行榜「dungeon」未配置 leaderboard_id，入口不可用"));
+    EXPECT_EQ(plugin->login_requests, 0);
+
+    taptap_config::set_setting("leaderboard_dungeon_id", "board123");
+    sdk->open_leaderboard_board("dungeon");
+    EXPECT_EQ(plugin->login_requests, 1);
+    EXPECT_TRUE(plugin->calls.back() == "tap_login");
+
+    frame();
+    sdk->open_leaderboard_board("dungeon");
+    EXPECT_EQ(plugin->calls.back(), "open_leaderboard board123 public");
+}
+
+TEST(TapTapConfig, BoardsNamesAndAdSettings) {
+    taptap_config::reset();
+    EXPECT_EQ(taptap_config::leaderboard_boards(),
+              (std::array<std::string_view, 4>{"dungeon", "level", "pet_score", "enhance"}));
+    EXPECT_EQ(taptap_config::leaderboard_name_of("dungeon"), "无限地牢·最高层数");
+    EXPECT_EQ(taptap_config::leaderboard_name_of("enhance"), "单装备最高强化次数");
+    EXPECT_EQ(taptap_config::leaderboard_name_of("unknown_board"), "unknown_board");
+    EXPECT_EQ(taptap_config::leaderboard_id_of("unknown_board"), "");
+    EXPECT_FALSE(taptap_config::leaderboard_configured());
+    EXPECT_FALSE(taptap_config::ad_configured()) << "the repository ships no ad keys";
+
+    taptap_config::set_setting("ad_media_id", "1000001");
+    taptap_config::set_setting("ad_media_key", "k");
+    EXPECT_FALSE(taptap_config::ad_configured());
+    taptap_config::set_setting("ad_clear_cd_space_id", "2000002");
+    EXPECT_TRUE(taptap_config::ad_configured());
+    taptap_config::reset();
+}
+
+TEST(FakeStoreScript, ReadsItsCommandLineForm) {
+    std::string bad;
+    auto s = parse_fake_store_script("login=499/200,compliance=1030/500,age=16,ad=skip", &bad);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->login_codes, (std::vector<int>{499, 200}));
+    EXPECT_EQ(s->compliance_codes, (std::vector<int>{1030, 500}));
+    EXPECT_EQ(s->age_range, 16);
+    EXPECT_EQ(s->ad, FakeStoreScript::Ad::Skip);
+    EXPECT_FALSE(s->manual);
+
+    EXPECT_TRUE(parse_fake_store_script("")) << "no script: every answer succeeds";
+    for (const char* text : {"login=abc", "login=", "colour=red", "ad=maybe", "manual=1"}) {
+        EXPECT_FALSE(parse_fake_store_script(text, &bad)) << text;
+    }
+}
+
+TEST(FakeStorePlugin, RepeatsTheLastScriptedAnswer) {
+    eng::SceneTree tree;
+    FakeStoreScript script;
+    script.login_codes = {499, 200};
+    auto* tt = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>(script)));
+    std::vector<int> codes;
+    tt->onLoginResult.connect([&](int code, eng::Var) { codes.push_back(code); });
+    for (int i = 0; i < 3; ++i) {
+        tt->tap_login();
+        tree.step(1.0 / 60.0);
+    }
+    EXPECT_EQ(codes, (std::vector<int>{499, 200, 200}));
+}
