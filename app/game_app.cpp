@@ -11,6 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/app_loop.h"
 #include "engine/render/model_instance.h"
+#include "game/startup/main_menu.h"
 #include "game/startup/render_demo.h"
 #include "game/startup/sound_manager.h"
 #include "game/town/build_state.h"
@@ -61,6 +62,9 @@ int run() {
             eng::log::error("[Main] 无法打开场景: " + *scene);
             return 1;
         }
+    } else {
+        // The game starts at the main menu: splash, consent, store gate, home.
+        game::open_main_menu(tree);
     }
 
     if (eng::cmdline::headless()) return run_headless(tree, eng::cmdline::quit_after_frames());
