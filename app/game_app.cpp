@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/audio/audio_server.h"
@@ -8,6 +9,9 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "engine/render/app_loop.h"
+#include "engine/render/model_instance.h"
+#include "game/startup/render_demo.h"
 #include "game/startup/sound_manager.h"
 #include "game/town/build_state.h"
 #include "game/world/scene_types.h"
@@ -37,14 +41,19 @@ int run_headless(eng::SceneTree& tree, int quit_after) {
 
 int run() {
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
+    // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
+    if (eng::cmdline::screenshot() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
     eng::SceneTree tree;
     game::install_scene_files(tree);
+    eng::install_model_instancer();
+    game::render_demo::install(tree);
     // Shared nodes that live across scene changes, found by name under the root.
     tree.add_shared_node(std::make_unique<game::BuildState>());
     tree.add_shared_node(std::make_unique<game::SoundManager>());
     // Headless runs keep the silent audio backend, which keeps the same state.
-    if (!eng::cmdline::headless()) eng::audio_server().open_device();
+    if (!eng::cmdline::headless() && !eng::cmdline::screenshot()) eng::audio_server().open_device();
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : ""));
 
     if (auto scene = eng::cmdline::scene()) {
@@ -54,7 +63,10 @@ int run() {
         }
     }
 
-    return run_headless(tree, eng::cmdline::quit_after_frames());
+    if (eng::cmdline::headless()) return run_headless(tree, eng::cmdline::quit_after_frames());
+    eng::AppLoopOptions options = eng::app_loop_options_from_command_line();
+    options.title = "夜巡手札";
+    return eng::run_app_loop(tree, options);
 }
 
 }  // namespace game_app

@@ -1,6 +1,10 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
 
 #include "engine/physics/area_3d.h"
 #include "engine/physics/bullet_world.h"
@@ -52,26 +56,118 @@ bool filter_passes(const QueryFilter& f, const CollisionObject3D* o) {
 
 namespace {
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    const QueryFilter& filter;
-    const btCollisionObject* hit = nullptr;
-    btVector3 normal{0, 0, 0};
+// ---- rays ----
+// Rays are worked out exactly against the four shape kinds, with Bullet's broadphase only
+// choosing the candidates. Bullet's own ray test against convex shapes is approximate, and
+// its error grows with the shape (a ray onto a 1 km ground box lands up to 0.17 m off the
+// top; its GJK variant misses such a box altogether far from its centre), while walking
+// bodies read floor heights to the centimetre.
 
-    explicit RayCallback(const QueryFilter& f) : filter(f) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter_passes(filter, owner_of(static_cast<btCollisionObject*>(proxy->m_clientObject)));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
-        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        hit = r.m_collisionObject;
-        normal = normal_in_world ? r.m_hitNormalLocal
-                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return m_closestHitFraction;
-    }
+struct Interval {
+    double enter = -std::numeric_limits<double>::infinity();
+    double exit = std::numeric_limits<double>::infinity();
+    glm::dvec3 normal{0.0};  ///< outward normal of the surface crossed at `enter`
 };
+
+// Narrows `in` to where o + t·d lies within |axis component| <= half; false when empty.
+bool clip_slab(Interval& in, double o, double d, double half, const glm::dvec3& axis) {
+    if (std::abs(d) < 1e-300) return std::abs(o) <= half;
+    double t0 = (-half - o) / d, t1 = (half - o) / d;
+    glm::dvec3 n = -axis;  // entering through the low face
+    if (t0 > t1) {
+        std::swap(t0, t1);
+        n = axis;
+    }
+    if (t0 > in.enter) {
+        in.enter = t0;
+        in.normal = n;
+    }
+    in.exit = std::min(in.exit, t1);
+    return in.enter <= in.exit;
+}
+
+// Narrows `in` to where o + t·d lies within `r` of the y axis (an endless upright cylinder).
+bool clip_round(Interval& in, const glm::dvec3& o, const glm::dvec3& d, double r) {
+    double a = d.x * d.x + d.z * d.z;
+    double c = o.x * o.x + o.z * o.z - r * r;
+    if (a < 1e-300) return c <= 0.0;
+    double b = o.x * d.x + o.z * d.z;
+    double disc = b * b - a * c;
+    if (disc < 0.0) return false;
+    double root = std::sqrt(disc);
+    double t0 = (-b - root) / a, t1 = (-b + root) / a;
+    if (t0 > in.enter) {
+        in.enter = t0;
+        glm::dvec3 p = o + d * t0;
+        in.normal = glm::dvec3(p.x, 0.0, p.z) / r;
+    }
+    in.exit = std::min(in.exit, t1);
+    return in.enter <= in.exit;
+}
+
+// Where o + t·d passes through a sphere of radius r around c.
+bool ball(Interval& in, const glm::dvec3& o, const glm::dvec3& d, const glm::dvec3& c, double r) {
+    glm::dvec3 m = o - c;
+    double a = glm::dot(d, d), b = glm::dot(m, d), cc = glm::dot(m, m) - r * r;
+    double disc = b * b - a * cc;
+    if (a < 1e-300 || disc < 0.0) return false;
+    double root = std::sqrt(disc);
+    in.enter = (-b - root) / a;
+    in.exit = (-b + root) / a;
+    in.normal = (m + d * in.enter) / r;
+    return true;
+}
+
+// Where the segment o + t·d (t in 0..1, shape space) enters the shape from outside. A start
+// within `tol` (in t) of the surface counts as on it: a ray cast down from exactly a floor's
+// top finds that floor, and one cast away from it does not.
+std::optional<std::pair<double, glm::dvec3>> ray_enter(const Shape& s, const glm::dvec3& o, const glm::dvec3& d,
+                                                       double tol) {
+    auto starts_inside = [&](const Interval& in) { return in.enter < -tol && in.exit > tol; };
+    auto accept = [&](const Interval& in) -> std::optional<std::pair<double, glm::dvec3>> {
+        // A start inside is no hit: the ray looks through what it starts in.
+        if (in.enter > in.exit || in.enter > 1.0 || in.enter < -tol || in.exit <= tol) return std::nullopt;
+        return std::make_pair(std::max(0.0, in.enter), in.normal);
+    };
+    switch (s.type) {
+    case ShapeType::Box: {
+        Interval in;
+        glm::dvec3 h = glm::dvec3(s.size) * 0.5;
+        if (!clip_slab(in, o.x, d.x, h.x, {1, 0, 0}) || !clip_slab(in, o.y, d.y, h.y, {0, 1, 0}) ||
+            !clip_slab(in, o.z, d.z, h.z, {0, 0, 1}))
+            return std::nullopt;
+        return accept(in);
+    }
+    case ShapeType::Cylinder: {
+        Interval in;
+        if (!clip_slab(in, o.y, d.y, s.height * 0.5, {0, 1, 0}) || !clip_round(in, o, d, s.radius)) return std::nullopt;
+        return accept(in);
+    }
+    case ShapeType::Sphere: {
+        Interval in;
+        if (!ball(in, o, d, glm::dvec3(0.0), s.radius)) return std::nullopt;
+        return accept(in);
+    }
+    case ShapeType::Capsule: {
+        // The union of its round middle and its two end balls: the first entry into a part is
+        // the capsule's, unless the ray starts inside one of them.
+        double core = std::max(0.0, s.height * 0.5 - double(s.radius));
+        Interval parts[3];
+        bool crossed[3] = {clip_slab(parts[0], o.y, d.y, core, {0, 1, 0}) && clip_round(parts[0], o, d, s.radius),
+                           ball(parts[1], o, d, {0.0, core, 0.0}, s.radius),
+                           ball(parts[2], o, d, {0.0, -core, 0.0}, s.radius)};
+        std::optional<std::pair<double, glm::dvec3>> best;
+        for (int i = 0; i < 3; ++i) {
+            if (!crossed[i]) continue;
+            if (starts_inside(parts[i])) return std::nullopt;
+            auto hit = accept(parts[i]);
+            if (hit && (!best || hit->first < best->first)) best = hit;
+        }
+        return best;
+    }
+    }
+    return std::nullopt;
+}
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     const QueryFilter& filter;
@@ -150,19 +246,37 @@ void PhysicsWorld::_remove(CollisionObject3D* o) {
 }
 
 std::optional<RayHit> PhysicsWorld::cast_ray(const RayQuery& q) const {
-    if (glm::length(q.to - q.from) < 1e-6f) return std::nullopt;
-    RayCallback cb(q.filter);
-    btVector3 from = to_bt(q.from), to = to_bt(q.to);
-    in_->world.rayTest(from, to, cb);
-    if (!cb.hit) return std::nullopt;
-    RayHit hit;
-    hit.collider = owner_of(cb.hit);
-    hit.point = q.from + (q.to - q.from) * float(cb.m_closestHitFraction);
-    glm::vec3 n = to_glm(cb.normal);
-    float len = glm::length(n);
-    hit.normal = len > 1e-6f ? n / len : glm::vec3(0.0f);
-    hit.distance = glm::length(hit.point - q.from);
-    return hit;
+    auto finite_point = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    const bool finite = finite_point(q.from) && finite_point(q.to);
+    if (!finite || glm::length(q.to - q.from) < 1e-6f) return std::nullopt;
+    AabbCollector cb;
+    const glm::vec3 pad(1e-4f);
+    in_->broadphase.aabbTest(to_bt(glm::min(q.from, q.to) - pad), to_bt(glm::max(q.from, q.to) + pad), cb);
+    sort_by_join(cb.found);  // equal distances go to the collider that joined first
+
+    const glm::dvec3 from(q.from), to(q.to);
+    std::optional<RayHit> best;
+    double best_t = 2.0;
+    for (CollisionObject3D* o : cb.found) {
+        if (!filter_passes(q.filter, o)) continue;
+        const Transform3D placement = o->_world_placement();
+        for (const auto& s : o->shape_instances()) {
+            const Transform3D t = placement * s.local;  // orthonormal: its inverse is its transpose
+            const glm::dmat3 inv = glm::transpose(glm::dmat3(t.basis));
+            const glm::dvec3 lo = inv * (from - glm::dvec3(t.origin));
+            const glm::dvec3 ld = inv * (to - from);
+            auto hit = ray_enter(s.shape, lo, ld, double(OVERLAP_TOLERANCE) / glm::length(ld));
+            if (!hit || hit->first >= best_t) continue;
+            best_t = hit->first;
+            RayHit h;
+            h.collider = o;
+            h.point = glm::vec3(from + (to - from) * best_t);
+            h.normal = glm::vec3(glm::normalize(glm::dmat3(t.basis) * hit->second));
+            h.distance = float(glm::length(to - from) * best_t);
+            best = h;
+        }
+    }
+    return best;
 }
 
 std::vector<CollisionObject3D*> PhysicsWorld::intersect_shape(const ShapeQuery& q) const {

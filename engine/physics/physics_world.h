@@ -33,7 +33,8 @@ struct RayQuery {
     QueryFilter filter;
 };
 
-/// The first collider on a ray. A ray that starts inside a shape does not hit that shape.
+/// The first collider on a ray, worked out exactly. A ray that starts inside a shape does
+/// not hit that shape; one that starts on its surface and runs into it does.
 struct RayHit {
     CollisionObject3D* collider = nullptr;
     glm::vec3 point{0.0f};

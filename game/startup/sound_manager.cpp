@@ -7,6 +7,7 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/audio/decibels.h"
 #include "engine/core/format.h"
+#include "engine/core/node_registry.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/resource_loader.h"
 #include "engine/ui/pressable.h"
@@ -117,8 +118,16 @@ void SoundManager::play_skill(std::string_view skill_id) {
 
 void SoundManager::wire(eng::Node* node) {
     auto* button = dynamic_cast<eng::Pressable*>(node);
-    if (!button || !wired_.insert(node->id()).second) return;
-    button->pressed_signal().connect([this] { play("ui_click"); }, this);
+    if (!button || wired_.count(node->id())) return;
+    wired_[node->id()] = button->pressed_signal().connect([this] { play("ui_click"); }, this);
+}
+
+void SoundManager::unwire(eng::Node* node) {
+    auto it = wired_.find(node->id());
+    if (it == wired_.end()) return;
+    // Unwired on leaving, wired again on entering: a button never clicks twice.
+    if (auto* button = dynamic_cast<eng::Pressable*>(node)) button->pressed_signal().disconnect(it->second);
+    wired_.erase(it);
 }
 
 void SoundManager::wire_subtree(eng::Node* node) {
@@ -127,14 +136,18 @@ void SoundManager::wire_subtree(eng::Node* node) {
 }
 
 void SoundManager::_enter_tree() {
+    // Buttons freed while the manager was away are gone from every tree.
+    std::erase_if(wired_, [](const auto& entry) { return eng::node_from_id(entry.first) == nullptr; });
     node_added_ = tree()->node_added.connect([this](eng::Node* n) { wire(n); }, this);
+    node_removed_ = tree()->node_removed.connect([this](eng::Node* n) { unwire(n); }, this);
     // Buttons that were in the tree before the manager came get their click too.
     wire_subtree(tree()->root());
 }
 
 void SoundManager::_exit_tree() {
     tree()->node_added.disconnect(node_added_);
-    node_added_ = 0;
+    tree()->node_removed.disconnect(node_removed_);
+    node_added_ = node_removed_ = 0;
 }
 
 }  // namespace game

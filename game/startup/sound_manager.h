@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "engine/core/node.h"
@@ -59,6 +58,8 @@ public:
 
     /// The player the next sound takes.
     int cursor() const { return cursor_; }
+    /// Buttons whose presses click now: those in the tree.
+    int wired_button_count() const { return int(wired_.size()); }
     eng::AudioStreamPlayer* pool_player(int index) const;
 
     void _enter_tree() override;
@@ -67,12 +68,16 @@ public:
 private:
     void wire(eng::Node* node);
     void wire_subtree(eng::Node* node);
+    void unwire(eng::Node* node);
 
     std::array<eng::AudioStreamPlayer*, POOL_SIZE> pool_{};
     int cursor_ = 0;
     std::unordered_map<std::string, std::shared_ptr<eng::AudioClip>> clips_;
-    std::unordered_set<eng::NodeId> wired_;
+    /// Each wired button's click connection, by the button's id; a button that leaves the
+    /// tree is dropped, so screens rebuilt whole do not pile up ids.
+    std::unordered_map<eng::NodeId, eng::ConnectionId> wired_;
     eng::ConnectionId node_added_ = 0;
+    eng::ConnectionId node_removed_ = 0;
 };
 
 }  // namespace game

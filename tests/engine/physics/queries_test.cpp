@@ -38,6 +38,38 @@ TEST_F(QueriesTest, RaySeesAreasOnlyWhenAskedAndIgnoresShapesItStartsIn) {
     EXPECT_FALSE(world().cast_ray(q));
 }
 
+TEST_F(QueriesTest, RaysLandOnTheSurfaceOfLargeAndRoundShapes) {
+    // Walking bodies read floor heights to the centimetre: a ray onto a wide ground or a
+    // boulder's top must not land off the surface, however large the shape.
+    add_block(0, 0, {1000, 1, 1000}, 0.0f);
+    add_static(Shape::cylinder(2.5f, 3.0f), {5, 1.5f, 0});
+    for (float x : {-310.0f, -47.5f, 0.7f, 133.0f, 290.0f}) {
+        for (float z : {-260.0f, -3.3f, 88.0f, 301.0f}) {
+            auto hit = world().cast_ray({{x, 0.6f, z}, {x, -30.0f, z}});
+            ASSERT_TRUE(hit);
+            EXPECT_NEAR(hit->point.y, 0.0f, 1e-4f) << x << "," << z;
+        }
+    }
+    for (float x : {3.0f, 4.2f, 5.0f, 6.9f}) {
+        auto hit = world().cast_ray({{x, 5.0f, 0.3f}, {x, -1.0f, 0.3f}});
+        ASSERT_TRUE(hit);
+        EXPECT_NEAR(hit->point.y, 3.0f, 1e-4f) << x;
+    }
+}
+
+TEST_F(QueriesTest, RayPassesThroughTheBodyItStartsInButFindsAFloorItStartsOn) {
+    add_ground();
+    add_walker({0, 0, 0});
+    add_block(5, 0, {2, 1, 2}, 1.0f);
+    auto through = world().cast_ray({{0, 0.8f, 0}, {0, -5, 0}});  // inside the capsule
+    ASSERT_TRUE(through);
+    EXPECT_TRUE(through->collider->is_static_body());
+    EXPECT_NEAR(through->point.y, 0.0f, 1e-4f);
+    auto on_top = world().cast_ray({{5, 1.0f, 0}, {5, -5, 0}});
+    ASSERT_TRUE(on_top);
+    EXPECT_NEAR(on_top->point.y, 1.0f, 1e-4f);
+}
+
 TEST_F(QueriesTest, RayReachesATiltedBoxWithItsSlopeNormal) {
     auto* ramp = add_static(Shape::box({4, 0.2f, 10}), {0, 1, 0});
     ramp->set_rotation_degrees({20, 0, 0});

@@ -97,6 +97,11 @@ TEST_F(SettingsAudioTest, SceneMusicFollowsTheBiomeThenTheDefaultTracks) {
         {"scenes/NorthWasteCityEastSuburb", st::MUSIC_CITY},
         {"scenes/MapleEastSuburb", "audio/bgm.ogg"},
         {"scenes/DungeonFloor", "audio/bgm.ogg"},
+        // The words are looked for in order, and case counts.
+        {"scenes/ForestCave", st::MUSIC_CAVE},
+        {"scenes/CityForest", st::MUSIC_FOREST},
+        {"scenes/icecave_forest", st::MUSIC_FOREST},
+        {"scenes/outskirts", "audio/bgm.ogg"},
     };
     for (auto c : cases) EXPECT_EQ(music_for_scene(c.scene), c.track) << c.scene;
     EXPECT_EQ(st::find_music_stream("forest")->resource_path(), st::MUSIC_FOREST) << "a given biome wins";

@@ -155,6 +155,28 @@ TEST_F(SoundManagerTest, EveryButtonClicksOncePerPress) {
     EXPECT_EQ(clicks(), 3);
 }
 
+TEST_F(SoundManagerTest, ScreensRebuiltWholeLeaveNoWiredButtonsBehind) {
+    tree->change_scene_to_node(std::make_unique<eng::Node>("World"), "scenes/ForestCamp");
+    tree->step(1.0 / 60);
+    SoundManager* sm = start_manager();
+    const int before = sm->wired_button_count();
+    FakeButton* last = nullptr;
+    for (int rebuild = 0; rebuild < 20; ++rebuild) {
+        eng::Node* screen = tree->current_scene()->make_child<eng::Node>("Inventory");
+        for (int i = 0; i < 50; ++i) last = screen->make_child<FakeButton>("Slot" + std::to_string(i));
+        EXPECT_EQ(sm->wired_button_count(), before + 50);
+        if (rebuild < 19) {
+            screen->queue_free();
+            tree->step(1.0 / 60);
+        }
+    }
+    EXPECT_EQ(sm->wired_button_count(), before + 50);
+    last->press();
+    int clicks = 0;
+    for (auto& r : log()) clicks += r.clip == "audio/sfx/ui_click.wav";
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(SoundManagerTest, EffectsAreSilentWhenTheEffectsVolumeIsZero) {
     SoundManager* sm = start_manager();
     game::settings::load_all();

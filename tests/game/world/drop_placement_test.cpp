@@ -45,6 +45,17 @@ TEST_F(DropPlacementTest, ADropInsideTheBoulderLandsBesideItOnTheGround) {
     }
 }
 
+TEST_F(DropPlacementTest, TheOuterRingIsStillSearched) {
+    // A boulder of radius 3 leaves only the last ring (4.2 m) clear of the free-test box.
+    add_static(Shape::cylinder(3.0f, 3.0f), {40, 1.5f, -40});
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        eng::random::seed(seed);
+        glm::vec3 p = resolve({40, 0, -40});
+        EXPECT_NEAR(horizontal(p, {40, 0, -40}), dp::MAX_R, 1e-3f) << seed;
+        EXPECT_NEAR(p.y, 0.0f, 0.05f);
+    }
+}
+
 TEST_F(DropPlacementTest, AFreeSpotStaysAndAPointInTheAirComesDown) {
     glm::vec3 open = resolve({-12, 0, 9});
     EXPECT_LT(glm::length(open - glm::vec3(-12, 0, 9)), 0.05f);

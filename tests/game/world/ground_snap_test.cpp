@@ -107,6 +107,26 @@ TEST_F(GroundSnapTest, ATinyRiseOrASteepTopIsNotAStep) {
     EXPECT_FALSE(ground_snap::_try_lift(*v, 0.0f, {1, 0, 0}));
 }
 
+TEST_F(GroundSnapTest, ALiftPutsTheBodySquarelyOntoTheStepItMet) {
+    add_ground();
+    add_block(2.0f, 0, {2, 0.15f, 8}, 0.15f);  // the step's face runs along x = 1
+    Walker* w = add_player({0.3f, 0, 0});
+    w->climbs = false;
+    w->wish = {2, 0, 2};  // meets the face at 45 degrees
+    for (int i = 0; i < 60 && !w->is_on_wall(); ++i) physics_steps(1);
+    ASSERT_TRUE(w->is_on_wall());
+    glm::vec3 before = w->global_position();
+    ASSERT_LT(before.x, 1.0f);
+
+    ground_snap::step_up(*w, w->wish);
+    // Nudged against the face's normal, not along the diagonal walk: just past the edge, same z.
+    glm::vec3 after = w->global_position();
+    EXPECT_NEAR(after.y, 0.15f, 1e-3f);
+    EXPECT_GE(after.x, 1.0f);
+    EXPECT_LE(after.x, 1.0f + 0.05f);
+    EXPECT_NEAR(after.z, before.z, 1e-4f);
+}
+
 TEST_F(GroundSnapTest, ClimbsStairsToAPlatformAndWalksBackDown) {
     add_ground();
     // 15 steps of 0.2 m, 0.4 m deep, rising along +x from x = 1, then a platform 3 m up.
