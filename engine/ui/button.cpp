@@ -66,7 +66,7 @@ void BaseButton::set_button_group(const std::shared_ptr<ButtonGroup>& group) {
 
 BaseButton::DrawMode BaseButton::get_draw_mode() const {
     if (disabled_) return DrawMode::Disabled;
-    bool down = is_pressed() || pressing_;
+    bool down = toggle_mode_ ? (toggled_on_ != (pressing_ && pressing_inside_)) : (pressing_ && pressing_inside_);
     if (down) return is_hovered() ? DrawMode::HoverPressed : DrawMode::Pressed;
     return is_hovered() ? DrawMode::Hover : DrawMode::Normal;
 }
@@ -108,6 +108,7 @@ void BaseButton::_gui_input(InputEvent& e) {
     PointerInfo p = pointer_of(e);
     if (p.action == PointerInfo::Action::Press && p.button == 1) {
         pressing_ = true;
+        pressing_inside_ = true;
         pressing_finger_ = p.finger;
         queue_redraw();
         button_down.emit();
@@ -120,8 +121,12 @@ void BaseButton::_gui_input(InputEvent& e) {
         bool over = has_point(p.position);
         if (action_mode == ActionMode::Release && over) activate();
         accept_event();
-    } else if (p.action == PointerInfo::Action::Move && pressing_) {
-        queue_redraw();
+    } else if (p.action == PointerInfo::Action::Move && pressing_ && p.finger == pressing_finger_) {
+        bool inside = has_point(p.position);
+        if (inside != pressing_inside_) {
+            pressing_inside_ = inside;
+            queue_redraw();
+        }
     }
 }
 

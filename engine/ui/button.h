@@ -72,6 +72,7 @@ private:
     bool toggle_mode_ = false;
     bool toggled_on_ = false;
     bool pressing_ = false;
+    bool pressing_inside_ = false;  // the held pointer is over the button
     int pressing_finger_ = -2;
     std::shared_ptr<ButtonGroup> group_;
 };

@@ -285,12 +285,12 @@ bool Control::has_point(glm::vec2 local) const { return Rect2({0, 0}, rect_.size
 void Control::queue_redraw() { redraw_ = true; }
 
 const Canvas& Control::canvas() {
-    if (theme_generation_seen != Theme::generation()) {
-        theme_generation_seen = Theme::generation();
+    if (theme_generation_seen_ != Theme::generation()) {
+        theme_generation_seen_ = Theme::generation();
         redraw_ = true;
     }
-    if (uint64_t atlas = fonts::FontLibrary::instance().atlas_generation(); atlas_generation_seen != atlas) {
-        atlas_generation_seen = atlas;
+    if (uint64_t atlas = fonts::FontLibrary::instance().atlas_generation(); atlas_generation_seen_ != atlas) {
+        atlas_generation_seen_ = atlas;
         redraw_ = true;
     }
     if (redraw_) {

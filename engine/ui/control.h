@@ -170,10 +170,6 @@ public:
     virtual Var _get_drag_data(glm::vec2 pos);
     virtual bool _can_drop_data(glm::vec2 pos, const Var& data);
     virtual void _drop_data(glm::vec2 pos, const Var& data);
-    /// Sets `redraw` from outside (the GUI, when the atlas or theme was rebuilt).
-    void mark_drawn_stale() { redraw_ = true; }
-    uint64_t theme_generation_seen = 0;
-    uint64_t atlas_generation_seen = 0;
 
     /// What the content needs at least (without the custom minimum); controls override.
     virtual glm::vec2 _get_minimum_size() const { return {0, 0}; }
@@ -220,6 +216,8 @@ private:
     bool hovered_ = false;
     int draw_count_ = 0;
     Canvas canvas_;
+    uint64_t theme_generation_seen_ = 0;
+    uint64_t atlas_generation_seen_ = 0;
     mutable glm::vec2 min_cache_{0};
     mutable uint64_t min_cache_epoch_ = 0;
     ThemePtr theme_;

@@ -188,6 +188,7 @@ TEST_F(RoutingTest, PressedButtonReleasedOutsideDoesNotClick) {
     ui.mouse_button({50, 20}, 1, true);
     EXPECT_EQ(b->get_draw_mode(), BaseButton::DrawMode::Pressed);
     ui.mouse_move({500, 500}, 1);
+    EXPECT_EQ(b->get_draw_mode(), BaseButton::DrawMode::Normal);  // held, but the pointer left it
     ui.mouse_button({500, 500}, 1, false);
     EXPECT_EQ(presses, 0);
     EXPECT_TRUE(ui.click(b));

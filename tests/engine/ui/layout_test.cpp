@@ -214,3 +214,33 @@ TEST_F(LayoutTest, BaseSizeFitsTheWindowAndPointerPositionsFollow) {
     ui.gui().set_ui_scale(0.5f);
     EXPECT_FLOAT_EQ(ui.gui().ui_scale(), 0.75f);
 }
+
+TEST_F(LayoutTest, LabelsCutWithEllipsisAtTheWidthTheyGet) {
+    auto* row = add<HBoxContainer>(screen);
+    row->set_size({240, 30});
+    auto* name = add<Label>(row, "Name", "一个非常非常长的宠物名字会被截断");
+    name->set_text_overrun_behavior(OverrunBehavior::Ellipsis);
+    name->set_h_size_flags(SIZE_EXPAND_FILL);
+    auto* tail = add<Label>(row, "Lv", "Lv.30");
+    layout();
+    EXPECT_EQ(tail->get_rect().end().x, 240);
+    const fonts::TextLayout& l = name->text_layout();
+    ASSERT_FALSE(l.glyphs.empty());
+    EXPECT_TRUE(l.truncated);
+    EXPECT_EQ(l.glyphs.back().cp, U'…');
+    EXPECT_LE(l.width, name->get_size().x + 0.5f);
+
+    auto* body = add<Label>(screen, "Body", "第一句话很长很长很长很长。第二句话也很长很长很长。第三句话还是很长很长。");
+    body->set_autowrap_mode(AutowrapMode::Word);
+    body->set_max_lines_visible(2);
+    body->set_text_overrun_behavior(OverrunBehavior::Ellipsis);
+    body->set_custom_minimum_size({160, 0});
+    body->set_position({0, 100});
+    body->set_size({160, 0});
+    layout();
+    EXPECT_GT(body->get_line_count(), 2);
+    EXPECT_EQ(body->get_visible_line_count(), 2);
+    EXPECT_EQ(body->text_layout().glyphs.back().cp, U'…');
+    const float line = fonts::FontLibrary::instance().metrics(body->font()).line_height;
+    EXPECT_NEAR(body->get_size().y, std::ceil(2 * line), 1.0);
+}
