@@ -4,6 +4,7 @@
 #include "engine/render/render_node_kinds.h"
 #include "engine/scene/scene_files.h"
 #include "engine/scene/script_registry.h"
+#include "game/startup/demo_walker.h"
 #include "game/startup/sun_shadow_mobile.h"
 
 namespace game {
@@ -13,6 +14,7 @@ void register_scene_types() {
     eng::register_render_node_kinds();
     // The game's script classes, by the script paths its scene files name them with.
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
+    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
 }
 
 void install_scene_files(eng::SceneTree& tree) {
