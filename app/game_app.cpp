@@ -10,9 +10,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/app_loop.h"
-#include "engine/render/model_instance.h"
 #include "game/startup/main_menu.h"
-#include "game/startup/render_demo.h"
 #include "game/startup/sound_manager.h"
 #include "game/town/build_state.h"
 #include "game/world/scene_types.h"
@@ -48,8 +46,6 @@ int run() {
 
     eng::SceneTree tree;
     game::install_scene_files(tree);
-    eng::install_model_instancer();
-    game::render_demo::install(tree);
     // Shared nodes that live across scene changes, found by name under the root.
     tree.add_shared_node(std::make_unique<game::BuildState>());
     tree.add_shared_node(std::make_unique<game::SoundManager>());

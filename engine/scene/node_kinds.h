@@ -50,10 +50,24 @@ Kind kind_of(std::function<bool(T&, const Dict&, std::string*)> apply, bool spat
 bool only_keys(const Dict& props, std::initializer_list<const char*> allowed, std::string* error);
 /// A finite number; `*out` keeps its value when the key is absent.
 bool read_number(const Dict& props, const char* key, float* out, std::string* error);
+/// A finite number from `min` to `max`.
+bool read_number_in(const Dict& props, const char* key, float min, float max, float* out, std::string* error);
+/// A finite number above 0 (sizes).
+bool read_positive(const Dict& props, const char* key, float* out, std::string* error);
+/// A whole number from `min` to `max` (counts, font sizes).
+bool read_whole(const Dict& props, const char* key, int min, int max, int* out, std::string* error);
+/// One of the texts in `choices`; `*out` is its position in the list.
+bool read_choice(const Dict& props, const char* key, std::initializer_list<const char*> choices, int* out, std::string* error);
+/// False with "the <what> has no "<key>"" when the key is absent.
+bool require(const Dict& props, const char* key, const std::string& what, std::string* error);
 /// A whole number from 0 to 2^32 - 1 (layers and masks).
 bool read_bits(const Dict& props, const char* key, uint32_t* out, std::string* error);
 bool read_flag(const Dict& props, const char* key, bool* out, std::string* error);
 /// An array of three finite numbers.
 bool read_vec3(const Var& value, const std::string& what, glm::vec3* out, std::string* error);
+/// An array of two finite numbers.
+bool read_vec2(const Var& value, const std::string& what, glm::vec2* out, std::string* error);
+/// A colour: three numbers (r, g, b; alpha 1), or four when `with_alpha`; none negative.
+bool read_color(const Var& value, const std::string& what, bool with_alpha, glm::vec4* out, std::string* error);
 
 }  // namespace eng::node_kinds

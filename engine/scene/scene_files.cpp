@@ -7,7 +7,6 @@
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/io/files.h"
-#include "engine/scene/data_nodes.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"
@@ -158,7 +157,7 @@ private:
                 if (!exports.empty()) return bad("a model instance takes no \"exports\"");
                 std::string why;
                 if (model_instancer()) node = model_instancer()(target, &why);
-                else node = std::make_unique<ModelInstance3D>();
+                else node = std::make_unique<Node3D>();
                 if (!node) return bad("model \"" + target + "\" could not be built" + (why.empty() ? "" : ": " + why));
                 mark_model(node.get(), node->id());
                 node->scene_file_path = target;

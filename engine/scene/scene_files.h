@@ -19,7 +19,7 @@ constexpr int FORMAT = 1;
 constexpr int MAX_INSTANCE_DEPTH = 16;
 
 /// Builds the node tree of a model file placed by `"instance": "....glb"` (the renderer installs one).
-/// Without it a model instance is a ModelInstance3D keeping the path.
+/// Without it a model instance is an empty Node3D that keeps the path (`scene_file_path`).
 using ModelInstancer = std::function<std::unique_ptr<Node>(const std::string& path, std::string* error)>;
 void set_model_instancer(ModelInstancer instancer);
 

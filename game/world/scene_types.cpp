@@ -1,15 +1,22 @@
 #include "game/world/scene_types.h"
 
 #include "engine/physics/physics_node_kinds.h"
+#include "engine/render/render_node_kinds.h"
 #include "engine/scene/scene_files.h"
+#include "engine/scene/script_registry.h"
+#include "game/startup/demo_walker.h"
 #include "game/startup/main_menu.h"
+#include "game/startup/sun_shadow_mobile.h"
 
 namespace game {
 
 void register_scene_types() {
     eng::register_physics_node_kinds();
-    // The game's script classes register here as their subsystems arrive.
+    eng::register_render_node_kinds();
+    // The game's script classes, by the script paths its scene files name them with.
     register_main_menu_script();
+    eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
+    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
 }
 
 void install_scene_files(eng::SceneTree& tree) {

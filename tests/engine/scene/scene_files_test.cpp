@@ -10,7 +10,6 @@
 #include "engine/physics/physics_node_kinds.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/static_body_3d.h"
-#include "engine/scene/data_nodes.h"
 #include "engine/scene/marker3d.h"
 #include "engine/scene/scene_files.h"
 #include "engine/scene/script_registry.h"
@@ -30,6 +29,7 @@ class SceneFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         register_physics_node_kinds();
+        scene_files::set_model_instancer(nullptr);  // model files stay placeholders here; the renderer's tests build them
         scripts::register_class<Portal>("scripts/portal");
         root_dir = paths::make_temp_dir("scene_files_test");
         ASSERT_FALSE(root_dir.empty());
@@ -72,8 +72,7 @@ const char* CAMP = R"({"format": 1, "root": {
      "properties": {"layer": 4, "mask": 1, "floor_max_angle": 30, "gravity": 0},
      "children": [{"kind": "CollisionShape3D", "position": [0, 0.5, 0],
                    "properties": {"shape": {"type": "capsule", "radius": 0.35, "height": 1.0}}}]},
-    {"name": "Sun", "kind": "DirectionalLight3D", "rotation": [-50, 30, 0],
-     "properties": {"energy": 1.2, "shadow": true}, "groups": ["sun_light"]},
+    {"name": "Sun", "kind": "Node3D", "rotation": [-50, 30, 0], "groups": ["sun_light"]},
     {"name": "WellZone", "kind": "Marker3D", "groups": ["drop_avoid"], "meta": {"drop_avoid_half": [2, 2]}}
   ]}})";
 
@@ -100,7 +99,7 @@ TEST_F(SceneFilesTest, ASceneFileBuildsTheWholeTreeWithItsBookkeeping) {
     ASSERT_TRUE(rock_shape);
     EXPECT_EQ(rock_shape->shape().type, ShapeType::Sphere);
     Node* model = rock->get_node("Model");
-    ASSERT_TRUE(dynamic_cast<ModelInstance3D*>(model));
+    ASSERT_TRUE(dynamic_cast<Node3D*>(model));
     EXPECT_TRUE(model->from_model);
     EXPECT_EQ(model->scene_file_path, "models/rock.glb");
     EXPECT_EQ(model->owner_scene, camp->id());
@@ -125,10 +124,9 @@ TEST_F(SceneFilesTest, ASceneFileBuildsTheWholeTreeWithItsBookkeeping) {
     EXPECT_FLOAT_EQ(guard->capsule_radius(), 0.35f);
     EXPECT_TRUE(guard->get_node("CollisionShape3D"));  // unnamed: named after its kind
 
-    auto* sun = dynamic_cast<DirectionalLight3D*>(camp->get_node("Sun"));
+    Node* sun = camp->get_node("Sun");
     ASSERT_TRUE(sun);
     EXPECT_TRUE(sun->is_in_group("sun_light"));
-    EXPECT_EQ(num(sun->properties(), "energy"), 1.2);
     EXPECT_EQ(camp->get_node("WellZone")->get_meta("drop_avoid_half"), Var(Array{2, 2}));
 
     // In a tree, the file's collision is real.
