@@ -160,6 +160,12 @@ TEST_F(QualityTest, LevelsTurnIntoScaleMsaaAndSunShadowsOnPhonesOnly) {
         EXPECT_FLOAT_EQ(sun->shadow_max_distance, c.distance) << c.level;
     }
     EXPECT_TRUE(sun->is_in_group(game::sun_shadow_mobile::GROUP));
+
+    // A sun entering a scene tunes itself with the level stored at that moment.
+    st::set_quality(st::QUALITY_POWER);
+    auto* late = tree.root()->make_child<game::SunShadowMobile>("LateSun");
+    EXPECT_EQ(late->shadow_mode, eng::DirectionalLight3D::ShadowMode::Parallel2Splits);
+    EXPECT_FLOAT_EQ(late->shadow_max_distance, 60.0f);
     EXPECT_DOUBLE_EQ(game::quality_settings::scale_for(7), 0.9);
     game::sun_shadow_mobile::apply(nullptr);
 }
