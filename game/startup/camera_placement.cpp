@@ -1,5 +1,6 @@
 #include "game/startup/camera_placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -52,6 +53,10 @@ glm::vec3 camera_offset_for(int mode, const glm::vec3& base_offset, double yaw, 
 glm::vec3 camera_focus_step(const glm::vec3& focus, const glm::vec3& target, double dead_zone, double vertical_dead_zone) {
     glm::vec3 d = target - focus;
     if (double(glm::dot(d, d)) > CAMERA_FOCUS_SNAP_DIST * CAMERA_FOCUS_SNAP_DIST) return target;
+    // A dead zone below 0 (a bad scene setting) counts as none: taken as given it would divide by
+    // the zero offset of a hero standing on the focus, and walk the focus away from a hero at rest.
+    dead_zone = std::max(dead_zone, 0.0);
+    vertical_dead_zone = std::max(vertical_dead_zone, 0.0);
     glm::vec3 out = focus;
     glm::vec2 flat(d.x, d.z);
     double len = glm::length(flat);

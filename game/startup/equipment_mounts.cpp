@@ -1,5 +1,6 @@
 #include "game/startup/equipment_mounts.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>

@@ -6,6 +6,7 @@
 
 #include "engine/core/format.h"
 #include "engine/render/animation_player.h"
+#include "engine/render/cpu_particles3d.h"
 #include "engine/render/light3d.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -39,9 +40,12 @@ bool has_own_script(const eng::Node* n) {
            t != typeid(eng::Skeleton3D) && t != typeid(eng::BoneAttachment3D);
 }
 
+// The engine's particle emitter is its CPU one: a model holding it must stay a node, or the
+// emitter would go with the merged model.
 bool blocks_batching(const eng::Node* n) {
-    return is_collision_object(n) || dynamic_cast<const eng::CollisionShape3D*>(n) || kind_in(n, BLOCKING_KINDS) || dynamic_cast<const eng::Light3D*>(n) ||
-           dynamic_cast<const eng::AnimationPlayer*>(n);
+    return is_collision_object(n) || dynamic_cast<const eng::CollisionShape3D*>(n) || kind_in(n, BLOCKING_KINDS) ||
+           dynamic_cast<const eng::Light3D*>(n) || dynamic_cast<const eng::AnimationPlayer*>(n) ||
+           dynamic_cast<const eng::CPUParticles3D*>(n);
 }
 
 bool _is_plain_decor(const eng::Node* n) {

@@ -48,6 +48,16 @@ TEST(CameraPlacement, FocusFollowsWithDeadZonesAndJumpsFromFarAway) {
     expect_vec(st::camera_focus_step(f, {0, -1, 0}, 1.5, 0.6), {0, -0.4f, 0}, 1e-5f, "1 m lower");
 }
 
+TEST(CameraPlacement, ADeadZoneBelowZeroCountsAsNone) {
+    // At scene start the focus stands on the hero; it must stay there, not turn into NaN or sink.
+    glm::vec3 f(2, 1, 3);
+    expect_vec(st::camera_focus_step(f, f, -1.0, -0.5), f, 1e-6f, "hero on the focus");
+    expect_vec(st::camera_focus_step(f, f + glm::vec3(3, 0, 0), -1.0, -0.5), f + glm::vec3(3, 0, 0), 1e-5f,
+               "focus goes onto the hero, no farther");
+    expect_vec(st::camera_focus_step(f, f + glm::vec3(0, 1, 0), 1.5, -0.5), f + glm::vec3(0, 1, 0), 1e-5f,
+               "vertical: onto the hero");
+}
+
 // A world with one obstacle: a box on `g_layer` centred at `g_box` with half size 1, ignoring excluded nodes.
 glm::vec3 g_box(0, 4, 4);
 uint32_t g_layer = 1;
@@ -150,6 +160,12 @@ TEST_F(QualityTest, LevelsTurnIntoScaleMsaaAndSunShadowsOnPhonesOnly) {
         EXPECT_FLOAT_EQ(sun->shadow_max_distance, c.distance) << c.level;
     }
     EXPECT_TRUE(sun->is_in_group(game::sun_shadow_mobile::GROUP));
+
+    // A sun entering a scene tunes itself with the level stored at that moment.
+    st::set_quality(st::QUALITY_POWER);
+    auto* late = tree.root()->make_child<game::SunShadowMobile>("LateSun");
+    EXPECT_EQ(late->shadow_mode, eng::DirectionalLight3D::ShadowMode::Parallel2Splits);
+    EXPECT_FLOAT_EQ(late->shadow_max_distance, 60.0f);
     EXPECT_DOUBLE_EQ(game::quality_settings::scale_for(7), 0.9);
     game::sun_shadow_mobile::apply(nullptr);
 }

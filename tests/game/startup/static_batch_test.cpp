@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/scene_tree.h"
+#include "engine/physics/area_3d.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/cpu_particles3d.h"
 #include "engine/render/light3d.h"
 #include "engine/render/model_instance.h"
 #include "engine/render/primitive_mesh.h"
@@ -114,6 +120,36 @@ TEST_F(StaticBatchTest, ThresholdShadowModesAndWhatMayNeverBeMerged) {
     EXPECT_EQ(sb::batch(scene_), 0) << "the holder's own instances are not candidates again";
     end_frame();
     for (eng::Node3D* n : {s1, s2, lit, marked, coded}) EXPECT_EQ(n->parent(), scene_);
+}
+
+TEST_F(StaticBatchTest, AModelHoldingLiveContentStaysWhileItsPlainCopiesMerge) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::Node3D& model)> add;
+    };
+    // Anywhere inside the model: under its mesh node, one level down.
+    auto inside = [](eng::Node3D& model) -> eng::Node& { return *model.find_child_of<eng::MeshInstance3D>(); };
+    const Case cases[] = {
+        {"particles", [&](eng::Node3D& m) { inside(m).make_child<eng::CPUParticles3D>(); }},
+        {"an animation player", [&](eng::Node3D& m) { inside(m).make_child<eng::AnimationPlayer>(); }},
+        {"a collision shape",
+         [&](eng::Node3D& m) { inside(m).add_child(std::make_unique<eng::CollisionShape3D>(eng::Shape::box({1, 1, 1}))); }},
+        {"a trigger area", [&](eng::Node3D& m) { inside(m).make_child<eng::Area3D>(); }},
+        {"a body", [&](eng::Node3D& m) { inside(m).make_child<FakeStaticBody>(); }},
+        {"a script on its root", [](eng::Node3D& m) { m.script_path = "scripts/glowing_rock"; }},
+    };
+    for (const Case& c : cases) {
+        scene_ = tree_.root()->make_child<eng::Node3D>(std::string("Scene ") + c.what);
+        for (int i = 0; i < 4; ++i) place(*rock_, {float(i), 0, 0}, false);
+        eng::Node3D* live = place(*rock_, {9, 0, 0}, false);
+        c.add(*live);
+        eng::NodeRef<eng::Node3D> ref(live);
+        EXPECT_EQ(sb::batch(scene_), 1) << c.what;
+        end_frame();
+        ASSERT_TRUE(ref.get()) << "a model with " << c.what << " was merged";
+        EXPECT_EQ(ref->parent(), scene_) << c.what;
+        EXPECT_EQ(sb::last_stats().instances, 4) << c.what;
+    }
 }
 
 TEST_F(StaticBatchTest, ACandidateWithARareMeshStaysWhole) {

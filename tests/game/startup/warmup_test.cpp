@@ -60,13 +60,15 @@ public:
         return started;
     }
 
-    eng::ResourceLoader loader;
     std::mutex m;
     std::condition_variable cv;
     std::set<std::string> released;
     std::vector<std::string> started;
     bool all = false;
     int running = 0, most_running = 0;
+    // Last, so it is destroyed first: its destructor joins the workers, which may still be
+    // leaving the held load and touching the lock and counters above.
+    eng::ResourceLoader loader;
 
 };
 
