@@ -220,4 +220,12 @@ TEST_F(SelectTest, TouchSwipeScrollsTheStripAndLandsOnTheNearestCard) {
     ASSERT_TRUE(ui->tap(card(3)));
     step(30);
     EXPECT_EQ(select()->selected_index(), 3) << "a tap after a swipe is a tap again";
+
+    // A screen used with both a mouse and a finger: the mouse's drag is over once a finger comes down.
+    ui->drag_by(ui->centre_of(strip()), {260, 0}, false, 12);
+    step(30);
+    ASSERT_EQ(select()->selected_index(), 2);
+    ASSERT_TRUE(ui->tap(card(4)));
+    step(30);
+    EXPECT_EQ(select()->selected_index(), 4) << "a tap after a mouse drag is a tap again";
 }
