@@ -214,6 +214,23 @@ TEST_F(MainMenuTest, ContinueOpensTheSavedSceneWithTheRunStateRestored) {
     EXPECT_TRUE(game_state::has_pending_save());
 }
 
+TEST_F(MainMenuTest, OnAndroidContinueAppearsWhenTheCloudSaveLands) {
+    cloud_buffer::set_android_for_tests(true);
+    write_data("scenes/GreenCity.json", R"({"format":1,"root":{"name":"GreenCity","kind":"Node3D"}})");
+    open_past_splash(FakeStoreScript{});
+    step(2);
+    ASSERT_EQ(menu()->gate().state(), GATE_OPEN);
+    EXPECT_FALSE(shows("继续游戏")) << "nothing in memory before the download";
+
+    cloud_buffer::set_memory_save(eng::Dict{{"character_id", "male_b"}, {"scene", "scenes/GreenCity"}});
+    taptap_sdk(tree.get())->cloud_save_ready.emit();
+    step();
+    ASSERT_TRUE(click("继续游戏"));
+    ASSERT_TRUE(wait_for_scene_change());
+    EXPECT_EQ(tree->current_scene_path(), "scenes/GreenCity");
+    EXPECT_EQ(game_state::get_character_id(), "male_b");
+}
+
 TEST_F(MainMenuTest, WithoutASaveContinueIsHiddenAndNewGameOpensTheSelect) {
     open_past_splash();
     EXPECT_FALSE(shows("继续游戏"));
