@@ -103,10 +103,14 @@ TEST_F(MainMenuTest, SummaryCutsEachTextAtThreeHundredCharacters) {
                            "……\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。最新版：[url=https://example.test/privacy]"
                            "[u]https://example.test/privacy[/u][/url][/color]");
 
-    bundle("", " ", "", "3.0.0");
-    EXPECT_EQ(menu()->_privacy_summary(), "[b]【隐私政策（摘要）】[/b]\n \n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]");
+    // Missing and white-space-only texts alike leave only the pointer to the full texts.
+    const std::string none = "完整内容可点击下方按钮查看。\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]";
+    bundle("", " \n\u3000", "", "3.0.0");
+    EXPECT_EQ(menu()->_privacy_summary(), none);
     bundle("", "", "", "4.0.0");
-    EXPECT_EQ(menu()->_privacy_summary(), "完整内容可点击下方按钮查看。\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]");
+    EXPECT_EQ(menu()->_privacy_summary(), none);
+    bundle("协议", "\t", "", "5.0.0");
+    EXPECT_EQ(menu()->_privacy_summary(), "[b]【用户协议（摘要）】[/b]\n协议\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]");
 }
 
 TEST_F(MainMenuTest, LinksOpenTheBrowserOrAnOverlayThatCoversUntilClosed) {
