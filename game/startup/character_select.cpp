@@ -379,7 +379,12 @@ void CharacterSelect::_on_scroll_ended() { _select_index(_nearest_index()); }
 
 void CharacterSelect::on_strip_input(eng::InputEvent& event) {
     PointerInfo p = pointer_of(event);
-    if (p.touch()) return;  // touch swipes scroll the strip itself (scroll started / ended)
+    if (p.touch()) {
+        // Touch swipes scroll the strip itself (scroll started / ended); a finger going down
+        // still starts afresh, so a tap after an earlier mouse drag is a tap again.
+        if (p.action == PointerInfo::Action::Press) _drag_moved = 0.0f;
+        return;
+    }
     if (p.action == PointerInfo::Action::Press && p.button == 1) {
         _drag_active = true;
         _drag_moved = 0.0f;

@@ -140,8 +140,10 @@ bool MainMenu::_consent_agreed() const { return legal_consent::_consent_agreed()
 
 std::string MainMenu::_privacy_summary() const {
     LegalDoc* legal = _legal();
-    std::string agreement = legal ? cut_summary(legal->user_agreement()) : "";
-    std::string policy = legal ? cut_summary(legal->privacy_policy()) : "";
+    // A text of nothing but white space has nothing to summarise: no heading over an empty body.
+    auto summary_of = [](const std::string& text) { return blank(text) ? std::string() : cut_summary(text); };
+    std::string agreement = legal ? summary_of(legal->user_agreement()) : "";
+    std::string policy = legal ? summary_of(legal->privacy_policy()) : "";
     std::string url = legal ? legal->privacy_policy_url() : "";
 
     std::vector<std::string> blocks;

@@ -164,9 +164,10 @@ void TapTapSDK::on_login_result(int code, const eng::Var& profile) {
 
 void TapTapSDK::on_anti_addiction_callback(int code) {
     if (code == 1000 || code == 1001) {
-        anti_addiction_checked.emit(false, false, 0);
         show_status(eng::format("TapTap 防沉迷：服务端要求登出/切号 code=%d", code));
+        // Logged out before anyone hears the verdict, so a listener that asks sees no account.
         local_logout();
+        anti_addiction_checked.emit(false, false, 0);
         return;
     }
 

@@ -220,4 +220,27 @@ TEST_F(SelectTest, TouchSwipeScrollsTheStripAndLandsOnTheNearestCard) {
     ASSERT_TRUE(ui->tap(card(3)));
     step(30);
     EXPECT_EQ(select()->selected_index(), 3) << "a tap after a swipe is a tap again";
+
+    // A screen used with both a mouse and a finger: the mouse's drag is over once a finger comes down.
+    ui->drag_by(ui->centre_of(strip()), {260, 0}, false, 12);
+    step(30);
+    ASSERT_EQ(select()->selected_index(), 2);
+    ASSERT_TRUE(ui->tap(card(4)));
+    step(30);
+    EXPECT_EQ(select()->selected_index(), 4) << "a tap after a mouse drag is a tap again";
+}
+
+TEST_F(MainMenuTest, EmptyCatalogueSelectsNothingAndStartDoesNothing) {
+    write_data("data/characters.json", R"({"characters":{}})");
+    open_past_splash();
+    ASSERT_TRUE(click("开始游戏"));
+    step(2);
+    ASSERT_TRUE(select()->is_visible_in_tree());
+    EXPECT_TRUE(select()->cards().empty());
+    for (const char* button : {"下一个  ▶", "◀  上一个", "StartButton"}) EXPECT_TRUE(click(button)) << button;
+    ui->key(SDLK_RIGHT);
+    step(2);
+    EXPECT_EQ(select()->selected_index(), -1);
+    EXPECT_FALSE(menu()->is_switching());
+    EXPECT_EQ(menu()->switching_to(), "");
 }

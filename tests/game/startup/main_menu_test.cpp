@@ -103,10 +103,14 @@ TEST_F(MainMenuTest, SummaryCutsEachTextAtThreeHundredCharacters) {
                            "……\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。最新版：[url=https://example.test/privacy]"
                            "[u]https://example.test/privacy[/u][/url][/color]");
 
-    bundle("", " ", "", "3.0.0");
-    EXPECT_EQ(menu()->_privacy_summary(), "[b]【隐私政策（摘要）】[/b]\n \n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]");
+    // Missing and white-space-only texts alike leave only the pointer to the full texts.
+    const std::string none = "完整内容可点击下方按钮查看。\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]";
+    bundle("", " \n\u3000", "", "3.0.0");
+    EXPECT_EQ(menu()->_privacy_summary(), none);
     bundle("", "", "", "4.0.0");
-    EXPECT_EQ(menu()->_privacy_summary(), "完整内容可点击下方按钮查看。\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]");
+    EXPECT_EQ(menu()->_privacy_summary(), none);
+    bundle("协议", "\t", "", "5.0.0");
+    EXPECT_EQ(menu()->_privacy_summary(), "[b]【用户协议（摘要）】[/b]\n协议\n\n\n[color=#c9a24b]以上为摘要，点下方按钮查看全文。[/color]");
 }
 
 TEST_F(MainMenuTest, LinksOpenTheBrowserOrAnOverlayThatCoversUntilClosed) {
@@ -212,6 +216,23 @@ TEST_F(MainMenuTest, ContinueOpensTheSavedSceneWithTheRunStateRestored) {
     EXPECT_EQ(tree->current_scene_path(), "scenes/GreenCity");
     EXPECT_EQ(game_state::get_character_id(), "male_b");
     EXPECT_TRUE(game_state::has_pending_save());
+}
+
+TEST_F(MainMenuTest, OnAndroidContinueAppearsWhenTheCloudSaveLands) {
+    cloud_buffer::set_android_for_tests(true);
+    write_data("scenes/GreenCity.json", R"({"format":1,"root":{"name":"GreenCity","kind":"Node3D"}})");
+    open_past_splash(FakeStoreScript{});
+    step(2);
+    ASSERT_EQ(menu()->gate().state(), GATE_OPEN);
+    EXPECT_FALSE(shows("继续游戏")) << "nothing in memory before the download";
+
+    cloud_buffer::set_memory_save(eng::Dict{{"character_id", "male_b"}, {"scene", "scenes/GreenCity"}});
+    taptap_sdk(tree.get())->cloud_save_ready.emit();
+    step();
+    ASSERT_TRUE(click("继续游戏"));
+    ASSERT_TRUE(wait_for_scene_change());
+    EXPECT_EQ(tree->current_scene_path(), "scenes/GreenCity");
+    EXPECT_EQ(game_state::get_character_id(), "male_b");
 }
 
 TEST_F(MainMenuTest, WithoutASaveContinueIsHiddenAndNewGameOpensTheSelect) {

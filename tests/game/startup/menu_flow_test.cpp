@@ -155,6 +155,29 @@ TEST_F(Continue, DoneManorQuestWithoutAManorIsOfferedAgain) {
     }
 }
 
+TEST_F(Continue, DailyTasksComeBackAfterTheQuestsAndStartTheNewDay) {
+    // The daily dungeon quest is accepted again on a new day: that must land on top of the
+    // restored quests, not be overwritten by them.
+    struct Case {
+        std::string last_date;
+        int entered;
+        quest_system::State practice;
+    };
+    for (const Case& c : {Case{"2000-01-01", 0, quest_system::State::ACTIVE},
+                          Case{daily_system::today_text(), 2, quest_system::State::DONE}}) {
+        SCOPED_TRACE(c.last_date);
+        eng::Dict record = good_save();
+        record.set("quests", eng::Dict{{std::string(daily_system::DAILY_QUEST_ID), eng::Dict{{"state", 3}}}});
+        record.set("daily", eng::Dict{{"last_date", c.last_date}, {"entered", 2}});
+        write_save(record);
+        ASSERT_EQ(menu_flow::restore_saved_game(&tree).kind, Kind::Ready);
+        eng::Dict daily = daily_system::to_save();
+        EXPECT_EQ(eng::text(daily, "last_date"), daily_system::today_text());
+        EXPECT_EQ(eng::whole(daily, "entered"), c.entered);
+        EXPECT_EQ(quest_system::state_of(daily_system::DAILY_QUEST_ID), c.practice);
+    }
+}
+
 TEST_F(Continue, MalformedPartsTakeTheirEmptyDefaults) {
     eng::Dict record = good_save();
     record.set("slain", "not a list");
@@ -184,6 +207,9 @@ TEST_F(NewGame, ResetsTheRunAndSetsTheHero) {
     EXPECT_FALSE(game_state::has_pending_save());
     EXPECT_EQ(quest_system::state_of("q1"), quest_system::State::NONE);
     EXPECT_EQ(eng::whole(daily_system::to_save(), "entered"), 0);
+    EXPECT_EQ(eng::text(daily_system::to_save(), "last_date"), daily_system::today_text());
+    EXPECT_EQ(quest_system::state_of(daily_system::DAILY_QUEST_ID), quest_system::State::ACTIVE)
+        << "the day starts after the run's quests were cleared, so its quest is accepted";
     EXPECT_EQ(level, 1);
 }
 

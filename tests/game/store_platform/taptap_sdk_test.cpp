@@ -129,8 +129,12 @@ TEST_F(Facade, ComplianceCodesGiveVerdictsAndBlockReasons) {
         anti_addiction::bind();
         tt->answer_login(200);
         std::vector<std::tuple<bool, bool, int>> verdicts;
+        std::vector<bool> logged_in_at_verdict;
         int logouts = 0;
-        facade->anti_addiction_checked.connect([&](bool p, bool m, int r) { verdicts.emplace_back(p, m, r); });
+        facade->anti_addiction_checked.connect([&](bool p, bool m, int r) {
+            verdicts.emplace_back(p, m, r);
+            logged_in_at_verdict.push_back(facade->is_logged_in());
+        });
         facade->logout_done.connect([&] { ++logouts; });
         tt->answer_compliance(c.code);
         ASSERT_EQ(verdicts.size(), 1u);
@@ -138,6 +142,7 @@ TEST_F(Facade, ComplianceCodesGiveVerdictsAndBlockReasons) {
         EXPECT_EQ(anti_addiction::block_reason(), c.reason);
         EXPECT_EQ(logouts, c.logs_out ? 1 : 0);
         EXPECT_EQ(facade->is_logged_in(), !c.logs_out);
+        EXPECT_EQ(logged_in_at_verdict[0], !c.logs_out) << "a log-out verdict comes after the local log-out";
         EXPECT_TRUE(facade->ever_logged_in());
         if (c.logs_out) {
             EXPECT_EQ(facade->current_user_id(), "");
