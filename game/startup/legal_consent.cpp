@@ -13,7 +13,9 @@ bool _consent_agreed() {
     if (!bytes) return false;
     eng::Var parsed = eng::json::parse_or_null(*bytes);
     if (!parsed.is_dict()) return false;
-    return eng::flag(parsed.as_dict(), "agreed");
+    // Only the boolean the game writes counts: a damaged file asks again rather
+    // than taking "false" or 1 as the player's agreement.
+    return eng::flag_true_only(parsed.as_dict(), "agreed");
 }
 
 bool write_consent(std::string_view version) {

@@ -100,7 +100,7 @@ TEST_F(ConsentFile, OnlyAnObjectWithAgreedTrueCounts) {
         bool agreed;
     };
     for (Case c : {Case{R"({"agreed":true,"version":"0.5.0"})", true}, {R"({"agreed":false,"version":"1.0.0"})", false},
-                   {R"({"version":"1.0.0"})", false}, {R"([true])", false}, {"agreed", false}, {"", false}}) {
+                   {R"({"version":"1.0.0"})", false}, {R"([true])", false}, {R"({"agreed":"false"})", false}, {R"({"agreed":1})", false}, {"agreed", false}, {"", false}}) {
         ASSERT_TRUE(eng::files::write_atomic(eng::paths::resolve(legal_consent::CONSENT_PATH), c.content));
         EXPECT_EQ(legal_consent::_consent_agreed(), c.agreed) << c.content;
     }
