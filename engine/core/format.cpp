@@ -67,21 +67,21 @@ std::optional<Directive> parse_directive(std::string_view fmt, size_t pos) {
     return d;
 }
 
-// printf's own spec for a number directive, so padding, signs and rounding are its.
+// printf's own directive text for a number directive, so padding, signs and rounding are its.
 std::string printf_spec(const Directive& d, const char* length_and_conversion) {
-    std::string spec = "%" + d.flags;
-    if (d.width >= 0) spec += std::to_string(d.width);
-    if (d.precision >= 0) spec += "." + std::to_string(d.precision);
-    return spec + length_and_conversion;
+    std::string pattern = "%" + d.flags;
+    if (d.width >= 0) pattern += std::to_string(d.width);
+    if (d.precision >= 0) pattern += "." + std::to_string(d.precision);
+    return pattern + length_and_conversion;
 }
 
 template <class T>
-void append_printf(std::string& out, const std::string& spec, T value) {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+void append_printf(std::string& out, const std::string& pattern, T value) {
+    const int n = std::snprintf(nullptr, 0, pattern.c_str(), value);
     if (n <= 0) return;
     const size_t at = out.size();
     out.resize(at + size_t(n) + 1);
-    std::snprintf(out.data() + at, size_t(n) + 1, spec.c_str(), value);
+    std::snprintf(out.data() + at, size_t(n) + 1, pattern.c_str(), value);
     out.resize(at + size_t(n));
 }
 

@@ -160,7 +160,7 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         vec3 v = normalize(u_cam_pos - v_world);
         vec3 diffuse = u_ambient;
-        vec3 spec = vec3(0.0);
+        vec3 specular = vec3(0.0);
         float shininess = mix(128.0, 6.0, clamp(u_roughness, 0.0, 1.0));
         float spec_strength = (0.04 + 0.6 * u_metallic) * (1.0 - 0.85 * u_roughness);
         for (int i = 0; i < 2; ++i) {
@@ -169,7 +169,7 @@ void main() {
             float ndl = max(dot(n, l), 0.0);
             float sh = i == 0 ? sun_shadow(n, l) : 1.0;
             diffuse += u_dir_color[i] * ndl * sh;
-            if (ndl > 0.0) spec += u_dir_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * sh;
+            if (ndl > 0.0) specular += u_dir_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * sh;
         }
         for (int i = 0; i < MAX_OMNI; ++i) {
             if (i >= u_omni_count) break;
@@ -179,9 +179,9 @@ void main() {
             vec3 l = d / max(dist, 1e-4);
             float ndl = max(dot(n, l), 0.0);
             diffuse += u_omni_color[i] * ndl * att;
-            if (ndl > 0.0) spec += u_omni_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * att;
+            if (ndl > 0.0) specular += u_omni_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * att;
         }
-        color = albedo.rgb * diffuse * (1.0 - 0.5 * u_metallic) + spec;
+        color = albedo.rgb * diffuse * (1.0 - 0.5 * u_metallic) + specular;
     }
     color += u_emission;
     vec3 glow = u_emission;
