@@ -10,6 +10,7 @@
 #include "engine/text/text_layout.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
+#include "engine/ui/pressable.h"
 
 namespace eng::ui {
 
@@ -29,7 +30,7 @@ private:
     std::vector<NodeRef<BaseButton>> buttons_;
 };
 
-class BaseButton : public Control {
+class BaseButton : public Control, public Pressable {
 public:
     enum class DrawMode { Normal, Pressed, Hover, Disabled, HoverPressed };
     enum class ActionMode { Press, Release };
@@ -39,6 +40,7 @@ public:
     const char* kind() const override { return "BaseButton"; }
 
     Signal<> pressed;
+    Signal<>& pressed_signal() override { return pressed; }
     Signal<bool> toggled;
     Signal<> button_down, button_up;
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/test_driver.h"
+#include "engine/ui/ui.h"
+
 #include <set>
 
 #include "audio_fixture.h"
@@ -153,6 +156,24 @@ TEST_F(SoundManagerTest, EveryButtonClicksOncePerPress) {
     eng::Node* plain = tree->current_scene()->make_child<eng::Node>("NotAButton");
     (void)plain;
     EXPECT_EQ(clicks(), 3);
+}
+
+TEST_F(SoundManagerTest, ToolkitButtonsClickOncePerRealPress) {
+    start_manager();
+    auto scene = std::make_unique<eng::Node>("Menu");
+    auto* layer = scene->make_child<eng::ui::CanvasLayer>();
+    auto* button = layer->make_child<eng::ui::Button>("Start");
+    button->set_text("开始游戏");
+    button->set_position({100, 100});
+    button->set_size({200, 60});
+    tree->change_scene_to_node(std::move(scene), "scenes/MainMenu");
+    tree->step(1.0 / 60);
+
+    eng::ui::UiDriver ui(*tree);
+    ASSERT_TRUE(ui.click("开始游戏"));
+    int clicks = 0;
+    for (auto& r : log()) clicks += r.clip == "audio/sfx/ui_click.wav";
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(SoundManagerTest, ScreensRebuiltWholeLeaveNoWiredButtonsBehind) {
