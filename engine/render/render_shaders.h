@@ -236,9 +236,12 @@ out vec4 o_color;
 uniform sampler2D u_scene;
 uniform sampler2D u_glow;
 uniform float u_glow_intensity;
+uniform float u_keep_alpha;
 void main() {
-    vec3 c = texture(u_scene, v_uv).rgb + texture(u_glow, v_uv).rgb * u_glow_intensity;
-    o_color = vec4(c, 1.0);
+    vec4 s = texture(u_scene, v_uv);
+    vec3 c = s.rgb + texture(u_glow, v_uv).rgb * u_glow_intensity;
+    // Views cleared to transparent (previews over the UI) keep their coverage.
+    o_color = vec4(c, mix(1.0, s.a, u_keep_alpha));
 }
 )";
 

@@ -708,6 +708,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     im.composite.set("u_scene", 0);
     im.composite.set("u_glow", 1);
     im.composite.set("u_glow_intensity", glow ? env.glow_intensity : 0.0f);
+    im.composite.set("u_keep_alpha", env.background.a < 1.0f ? 1.0f : 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     counters_.draw_calls++;
     glBindVertexArray(0);

@@ -125,6 +125,20 @@ TEST_F(RenderTest, ASubViewportDrawsItsOwnWorldIntoItsTextureOnly) {
     EXPECT_EQ(sv->frames_drawn(), 1) << "a hidden preview is not redrawn";
 }
 
+TEST_F(RenderTest, ATransparentPreviewKeepsItsEmptyPixelsClear) {
+    eng::SceneTree tree;
+    auto* sv = tree.root()->make_child<eng::SubViewport>();
+    sv->size = {32, 32};
+    sv->transparent_bg = true;
+    sv->make_child<eng::Camera3D>()->set_position({0, 0, 3});
+    add_box(sv, {0, 0, 0}, {0, 1, 0, 1});
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    std::vector<uint8_t> sub = sv->read_pixels();
+    ASSERT_EQ(sub.size(), 32u * 32u * 4u);
+    EXPECT_GT(sub[(16 * 32 + 16) * 4 + 3], 240) << "the box is opaque";
+    EXPECT_LT(sub[(1 * 32 + 1) * 4 + 3], 10) << "around it the UI shows through";
+}
+
 TEST_F(RenderTest, RenderScaleAndMultisamplingStillFillTheWholeTarget) {
     eng::Node3D* w = make_world();
     add_box(w, {0, 0, 0}, {1, 1, 1, 1}, {20, 20, 1});
