@@ -25,6 +25,11 @@ std::string get_equip_name(std::string_view type_id) {
     return entry.is_dict() ? eng::text(entry.as_dict(), "name", type_id) : std::string(type_id);
 }
 
+std::string get_equip_model(std::string_view type_id) {
+    eng::Var entry = load_equip_config().get(eng::Var(type_id));
+    return entry.is_dict() ? eng::text(entry.as_dict(), "model") : std::string();
+}
+
 void reset() {
     g_table = eng::Dict();
     g_loaded = false;

@@ -15,6 +15,8 @@ constexpr std::string_view EQUIPMENT_PATH = "data/equipment.json";
 eng::Dict load_equip_config();
 /// The type's `name`, or the type id itself.
 std::string get_equip_name(std::string_view type_id);
+/// The type's `model` path, or empty when it has none.
+std::string get_equip_model(std::string_view type_id);
 /// Forgets the catalogue (tests).
 void reset();
 

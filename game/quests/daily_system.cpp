@@ -1,8 +1,14 @@
 #include "game/quests/daily_system.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
+#include "engine/core/random.h"
+#include "game/npc/npc_config.h"
 #include "game/quests/quest_system.h"
+#include "game/startup/data_loader.h"
 
 namespace game::daily_system {
 
@@ -20,6 +26,70 @@ struct DailyRecord {
 };
 
 DailyRecord g_daily;
+
+// A monster's tier by the end of its type id; any other id is tier 1.
+struct TierSuffix {
+    std::string_view suffix;
+    int tier;
+};
+constexpr std::array<TierSuffix, 2> TIER_SUFFIXES = {{{"_elite", 3}, {"_big", 2}}};
+
+// One of the two daily kill quests and the record fields that hold its monster.
+struct DailyTarget {
+    std::string_view quest_id;
+    std::string DailyRecord::*monster_id;
+    std::string DailyRecord::*monster_name;
+    void (*write_target)(std::string_view monster_id, std::string_view label);
+    bool avoids_hunt;
+};
+
+constexpr DailyTarget HUNT = {quest_system::DAILY_HUNT_ID, &DailyRecord::hunt_monster_id,
+                              &DailyRecord::hunt_monster_name, quest_system::set_daily_hunt_target, false};
+constexpr DailyTarget FORGE = {quest_system::DAILY_FORGE_ID, &DailyRecord::forge_monster_id,
+                               &DailyRecord::forge_monster_name, quest_system::set_daily_forge_target, true};
+
+int tier_of(std::string_view type_id) {
+    for (const TierSuffix& t : TIER_SUFFIXES)
+        if (type_id.ends_with(t.suffix)) return t.tier;
+    return 1;
+}
+
+void ensure_daily_target(const DailyTarget& target, int level) {
+    if (!quest_system::has_quest(target.quest_id)) return;
+    auto_reset_on_new_day();
+
+    // Today's monster stays, whatever the level, while it still spawns somewhere.
+    const std::vector<PoolMonster> pool = monster_pool();
+    std::string& kept_id = g_daily.*target.monster_id;
+    std::string& kept_name = g_daily.*target.monster_name;
+    if (!kept_id.empty()) {
+        const bool in_pool = std::any_of(pool.begin(), pool.end(), [&](const PoolMonster& m) { return m.id == kept_id; });
+        if (in_pool) {
+            // The definition may have been read afresh since the pick (a load): write it again.
+            target.write_target(kept_id, kept_name);
+            return;
+        }
+        kept_id.clear();
+        kept_name.clear();
+    }
+
+    std::vector<PoolMonster> candidates = candidates_for_level(pool, level);
+    const std::string& hunt_id = g_daily.hunt_monster_id;
+    if (target.avoids_hunt && !hunt_id.empty()) {
+        std::vector<PoolMonster> others;
+        std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(others),
+                     [&](const PoolMonster& m) { return m.id != hunt_id; });
+        if (!others.empty()) candidates = std::move(others);
+    }
+    if (candidates.empty()) candidates = pool;
+    if (candidates.empty()) return;
+
+    const PoolMonster& pick = candidates[size_t(eng::random::pick_index(int64_t(candidates.size())))];
+    kept_id = pick.id;
+    kept_name = pick.name;
+    target.write_target(kept_id, kept_name);
+    quest_system::reset_one(target.quest_id);
+}
 
 }  // namespace
 
@@ -56,6 +126,44 @@ std::string today_text() {
     const eng::clock::LocalDate today = eng::clock::local_date();
     return eng::format("%04d-%02d-%02d", today.year, today.month, today.day);
 }
+
+std::vector<PoolMonster> monster_pool() {
+    std::vector<PoolMonster> pool;
+    const eng::Var types = npc::load_npc_config().get("types");
+    const eng::Var scenes = DataLoader::load_json(std::string(MONSTER_SCENES_PATH));
+    if (!types.is_dict() || !scenes.is_dict()) return pool;
+
+    for (const auto& [key, value] : types.as_dict()) {
+        const std::string id = key.as_text();
+        if (!value.is_dict() || id.ends_with("_boss")) continue;
+        const eng::Dict entry = value.as_dict();
+        if (eng::text(entry, "race") != "monster") continue;
+        const eng::Var spawns_in = scenes.as_dict().get(key);
+        if (!spawns_in.is_array() || spawns_in.as_array().empty()) continue;
+        std::string name = eng::text(entry, "name");
+        pool.push_back(PoolMonster{id, name.empty() ? id : std::move(name), tier_of(id)});
+    }
+    return pool;
+}
+
+int highest_tier_for_level(int level) {
+    int highest = TIER_BY_LEVEL.front().highest_tier;
+    for (const TierStep& step : TIER_BY_LEVEL)
+        if (level >= step.from_level) highest = step.highest_tier;
+    return highest;
+}
+
+std::vector<PoolMonster> candidates_for_level(const std::vector<PoolMonster>& pool, int level) {
+    const int highest = highest_tier_for_level(level);
+    std::vector<PoolMonster> out;
+    std::copy_if(pool.begin(), pool.end(), std::back_inserter(out), [&](const PoolMonster& m) { return m.tier <= highest; });
+    return out;
+}
+
+void ensure_daily_hunt(int level) { ensure_daily_target(HUNT, level); }
+
+// Called after the hunt, so the commission can stay clear of the hunt's monster.
+void ensure_daily_forge(int level) { ensure_daily_target(FORGE, level); }
 
 void auto_reset_on_new_day() {
     // Any other date counts as a new day, an earlier one too (a clock set back).

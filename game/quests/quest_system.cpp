@@ -1,10 +1,18 @@
 #include "game/quests/quest_system.h"
 
+#include <optional>
 #include <string>
+
+#include "engine/core/log.h"
+#include "game/startup/data_loader.h"
 
 namespace game::quest_system {
 
 namespace {
+
+// The `quests` table of the data file, shared with the data loader's cache.
+eng::Dict g_defs;
+bool g_defs_loaded = false;
 
 // quest id -> { state, progress, stage, sub }, in the order the quests were first recorded.
 eng::Dict g_states;
@@ -13,7 +21,55 @@ eng::Dict fresh_entry(State state) {
     return eng::Dict{{"state", int(state)}, {"progress", 0}, {"stage", 0}, {"sub", eng::Dict()}};
 }
 
+// The file's definition of the quest, when it has one that is an object with content.
+std::optional<eng::Dict> file_def(std::string_view quest_id) {
+    const eng::Var def = load_defs().get(eng::Var(quest_id));
+    if (!def.is_dict() || def.as_dict().empty()) return std::nullopt;
+    return def.as_dict();
+}
+
+void set_objective_target(std::string_view quest_id, std::string_view target, std::string_view label) {
+    std::optional<eng::Dict> def = file_def(quest_id);
+    if (!def) return;
+    eng::Var objective = def->get("objective");
+    if (!objective.is_dict()) {
+        objective = eng::Dict();
+        def->set("objective", objective);
+    }
+    eng::Dict o = objective.as_dict();
+    o.set("target", target);
+    o.set("label", label);
+}
+
 }  // namespace
+
+eng::Dict load_defs() {
+    if (g_defs_loaded) return g_defs;
+    const eng::Var parsed = DataLoader::load_json(std::string(QUEST_PATH));
+    if (!parsed.is_dict()) {
+        // Nothing is kept, so the next use asks the loader again.
+        eng::log::error("任务配置解析失败：" + std::string(QUEST_PATH));
+        return eng::Dict();
+    }
+    g_defs = eng::dict_of(parsed.as_dict(), "quests");
+    g_defs_loaded = true;
+    return g_defs;
+}
+
+bool has_quest(std::string_view quest_id) { return file_def(quest_id).has_value(); }
+
+void set_daily_hunt_target(std::string_view monster_id, std::string_view label) {
+    set_objective_target(DAILY_HUNT_ID, monster_id, label);
+}
+
+void set_daily_forge_target(std::string_view monster_id, std::string_view label) {
+    set_objective_target(DAILY_FORGE_ID, monster_id, label);
+}
+
+void forget_defs() {
+    g_defs = eng::Dict();
+    g_defs_loaded = false;
+}
 
 void from_save(const eng::Var& saved) {
     reset();

@@ -1,13 +1,35 @@
 #pragma once
-// The quest states of the run: which quests were accepted, how far they got and
-// which are done. The quest table, the dialogs and the progress feeders build on
-// these states; this module keeps them and writes them into the save.
+// The quest definitions of data/quests.json and the quest states of the run: which
+// quests were accepted, how far they got and which are done. The dialogs and the
+// progress feeders build on these; the states are written into the save.
 
 #include <string_view>
 
 #include "engine/core/var.h"
 
 namespace game::quest_system {
+
+constexpr std::string_view QUEST_PATH = "data/quests.json";
+/// The daily kill quests whose target the daily system picks every day.
+constexpr std::string_view DAILY_HUNT_ID = "daily_monster_hunt";
+constexpr std::string_view DAILY_FORGE_ID = "daily_forge_hunt";
+
+/// The file's quest definitions (quest id -> definition, in file order), loaded once.
+/// @note The very table the data loader keeps for the file: changes made here are seen by
+///       every reader of the file in this run, and the file itself is never written.
+/// @note A file that gives no object logs the error and returns an empty table; the next
+///       call asks the loader again. A file without `quests` has no quests and no error.
+eng::Dict load_defs();
+/// Whether the quest has a definition (an object that is not empty).
+bool has_quest(std::string_view quest_id);
+/// Writes the monster and its display label into the daily hunt's objective; the quest's
+/// state is left alone. Nothing when the file has no such quest.
+void set_daily_hunt_target(std::string_view monster_id, std::string_view label);
+/// The same for the blacksmith's daily commission.
+void set_daily_forge_target(std::string_view monster_id, std::string_view label);
+/// Forgets the loaded definitions, so the next use reads the file again.
+/// @note The game loads them once per run and no reset touches them; tests start clean with this.
+void forget_defs();
 
 /// A quest's place in its life, as the save writes it (0 to 3).
 enum class State { NONE = 0, ACTIVE = 1, READY = 2, DONE = 3 };
@@ -17,7 +39,7 @@ enum class State { NONE = 0, ACTIVE = 1, READY = 2, DONE = 3 };
 void from_save(const eng::Var& saved);
 /// A deep copy of the quest states: id -> { state, progress, stage, sub }.
 eng::Dict to_save();
-/// Forgets every quest state.
+/// Forgets every quest state; the file's definitions stay.
 void reset();
 
 /// The quest's state; NONE when it has none recorded.
@@ -25,7 +47,7 @@ State state_of(std::string_view quest_id);
 /// Forgets the quest's state, so it counts as not accepted.
 void reset_to_none(std::string_view quest_id);
 /// Forgets the quest's state and accepts it again: active, no progress.
-/// @note Until the quest table lives here, every quest may be accepted.
+/// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.
 void reset_one(std::string_view quest_id);
 
 }  // namespace game::quest_system

@@ -229,11 +229,7 @@ void MainMenu::_start_warmup() {
     warmup::add(menu_flow::start_warmup_paths());
 }
 
-void MainMenu::_warm_continue_scene() {
-    if (!save_system::has_save()) return;
-    std::string scene = eng::text(save_system::load_raw(), "scene");
-    if (!scene.empty() && menu_flow::is_known_scene(scene)) warmup::add(std::vector<std::string>{scene});
-}
+void MainMenu::_warm_continue_scene() { warmup::add(menu_flow::continue_warmup_paths()); }
 
 // ---- leaderboards ------------------------------------------------------------
 

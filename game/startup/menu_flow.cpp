@@ -8,12 +8,14 @@
 #include "engine/io/files.h"
 #include "engine/scene/scene_files.h"
 #include "game/codex/codex_state.h"
+#include "game/npc/npc_config.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/startup/character_catalog.h"
 #include "game/startup/game_state.h"
 #include "game/startup/save_system.h"
 #include "game/town/build_state.h"
+#include "game/world/deep_cell.h"
 #include "game/world/scene_portal.h"
 
 namespace game::menu_flow {
@@ -103,17 +105,31 @@ int prepare_new_game(std::string_view character_id) {
     daily_system::reset();
     daily_system::auto_reset_on_new_day();
     game_state::set_character(character_id);
-    return std::max(1, character_catalog::get_character(character_id).level());
+    const int level = std::max(1, character_catalog::get_character(character_id).level());
+
+    // The hunt first, so the commission can pick another monster.
+    daily_system::ensure_daily_hunt(level);
+    daily_system::ensure_daily_forge(level);
+    return level;
 }
 
 std::vector<std::string> start_warmup_paths() {
     std::vector<std::string> paths = {std::string(NEXT_SCENE), "scenes/Player", "scenes/NPC"};
+    for (std::string& model : npc::warm_model_paths(CAMP_WARM_TYPES)) paths.push_back(std::move(model));
     for (const std::string& model : character_catalog::all_model_paths()) paths.push_back(model);
+    for (std::string& path : continue_warmup_paths()) paths.push_back(std::move(path));
+    return paths;
+}
 
-    if (save_system::has_save()) {
-        std::string scene = eng::text(save_system::load_raw(), "scene");
-        if (!scene.empty() && is_known_scene(scene)) paths.push_back(scene);
-    }
+std::vector<std::string> continue_warmup_paths() {
+    std::vector<std::string> paths;
+    if (!save_system::has_save()) return paths;
+    std::string scene = eng::text(save_system::load_raw(), "scene");
+    if (scene.empty() || !is_known_scene(scene)) return paths;
+
+    paths.push_back(scene);
+    if (scene == deep_cell::SCENE_PATH)
+        for (std::string& model : deep_cell::warm_paths()) paths.push_back(std::move(model));
     return paths;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the main menu hands to the run state before the first scene opens: on
 // continue, every module restores its part of the save in a fixed order; on a new
-// game, the run state and the daily tasks are reset and the chosen hero is set.
+// game, the run state and the daily tasks are reset, the chosen hero is set and the
+// day's hunt and commission monsters are picked for its start level.
 // The screens (buttons, dialogs, the warm-up wait) are the main menu's.
 
 #include <array>
@@ -45,10 +46,15 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree);
 /// The rejected-save dialog's message for a refusal reason: two paragraphs.
 std::string _rejected_save_message(std::string_view reason);
 
-/// Resets the run state and the daily tasks and sets the chosen hero; the hero's start level.
+/// Resets the run state and the daily tasks, sets the chosen hero and picks the day's hunt
+/// and commission monsters for the hero's start level; returns that level.
 int prepare_new_game(std::string_view character_id);
 
-/// The paths warmed as critical at the main menu's start, the saved scene last when there is one.
+/// The paths warmed as critical at the main menu's start: the first scenes, the camp's
+/// character models, every hero model, then what `continue_warmup_paths` gives.
 std::vector<std::string> start_warmup_paths();
+/// The saved scene, when a save names one that exists, followed by the deep forest's
+/// models when that scene is the deep forest; empty without a save.
+std::vector<std::string> continue_warmup_paths();
 
 }  // namespace game::menu_flow

@@ -8,6 +8,9 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/resource_loader.h"
+#include "game/npc/npc_config.h"
+#include "game/pets/pet_db.h"
+#include "game/quests/quest_system.h"
 #include "game/startup/data_loader.h"
 
 namespace game::warmup {
@@ -119,17 +122,23 @@ eng::Dict stats() {
 void warm_static_data() {
     if (g_static_done) return;
     g_static_done = true;
-    // Each table is parsed once through the data loader, which keeps it for the module
-    // that owns it; a table that fails is reported there and the next one goes on.
-    for (std::string_view path : STATIC_TABLES) DataLoader::load_json(std::string(path));
+    // Each table is parsed once and kept; a table that fails is reported by its reader
+    // and the next one goes on.
+    npc::load_npc_config();
+    table(EQUIPMENT_TABLE);
+    table(SKILL_TABLE);
+    table(EQUIPMENT_SET_TABLE);
+    pet_db::load_pet_config();
+    table(SHOP_TABLE);
+    quest_system::load_defs();
 }
 
 std::vector<std::string> warm_ui_texture_paths() {
     std::vector<std::string> out;
-    icons_of(table("data/equipment.json"), out);
-    icons_of(table("data/skills.json"), out);
-    icons_of(eng::dict_of(table("data/pet_types.json"), "types"), out);
-    for (const auto& [type_id, entry] : eng::dict_of(table("data/npc_types.json"), "types"))
+    icons_of(table(EQUIPMENT_TABLE), out);
+    icons_of(table(SKILL_TABLE), out);
+    icons_of(eng::dict_of(pet_db::load_pet_config(), "types"), out);
+    for (const auto& [type_id, entry] : eng::dict_of(npc::load_npc_config(), "types"))
         out.push_back(eng::format(CODEX_MONSTER_PICTURE, type_id.as_text()));
     for (std::string_view p : UI_TEXTURE_PATHS) out.emplace_back(p);
     return out;

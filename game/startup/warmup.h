@@ -25,12 +25,12 @@ constexpr std::array<std::string_view, 5> UI_TEXTURE_PATHS = {
     "asserts/UI/bag.png", "asserts/UI/egg.png", "asserts/UI/parchment-checklist-001@512.png",
     "asserts/UI/skill.png", "asserts/UI/tiny-bookshelf-001.png",
 };
-/// The data tables of the static warm-up, in their order: character types, equipment,
-/// skills, equipment sets, pet types, shop, quests.
-constexpr std::array<std::string_view, 7> STATIC_TABLES = {
-    "data/npc_types.json", "data/equipment.json", "data/skills.json", "data/equipment_sets.json",
-    "data/pet_types.json", "data/shop.json", "data/quests.json",
-};
+/// The static warm-up's tables that it reads through the data loader directly; the
+/// character types, pet types and quests are read through the modules that keep them.
+constexpr std::string_view EQUIPMENT_TABLE = "data/equipment.json";
+constexpr std::string_view SKILL_TABLE = "data/skills.json";
+constexpr std::string_view EQUIPMENT_SET_TABLE = "data/equipment_sets.json";
+constexpr std::string_view SHOP_TABLE = "data/shop.json";
 /// The codex picture of a character type, by its type id.
 constexpr std::string_view CODEX_MONSTER_PICTURE = "asserts/codex/monsters/%s.png";
 
@@ -52,7 +52,8 @@ bool is_busy();
 bool is_critical_busy();
 /// `queued`, `queued_extra`, `active`, `done` and `failed`.
 eng::Dict stats();
-/// Parses the static data tables once per run; later calls do nothing.
+/// Parses the static data tables once per run, in this order: character types, equipment,
+/// skills, equipment sets, pet types, shop, quests; later calls do nothing.
 void warm_static_data();
 /// The icon paths the game's screens will ask for (may hold duplicates).
 std::vector<std::string> warm_ui_texture_paths();

@@ -2,26 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "engine/core/clock.h"
 #include "game/quests/quest_system.h"
+#include "local_day.h"
 
 namespace {
 
 namespace daily = game::daily_system;
 namespace quests = game::quest_system;
-
-/// A Unix time at noon local time on that day, so no time zone moves it to another date.
-double local_noon(int year, int month, int day) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return double(std::mktime(&t));
-}
 
 class DailySystemTest : public ::testing::Test {
 protected:

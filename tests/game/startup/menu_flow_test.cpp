@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -222,14 +224,56 @@ TEST_F(NewGame, StartLevelIsAtLeastOne) {
     EXPECT_EQ(menu_flow::prepare_new_game("none"), 1);
 }
 
-TEST_F(NewGame, WarmupQueuesTheFirstScenesHeroesAndTheSavedScene) {
+TEST_F(NewGame, TheDailyKillQuestsArePickedForTheHerosStartLevel) {
+    use_own_data_root();
+    eng::log::Capture quiet;
+    write_data("data/characters.json", R"({"characters":{"vet":{"level":12},"zero":{"level":0}}})");
+    write_data("data/npc_types.json",
+               R"({"types":{"slime":{"race":"monster"},"slime_big":{"race":"monster"},"slime_elite":{"race":"monster"}}})");
+    write_data("data/monster_scenes.json", R"({"slime":["ForestCamp"],"slime_big":["ForestCamp"],"slime_elite":["ForestDeep"]})");
+    write_data("data/quests.json", R"({"quests":{"daily_monster_hunt":{"objective":{"kind":"kill"}},
+                                                "daily_forge_hunt":{"objective":{"kind":"kill"}}}})");
+    auto picks = [] {
+        eng::Dict daily = daily_system::to_save();
+        return std::set<std::string>{eng::text(daily, "hunt_id"), eng::text(daily, "forge_id")};
+    };
+
+    // Level 1: one monster within reach, so the commission shares it.
+    menu_flow::prepare_new_game("zero");
+    EXPECT_EQ(picks(), (std::set<std::string>{"slime"}));
+    EXPECT_EQ(quest_system::state_of(quest_system::DAILY_HUNT_ID), quest_system::State::ACTIVE);
+    EXPECT_EQ(quest_system::state_of(quest_system::DAILY_FORGE_ID), quest_system::State::ACTIVE);
+
+    // Level 12 reaches the big one too, and the commission takes the other monster.
+    menu_flow::prepare_new_game("vet");
+    EXPECT_EQ(picks(), (std::set<std::string>{"slime", "slime_big"}));
+}
+
+TEST_F(NewGame, WarmupQueuesTheFirstScenesCampModelsHeroesAndTheSavedScene) {
     use_own_data_root();
     write_data("data/characters.json", R"({"characters":{"a":{"model":"m/a.glb"},"b":{"model":"m/b.glb"}}})");
+    write_data("data/npc_types.json", R"({"types":{"hunter":{"model":"m/hunter.glb","random_items":["bow"]},
+                                                   "wolf":{"model":"m/wolf.glb"}, "cat":{"model":"m/no_cat.glb"}}})");
+    write_data("data/equipment.json", R"({"bow":{"model":"m/bow.glb"}})");
+    for (const char* model : {"m/hunter.glb", "m/bow.glb", "m/wolf.glb"}) write_data(model, "glTF");
     write_data("scenes/ForestDeep.json", "{}");
     auto paths = menu_flow::start_warmup_paths();
-    EXPECT_EQ(paths, (std::vector<std::string>{"scenes/ForestCamp", "scenes/Player", "scenes/NPC", "m/a.glb", "m/b.glb"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"scenes/ForestCamp", "scenes/Player", "scenes/NPC", "m/hunter.glb",
+                                               "m/bow.glb", "m/a.glb", "m/b.glb"}));
+    EXPECT_TRUE(menu_flow::continue_warmup_paths().empty());
 
+    // A save in the deep forest brings the forest's models that exist.
+    const std::string tree = "kenney_survival-kit/Models/GLB format/tree.glb";
+    write_data(tree, "glTF");
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestDeep"}});
+    EXPECT_EQ(menu_flow::continue_warmup_paths(), (std::vector<std::string>{"scenes/ForestDeep", tree}));
     paths = menu_flow::start_warmup_paths();
-    EXPECT_EQ(paths.back(), "scenes/ForestDeep");
+    EXPECT_EQ(std::vector<std::string>(paths.end() - 2, paths.end()), (std::vector<std::string>{"scenes/ForestDeep", tree}));
+
+    // Any other saved scene comes alone; a removed one not at all.
+    write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestCamp"}});
+    write_data("scenes/ForestCamp.json", "{}");
+    EXPECT_EQ(menu_flow::continue_warmup_paths(), (std::vector<std::string>{"scenes/ForestCamp"}));
+    write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/Gone"}});
+    EXPECT_TRUE(menu_flow::continue_warmup_paths().empty());
 }

@@ -10,6 +10,10 @@
 
 #include "engine/core/paths.h"
 #include "engine/io/files.h"
+#include "game/items/item_db.h"
+#include "game/npc/npc_config.h"
+#include "game/pets/pet_db.h"
+#include "game/quests/quest_system.h"
 #include "game/startup/character_catalog.h"
 #include "game/startup/data_loader.h"
 #include "game/startup/level_system.h"
@@ -59,6 +63,10 @@ private:
         game::settings::reset();
         game::level_system::reset();
         game::character_catalog::reset();
+        game::quest_system::forget_defs();
+        game::npc::reset();
+        game::pet_db::reset();
+        game::item_db::reset();
     }
 
     std::string user_dir_;

@@ -236,6 +236,29 @@ TEST_F(WarmupTest, IconListFollowsTheTablesInOrder) {
     EXPECT_EQ(wu::warm_ui_texture_paths(), want);
 }
 
+TEST_F(WarmupTest, StaticWarmupLeavesEachTableWithItsOwnerOncePerRun) {
+    write_data("data/npc_types.json", R"({"types": {"chicken": {}}})");
+    write_data("data/pet_types.json", R"({"types": {"cat": {}}})");
+    write_data("data/quests.json", R"({"quests": {"hunter_naming": {"name": "起名"}}})");
+    eng::log::Capture quiet;  // the tables this test leaves out are reported missing
+    wu::warm_static_data();
+
+    // The owners keep what they read: with the files and the loader's copies gone, they still answer.
+    for (const char* p : {"data/npc_types.json", "data/pet_types.json", "data/quests.json"}) remove_data(p);
+    game::DataLoader::clear_cache_for_tests();
+    EXPECT_TRUE(eng::dict_of(game::npc::load_npc_config(), "types").has("chicken"));
+    EXPECT_TRUE(eng::dict_of(game::pet_db::load_pet_config(), "types").has("cat"));
+    EXPECT_TRUE(game::quest_system::has_quest("hunter_naming"));
+
+    // A second call reads nothing.
+    game::npc::reset();
+    write_data("data/npc_types.json", R"({"types": {"wolf": {}}})");
+    wu::warm_static_data();
+    game::DataLoader::clear_cache_for_tests();
+    remove_data("data/npc_types.json");
+    EXPECT_TRUE(game::npc::load_npc_config().empty());
+}
+
 TEST_F(WarmupTest, TypeHintsByPath) {
     struct Case {
         const char* path;
