@@ -8,6 +8,8 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/resource_loader.h"
+#include "game/combat/skill_db.h"
+#include "game/items/item_db.h"
 #include "game/npc/npc_config.h"
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
@@ -125,8 +127,8 @@ void warm_static_data() {
     // Each table is parsed once and kept; a table that fails is reported by its reader
     // and the next one goes on.
     npc::load_npc_config();
-    table(EQUIPMENT_TABLE);
-    table(SKILL_TABLE);
+    item_db::load_equip_config();
+    skill_db::load_skills_config();
     table(EQUIPMENT_SET_TABLE);
     pet_db::load_pet_config();
     table(SHOP_TABLE);
@@ -135,8 +137,8 @@ void warm_static_data() {
 
 std::vector<std::string> warm_ui_texture_paths() {
     std::vector<std::string> out;
-    icons_of(table(EQUIPMENT_TABLE), out);
-    icons_of(table(SKILL_TABLE), out);
+    icons_of(item_db::load_equip_config(), out);
+    icons_of(skill_db::load_skills_config(), out);
     icons_of(eng::dict_of(pet_db::load_pet_config(), "types"), out);
     for (const auto& [type_id, entry] : eng::dict_of(npc::load_npc_config(), "types"))
         out.push_back(eng::format(CODEX_MONSTER_PICTURE, type_id.as_text()));
