@@ -12,7 +12,7 @@
 namespace eng {
 
 struct AppLoopOptions {
-    std::string title = "Ember Realm";
+    std::string title;  // the window title: the game sets its own
     int width = 1280;
     int height = 720;
     /// Write the picture of frame `frames` to this PNG and stop (empty: run until quit).

@@ -14,7 +14,7 @@ struct SDL_Window;
 namespace eng {
 
 struct WindowOptions {
-    std::string title = "Ember Realm";
+    std::string title;  // the window title: the game sets its own
     int width = 1280;
     int height = 720;
     bool visible = true;     ///< false: a hidden window (tests, screenshots)
