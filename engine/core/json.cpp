@@ -1,5 +1,7 @@
 #include "engine/core/json.h"
 
+#include "engine/core/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -82,11 +84,10 @@ void append_escaped(std::string& out, const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        // Validate the UTF-8 sequence length; replace broken bytes with U+FFFD.
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool valid = len > 0 && i + len <= s.size();
-        for (int k = 1; valid && k < len; ++k)
-            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        // Broken bytes become U+FFFD: overlong forms, surrogates and values past
+        // U+10FFFF too, or the printed file would not parse back.
+        size_t len = 1;
+        const bool valid = c < 0x80 || (utf8::decode(s, i, len), utf8::is_valid(std::string_view(s).substr(i, len)));
         if (!valid) {
             out += "\xEF\xBF\xBD";
             ++i;

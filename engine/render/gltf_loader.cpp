@@ -42,6 +42,9 @@ std::string ModelData::node_path(int index) const {
 
 namespace {
 
+/// The most elements an accessor without data may declare (it reads as zeros).
+constexpr size_t MAX_SPARSE_ELEMENTS = size_t(1) << 24;
+
 /// The elements of an accessor as floats, `components` per element (normalised integers scaled to 0..1).
 bool read_accessor(const tinygltf::Model& m, int index, std::vector<float>& out, int& components) {
     if (index < 0 || index >= int(m.accessors.size())) return false;
@@ -49,14 +52,27 @@ bool read_accessor(const tinygltf::Model& m, int index, std::vector<float>& out,
     components = tinygltf::GetNumComponentsInType(uint32_t(acc.type));
     int comp_size = tinygltf::GetComponentSizeInBytes(uint32_t(acc.componentType));
     if (components <= 0 || comp_size <= 0) return false;
+    const size_t element = size_t(components * comp_size);
+    if (acc.bufferView < 0) {
+        // All zeros, as the format says; a count no file could back is not a model.
+        if (acc.count > MAX_SPARSE_ELEMENTS) return false;
+        out.assign(acc.count * size_t(components), 0.0f);
+        return true;
+    }
+    if (size_t(acc.bufferView) >= m.bufferViews.size()) return false;
+    const tinygltf::BufferView& view = m.bufferViews[size_t(acc.bufferView)];
+    if (view.buffer < 0 || size_t(view.buffer) >= m.buffers.size()) return false;
+    const tinygltf::Buffer& buf = m.buffers[size_t(view.buffer)];
+    const size_t stride = view.byteStride ? view.byteStride : element;
+    // Checked piece by piece so a hostile count or offset cannot wrap the sum around.
+    const size_t size = buf.data.size();
+    if (view.byteOffset > size || acc.byteOffset > size - view.byteOffset) return false;
+    const size_t start = view.byteOffset + acc.byteOffset;
+    if (acc.count > 0) {
+        const size_t room = size - start;
+        if (element > room || acc.count - 1 > (room - element) / stride) return false;
+    }
     out.assign(acc.count * size_t(components), 0.0f);
-    if (acc.bufferView < 0) return true;  // all zeros, as the format says
-    const tinygltf::BufferView& view = m.bufferViews.at(size_t(acc.bufferView));
-    const tinygltf::Buffer& buf = m.buffers.at(size_t(view.buffer));
-    size_t stride = view.byteStride ? view.byteStride : size_t(components * comp_size);
-    size_t start = view.byteOffset + acc.byteOffset;
-    if (acc.count > 0 && start + stride * (acc.count - 1) + size_t(components * comp_size) > buf.data.size())
-        return false;
     for (size_t i = 0; i < acc.count; ++i) {
         const unsigned char* p = buf.data.data() + start + stride * i;
         for (int c = 0; c < components; ++c) {
@@ -134,8 +150,15 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
     std::string err, warn;
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    bool ok = ext == ".gltf" ? loader.LoadASCIIFromFile(&m, &err, &warn, path)
-                             : loader.LoadBinaryFromFile(&m, &err, &warn, path);
+    bool ok = false;
+    try {
+        // The library indexes the first byte of what it read, so an empty file throws.
+        ok = ext == ".gltf" ? loader.LoadASCIIFromFile(&m, &err, &warn, path)
+                            : loader.LoadBinaryFromFile(&m, &err, &warn, path);
+    } catch (const std::exception& ex) {
+        err = ex.what();
+        ok = false;
+    }
     if (!ok) return fail(err.empty() ? "not a glTF file" : err);
 
     auto model = std::make_shared<ModelData>();
@@ -151,13 +174,27 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
     std::vector<MaterialPtr> materials;
     for (size_t i = 0; i < m.materials.size(); ++i) materials.push_back(convert_material(m, int(i), textures));
 
+    const int node_count = int(m.nodes.size());
+    const auto is_node = [&](int n) { return n >= 0 && n < node_count; };
     // Every joint of every skin becomes a bone of one skeleton.
     std::set<int> joints;
-    for (const tinygltf::Skin& s : m.skins) joints.insert(s.joints.begin(), s.joints.end());
+    for (const tinygltf::Skin& s : m.skins)
+        for (int j : s.joints)
+            if (!is_node(j)) return fail("skin joint is not a node");
+            else joints.insert(j);
+    // The node hierarchy must be a forest: a node with two parents or one that is its own
+    // ancestor would send the walks below round in circles.
     std::vector<int> parent_of(m.nodes.size(), -1);
     for (size_t i = 0; i < m.nodes.size(); ++i)
-        for (int c : m.nodes[i].children)
-            if (c >= 0 && c < int(m.nodes.size())) parent_of[size_t(c)] = int(i);
+        for (int c : m.nodes[i].children) {
+            if (!is_node(c) || parent_of[size_t(c)] >= 0) return fail("node hierarchy is not a tree");
+            parent_of[size_t(c)] = int(i);
+        }
+    for (int n = 0; n < node_count; ++n) {
+        int steps = 0;
+        for (int p = parent_of[size_t(n)]; p >= 0; p = parent_of[size_t(p)])
+            if (++steps > node_count) return fail("node hierarchy is not a tree");
+    }
     auto joint_ancestor = [&](int n) {
         for (int p = parent_of[size_t(n)]; p >= 0; p = parent_of[size_t(p)])
             if (joints.count(p)) return p;
@@ -272,7 +309,8 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
     };
     int scene = m.defaultScene >= 0 ? m.defaultScene : 0;
     if (scene < int(m.scenes.size())) {
-        for (int n : m.scenes[size_t(scene)].nodes) add_node(n, -1);
+        for (int n : m.scenes[size_t(scene)].nodes)
+            if (is_node(n)) add_node(n, -1);
     } else {
         for (size_t n = 0; n < m.nodes.size(); ++n)
             if (parent_of[n] < 0) add_node(int(n), -1);

@@ -98,4 +98,11 @@ TEST(Json, BadTextIsRefusedWithoutCrashing) {
 
 TEST(Json, PrintReplacesBrokenUtf8AndEscapesControls) {
     EXPECT_EQ(json::print(Var(std::string("a\xff\n\"b"))), "\"a\xEF\xBF\xBD\\n\\\"b\"");
+    // Byte runs shaped like UTF-8 that it forbids: printed as they are, the file would not read back.
+    for (const char* bytes : {"\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xF4\x90\x80\x80", "\xE0\x80\xAF"}) {
+        const std::string printed = json::print(Var(std::string("名") + bytes));
+        const json::ParseResult back = json::parse(printed);
+        ASSERT_TRUE(back.ok) << printed;
+        EXPECT_TRUE(back.value.as_text().starts_with("名\xEF\xBF\xBD")) << printed;
+    }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "engine/core/scene_tree.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/render/model_data.h"
 #include "engine/render/model_instance.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/stand_in_models.h"
@@ -142,6 +146,75 @@ TEST(ModelLoading, AFileThatIsNotAModelIsReportedNotReplaced) {
     EXPECT_NE(eng::load_model("missing/thing.glb", &error), nullptr);
     EXPECT_EQ(eng::load_model("missing/thing.glb"), eng::load_model("missing/thing.glb")) << "loaded once, shared";
     eng::clear_model_cache();
+}
+
+namespace {
+
+// A binary glTF file from a JSON text and a data chunk, padded as the format asks.
+std::string glb_bytes(std::string json, std::string bin) {
+    while (json.size() % 4) json += ' ';
+    while (bin.size() % 4) bin += '\0';
+    std::string out;
+    auto put32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    out += "glTF";
+    put32(2);
+    put32(uint32_t(12 + 8 + json.size() + 8 + bin.size()));
+    put32(uint32_t(json.size()));
+    put32(0x4E4F534A);
+    out += json;
+    put32(uint32_t(bin.size()));
+    put32(0x004E4942);
+    out += bin;
+    return out;
+}
+
+// One triangle and one joint; the cases below break one piece of it.
+std::string rigged_triangle_json(const std::string& nodes, const std::string& skins, const std::string& accessor_count,
+                                 const std::string& view, const std::string& scene_nodes) {
+    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":)" + scene_nodes + R"(}],)" +
+           R"("nodes":)" + nodes + R"(,"skins":)" + skins + R"(,)" +
+           R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)" +
+           R"("accessors":[{"bufferView":)" + view + R"(,"componentType":5126,"count":)" + accessor_count +
+           R"(,"type":"VEC3"}],)" + R"("bufferViews":[{"buffer":0,"byteLength":36}],)" +
+           R"("buffers":[{"byteLength":36}]})";
+}
+
+}  // namespace
+
+TEST(ModelLoading, ABrokenModelFileIsRefusedOrReadSafely) {
+    std::string triangle(36, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(triangle.data(), corners, sizeof corners);
+    const std::string good_nodes = R"([{"children":[1,2]},{"name":"hip"},{"mesh":0,"skin":0}])";
+    const std::string good_skin = R"([{"joints":[1]}])";
+    struct Case {
+        const char* what;
+        std::string json;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the sound file", rigged_triangle_json(good_nodes, good_skin, "3", "0", "[0]"), true},
+        {"a node that is its own child", rigged_triangle_json(R"([{"children":[0,1,2]},{},{"mesh":0}])", good_skin, "3", "0", "[0]"), false},
+        {"two nodes that hold each other", rigged_triangle_json(R"([{"children":[1]},{"children":[0]},{}])", good_skin, "3", "0", "[0]"), false},
+        {"a joint that is not a node", rigged_triangle_json(good_nodes, R"([{"joints":[1,99]}])", "3", "0", "[0]"), false},
+        {"a negative joint", rigged_triangle_json(good_nodes, R"([{"joints":[-4]}])", "3", "0", "[0]"), false},
+        {"a scene root that is not a node", rigged_triangle_json(good_nodes, good_skin, "3", "0", "[0,7,-1]"), true},
+        {"a count whose byte range wraps around", rigged_triangle_json(good_nodes, good_skin, "6148914691236517206", "0", "[0]"), true},
+        {"a count far past the data", rigged_triangle_json(good_nodes, good_skin, "4000000000", "0", "[0]"), true},
+        {"a data view that does not exist", rigged_triangle_json(good_nodes, good_skin, "3", "5", "[0]"), true},
+        {"an empty file", "", false},
+    };
+    const std::string file = testing::TempDir() + "/broken_rig.glb";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << (c.json.empty() ? "" : glb_bytes(c.json, triangle));
+        std::string error;
+        auto model = eng::load_gltf(file, &error);
+        EXPECT_EQ(model != nullptr, c.loads) << error;
+        if (!c.loads) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
 }
 
 TEST(CameraView, ProjectingAndCastingAgree) {
