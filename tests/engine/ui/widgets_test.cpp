@@ -79,6 +79,21 @@ TEST_F(WidgetTest, RichTextFitsItsContentAndClicksLinks) {
     ui.mouse_button(rt->get_global_position() + glm::vec2(2, 4), 1, false);
     EXPECT_EQ(clicked.size(), 1u);
 
+    // Inside a framed style the text keeps to the content margins, for size, drawing and links.
+    auto* framed = box->make_child<RichTextLabel>("Framed");
+    framed->add_theme_stylebox_override("normal", make_flat_style(Color(0, 0, 0, 0.5f), 6, 2, Color(1), 12, 10));
+    framed->set_fit_content(true);
+    framed->set_text("[url=codex]图鉴[/url]里记着每一种怪物的习性、出没之处和掉落的物品，翻开看看吧。");
+    ui.step();
+    EXPECT_LE(framed->text_layout().width, 300 - 24 + 0.5f);
+    EXPECT_NEAR(framed->get_size().y, std::ceil(framed->get_content_height()) + 20, 1.0);
+    const fonts::PlacedGlyph& first = framed->text_layout().glyphs.front();
+    glm::vec2 at = framed->get_global_position() + glm::vec2(12 + first.x + first.advance / 2, 10 + first.baseline - 4);
+    framed->meta_clicked.connect([&](const std::string& m) { clicked.push_back(m); });
+    ui.mouse_button(at, 1, true);
+    ui.mouse_button(at, 1, false);
+    EXPECT_EQ(clicked.back(), "codex");
+
     auto* scroller = add<RichTextLabel>("Body");
     scroller->set_size({200, 60});
     std::string many;
