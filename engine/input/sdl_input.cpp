@@ -25,7 +25,8 @@ std::unique_ptr<InputEvent> SdlInputTranslator::translate(const SDL_Event& e, gl
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.keysym.sym == SDLK_AC_BACK) {
-                if (e.type == SDL_KEYDOWN) return std::make_unique<BackEvent>();
+                // One event per press: a held key's repeats would close one screen after another.
+                if (e.type == SDL_KEYDOWN && !e.key.repeat) return std::make_unique<BackEvent>();
                 return nullptr;
             }
             auto k = std::make_unique<KeyEvent>();
@@ -67,6 +68,8 @@ std::unique_ptr<InputEvent> SdlInputTranslator::translate(const SDL_Event& e, gl
         }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: {
+            // Touches SDL makes up from a real mouse (Android's default): the mouse events already carry them.
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return nullptr;
             auto t = std::make_unique<TouchEvent>();
             t->pressed = e.type == SDL_FINGERDOWN;
             t->index = finger_index(int64_t(e.tfinger.fingerId), t->pressed);
@@ -78,6 +81,7 @@ std::unique_ptr<InputEvent> SdlInputTranslator::translate(const SDL_Event& e, gl
             return t;
         }
         case SDL_FINGERMOTION: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return nullptr;
             auto t = std::make_unique<TouchDragEvent>();
             t->index = finger_index(int64_t(e.tfinger.fingerId), true);
             t->position = {e.tfinger.x * px.x, e.tfinger.y * px.y};

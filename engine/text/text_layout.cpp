@@ -15,6 +15,12 @@ constexpr char32_t ELLIPSIS = U'…';
 constexpr std::u32string_view NO_BREAK_BEFORE = U"，。、．：；！？）」』】》〉〕｝〗’”…—·～％,.;:!?)]}%・ー々ゝゞぁぃぅぇぉっゃゅょァィゥェォッャュョ";
 constexpr std::u32string_view NO_BREAK_AFTER = U"（「『【《〈〔｛〖‘“([{";
 
+// Code points that belong to the character before them: combining marks, variation selectors,
+// the zero-width joiner, emoji skin tones and tags.
+bool extends_previous(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || c == 0x20E3;
+}
 bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 bool in(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 
@@ -30,6 +36,7 @@ bool break_before(const std::vector<Item>& items, size_t i) {
     if (i == 0 || i >= items.size()) return false;
     char32_t prev = items[i - 1].cp, cur = items[i].cp;
     if (is_space(cur)) return false;  // spaces hang at the end of the line they follow
+    if (extends_previous(cur) || prev == 0x200D) return false;
     if (in(NO_BREAK_BEFORE, cur) || in(NO_BREAK_AFTER, prev)) return false;
     if (is_space(prev)) return true;
     if (is_cjk(prev) || is_cjk(cur)) return true;

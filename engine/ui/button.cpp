@@ -41,6 +41,13 @@ void BaseButton::set_pressed_no_signal(bool on) {
     if (!toggle_mode_) return;
     toggled_on_ = on;
     queue_redraw();
+    // An exclusive group keeps one pressed button, quietly too.
+    if (on && group_)
+        for (BaseButton* other : group_->get_buttons())
+            if (other != this && other->toggled_on_) {
+                other->toggled_on_ = false;
+                other->queue_redraw();
+            }
 }
 
 void BaseButton::set_pressed(bool on) {
@@ -92,11 +99,15 @@ void BaseButton::press() {
 
 void BaseButton::_notify_hover(bool inside) { Control::_notify_hover(inside); }
 
+void BaseButton::_press_cancelled() {
+    if (!pressing_) return;
+    pressing_ = false;
+    pressing_finger_ = -2;
+    queue_redraw();
+}
+
 void BaseButton::_gui_input(InputEvent& e) {
-    if (disabled_) {
-        if (pointer_of(e).action != PointerInfo::Action::None) accept_event();
-        return;
-    }
+    if (disabled_) return;  // what lies behind it hears the press as its mouse filter says
     if (e.kind == InputEvent::Kind::Key) {
         auto& k = static_cast<KeyEvent&>(e);
         if (k.pressed && !k.echo && has_focus() && (k.keycode == SDLK_RETURN || k.keycode == SDLK_SPACE || k.keycode == SDLK_KP_ENTER)) {
@@ -113,14 +124,14 @@ void BaseButton::_gui_input(InputEvent& e) {
         queue_redraw();
         button_down.emit();
         if (action_mode == ActionMode::Press) activate();
-        accept_event();
+        // Not accepted: the mouse filter decides. A button set to pass lets the list holding it see the
+        // press too, so a finger can swipe-scroll a list of buttons (the swipe then cancels the press).
     } else if (p.action == PointerInfo::Action::Release && p.button == 1 && pressing_ && p.finger == pressing_finger_) {
         pressing_ = false;
         queue_redraw();
         button_up.emit();
         bool over = has_point(p.position);
         if (action_mode == ActionMode::Release && over) activate();
-        accept_event();
     } else if (p.action == PointerInfo::Action::Move && pressing_ && p.finger == pressing_finger_) {
         bool inside = has_point(p.position);
         if (inside != pressing_inside_) {

@@ -64,6 +64,7 @@ public:
 protected:
     void _gui_input(InputEvent& e) override;
     void _notify_hover(bool inside) override;
+    void _press_cancelled() override;
     /// Called on a click, before the `pressed` signal.
     virtual void _pressed() {}
     virtual void _toggled(bool on) {}

@@ -47,6 +47,12 @@ void set_current_event(InputEvent* e) { g_current_event = e; }
 Control::Control(std::string name) : Node(std::move(name)) {}
 Control::~Control() = default;
 
+void Control::cancel_presses() {
+    _press_cancelled();
+    for (Node* n : children())
+        if (auto* c = dynamic_cast<Control*>(n)) c->cancel_presses();
+}
+
 Control* Control::parent_control() const { return top_level ? nullptr : dynamic_cast<Control*>(parent()); }
 
 bool Control::in_container() const {

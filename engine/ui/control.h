@@ -170,6 +170,10 @@ public:
     virtual Var _get_drag_data(glm::vec2 pos);
     virtual bool _can_drop_data(glm::vec2 pos, const Var& data);
     virtual void _drop_data(glm::vec2 pos, const Var& data);
+    /// A held press will not end in a click: a drag or a swipe-scroll took the pointer over.
+    virtual void _press_cancelled() {}
+    /// Calls `_press_cancelled` on this control and every control below it.
+    void cancel_presses();
 
     /// What the content needs at least (without the custom minimum); controls override.
     virtual glm::vec2 _get_minimum_size() const { return {0, 0}; }

@@ -8,6 +8,7 @@
 
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas_layer.h"
+#include "engine/ui/modal_dialog.h"
 
 namespace eng::ui {
 
@@ -36,6 +37,15 @@ glm::vec2* position_of(InputEvent& e) {
         case InputEvent::Kind::MouseWheel: return &static_cast<MouseWheelEvent&>(e).position;
         case InputEvent::Kind::Touch: return &static_cast<TouchEvent&>(e).position;
         case InputEvent::Kind::TouchDrag: return &static_cast<TouchDragEvent&>(e).position;
+        default: return nullptr;
+    }
+}
+
+// The movement carried by a pointer motion event.
+glm::vec2* relative_of(InputEvent& e) {
+    switch (e.kind) {
+        case InputEvent::Kind::MouseMotion: return &static_cast<MouseMotionEvent&>(e).relative;
+        case InputEvent::Kind::TouchDrag: return &static_cast<TouchDragEvent&>(e).relative;
         default: return nullptr;
     }
 }
@@ -283,11 +293,31 @@ void GuiService::set_focus(Control* c) {
     update_text_input();
 }
 
+Control* GuiService::top_modal() const {
+    Control* top = nullptr;
+    std::function<void(Control*)> walk = [&](Control* c) {
+        if (!c->is_visible()) return;
+        if (dynamic_cast<ModalDialog*>(c)) top = c;
+        for (Node* n : c->children())
+            if (auto* cc = dynamic_cast<Control*>(n); cc && !cc->top_level) walk(cc);
+    };
+    for (const Root& r : roots()) walk(r.control);
+    return top;
+}
+
+bool GuiService::takes_keys(const Control* c, const Control* modal) const {
+    if (!modal || !c || c == modal || modal->is_ancestor_of(c)) return true;
+    for (const auto& p : popups_)
+        if (Control* pop = p.get(); pop && pop->is_visible() && (pop == c || pop->is_ancestor_of(c))) return true;
+    return false;
+}
+
 void GuiService::focus_next(bool backwards) {
     std::vector<Control*> order;
+    const Control* modal = top_modal();
     std::function<void(Control*)> add = [&](Control* c) {
         if (!c->is_visible()) return;
-        if (c->focus_mode == FocusMode::All) order.push_back(c);
+        if (c->focus_mode == FocusMode::All && takes_keys(c, modal)) order.push_back(c);
         for (Node* n : c->children())
             if (auto* cc = dynamic_cast<Control*>(n); cc && !cc->top_level) add(cc);
     };
@@ -323,16 +353,27 @@ void GuiService::update_text_input() {
 
 // ---- input routing ----
 
+bool GuiService::touch_held_in_gui() const {
+    for (const auto& [finger, pr] : presses_)
+        if (finger >= 0) return true;
+    return false;
+}
+
 bool GuiService::bubble(Control* target, InputEvent& event, glm::vec2 canvas_pos) {
     std::vector<NodeRef<Control>> chain;
     for (Control* c = target; c; c = c->parent_control()) chain.emplace_back(c);
     glm::vec2* pos = position_of(event);
     glm::vec2 original = pos ? *pos : glm::vec2(0);
+    // Movement arrives in window pixels; a control reads it in its own units, like its positions.
+    glm::vec2* rel = relative_of(event);
+    glm::vec2 original_rel = rel ? *rel : glm::vec2(0);
     for (auto& ref : chain) {
         Control* c = ref.get();
         if (!c || !c->is_inside_tree() || !c->is_visible_in_tree()) break;
         if (c->mouse_filter == MouseFilter::Ignore) continue;
-        if (pos) *pos = c->global_xform().inverse(canvas_pos);
+        Xform xf = c->global_xform();
+        if (pos) *pos = xf.inverse(canvas_pos);
+        if (rel) *rel = original_rel / (ui_scale_ * xf.scale);
         set_current_event(&event);
         c->deliver_gui_input(event);
         set_current_event(nullptr);
@@ -343,6 +384,7 @@ bool GuiService::bubble(Control* target, InputEvent& event, glm::vec2 canvas_pos
         }
     }
     if (pos) *pos = original;
+    if (rel) *rel = original_rel;
     return event.handled;
 }
 
@@ -455,8 +497,10 @@ void GuiService::input(InputEvent& event) {
         case InputEvent::Kind::MouseButton: {
             auto& e = static_cast<MouseButtonEvent&>(event);
             if (e.emulated) {
-                // The touch it was made from already went through the GUI.
-                if (touch_in_gui_) e.handled = true;
+                // The touch it was made from goes through the GUI itself. SDL sends the copy before the
+                // touch, so a press is judged by what the touch will hit, a release by where it went down.
+                glm::vec2 p = e.position / ui_scale_;
+                if (e.pressed ? control_at(p) != nullptr : touch_held_in_gui() || touch_in_gui_) e.handled = true;
                 return;
             }
             glm::vec2 p = e.position / ui_scale_;
@@ -475,7 +519,7 @@ void GuiService::input(InputEvent& event) {
         case InputEvent::Kind::MouseMotion: {
             auto& e = static_cast<MouseMotionEvent&>(event);
             if (e.emulated) {
-                if (touch_in_gui_) e.handled = true;
+                if (touch_held_in_gui() || control_at(e.position / ui_scale_)) e.handled = true;
                 return;
             }
             glm::vec2 p = e.position / ui_scale_;
@@ -512,7 +556,9 @@ void GuiService::input(InputEvent& event) {
                 }
             }
             std::vector<NodeRef<Control>> chain;
-            for (Control* c = focus_owner(); c; c = c->parent_control()) chain.emplace_back(c);
+            // A control beneath a modal dialog keeps its focus but hears no keys until the dialog goes.
+            if (Control* f = focus_owner(); f && takes_keys(f, top_modal()))
+                for (Control* c = f; c; c = c->parent_control()) chain.emplace_back(c);
             if (event.kind == InputEvent::Kind::Key) {
                 auto& k = static_cast<KeyEvent&>(event);
                 if (k.pressed && k.keycode == SDLK_TAB && !k.ctrl && !k.alt) {
@@ -558,6 +604,7 @@ void GuiService::try_start_drag(int finger, glm::vec2 p) {
             drag_.data = data;
             drag_.source = NodeRef<Control>(c);
             drag_.finger = finger;
+            cancel_press_of(finger);
             drag_started.emit(drag_.data);
             update_drag(p);
             return;
@@ -572,6 +619,7 @@ void GuiService::start_drag(Control* source, Var data, std::unique_ptr<Control> 
     drag_.data = std::move(data);
     drag_.source = NodeRef<Control>(source);
     drag_.finger = presses_.empty() ? -1 : presses_.begin()->first;
+    cancel_press_of(drag_.finger);
     if (preview) set_drag_preview(std::move(preview));
     drag_started.emit(drag_.data);
 }
@@ -589,6 +637,13 @@ void GuiService::set_drag_preview(std::unique_ptr<Control> preview) {
     auto it = presses_.find(drag_.finger);
     if (it != presses_.end()) at = it->second.last;
     c->set_position(at + drag_.preview_offset);
+}
+
+void GuiService::cancel_press_of(int finger) {
+    auto it = presses_.find(finger);
+    if (it == presses_.end()) return;
+    // The release now ends the drag; the controls under the press must not click on it.
+    for (Control* c = it->second.target.get(); c; c = c->parent_control()) c->_press_cancelled();
 }
 
 Control* GuiService::drag_preview() const { return drag_.preview.get(); }

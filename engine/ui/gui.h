@@ -146,6 +146,12 @@ private:
     void update_drag(glm::vec2 canvas_pos);
     void finish_drag(glm::vec2 canvas_pos);
     void end_drag(bool success);
+    void cancel_press_of(int finger);
+    bool touch_held_in_gui() const;
+    /// The topmost visible modal dialog, or null.
+    Control* top_modal() const;
+    /// False for a control beneath the topmost modal dialog (outside it and outside open popups).
+    bool takes_keys(const Control* c, const Control* modal) const;
     void draw_control(Control* c, const Xform& parent, const Rect2& clip, Color modulate, DrawList& out);
     void close_popups_outside(glm::vec2 canvas_pos);
     void update_text_input();

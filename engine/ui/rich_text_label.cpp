@@ -239,8 +239,17 @@ const fonts::TextLayout& RichTextLabel::layout_at(float width) const {
     return cache_;
 }
 
+Rect2 RichTextLabel::text_area() const {
+    Rect2 r({0, 0}, get_size());
+    StyleBoxPtr s = get_theme_stylebox("normal");
+    if (!s) return r;
+    Rect2 in = s->content_rect(r);
+    in.size = glm::max(in.size, glm::vec2(0));
+    return in;
+}
+
 const fonts::TextLayout& RichTextLabel::text_layout() const {
-    float w = get_size().x;
+    float w = text_area().size.x;
     return layout_at(w > 1 ? w : 0);
 }
 
@@ -260,7 +269,7 @@ glm::vec2 RichTextLabel::_get_minimum_size() const {
 void RichTextLabel::_resized() {
     cache_valid_ = false;
     if (fit_content_) update_minimum_size();
-    float max = std::max(0.0f, get_content_height() - get_size().y);
+    float max = std::max(0.0f, get_content_height() - text_area().size.y);
     scroll_ = std::clamp(scroll_, 0.0f, max);
 }
 
@@ -270,7 +279,7 @@ void RichTextLabel::scroll_to_line(int line) {
         scroll_ = 0;
     } else {
         line = std::clamp(line, 0, int(l.lines.size()) - 1);
-        float max = std::max(0.0f, l.height - get_size().y);
+        float max = std::max(0.0f, l.height - text_area().size.y);
         scroll_ = std::min(l.lines[size_t(line)].top, max);
     }
     queue_redraw();
@@ -278,7 +287,7 @@ void RichTextLabel::scroll_to_line(int line) {
 
 int RichTextLabel::link_at(glm::vec2 local) const {
     const fonts::TextLayout& l = text_layout();
-    int g = l.glyph_at(local + glm::vec2(0, scroll_));
+    int g = l.glyph_at(local - text_area().position + glm::vec2(0, scroll_));
     if (g < 0) return -1;
     int span = l.glyphs[size_t(g)].run;
     return parsed_.spans[size_t(span)].link;
@@ -287,7 +296,7 @@ int RichTextLabel::link_at(glm::vec2 local) const {
 void RichTextLabel::_gui_input(InputEvent& e) {
     PointerInfo p = pointer_of(e);
     if (e.kind == InputEvent::Kind::MouseWheel && scroll_active && !fit_content_) {
-        float max = std::max(0.0f, get_content_height() - get_size().y);
+        float max = std::max(0.0f, get_content_height() - text_area().size.y);
         float before = scroll_;
         scroll_ = std::clamp(scroll_ - static_cast<MouseWheelEvent&>(e).delta.y * 40.0f, 0.0f, max);
         if (scroll_ != before) {
@@ -300,7 +309,7 @@ void RichTextLabel::_gui_input(InputEvent& e) {
         pressed_link_ = link_at(p.position);
         swipe_finger_ = p.finger;
     } else if (p.action == PointerInfo::Action::Move && p.held && scroll_active && !fit_content_ && p.finger >= 0) {
-        float max = std::max(0.0f, get_content_height() - get_size().y);
+        float max = std::max(0.0f, get_content_height() - text_area().size.y);
         if (max > 0) {
             scroll_ = std::clamp(scroll_ - p.relative.y, 0.0f, max);
             pressed_link_ = -1;
@@ -322,7 +331,7 @@ void RichTextLabel::_draw(Canvas& c) {
     Color def = get_theme_color("default_color");
     std::vector<Color> colors;
     for (const RichSpan& sp : parsed_.spans) colors.push_back(sp.has_color ? sp.color : def);
-    glm::vec2 at(0, -scroll_);
+    glm::vec2 at = text_area().position + glm::vec2(0, -scroll_);
     c.draw_text(l, at, colors, get_theme_constant("outline_size"), get_theme_color("font_outline_color"));
     // Underlines under [u] and [url] runs, one segment per glyph run on each line.
     for (const fonts::LayoutLine& line : l.lines) {

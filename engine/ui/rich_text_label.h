@@ -77,6 +77,8 @@ protected:
     void _resized() override;
 
 private:
+    /// Where the text goes: the rect inside the "normal" style's content margins.
+    Rect2 text_area() const;
     void reparse();
     std::vector<fonts::TextRun> runs() const;
     const fonts::TextLayout& layout_at(float width) const;

@@ -202,6 +202,9 @@ void ScrollContainer::_gui_input(InputEvent& e) {
         swipe_travel_ += p.relative;
         if (!swiping_ && (std::abs(swipe_travel_.x) > scroll_deadzone || std::abs(swipe_travel_.y) > scroll_deadzone)) {
             swiping_ = true;
+            // The finger now scrolls: the button it went down on must not click when it lifts.
+            for (Node* n : children())
+                if (auto* c = dynamic_cast<Control*>(n)) c->cancel_presses();
             scroll_started.emit();
         }
         if (swiping_) {

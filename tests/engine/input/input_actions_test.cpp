@@ -112,6 +112,11 @@ TEST(SdlInput, FingersTextBackKeyAndEmulatedMouse) {
     e.type = SDL_FINGERDOWN;
     e.tfinger.fingerId = 7;
     EXPECT_EQ(static_cast<TouchEvent*>(tr.translate(e, {1280, 720}).get())->index, 0);  // the freed index
+    // Touches SDL makes up from a real mouse would be handled a second time.
+    e.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    EXPECT_EQ(tr.translate(e, {1280, 720}), nullptr);
+    e.type = SDL_FINGERMOTION;
+    EXPECT_EQ(tr.translate(e, {1280, 720}), nullptr);
 
     SDL_Event m{};
     m.type = SDL_MOUSEBUTTONDOWN;
@@ -126,6 +131,9 @@ TEST(SdlInput, FingersTextBackKeyAndEmulatedMouse) {
     k.type = SDL_KEYDOWN;
     k.key.keysym.sym = SDLK_AC_BACK;
     EXPECT_EQ(tr.translate(k, {1, 1})->kind, InputEvent::Kind::Back);
+    k.key.repeat = 1;
+    EXPECT_EQ(tr.translate(k, {1, 1}), nullptr);  // a held back key goes back once
+    k.key.repeat = 0;
     k.type = SDL_KEYUP;
     EXPECT_EQ(tr.translate(k, {1, 1}), nullptr);
 

@@ -84,6 +84,8 @@ TEST(TextLayout, WrapsMixedTextAtSpacesAndInsideOverlongWords) {
         {"abcdefghij", w("abcde") + 0.5f, {"abcde", "fghij"}},
         {"版本 https://example.com/privacy", w("版本 https://ex"), {"版本 https://", "example.com/", "privacy"}},
         {"第一行\n\n第三行", 0, {"第一行", "", "第三行"}},
+        // A joined emoji (a player's name may hold one) is never split.
+        {"队伍👨‍👩‍👧", w("队伍👨‍👩") + 0.5f, {"队伍", "👨‍👩‍👧"}},
     };
     for (const Case& c : cases) {
         TextLayout l = layout(c.text, f, wrapped(c.width));

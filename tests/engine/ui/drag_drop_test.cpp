@@ -106,3 +106,26 @@ TEST_F(DragTest, CancelWithEscapeAndSmallMovesAreNoDrag) {
     EXPECT_TRUE(dropped.empty());
     EXPECT_EQ(ended, std::vector<bool>{false});
 }
+
+TEST_F(DragTest, AButtonThatStartsADragDoesNotClickOrStayDown) {
+    auto* card = tree.root()->make_child<Button>("Card", "卡片");
+    card->set_position({300, 100});
+    card->set_size({100, 100});
+    card->drag_data_fn = [](glm::vec2) { return Var(Dict{{"kind", "pet_card"}}); };
+    int clicks = 0;
+    card->pressed.connect([&] { ++clicks; });
+    // Dragged off, cancelled, and let go back over the card: no click.
+    glm::vec2 from = ui.centre_of(card);
+    ui.mouse_button(from, 1, true);
+    ui.mouse_move(from + glm::vec2(40, 0), 1);
+    ASSERT_TRUE(ui.gui().is_drag_under_way());
+    EXPECT_FALSE(card->is_pressed());  // drawn up again while the drag goes on
+    ui.key(SDLK_ESCAPE);
+    ui.mouse_move(from, 1);
+    ui.mouse_button(from, 1, false);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(card->is_pressed());
+    // A plain click still clicks.
+    EXPECT_TRUE(ui.click(card));
+    EXPECT_EQ(clicks, 1);
+}

@@ -129,6 +129,41 @@ TEST_F(RoutingTest, TouchIsNotHandledTwiceWhenTheMouseIsEmulated) {
     EXPECT_EQ(catcher->mouse_events, 1);
 }
 
+TEST_F(RoutingTest, MouseCopySentBeforeTheTouchIsNotHandledTwice) {
+    // SDL posts the mouse events it makes from a finger before the finger event itself.
+    auto* b = tree.root()->make_child<Button>("Ok", "确定");
+    b->set_position({100, 100});
+    b->set_size({120, 40});
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    auto tap = [&](glm::vec2 p) {
+        MouseMotionEvent move;
+        move.position = p;
+        move.emulated = true;
+        tree.push_input(move);
+        MouseButtonEvent down;
+        down.position = p;
+        down.pressed = true;
+        down.emulated = true;
+        tree.push_input(down);
+        ui.touch(p, true);
+        MouseButtonEvent up = down;
+        up.pressed = false;
+        up.handled = false;
+        tree.push_input(up);
+        ui.touch(p, false);
+    };
+    tap(ui.centre_of(b));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(catcher->mouse_events, 0);
+    // After a tap on the button, a tap on empty space still reaches the game as a mouse click.
+    tap({900, 600});
+    EXPECT_EQ(catcher->mouse_events, 3);
+    tap(ui.centre_of(b));
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(catcher->mouse_events, 3);
+}
+
 TEST_F(RoutingTest, LongPressFiresOnceAfterTheHoldUnlessThePointerWanders) {
     Control* field = make(tree.root(), "Field", Rect2(100, 100, 300, 40), MouseFilter::Stop);
     int fired = 0;
@@ -221,6 +256,11 @@ TEST_F(RoutingTest, ToggleButtonsAndExclusiveGroups) {
     ui.click(tabs[2]);
     EXPECT_TRUE(tabs[2]->is_pressed());
     EXPECT_EQ(group->get_pressed_button(), tabs[2]);
+    // A screen marking its current tab quietly still leaves one tab pressed.
+    tabs[1]->set_pressed_no_signal(true);
+    EXPECT_FALSE(tabs[2]->is_pressed());
+    EXPECT_EQ(group->get_pressed_button(), tabs[1]);
+    EXPECT_EQ(toggles, (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(RoutingTest, HoverEnterExitAndKeysGoToTheFocusedControl) {

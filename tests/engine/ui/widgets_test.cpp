@@ -79,6 +79,21 @@ TEST_F(WidgetTest, RichTextFitsItsContentAndClicksLinks) {
     ui.mouse_button(rt->get_global_position() + glm::vec2(2, 4), 1, false);
     EXPECT_EQ(clicked.size(), 1u);
 
+    // Inside a framed style the text keeps to the content margins, for size, drawing and links.
+    auto* framed = box->make_child<RichTextLabel>("Framed");
+    framed->add_theme_stylebox_override("normal", make_flat_style(Color(0, 0, 0, 0.5f), 6, 2, Color(1), 12, 10));
+    framed->set_fit_content(true);
+    framed->set_text("[url=codex]图鉴[/url]里记着每一种怪物的习性、出没之处和掉落的物品，翻开看看吧。");
+    ui.step();
+    EXPECT_LE(framed->text_layout().width, 300 - 24 + 0.5f);
+    EXPECT_NEAR(framed->get_size().y, std::ceil(framed->get_content_height()) + 20, 1.0);
+    const fonts::PlacedGlyph& first = framed->text_layout().glyphs.front();
+    glm::vec2 at = framed->get_global_position() + glm::vec2(12 + first.x + first.advance / 2, 10 + first.baseline - 4);
+    framed->meta_clicked.connect([&](const std::string& m) { clicked.push_back(m); });
+    ui.mouse_button(at, 1, true);
+    ui.mouse_button(at, 1, false);
+    EXPECT_EQ(clicked.back(), "codex");
+
     auto* scroller = add<RichTextLabel>("Body");
     scroller->set_size({200, 60});
     std::string many;
@@ -222,6 +237,32 @@ TEST_F(WidgetTest, ScrollContainerSwipesThroughPassingChildrenAndSignals) {
     EXPECT_EQ(sc->get_h_scroll(), before);
 }
 
+TEST_F(WidgetTest, SwipeFollowsTheFingerOnAScaledScreenAndClicksNothing) {
+    // A phone window twice the design size: the canvas is scaled by 2.
+    ui.gui().set_base_size({1280, 720});
+    ui.gui().set_viewport_size({2560, 1440});
+    auto* sc = add<ScrollContainer>("List");
+    sc->set_size({400, 300});
+    sc->horizontal_scroll_mode = ScrollMode::Disabled;
+    auto* col = sc->make_child<VBoxContainer>("Column");
+    std::vector<Button*> rows;
+    int clicks = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto* b = col->make_child<Button>("Row" + std::to_string(i), "物品" + std::to_string(i));
+        b->set_custom_minimum_size({0, 80});
+        b->mouse_filter = MouseFilter::Pass;
+        b->pressed.connect([&] { ++clicks; });
+        rows.push_back(b);
+    }
+    ui.step();
+    ASSERT_FLOAT_EQ(ui.gui().ui_scale(), 2.0f);
+    ui.drag_by(ui.centre_of(rows[2]), {0, -120}, true, 6);
+    EXPECT_NEAR(sc->get_v_scroll(), 120, 0.01);  // the content moved as far as the finger
+    EXPECT_EQ(clicks, 0);                        // the row under the lifted finger did not fire
+    EXPECT_TRUE(ui.tap(rows[3]));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WidgetTest, OptionButtonPopupPicksItemsAndClosesOnOutsidePress) {
     auto* opt = add<OptionButton>("Quality");
     opt->set_position({100, 100});
@@ -292,6 +333,34 @@ TEST_F(WidgetTest, ModalDialogsStackAndSwallowWhatLiesBeneath) {
     EXPECT_TRUE(ui.click(cancel));
     EXPECT_EQ(cancels, 1);
     EXPECT_GE(first->panel()->get_size().x, 440);
+}
+
+TEST_F(WidgetTest, KeysDoNotReachControlsBeneathAModalDialog) {
+    auto* home = add<Button>("NewGame", "新游戏");
+    home->set_position({20, 20});
+    home->set_size({260, 58});
+    int home_presses = 0;
+    home->pressed.connect([&] { ++home_presses; });
+    ui.focus(home);
+    auto* dialog = add<ModalDialog>("OverwriteDialog");
+    auto* ok = dialog->content()->make_child<Button>("Confirm", "确定");
+    int oks = 0;
+    ok->pressed.connect([&] { ++oks; });
+    ui.step();
+    ui.key(SDLK_RETURN);
+    EXPECT_EQ(home_presses, 0);
+    // Tab walks only the dialog's controls.
+    ui.key(SDLK_TAB);
+    EXPECT_TRUE(ok->has_focus());
+    ui.key(SDLK_TAB);
+    EXPECT_TRUE(ok->has_focus());
+    ui.key(SDLK_RETURN);
+    EXPECT_EQ(oks, 1);
+    dialog->close();
+    ui.step();
+    ui.focus(home);
+    ui.key(SDLK_RETURN);
+    EXPECT_EQ(home_presses, 1);
 }
 
 TEST_F(WidgetTest, CustomDrawingRunsOnDemandAndModulatesAndClips) {
