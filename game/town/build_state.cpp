@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/clock.h"
@@ -13,6 +14,13 @@ namespace {
 
 // The record used while no tree holds a registered one (tools, tests, early start-up).
 std::unique_ptr<BuildState> g_detached;
+
+// Stack counts come from the save as any number; a sum must stop at the ends of the range.
+int64_t add_saturating(int64_t a, int64_t b) {
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
 
 bool is_city_hall(std::string_view type) {
     // Only the lord manor founds a city; the building catalogue will carry the flag.
@@ -98,7 +106,7 @@ int64_t BuildState::lord_manor_placed_count() const {
 int64_t BuildState::bag_count(std::string_view type) const {
     int64_t n = 0;
     for (const eng::Var& stack : bag)
-        if (stack.is_dict() && eng::text(stack.as_dict(), "type") == type) n += eng::whole(stack.as_dict(), "count", 0);
+        if (stack.is_dict() && eng::text(stack.as_dict(), "type") == type) n = add_saturating(n, eng::whole(stack.as_dict(), "count", 0));
     return n;
 }
 
@@ -113,7 +121,7 @@ bool BuildState::add_to_bag(std::string_view type, int64_t count) {
         if (!stack.is_dict()) continue;
         eng::Dict s = stack.as_dict();
         if (eng::text(s, "type") != type) continue;
-        s.set("count", eng::whole(s, "count", 0) + count);
+        s.set("count", add_saturating(eng::whole(s, "count", 0), count));
         return true;
     }
     if (bag_is_full()) return false;

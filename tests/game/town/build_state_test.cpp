@@ -121,6 +121,18 @@ TEST(BuildState, RestoreMendsWhatOlderOrDamagedSavesLack) {
     eng::clock::use_real_clock();
 }
 
+TEST(BuildState, TamperedStackCountsStayAtTheEndsOfTheRange) {
+    // 1e300 reads as the largest whole number; sums and additions must stop there, not wrap.
+    game::BuildState town;
+    town.apply_saved_state(parse(R"({"bag": [{"type": "lord_manor", "count": 1e300}, {"type": "lord_manor", "count": 1e300},
+                                             {"type": "wall", "count": -1e300}, {"type": "wall", "count": -1e300}]})"));
+    EXPECT_EQ(town.bag_count("lord_manor"), INT64_MAX);
+    EXPECT_TRUE(town.has_lord_manor());
+    EXPECT_EQ(town.bag_count("wall"), INT64_MIN);
+    EXPECT_TRUE(town.add_to_bag("lord_manor", 5));
+    EXPECT_EQ(eng::whole(town.bag[0].as_dict(), "count"), INT64_MAX);
+}
+
 TEST(BuildStateRef, FindsTheRegisteredRecordElseKeepsOneOfItsOwn) {
     game::BuildState& detached = game::build_state_ref::get_state(nullptr);
     EXPECT_EQ(&game::build_state_ref::get_state(nullptr), &detached);
