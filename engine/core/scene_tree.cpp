@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/core/log.h"
 #include "engine/core/task.h"
 #include "engine/core/tween.h"
 #include "engine/input/event.h"
@@ -175,7 +176,11 @@ std::unique_ptr<Node> SceneTree::load_scene(const std::string& path, std::string
 bool SceneTree::change_scene_to_file(const std::string& path) {
     std::string err;
     auto scene = load_scene(path, &err);
-    if (!scene) return false;
+    if (!scene) {
+        // Callers only learn that it failed; the file and node at fault are in the reason.
+        log::error("[SceneTree] " + (err.empty() ? path : err));
+        return false;
+    }
     change_scene_to_node(std::move(scene), path);
     return true;
 }

@@ -61,7 +61,8 @@ public:
     const SceneLoader& scene_loader() const { return loader_; }
     /// Loads a scene file now, without adding it (null with the reason on failure).
     std::unique_ptr<Node> load_scene(const std::string& path, std::string* error = nullptr) const;
-    /// Replaces the current scene at the end of this frame; false when the file cannot be loaded.
+    /// Replaces the current scene at the end of this frame; false when the file cannot be loaded
+    /// (the loader's reason is logged as an error, and the current scene stays).
     bool change_scene_to_file(const std::string& path);
     /// Replaces the current scene at the end of this frame with a built tree.
     void change_scene_to_node(std::unique_ptr<Node> scene, std::string path = {});

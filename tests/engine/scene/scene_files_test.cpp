@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/io/files.h"
 #include "engine/physics/area_3d.h"
@@ -148,7 +149,22 @@ TEST_F(SceneFilesTest, TheTreeOpensScenesThroughTheInstalledLoader) {
     tree.step(0.0);
     ASSERT_TRUE(tree.current_scene());
     EXPECT_EQ(tree.current_scene()->name(), "Portal");
-    EXPECT_FALSE(tree.change_scene_to_file("scenes/Missing"));
+
+    // A refused file leaves the open scene as it was and says where the fault is.
+    write("scenes/Broken", R"({"root": {"name": "B", "kind": "Node3D", "children": [{"name": "S", "kind": "Sphere"}]}})");
+    const std::pair<const char*, const char*> refused[] = {
+        {"scenes/Missing", "scenes/Missing.json: file not found"},
+        {"scenes/Broken", "scenes/Broken.json: node \"B/S\": unknown kind \"Sphere\""},
+    };
+    for (const auto& [path, reason] : refused) {
+        log::Capture log;
+        EXPECT_FALSE(tree.change_scene_to_file(path));
+        tree.step(0.0);
+        ASSERT_TRUE(tree.current_scene());
+        EXPECT_EQ(tree.current_scene()->name(), "Portal");
+        EXPECT_EQ(tree.current_scene()->child_count(), 1);
+        EXPECT_TRUE(log.contains(reason, log::Level::Error)) << path;
+    }
 }
 
 struct BadCase {
