@@ -100,6 +100,7 @@ private:
     };
 
     std::vector<std::string> stack_;
+    int built_ = 0;
 
     std::unique_ptr<Node> fail(const std::string& file, const std::string& node_path, const std::string& why) {
         if (error.empty()) error = node_path.empty() ? file + ": " + why : file + ": node \"" + node_path + "\": " + why;
@@ -140,6 +141,9 @@ private:
             exports = e->as_dict().duplicate(true);
         }
         if (export_overrides) exports.merge(*export_overrides, true);
+
+        if (++built_ > MAX_SCENE_NODES)
+            return bad("the scene builds more than " + std::to_string(MAX_SCENE_NODES) + " nodes");
 
         std::unique_ptr<Node> node;
         if (const Var* inst = obj.find("instance")) {

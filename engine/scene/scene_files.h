@@ -17,6 +17,8 @@ namespace eng::scene_files {
 constexpr int FORMAT = 1;
 /// Deepest nesting of scene instances; deeper is refused as a runaway.
 constexpr int MAX_INSTANCE_DEPTH = 16;
+/// Most nodes one load may build, instances included: a file whose instances fan out cannot exhaust memory.
+constexpr int MAX_SCENE_NODES = 100000;
 
 /// Builds the node tree of a model file placed by `"instance": "....glb"` (the renderer installs one).
 /// Without it a model instance is an empty Node3D that keeps the path (`scene_file_path`).

@@ -242,6 +242,21 @@ TEST_F(SceneFilesTest, AFaultDeepInAnInstanceNamesBothFiles) {
     EXPECT_EQ(error, "scenes/Outer.json: node \"O/In\": scenes/parts/Broken.json: node \"B/S\": unknown kind \"Sphere\"");
 }
 
+TEST_F(SceneFilesTest, InstancesThatFanOutAreRefusedBeforeTheyExhaustMemory) {
+    // Each level instances the one below ten times: 10^6 nodes at the bottom.
+    write("scenes/FanL6", R"({"root": {"name": "Leaf", "kind": "Node3D"}})");
+    for (int level = 5; level >= 0; --level) {
+        std::string kids;
+        for (int i = 0; i < 10; ++i)
+            kids += std::string(i ? "," : "") + "{\"name\": \"C" + std::to_string(i) + "\", \"instance\": \"scenes/FanL" +
+                    std::to_string(level + 1) + "\"}";
+        write("scenes/FanL" + std::to_string(level), R"({"root": {"name": "N", "kind": "Node3D", "children": [)" + kids + "]}}");
+    }
+    std::string error;
+    EXPECT_FALSE(scene_files::load("scenes/FanL0", &error));
+    EXPECT_NE(error.find("more than 100000 nodes"), std::string::npos) << error;
+}
+
 TEST(ScenePaths, OnlyCleanRelativePathsAreScenesOrModels) {
     EXPECT_TRUE(scene_files::is_scene_path("scenes/GreenCity"));
     EXPECT_TRUE(scene_files::is_scene_path("scenes/caves/Cave3"));
