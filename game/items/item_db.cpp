@@ -6,19 +6,11 @@ namespace game::item_db {
 
 namespace {
 
-eng::Dict g_table;
-bool g_loaded = false;
+KeptTable g_table(EQUIPMENT_PATH);
 
 }  // namespace
 
-eng::Dict load_equip_config() {
-    if (g_loaded) return g_table;
-    eng::Var parsed = DataLoader::load_json(std::string(EQUIPMENT_PATH));
-    if (!parsed.is_dict()) return eng::Dict();
-    g_table = parsed.as_dict();
-    g_loaded = true;
-    return g_table;
-}
+eng::Dict load_equip_config() { return g_table.get(); }
 
 std::string get_equip_name(std::string_view type_id) {
     eng::Var entry = load_equip_config().get(eng::Var(type_id));
@@ -31,8 +23,7 @@ std::string get_equip_model(std::string_view type_id) {
 }
 
 void reset() {
-    g_table = eng::Dict();
-    g_loaded = false;
+    g_table.reset();
 }
 
 }  // namespace game::item_db

@@ -8,8 +8,7 @@ namespace game::npc {
 
 namespace {
 
-eng::Dict g_table;
-bool g_loaded = false;
+KeptTable g_table(NPC_TYPES_PATH);
 
 // Only files behind the resource loader count: a stand-in model has nothing to load
 // ahead, and the warm-up queue would drop the path anyway.
@@ -19,14 +18,7 @@ void add_if_exists(const std::string& path, std::vector<std::string>& out) {
 
 }  // namespace
 
-eng::Dict load_npc_config() {
-    if (g_loaded) return g_table;
-    const eng::Var parsed = DataLoader::load_json(std::string(NPC_TYPES_PATH));
-    if (!parsed.is_dict()) return eng::Dict();
-    g_table = parsed.as_dict();
-    g_loaded = true;
-    return g_table;
-}
+eng::Dict load_npc_config() { return g_table.get(); }
 
 std::vector<std::string> warm_model_paths(std::span<const std::string_view> type_ids) {
     std::vector<std::string> out;
@@ -48,8 +40,7 @@ std::vector<std::string> warm_model_paths(std::span<const std::string_view> type
 }
 
 void reset() {
-    g_table = eng::Dict();
-    g_loaded = false;
+    g_table.reset();
 }
 
 }  // namespace game::npc

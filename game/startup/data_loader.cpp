@@ -87,4 +87,21 @@ std::string DataLoader::unscramble(std::string_view bytes) {
 
 void DataLoader::clear_cache_for_tests() { g_cache.clear(); }
 
+eng::Dict KeptTable::get(std::string_view failure_message) {
+    if (loaded_) return table_;
+    eng::Var parsed = DataLoader::load_json(path_);
+    if (!parsed.is_dict()) {
+        if (!failure_message.empty()) eng::log::error(std::string(failure_message) + path_);
+        return eng::Dict();
+    }
+    table_ = parsed.as_dict();
+    loaded_ = true;
+    return table_;
+}
+
+void KeptTable::reset() {
+    table_ = eng::Dict();
+    loaded_ = false;
+}
+
 }  // namespace game

@@ -57,4 +57,21 @@ public:
     static void clear_cache_for_tests();
 };
 
+/// A table that a catalogue reads through the loader and keeps after the first success:
+/// the file's object, or an empty one (and the file asked for again next time) when it
+/// gives no object.
+class KeptTable {
+public:
+    explicit KeptTable(std::string_view path) : path_(path) {}
+    /// The kept table; on failure logs `failure_message` followed by the path, unless it is empty.
+    eng::Dict get(std::string_view failure_message = {});
+    /// Forgets the table (tests).
+    void reset();
+
+private:
+    std::string path_;
+    eng::Dict table_;
+    bool loaded_ = false;
+};
+
 }  // namespace game
