@@ -10,10 +10,10 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/app_loop.h"
+#include "game/base/sound_manager.h"
+#include "game/game_setup.h"
 #include "game/startup/main_menu.h"
-#include "game/startup/sound_manager.h"
 #include "game/town/build_state.h"
-#include "game/world/scene_types.h"
 
 namespace game_app {
 
@@ -45,7 +45,7 @@ int run() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
     eng::SceneTree tree;
-    game::install_scene_files(tree);
+    game::game_setup::install_scene_files(tree);
     // Shared nodes that live across scene changes, found by name under the root.
     tree.add_shared_node(std::make_unique<game::BuildState>());
     tree.add_shared_node(std::make_unique<game::SoundManager>());

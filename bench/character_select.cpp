@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/gui.h"
-#include "game/startup/character_catalog.h"
+#include "game/base/character_catalog.h"
 #include "game/startup/character_select.h"
 
 namespace {

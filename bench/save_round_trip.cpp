@@ -13,12 +13,12 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/files.h"
+#include "game/base/game_state.h"
+#include "game/base/player_record_source.h"
+#include "game/base/save_system.h"
 #include "game/codex/codex_state.h"
-#include "game/player/player_record_source.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/game_state.h"
-#include "game/startup/save_system.h"
 #include "game/town/build_state.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "engine/core/json.h"
 #include "engine/io/files.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
 #include "engine/io/files.h"
-#include "game/startup/save_system.h"
+#include "game/base/save_system.h"
 
 namespace game::announcement {
 

@@ -6,9 +6,9 @@
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/random.h"
+#include "game/base/data_loader.h"
 #include "game/npc/npc_config.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/data_loader.h"
 
 namespace game::daily_system {
 

@@ -24,10 +24,10 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
 #include "engine/ui/viewport_container.h"
+#include "game/base/character_catalog.h"
+#include "game/base/game_state.h"
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
-#include "game/startup/character_catalog.h"
-#include "game/startup/game_state.h"
 #include "game/startup/menu_widgets.h"
 
 namespace game {

@@ -8,8 +8,8 @@
 #include "engine/core/utf8.h"
 #include "engine/io/files.h"
 #include "engine/net/http_service.h"
-#include "game/startup/data_loader.h"
-#include "game/startup/save_system.h"
+#include "game/base/data_loader.h"
+#include "game/base/save_system.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/var.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 #include "game/store_platform/taptap_sdk.h"
 
 namespace game::anti_addiction {

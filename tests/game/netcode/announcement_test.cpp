@@ -4,8 +4,8 @@
 
 #include "engine/core/paths.h"
 #include "engine/io/files.h"
+#include "game/base/save_system.h"
 #include "game/netcode/announcement.h"
-#include "game/startup/save_system.h"
 
 using namespace game;
 

@@ -5,27 +5,27 @@
 #include <string_view>
 
 #include "engine/core/json.h"
+#include "game/base/cloud_buffer.h"
+#include "game/base/game_state.h"
+#include "game/base/save_system.h"
 #include "game/codex/codex_state.h"
 #include "game/netcode/announcement.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/game_state.h"
-#include "game/startup/save_system.h"
 #include "game/store_platform/anti_addiction.h"
-#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/world/scene_portal.h"
-#include "startup_fixture.h"
+#include "support/game_data_fixture.h"
 
-class MenuTest : public StartupTest {
+class MenuTest : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         reset_run();
     }
     void TearDown() override {
         reset_run();
-        StartupTest::TearDown();
+        GameDataTest::TearDown();
     }
 
     static void reset_run() {

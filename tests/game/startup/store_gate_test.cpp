@@ -2,9 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/cloud_buffer.h"
 #include "game/startup/store_gate.h"
 #include "game/store_platform/anti_addiction.h"
-#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
