@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_tree.h"
-#include "game/codex/codex_state.h"
-#include "game/quests/quest_system.h"
-#include "game/town/build_state.h"
+#include "game/base/unique_unit.h"
 
 namespace game::game_state {
 
@@ -111,6 +109,22 @@ void restore_unique_states(const eng::Dict& states) {
     g_unique_states = kept;
 }
 
+eng::Dict merge_unique_states(eng::Node* scene) {
+    eng::Dict merged = unique_states_snapshot();
+    if (!scene || !scene->is_inside_tree()) return merged;
+
+    for (eng::Node* node : scene->tree()->get_nodes_in_group("npc")) {
+        auto* unit = dynamic_cast<UniqueUnit*>(node);
+        if (!unit || !unit->is_unique()) continue;
+        const std::string type_id = unit->self_type_id();
+        if (type_id.empty() || type_id.starts_with("citizen_") || is_slain(type_id)) continue;
+        merged.set(type_id, unit->save_unit_state());
+    }
+
+    restore_unique_states(merged);
+    return merged;
+}
+
 // ---- endless dungeon ----
 
 int64_t& dungeon_record() { return g_dungeon_record; }
@@ -147,10 +161,14 @@ void dungeon_restore(const eng::Dict& progress) {
 
 // ---- whole run ----
 
-void reset() {
+void reset_hero_and_waiting_saves() {
     g_character_id.clear();
     g_pending_save_data = eng::Dict();
     g_transition_save_data = eng::Dict();
+}
+
+void reset() {
+    reset_hero_and_waiting_saves();
     g_slain_unique = eng::Dict();
     g_unique_states = eng::Dict();
 
@@ -159,10 +177,6 @@ void reset() {
     g_dungeon_left = -1;
     g_dungeon_left_floor = 0;
     g_dungeon_claimed = 0;
-
-    quest_system::reset();
-    codex_state::reset();
-    build_state_ref::get_state().reset();
 }
 
 }  // namespace game::game_state

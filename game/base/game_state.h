@@ -12,6 +12,10 @@
 #include "engine/core/var.h"
 #include "game/base/character_catalog.h"
 
+namespace eng {
+class Node;
+}
+
 namespace game::game_state {
 
 /// One pet egg per this many record floors of the endless dungeon.
@@ -64,6 +68,11 @@ eng::Dict unique_states_snapshot();
 /// Replaces every state: each member whose value is a dictionary is kept under its
 /// key as text, the rest dropped.
 void restore_unique_states(const eng::Dict& states);
+/// The save's `unique_npc`: the remembered states, with every living unique character of
+/// the scene's tree (the `npc` group) in its current state; the run state keeps the merged map.
+/// @note Citizens (type ids beginning with "citizen_") and the slain are left out; a scene
+///       outside its tree gives the remembered states alone.
+eng::Dict merge_unique_states(eng::Node* scene);
 
 // ---- endless dungeon ----
 // Read and written directly by the dungeon scenes, the portals, the record-reward
@@ -89,8 +98,11 @@ eng::Dict dungeon_to_save();
 void dungeon_restore(const eng::Dict& progress);
 
 // ---- whole run ----
-/// Everything above back to its start value, and the quests, the codex and the
-/// town's build record reset too. The daily tasks are left alone (the new game resets them).
+/// The hero id and both waiting save records back to none.
+void reset_hero_and_waiting_saves();
+/// Everything above back to its start value.
+/// @note Only this module: the new game resets every module with run state through the
+///       save sections (save_sections::reset_all).
 void reset();
 
 }  // namespace game::game_state

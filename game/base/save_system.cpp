@@ -14,11 +14,7 @@
 #include "game/base/cloud_buffer.h"
 #include "game/base/game_state.h"
 #include "game/base/player_record_source.h"
-#include "game/base/unique_unit.h"
-#include "game/codex/codex_state.h"
-#include "game/quests/daily_system.h"
-#include "game/quests/quest_system.h"
-#include "game/town/build_state.h"
+#include "game/base/save_sections.h"
 
 #ifndef GAME_VERSION
 #define GAME_VERSION ""
@@ -41,24 +37,6 @@ std::string os_save_path() {
     std::string path = save_path();
     if (path.starts_with("user://") || path.starts_with("res://")) return eng::paths::resolve(path);
     return path;
-}
-
-/// The remembered unique characters, with the living ones of this tree in their
-/// current state; the run state takes the merged map too.
-eng::Dict merge_unique_states(eng::Node* scene) {
-    eng::Dict merged = game_state::unique_states_snapshot();
-    if (!scene->is_inside_tree()) return merged;
-
-    for (eng::Node* node : scene->tree()->get_nodes_in_group("npc")) {
-        auto* unit = dynamic_cast<UniqueUnit*>(node);
-        if (!unit || !unit->is_unique()) continue;
-        const std::string type_id = unit->self_type_id();
-        if (type_id.empty() || type_id.starts_with("citizen_") || game_state::is_slain(type_id)) continue;
-        merged.set(type_id, unit->save_unit_state());
-    }
-
-    game_state::restore_unique_states(merged);
-    return merged;
 }
 
 /// The digits of a version component, without leading zeros ("" for none). Compared
@@ -101,17 +79,14 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
     record.set("character_id", body->character_id());
     record.set("scene", target.scene);
     record.set("cell", target.cell);
-    record.set("slain", game_state::slain_list());
-    // The merge updates the run state even when the write below fails.
-    record.set("unique_npc", merge_unique_states(scene));
-    record.set("quests", quest_system::to_save());
-    record.set("codex", codex_state::to_save());
-    record.set("dungeon", game_state::dungeon_to_save());
-    record.set("daily", daily_system::to_save());
-    // The town belongs to the running game, not to the scene: a scene already taken
-    // out of the tree still saves the registered record, never the empty stand-in.
-    BuildState& town = scene->is_inside_tree() ? build_state_ref::get_state(scene->tree()) : build_state_ref::get_state();
-    record.set("build", town.collect_save_state());
+    // The shared nodes belong to the running game, not to the scene: a scene already
+    // taken out of its tree still saves the running tree's town, never an empty stand-in.
+    save_sections::SaveContext context;
+    context.scene = scene;
+    context.tree = scene->is_inside_tree() ? scene->tree() : eng::SceneTree::current();
+    // Every module's part, in the table's order; what they gather stays in the run
+    // state even when the write below fails.
+    save_sections::write_all(record, context);
     record.set("player", body->collect_save_state(target.position));
 
     const std::string path = os_save_path();

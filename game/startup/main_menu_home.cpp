@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/texture_rect.h"
-#include "game/base/game_state.h"
+#include "game/base/save_sections.h"
 #include "game/base/save_system.h"
 #include "game/netcode/announcement.h"
 #include "game/startup/character_select.h"
@@ -173,7 +173,7 @@ void MainMenu::_on_start_new_pressed() {
         if (Control* d = _dialog.get()) d->show();
         return;
     }
-    game_state::reset();
+    save_sections::reset_all(tree());
     _show_select();
 }
 
@@ -200,7 +200,7 @@ void MainMenu::_build_overwrite_dialog() {
 void MainMenu::_confirm_overwrite() {
     if (Control* d = _dialog.get()) d->hide();
     // The save stays on disk: the first save in play overwrites it.
-    game_state::reset();
+    save_sections::reset_all(tree());
     _show_select();
 }
 
@@ -209,7 +209,7 @@ void MainMenu::_start_game() {
     CharacterSelect* s = select();
     if (_switching || !s || s->selected_index() < 0) return;
 
-    menu_flow::prepare_new_game(s->selected_id());
+    menu_flow::prepare_new_game(tree(), s->selected_id());
     _switching = true;
     announcement::prepare_auto_show();
     start(switch_scene_when_warm(std::string(menu_flow::NEXT_SCENE)));

@@ -9,26 +9,14 @@
 #include "engine/scene/scene_files.h"
 #include "game/base/character_catalog.h"
 #include "game/base/game_state.h"
+#include "game/base/save_sections.h"
 #include "game/base/save_system.h"
-#include "game/codex/codex_state.h"
 #include "game/npc/npc_config.h"
 #include "game/quests/daily_system.h"
-#include "game/quests/quest_system.h"
-#include "game/town/build_state.h"
 #include "game/world/deep_cell.h"
 #include "game/world/scene_portal.h"
 
 namespace game::menu_flow {
-
-namespace {
-
-// A save member the loader may have stored as any type; the receivers take what they get.
-eng::Var member_or(const eng::Dict& record, const char* key, eng::Var fallback) {
-    const eng::Var* v = record.find(key);
-    return v && !v->is_null() ? *v : fallback;
-}
-
-}  // namespace
 
 bool is_known_scene(std::string_view path) {
     if (!eng::scene_files::is_scene_path(path)) return false;
@@ -55,19 +43,8 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree) {
 
     game_state::set_character(character_id);
     game_state::set_pending_save(record);
-    game_state::restore_slain(eng::array_of(record, "slain"));
-    quest_system::from_save(member_or(record, "quests", eng::Dict()));
-    codex_state::restore(member_or(record, "codex", eng::Dict()));
-    daily_system::from_save(member_or(record, "daily", eng::Dict()));
-    daily_system::auto_reset_on_new_day();
-    BuildState& build = build_state_ref::get_state(tree);
-    build.apply_saved_state(eng::dict_of(record, "build"));
-
-    // A lord manor lost with a rolled-back town must be earnable again.
-    if (quest_system::state_of(LORD_MANOR_QUEST) == quest_system::State::DONE && !build.has_lord_manor())
-        quest_system::reset_to_none(LORD_MANOR_QUEST);
-
-    if (eng::Var dungeon = record.get("dungeon"); dungeon.is_dict()) game_state::dungeon_restore(dungeon.as_dict());
+    // Every module restores its own member, in the table's order.
+    save_sections::read_all(record, tree);
 
     std::string scene = eng::text(record, "scene", NEXT_SCENE);
     result.scene = is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
@@ -99,10 +76,9 @@ std::string _rejected_save_message(std::string_view reason) {
     return first + "\n\n" + second;
 }
 
-int prepare_new_game(std::string_view character_id) {
-    game_state::clear_pending_save();
-    game_state::reset();
-    daily_system::reset();
+int prepare_new_game(const eng::SceneTree* tree, std::string_view character_id) {
+    // Every module with run state back to its start, the waiting pending save included.
+    save_sections::reset_all(tree);
     daily_system::auto_reset_on_new_day();
     game_state::set_character(character_id);
     const int level = std::max(1, character_catalog::get_character(character_id).level());

@@ -1,7 +1,7 @@
 #pragma once
 // What the main menu hands to the run state before the first scene opens: on
-// continue, every module restores its part of the save in a fixed order; on a new
-// game, the run state and the daily tasks are reset, the chosen hero is set and the
+// continue, every module restores its part of the save in the order of the save
+// sections; on a new game, every section is reset, the chosen hero is set and the
 // day's hunt and commission monsters are picked for its start level.
 // The screens (buttons, dialogs, the warm-up wait) are the main menu's.
 
@@ -20,8 +20,6 @@ namespace game::menu_flow {
 constexpr std::string_view NEXT_SCENE = "scenes/ForestCamp";
 /// Character types of the first scene whose models are warmed at start.
 constexpr std::array<std::string_view, 3> CAMP_WARM_TYPES = {"chicken", "cat", "hunter"};
-/// The quest whose reward is the lord manor; done without a manor it is offered again.
-constexpr std::string_view LORD_MANOR_QUEST = "frost_manor_grant";
 
 /// Whether a path names one of the game's scenes: a scene path ("scenes/X") whose file is in the data.
 /// @note Anything else (other folders, "..", absolute or virtual paths, a missing file) is not a scene,
@@ -46,9 +44,10 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree);
 /// The rejected-save dialog's message for a refusal reason: two paragraphs.
 std::string _rejected_save_message(std::string_view reason);
 
-/// Resets the run state and the daily tasks, sets the chosen hero and picks the day's hunt
-/// and commission monsters for the hero's start level; returns that level.
-int prepare_new_game(std::string_view character_id);
+/// Resets every save section (the town of `tree`'s root among them), starts the day, sets the
+/// chosen hero and picks the day's hunt and commission monsters for the hero's start level;
+/// returns that level.
+int prepare_new_game(const eng::SceneTree* tree, std::string_view character_id);
 
 /// The paths warmed as critical at the main menu's start: the first scenes, the camp's
 /// character models, every hero model, then what `continue_warmup_paths` gives.

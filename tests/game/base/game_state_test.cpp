@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/json.h"
-#include "game/codex/codex_state.h"
-#include "game/quests/daily_system.h"
-#include "game/quests/quest_system.h"
-#include "game/town/build_state.h"
 #include "support/game_data_fixture.h"
 
 namespace gs = game::game_state;
@@ -18,11 +14,9 @@ protected:
     void SetUp() override {
         GameDataTest::SetUp();
         gs::reset();
-        game::daily_system::reset();
     }
     void TearDown() override {
         gs::reset();
-        game::daily_system::reset();
         GameDataTest::TearDown();
     }
 };
@@ -172,17 +166,13 @@ TEST_F(GameStateTest, DungeonProgressSurvivesItsSaveForm) {
     EXPECT_EQ(gs::dungeon_left_floor(), 6);
 }
 
-TEST_F(GameStateTest, ResetClearsTheRunAndItsModulesButNotTheDailyTasks) {
+TEST_F(GameStateTest, ResetClearsTheWholeRunState) {
     gs::set_character("male_a");
     gs::set_pending_save(eng::Dict{{"scene", "x"}});
     gs::set_transition_save(eng::Dict{{"scene", "y"}});
     gs::register_slain("hunter");
     gs::set_unique_state("apprentice_knight", eng::Dict{{"level", 5}});
     gs::dungeon_restore(eng::Dict{{"record", 20}, {"floor", 21}, {"claimed", 10}, {"left", 3}, {"left_floor", 21}});
-    game::quest_system::from_save(eng::Dict{{"frost_manor_grant", eng::Dict{{"state", 3}}}});
-    game::codex_state::unlock_equipment("sword");
-    game::build_state_ref::get_state().add_to_bag("lord_manor");
-    game::daily_system::from_save(eng::Dict{{"last_date", "2000-01-01"}, {"entered", 1}});
 
     gs::reset();
 
@@ -193,11 +183,6 @@ TEST_F(GameStateTest, ResetClearsTheRunAndItsModulesButNotTheDailyTasks) {
     EXPECT_TRUE(gs::unique_states_snapshot().empty());
     EXPECT_EQ(gs::dungeon_to_save(),
               eng::Dict({{"record", 0}, {"floor", 0}, {"claimed", 0}, {"left", -1}, {"left_floor", 0}}));
-    EXPECT_TRUE(game::quest_system::to_save().empty());
-    EXPECT_FALSE(game::codex_state::equipment_discovered("sword"));
-    EXPECT_FALSE(game::build_state_ref::get_state().has_lord_manor());
-    EXPECT_EQ(eng::text(game::daily_system::to_save(), "last_date"), "2000-01-01");
-    EXPECT_EQ(eng::whole(game::daily_system::to_save(), "entered"), 1);
 }
 
 }  // namespace

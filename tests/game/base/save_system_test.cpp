@@ -21,6 +21,7 @@
 #include "game/quests/quest_system.h"
 #include "game/town/build_state.h"
 #include "support/game_data_fixture.h"
+#include "support/reset_run.h"
 
 namespace save = game::save_system;
 namespace gs = game::game_state;
@@ -84,10 +85,7 @@ protected:
     }
 
     static void forget_run() {
-        gs::reset();
-        game::daily_system::reset();
-        save::reset_for_tests();
-        game::cloud_buffer::reset();
+        testing_support::reset_run();
         eng::cmdline::set(std::vector<std::string>{});
     }
 

@@ -204,7 +204,7 @@ TEST_F(NewGame, ResetsTheRunAndSetsTheHero) {
     quest_system::from_save(eng::Dict{{"q1", eng::Dict{{"state", 3}}}});
     daily_system::from_save(eng::Dict{{"entered", 3}});
 
-    int level = menu_flow::prepare_new_game("male_a");
+    int level = menu_flow::prepare_new_game(nullptr, "male_a");
     EXPECT_EQ(game_state::get_character_id(), "male_a");
     EXPECT_FALSE(game_state::has_pending_save());
     EXPECT_EQ(quest_system::state_of("q1"), quest_system::State::NONE);
@@ -219,9 +219,9 @@ TEST_F(NewGame, StartLevelIsAtLeastOne) {
     use_own_data_root();
     write_data("data/characters.json",
                R"({"characters":{"vet":{"level":12},"zero":{"level":0},"none":{}}})");
-    EXPECT_EQ(menu_flow::prepare_new_game("vet"), 12);
-    EXPECT_EQ(menu_flow::prepare_new_game("zero"), 1);
-    EXPECT_EQ(menu_flow::prepare_new_game("none"), 1);
+    EXPECT_EQ(menu_flow::prepare_new_game(nullptr, "vet"), 12);
+    EXPECT_EQ(menu_flow::prepare_new_game(nullptr, "zero"), 1);
+    EXPECT_EQ(menu_flow::prepare_new_game(nullptr, "none"), 1);
 }
 
 TEST_F(NewGame, TheDailyKillQuestsArePickedForTheHerosStartLevel) {
@@ -239,13 +239,13 @@ TEST_F(NewGame, TheDailyKillQuestsArePickedForTheHerosStartLevel) {
     };
 
     // Level 1: one monster within reach, so the commission shares it.
-    menu_flow::prepare_new_game("zero");
+    menu_flow::prepare_new_game(nullptr, "zero");
     EXPECT_EQ(picks(), (std::set<std::string>{"slime"}));
     EXPECT_EQ(quest_system::state_of(quest_system::DAILY_HUNT_ID), quest_system::State::ACTIVE);
     EXPECT_EQ(quest_system::state_of(quest_system::DAILY_FORGE_ID), quest_system::State::ACTIVE);
 
     // Level 12 reaches the big one too, and the commission takes the other monster.
-    menu_flow::prepare_new_game("vet");
+    menu_flow::prepare_new_game(nullptr, "vet");
     EXPECT_EQ(picks(), (std::set<std::string>{"slime", "slime_big"}));
 }
 
