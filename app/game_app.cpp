@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/app/app_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/app_loop.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
 

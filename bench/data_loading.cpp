@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "game/base/data_loader.h"
 
 namespace {

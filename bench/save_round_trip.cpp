@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/files.h"
 #include "game/base/game_state.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"

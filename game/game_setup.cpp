@@ -1,9 +1,12 @@
 #include "game/game_setup.h"
 
+#include "engine/audio/audio_clip.h"
+#include "engine/io/resource_loader.h"
 #include "engine/physics/physics_node_kinds.h"
 #include "engine/render/render_node_kinds.h"
 #include "engine/scene/scene_files.h"
 #include "engine/scene/script_registry.h"
+#include "engine/ui/ui_node_kinds.h"
 #include "game/base/game_state.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
@@ -28,6 +31,7 @@ eng::Dict dict_or_empty(const eng::Var& v) { return v.is_dict() ? v.as_dict() : 
 void register_scene_types() {
     eng::register_physics_node_kinds();
     eng::register_render_node_kinds();
+    eng::register_ui_node_kinds();
     // The game's script classes, by the script paths its scene files name them with.
     register_main_menu_script();
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
@@ -105,6 +109,7 @@ void add_shared_nodes(eng::SceneTree& tree) {
 }
 
 void install(eng::SceneTree& tree) {
+    eng::register_audio_formats(eng::resources());
     install_scene_files(tree);
     register_save_sections();
     add_shared_nodes(tree);

@@ -18,7 +18,8 @@ void install_scene_files(eng::SceneTree& tree);
 /// The shared nodes that outlive scene changes, found by name under the root: those the
 /// tree does not hold yet, in the order they depend on each other.
 void add_shared_nodes(eng::SceneTree& tree);
-/// Everything above: what the game does with its tree before the first scene opens.
+/// Everything above, and the sound formats for the game's resource loader: what the game does
+/// with its tree before the first scene opens.
 void install(eng::SceneTree& tree);
 
 }  // namespace game::game_setup

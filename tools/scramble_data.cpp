@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
-#include "engine/io/files.h"
 #include "game/base/data_loader.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 
 namespace game {
 

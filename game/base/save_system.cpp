@@ -3,16 +3,16 @@
 #include <filesystem>
 
 #include "engine/core/clock.h"
-#include "engine/core/command_line.h"
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/files.h"
 #include "game/base/cloud_buffer.h"
 #include "game/base/game_state.h"
+#include "game/base/launch_options.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
 
@@ -30,7 +30,7 @@ std::string g_last_load_save_version;
 std::string g_alternative_path;
 
 /// A run marked headless writes and reads no save unless it was given a file of its own.
-bool headless_guard() { return alternative_save_path().empty() && eng::cmdline::is_script_run(); }
+bool headless_guard() { return alternative_save_path().empty() && launch_options::is_script_run(); }
 
 /// The file-system path of the save in force.
 std::string os_save_path() {
@@ -205,7 +205,7 @@ std::string save_path() {
 
 std::string alternative_save_path() {
     if (!g_alternative_path.empty()) return g_alternative_path;
-    return eng::cmdline::save_path().value_or("");
+    return launch_options::save_path().value_or("");
 }
 
 void set_alternative_save_path(std::string path) { g_alternative_path = std::move(path); }

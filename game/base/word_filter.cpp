@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/utf8.h"
-#include "engine/io/files.h"
 #include "game/base/data_loader.h"
 
 namespace game::word_filter {

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
-#include "engine/io/files.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera3d.h"

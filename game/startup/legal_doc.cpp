@@ -1,12 +1,12 @@
 #include "game/startup/legal_doc.h"
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
-#include "engine/io/files.h"
 #include "engine/net/http_service.h"
 #include "game/base/data_loader.h"
 #include "game/base/save_system.h"

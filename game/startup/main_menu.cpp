@@ -7,7 +7,6 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "engine/platform/os.h"
-#include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
@@ -357,14 +356,6 @@ void MainMenu::quit_game() {
 
 void register_main_menu_script() {
     // Screens are built in code; a scene file only names the screen's class.
-    if (!eng::node_kinds::find("Control")) {
-        eng::node_kinds::register_kind(
-            "Control", eng::node_kinds::kind_of<Control>(
-                           [](Control&, const eng::Dict& props, std::string* error) {
-                               return eng::node_kinds::only_keys(props, {}, error);
-                           },
-                           /*spatial=*/false));
-    }
     eng::scripts::register_script(std::string(MainMenu::SCRIPT_PATH),
                                   [](const eng::Dict&) { return std::make_unique<MainMenu>(); });
 }

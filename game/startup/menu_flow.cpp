@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
-#include "engine/io/files.h"
 #include "engine/scene/scene_files.h"
 #include "game/base/character_catalog.h"
 #include "game/base/game_state.h"

@@ -2,6 +2,7 @@
 // Tests that touch sound: a silent audio server with Master alone, and an
 // empty resource cache, before and after each test.
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_server.h"
 #include "engine/io/resource_loader.h"
 #include "support/game_data_fixture.h"
@@ -21,6 +22,7 @@ protected:
         eng::audio_server().use_silent_backend();
         eng::audio_server().reset();
         eng::resources().reset();
+        eng::register_audio_formats(eng::resources());
     }
     /// A WAV file under the data root in force.
     void write_wav(std::string_view game_path, int channels = 1, int bits = 16, int frames = 2205) {

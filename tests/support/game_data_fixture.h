@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "game/base/character_catalog.h"
 #include "game/base/data_loader.h"
 #include "game/base/word_filter.h"

@@ -6,9 +6,9 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/command_line.h"
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/files.h"
 #include "game/base/game_state.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_system.h"

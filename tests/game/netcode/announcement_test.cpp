@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "game/base/save_system.h"
 #include "game/netcode/announcement.h"
 

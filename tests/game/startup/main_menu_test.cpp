@@ -4,6 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/command_line.h"
+#include "game/game_setup.h"
 #include "game/startup/legal_consent.h"
 #include "game/startup/menu_flow.h"
 #include "main_menu_fixture.h"
@@ -352,7 +353,7 @@ TEST_F(MainMenuTest, OpeningTheMenuRegistersItsNodesAndTheFakePluginFromTheComma
 
     // A return from play opens the same screen through its scene file.
     eng::paths::set_data_root("");
-    eng::scene_files::install(t);
+    game_setup::install_scene_files(t);
     ASSERT_TRUE(t.change_scene_to_file("scenes/MainMenu"));
     t.step(FRAME);
     EXPECT_TRUE(dynamic_cast<MainMenu*>(t.current_scene()));

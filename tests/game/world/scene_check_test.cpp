@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "game/game_setup.h"
 #include "game/world/scene_check.h"
 

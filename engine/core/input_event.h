@@ -1,6 +1,7 @@
 #pragma once
-// Input events as the tree delivers them. The UI toolkit and the input actions
-// add what they need; every event carries the handled flag that stops delivery.
+// Input events as the tree delivers them (so they live beside the tree, in core).
+// The UI toolkit and the input actions add what they need; every event carries
+// the handled flag that stops delivery.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/render/app_loop.h"
+#include "engine/app/app_loop.h"
 
 #include <chrono>
 
@@ -6,8 +6,8 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/command_line.h"
+#include "engine/core/input_event.h"
 #include "engine/core/log.h"
-#include "engine/input/event.h"
 #include "engine/input/input_map.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/gl_context.h"
