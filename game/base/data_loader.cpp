@@ -19,7 +19,7 @@ std::unordered_map<std::string, eng::Var> g_cache;
 
 void xor_with_key(std::string& bytes, size_t first) {
     for (size_t i = first; i < bytes.size(); ++i)
-        bytes[i] = char(uint8_t(bytes[i]) ^ uint8_t(XENC_KEY[(i - first) % XENC_KEY.size()]));
+        bytes[i] = char(uint8_t(bytes[i]) ^ uint8_t(DataLoader::XENC_KEY[(i - first) % DataLoader::XENC_KEY.size()]));
 }
 
 /// Parses the file's bytes; null when they are not JSON or are the literal null.

@@ -11,28 +11,28 @@
 
 namespace game {
 
-/// First four bytes of a scrambled data file.
-constexpr std::string_view XENC_MAGIC = "XENC";
-/// The 35 bytes that scrambled data files are XOR-ed with, repeated from the first
-/// byte after the magic. Obfuscation only, so casual edits of shipped data fail to
-/// parse; not a secret. tools/scramble_data writes the same form.
-constexpr std::string_view XENC_KEY = "EmberRealm-DataKey-7f3a9c21b84e5d06";
-static_assert(XENC_KEY.size() == 35);
-
-/// A data file larger than this is refused as unparsable instead of exhausting memory.
-constexpr int64_t MAX_DATA_FILE_BYTES = int64_t(64) << 20;
-
-/// The tables that the main menu reads ahead of their first use, in this order.
-constexpr std::array<std::string_view, 14> PREFETCH_LIST = {
-    "data/equipment.json",   "data/equipment_sets.json", "data/skills.json",
-    "data/pet_types.json",   "data/npc_types.json",      "data/monster_scenes.json",
-    "data/characters.json",  "data/quests.json",         "data/levels.json",
-    "data/shop.json",        "data/policies.json",       "data/bad_words.json",
-    "data/legal_holidays.json", "data/scene_titles.json",
-};
-
 class DataLoader {
 public:
+    /// First four bytes of a scrambled data file.
+    static constexpr std::string_view XENC_MAGIC = "XENC";
+    /// The 35 bytes that scrambled data files are XOR-ed with, repeated from the first
+    /// byte after the magic. Obfuscation only, so casual edits of shipped data fail to
+    /// parse; not a secret. tools/scramble_data writes the same form.
+    static constexpr std::string_view XENC_KEY = "EmberRealm-DataKey-7f3a9c21b84e5d06";
+    static_assert(XENC_KEY.size() == 35);
+
+    /// A data file larger than this is refused as unparsable instead of exhausting memory.
+    static constexpr int64_t MAX_DATA_FILE_BYTES = int64_t(64) << 20;
+
+    /// The tables that the main menu reads ahead of their first use, in this order.
+    static constexpr std::array<std::string_view, 14> PREFETCH_LIST = {
+        "data/equipment.json",   "data/equipment_sets.json", "data/skills.json",
+        "data/pet_types.json",   "data/npc_types.json",      "data/monster_scenes.json",
+        "data/characters.json",  "data/quests.json",         "data/levels.json",
+        "data/shop.json",        "data/policies.json",       "data/bad_words.json",
+        "data/legal_holidays.json", "data/scene_titles.json",
+    };
+
     DataLoader() = delete;
 
     /// The parsed file, or null when it is missing or not JSON.

@@ -37,7 +37,7 @@ using namespace game::menu_ui;
 
 namespace {
 
-constexpr glm::vec2 PREVIEW_SIZE{CARD_W - 20.0f, CARD_H - 92.0f};
+constexpr glm::vec2 PREVIEW_SIZE{CharacterSelect::CARD_W - 20.0f, CharacterSelect::CARD_H - 92.0f};
 
 std::shared_ptr<ImageTexture> load_image(const std::string& path) {
     if (path.empty()) return nullptr;

@@ -277,13 +277,13 @@ void MainMenu::_build_login_gate() {
     _login_gate = m.layer;
     m.column->add_child(_make_label("需要登录", 26, COLOR_GOLD));
 
-    auto message = _make_label(std::string(GATE_DEFAULT_TEXT), 15, COLOR_DIM);
+    auto message = _make_label(std::string(StoreGate::GATE_DEFAULT_TEXT), 15, COLOR_DIM);
     message->set_autowrap_mode(AutowrapMode::Word);
     _login_gate_msg = static_cast<Label*>(m.column->add_child(std::move(message)));
 
-    const glm::vec2 size(float(TAPTAP_LOGIN_BTN_H * TAPTAP_LOGIN_BTN_ASPECT), float(TAPTAP_LOGIN_BTN_H));
+    const glm::vec2 size(float(StoreGate::TAPTAP_LOGIN_BTN_H * StoreGate::TAPTAP_LOGIN_BTN_ASPECT), float(StoreGate::TAPTAP_LOGIN_BTN_H));
     std::string error;
-    std::string file = eng::paths::resolve(TAPTAP_LOGIN_TEX);
+    std::string file = eng::paths::resolve(StoreGate::TAPTAP_LOGIN_TEX);
     std::shared_ptr<ImageTexture> image = file.empty() ? nullptr : ImageTexture::load(file, &error);
     Control* login = nullptr;
     if (image) {

@@ -25,7 +25,7 @@ int64_t add_saturating(int64_t a, int64_t b) {
 
 bool is_city_hall(std::string_view type) {
     // Only the lord manor founds a city; the building catalogue will carry the flag.
-    return type == CITY_HALL_TYPE;
+    return type == BuildState::CITY_HALL_TYPE;
 }
 
 }  // namespace

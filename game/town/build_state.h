@@ -16,16 +16,15 @@ class SceneTree;
 
 namespace game {
 
-/// The smallest build bag, in stacks.
-constexpr int64_t BUILD_CAPACITY_BASE = 60;
-/// Store slots that watched ads can add.
-constexpr int64_t TOWN_STORE_AD_SLOTS = 10;
-/// The city hall's build id.
-constexpr std::string_view CITY_HALL_TYPE = "lord_manor";
-
 class BuildState : public eng::Node {
 public:
     static constexpr std::string_view NODE_NAME = "BuildState";
+    /// The smallest build bag, in stacks.
+    static constexpr int64_t BUILD_CAPACITY_BASE = 60;
+    /// Store slots that watched ads can add.
+    static constexpr int64_t TOWN_STORE_AD_SLOTS = 10;
+    /// The city hall's build id.
+    static constexpr std::string_view CITY_HALL_TYPE = "lord_manor";
     /// The quest whose reward is the lord manor.
     static constexpr std::string_view LORD_MANOR_QUEST = "frost_manor_grant";
 

@@ -76,7 +76,7 @@ TEST_F(DataLoaderTest, FoldersAndPathsOutsideTheRootCountAsMissing) {
 // Every broken file gives the one parse message at its first read and a cached
 // null after that, and never brings the game down.
 TEST_F(DataLoaderTest, BrokenFilesAreReportedOnceAndCachedAsNull) {
-    const std::string key(game::XENC_KEY);
+    const std::string key(game::DataLoader::XENC_KEY);
     struct Case {
         const char* what;
         std::string bytes;
@@ -111,7 +111,7 @@ TEST_F(DataLoaderTest, BrokenFilesAreReportedOnceAndCachedAsNull) {
 TEST_F(DataLoaderTest, OversizedFileIsRefusedWithoutReadingIt) {
     const std::string file = eng::paths::resolve("data/huge.json");
     write_data("data/huge.json", "[");
-    std::filesystem::resize_file(file, uintmax_t(game::MAX_DATA_FILE_BYTES) + 1);  // sparse
+    std::filesystem::resize_file(file, uintmax_t(game::DataLoader::MAX_DATA_FILE_BYTES) + 1);  // sparse
     Capture log;
     EXPECT_TRUE(DataLoader::load_json("data/huge.json").is_null());
     EXPECT_TRUE(log.contains("DataLoader: JSON 解析失败: data/huge.json", Level::Error));
@@ -139,7 +139,7 @@ TEST_F(DataLoaderTest, ScrambledFormRestartsTheKeyAfterTheMagicAndRepeatsIt) {
     const std::string plain = "[\"" + std::string(32, 'a') + "\"]";
     ASSERT_EQ(plain.size(), 36u);
     const std::string bytes = DataLoader::scramble(plain);
-    const std::string& key = std::string(game::XENC_KEY);
+    const std::string& key = std::string(game::DataLoader::XENC_KEY);
     ASSERT_EQ(bytes.size(), 40u);
     EXPECT_EQ(bytes.substr(0, 4), "XENC");
     EXPECT_EQ(uint8_t(bytes[4]), uint8_t(plain[0] ^ key[0]));
@@ -150,12 +150,12 @@ TEST_F(DataLoaderTest, ScrambledFormRestartsTheKeyAfterTheMagicAndRepeatsIt) {
 }
 
 TEST_F(DataLoaderTest, PrefetchReadsEveryListedFileAheadOfUse) {
-    for (std::string_view path : game::PREFETCH_LIST) write_data(path, R"({"from": "disk"})");
+    for (std::string_view path : game::DataLoader::PREFETCH_LIST) write_data(path, R"({"from": "disk"})");
     DataLoader::prefetch();
-    for (std::string_view path : game::PREFETCH_LIST) remove_data(path);
+    for (std::string_view path : game::DataLoader::PREFETCH_LIST) remove_data(path);
 
     Capture log;
-    for (std::string_view path : game::PREFETCH_LIST) {
+    for (std::string_view path : game::DataLoader::PREFETCH_LIST) {
         SCOPED_TRACE(std::string(path));
         EXPECT_EQ(eng::text(DataLoader::load_json(std::string(path)).as_dict(), "from"), "disk");
     }

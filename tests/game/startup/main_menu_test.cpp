@@ -152,7 +152,7 @@ TEST_F(MainMenuTest, StoreGateCoversTheMenuUntilLoginAndVerdict) {
     EXPECT_TRUE(shows("正在进行实名与防沉迷校验，请稍候…")) << visible();
     step();  // verdict
     EXPECT_FALSE(shows("需要登录"));
-    EXPECT_EQ(menu()->gate().state(), GATE_OPEN);
+    EXPECT_EQ(menu()->gate().state(), StoreGate::GATE_OPEN);
     ASSERT_TRUE(click("开始游戏"));
     step();
     EXPECT_TRUE(select()->is_visible_in_tree());
@@ -167,7 +167,7 @@ TEST_F(MainMenuTest, CancelledLoginAndBlockedMinorShowTheirTexts) {
     EXPECT_TRUE(shows("已取消登录。请点击下方按钮重新登录 TapTap，登录后才能开始游戏。")) << visible();
     ASSERT_TRUE(click("TapTapLoginBtn"));
     step(2);
-    EXPECT_EQ(menu()->gate().state(), GATE_MINOR_BLOCKED);
+    EXPECT_EQ(menu()->gate().state(), StoreGate::GATE_MINOR_BLOCKED);
     EXPECT_TRUE(ui->find_by_text("根据国家相关规定，未成年人仅可在周五、周六、周日和法定节假日的 20:00–21:00 玩游戏。", false));
     EXPECT_FALSE(shows("TapTapLoginBtn")) << "a blocked minor cannot log in again, only wait or quit";
     ASSERT_TRUE(click("退出游戏"));
@@ -224,7 +224,7 @@ TEST_F(MainMenuTest, OnAndroidContinueAppearsWhenTheCloudSaveLands) {
     write_data("scenes/GreenCity.json", R"({"format":1,"root":{"name":"GreenCity","kind":"Node3D"}})");
     open_past_splash(FakeStoreScript{});
     step(2);
-    ASSERT_EQ(menu()->gate().state(), GATE_OPEN);
+    ASSERT_EQ(menu()->gate().state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(shows("继续游戏")) << "nothing in memory before the download";
 
     cloud_buffer::set_memory_save(eng::Dict{{"character_id", "male_b"}, {"scene", "scenes/GreenCity"}});

@@ -20,12 +20,12 @@ TEST(BuildState, BagAddsToStacksAndRefusesNewTypesWhenFull) {
     EXPECT_EQ(town.bag_count("wall_stone"), 3);
     EXPECT_EQ(town.bag_count("wall_wood"), 0);
 
-    for (int i = 1; i < game::BUILD_CAPACITY_BASE; ++i) ASSERT_TRUE(town.add_to_bag("type_" + std::to_string(i)));
+    for (int i = 1; i < game::BuildState::BUILD_CAPACITY_BASE; ++i) ASSERT_TRUE(town.add_to_bag("type_" + std::to_string(i)));
     ASSERT_TRUE(town.bag_is_full());
     EXPECT_TRUE(town.add_to_bag("wall_stone", 4)) << "a type already held always fits";
     EXPECT_EQ(town.bag_count("wall_stone"), 7);
     EXPECT_FALSE(town.add_to_bag("lamp_post"));
-    EXPECT_EQ(town.bag.size(), game::BUILD_CAPACITY_BASE);
+    EXPECT_EQ(town.bag.size(), game::BuildState::BUILD_CAPACITY_BASE);
 }
 
 TEST(BuildState, LordManorInTheBagOrPlaced) {
