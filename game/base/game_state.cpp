@@ -21,7 +21,7 @@ int64_t g_dungeon_left = -1;
 int64_t g_dungeon_left_floor = 0;
 int64_t g_dungeon_claimed = 0;
 
-// Floor division: the dungeon values are written directly and may be negative.
+// Floor division: the setters store the dungeon values as given, negative ones too.
 int64_t floor_div(int64_t a, int64_t b) {
     const int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -127,11 +127,16 @@ eng::Dict merge_unique_states(eng::Node* scene) {
 
 // ---- endless dungeon ----
 
-int64_t& dungeon_record() { return g_dungeon_record; }
-int64_t& dungeon_floor() { return g_dungeon_floor; }
-int64_t& dungeon_left() { return g_dungeon_left; }
-int64_t& dungeon_left_floor() { return g_dungeon_left_floor; }
-int64_t& dungeon_claimed() { return g_dungeon_claimed; }
+int64_t dungeon_record() { return g_dungeon_record; }
+void set_dungeon_record(int64_t floor) { g_dungeon_record = floor; }
+int64_t dungeon_floor() { return g_dungeon_floor; }
+void set_dungeon_floor(int64_t floor) { g_dungeon_floor = floor; }
+int64_t dungeon_left() { return g_dungeon_left; }
+void set_dungeon_left(int64_t count) { g_dungeon_left = count; }
+int64_t dungeon_left_floor() { return g_dungeon_left_floor; }
+void set_dungeon_left_floor(int64_t floor) { g_dungeon_left_floor = floor; }
+int64_t dungeon_claimed() { return g_dungeon_claimed; }
+void set_dungeon_claimed(int64_t floor) { g_dungeon_claimed = floor; }
 
 eng::Dict dungeon_claimable() {
     const auto due = [](int64_t step) {

@@ -75,17 +75,22 @@ void restore_unique_states(const eng::Dict& states);
 eng::Dict merge_unique_states(eng::Node* scene);
 
 // ---- endless dungeon ----
-// Read and written directly by the dungeon scenes, the portals, the record-reward
-// grant, the quest dialog and the leaderboard.
+// Read and written by the dungeon scenes, the portals, the record-reward grant, the
+// quest dialog and the leaderboard; the setters store the value as given.
 /// The deepest floor ever cleared.
-int64_t& dungeon_record();
+int64_t dungeon_record();
+void set_dungeon_record(int64_t floor);
 /// The floor the dungeon scene builds next; 0 or less: the floor after the record.
-int64_t& dungeon_floor();
+int64_t dungeon_floor();
+void set_dungeon_floor(int64_t floor);
 /// Monsters still alive on `dungeon_left_floor`; negative: no count kept.
-int64_t& dungeon_left();
-int64_t& dungeon_left_floor();
+int64_t dungeon_left();
+void set_dungeon_left(int64_t count);
+int64_t dungeon_left_floor();
+void set_dungeon_left_floor(int64_t floor);
 /// The record up to which record rewards have been handed out.
-int64_t& dungeon_claimed();
+int64_t dungeon_claimed();
+void set_dungeon_claimed(int64_t floor);
 
 /// { pet_egg, backpack }: the record rewards not yet handed out, never negative.
 /// @note Counts the multiples of DUNGEON_EGG_STEP (and DUNGEON_BACKPACK_STEP) above

@@ -46,11 +46,10 @@ std::string_view biome_of_scene(std::string_view path) {
     return {};
 }
 
-std::shared_ptr<eng::AudioClip> find_music_stream(std::string_view biome) {
+std::shared_ptr<eng::AudioClip> find_music_stream(std::string_view biome, const eng::SceneTree* tree) {
     std::string derived;
     if (biome.empty()) {
-        if (eng::SceneTree* tree = eng::SceneTree::current(); tree && tree->current_scene())
-            derived = biome_of_scene(tree->current_scene_path());
+        if (tree && tree->current_scene()) derived = biome_of_scene(tree->current_scene_path());
         biome = derived;
     }
 
@@ -80,7 +79,7 @@ std::shared_ptr<eng::AudioClip> find_music_stream(std::string_view biome) {
 }
 
 eng::AudioStreamPlayer* add_scene_music(eng::Node& parent) {
-    auto clip = find_music_stream();
+    auto clip = find_music_stream({}, parent.tree());
     if (!clip) return nullptr;
     auto player = std::make_unique<eng::AudioStreamPlayer>(std::string(MUSIC_PLAYER_NAME));
     player->set_stream(clip);

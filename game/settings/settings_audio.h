@@ -12,6 +12,7 @@ namespace eng {
 class AudioClip;
 class AudioStreamPlayer;
 class Node;
+class SceneTree;
 }  // namespace eng
 
 namespace game::settings {
@@ -30,10 +31,10 @@ void ensure_buses();
 void apply_audio();
 
 /// The scene's background music, set to loop; null when no candidate loads.
-/// An empty biome is taken from the running scene's path: "Cave" → cave,
-/// "Forest"/"forest" → forest, "City"/"Outskirts" → city.
+/// An empty biome is taken from the path of `tree`'s running scene: "Cave" → cave,
+/// "Forest"/"forest" → forest, "City"/"Outskirts" → city; without a tree, the default tracks.
 /// @note A WAV clip loops over all of its sample frames, whatever its channels and sample width.
-std::shared_ptr<eng::AudioClip> find_music_stream(std::string_view biome = {});
+std::shared_ptr<eng::AudioClip> find_music_stream(std::string_view biome = {}, const eng::SceneTree* tree = nullptr);
 /// The biome a scene path names ("cave", "forest", "city" or empty).
 std::string_view biome_of_scene(std::string_view scene_path);
 

@@ -1,7 +1,5 @@
 #include "game/startup/character_select.h"
 
-#include <SDL_keycode.h>
-
 #include <cmath>
 
 #include "engine/core/files.h"
@@ -10,6 +8,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
+#include "engine/input/input_map.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera3d.h"
@@ -404,13 +403,13 @@ void CharacterSelect::on_card_input(int index, eng::InputEvent& event) {
 }
 
 void CharacterSelect::_input(eng::InputEvent& event) {
-    if (!is_visible_in_tree() || event.kind != eng::InputEvent::Kind::Key) return;
-    auto& key = static_cast<eng::KeyEvent&>(event);
-    if (!key.pressed) return;
-    if (key.keycode == SDLK_LEFT) {
+    if (!is_visible_in_tree()) return;
+    // A held key steps on with its repeats.
+    const eng::InputMap& actions = eng::InputMap::instance();
+    if (actions.is_action_press(event, "ui_left", /*allow_echo=*/true)) {
         _select_index(std::max(0, _selected - 1));
         event.handled = true;
-    } else if (key.keycode == SDLK_RIGHT) {
+    } else if (actions.is_action_press(event, "ui_right", /*allow_echo=*/true)) {
         _select_index(std::min(int(_cards.size()) - 1, _selected + 1));
         event.handled = true;
     }

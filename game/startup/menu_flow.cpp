@@ -49,8 +49,8 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree) {
     std::string scene = eng::text(record, "scene", NEXT_SCENE);
     result.scene = is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
 
-    scene_portal::pending_cell() = eng::text(record, "cell");
-    scene_portal::has_pending_arrival() = false;
+    scene_portal::set_pending_cell(eng::text(record, "cell"));
+    scene_portal::set_has_pending_arrival(false);
 
     result.kind = ContinueResult::Kind::Ready;
     return result;

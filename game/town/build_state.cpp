@@ -148,8 +148,6 @@ BuildState& get_state(const eng::SceneTree* tree) {
     return *g_detached;
 }
 
-BuildState& get_state() { return get_state(eng::SceneTree::current()); }
-
 }  // namespace build_state_ref
 
 }  // namespace game

@@ -75,8 +75,6 @@ BuildState* find(const eng::SceneTree* tree);
 /// The record registered under the tree's root as "BuildState", else one detached
 /// record kept for the run. Never null; ask again on every use rather than keeping it.
 BuildState& get_state(const eng::SceneTree* tree);
-/// The same for the tree whose frame is running.
-BuildState& get_state();
 
 }  // namespace build_state_ref
 

@@ -116,8 +116,8 @@ TEST_F(GameStateTest, DungeonClaimableCountsStepsAboveTheClaim) {
         {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        gs::dungeon_record() = c.record;
-        gs::dungeon_claimed() = c.claimed;
+        gs::set_dungeon_record(c.record);
+        gs::set_dungeon_claimed(c.claimed);
         const eng::Dict due = gs::dungeon_claimable();
         EXPECT_EQ(eng::whole(due, "pet_egg", -1), c.eggs) << c.record << "/" << c.claimed;
         EXPECT_EQ(eng::whole(due, "backpack", -1), c.backpacks) << c.record << "/" << c.claimed;
@@ -151,11 +151,11 @@ TEST_F(GameStateTest, DungeonRestoreAppliesDefaultsAndBounds) {
 }
 
 TEST_F(GameStateTest, DungeonProgressSurvivesItsSaveForm) {
-    gs::dungeon_record() = 40;
-    gs::dungeon_floor() = 41;
-    gs::dungeon_claimed() = 35;
-    gs::dungeon_left() = 2;
-    gs::dungeon_left_floor() = 6;
+    gs::set_dungeon_record(40);
+    gs::set_dungeon_floor(41);
+    gs::set_dungeon_claimed(35);
+    gs::set_dungeon_left(2);
+    gs::set_dungeon_left_floor(6);
     const eng::Dict saved = eng::json::parse_or_null(eng::json::print(gs::dungeon_to_save())).as_dict();
     EXPECT_EQ(saved.size(), 5);
 

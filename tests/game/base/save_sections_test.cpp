@@ -156,8 +156,8 @@ TEST_F(SaveSectionsTest, TheNewGameResetClearsEverySectionOfTheRun) {
     gs::set_character("male_a");
     gs::set_pending_save(eng::Dict{{"scene", "x"}});
     gs::set_transition_save(eng::Dict{{"scene", "y"}});
-    game::scene_portal::pending_cell() = "B2";
-    game::scene_portal::has_pending_arrival() = true;
+    game::scene_portal::set_pending_cell("B2");
+    game::scene_portal::set_has_pending_arrival(true);
 
     sections::reset_all(&tree);
 

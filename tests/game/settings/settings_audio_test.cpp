@@ -30,7 +30,7 @@ protected:
         eng::SceneTree tree;
         tree.change_scene_to_node(std::make_unique<eng::Node>("Scene"), path);
         tree.step(1.0 / 60);
-        auto clip = st::find_music_stream();
+        auto clip = st::find_music_stream({}, &tree);
         return clip ? clip->resource_path() : "none";
     }
 

@@ -48,7 +48,7 @@ struct Continue : MenuTest {
 TEST_F(Continue, GoodSaveIsHandedToEveryModule) {
     eng::Dict record = good_save();
     write_save(record);
-    scene_portal::has_pending_arrival() = true;
+    scene_portal::set_has_pending_arrival(true);
 
     auto result = menu_flow::restore_saved_game(&tree);
     ASSERT_EQ(result.kind, Kind::Ready);
@@ -188,7 +188,7 @@ TEST_F(Continue, MalformedPartsTakeTheirEmptyDefaults) {
     record.set("dungeon", "deep");
     record.set("cell", eng::Var());
     write_save(record);
-    game_state::dungeon_record() = 3;
+    game_state::set_dungeon_record(3);
     auto result = menu_flow::restore_saved_game(&tree);
     ASSERT_EQ(result.kind, Kind::Ready);
     EXPECT_TRUE(game_state::slain_list().empty());

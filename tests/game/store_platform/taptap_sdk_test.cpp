@@ -126,7 +126,7 @@ TEST_F(Facade, ComplianceCodesGiveVerdictsAndBlockReasons) {
         auto* tt = static_cast<FakeStorePlugin*>(local.add_shared_node(std::make_unique<FakeStorePlugin>()));
         auto* facade = static_cast<TapTapSDK*>(local.add_shared_node(std::make_unique<TapTapSDK>()));
         anti_addiction::reset_state();
-        anti_addiction::bind();
+        anti_addiction::bind(&local);
         tt->answer_login(200);
         std::vector<std::tuple<bool, bool, int>> verdicts;
         std::vector<bool> logged_in_at_verdict;

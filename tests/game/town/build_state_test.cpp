@@ -149,7 +149,8 @@ TEST(BuildStateRef, FindsTheRegisteredRecordElseKeepsOneOfItsOwn) {
     tree.change_scene_to_node(std::make_unique<eng::Node>("GreenCity"), "scenes/GreenCity");
     tree.step(0.0);
     EXPECT_EQ(&game::build_state_ref::get_state(&tree), registered) << "the record outlives scene changes";
-    EXPECT_EQ(&game::build_state_ref::get_state(), registered) << "the running tree's record";
+    EXPECT_EQ(game::build_state_ref::find(&tree), registered);
+    EXPECT_EQ(game::build_state_ref::find(nullptr), nullptr) << "the detached record is never found";
 }
 
 }  // namespace
