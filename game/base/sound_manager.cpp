@@ -63,7 +63,7 @@ SoundManager::SoundManager() : Node(std::string(NODE_NAME)) {
     for (int i = 0; i < POOL_SIZE; ++i) {
         auto player = std::make_unique<eng::AudioStreamPlayer>(eng::format("Sfx%d", i));
         player->set_bus(std::string(BUS));
-        pool_[i] = static_cast<eng::AudioStreamPlayer*>(add_child(std::move(player)));
+        pool_[i] = add_child(std::move(player));
     }
 }
 

@@ -85,7 +85,7 @@ eng::AudioStreamPlayer* add_scene_music(eng::Node& parent) {
     player->set_stream(clip);
     player->set_bus(std::string(BUS_MUSIC));
     player->autoplay = true;
-    auto* added = static_cast<eng::AudioStreamPlayer*>(parent.add_child(std::move(player)));
+    auto* added = parent.add_child(std::move(player));
     if (!added->is_playing()) added->play();
     return added;
 }

@@ -180,7 +180,7 @@ int batch(eng::Node* root) {
         auto holder = std::make_unique<eng::MultiMeshInstance3D>(eng::format("%s_%d", NAME_PREFIX, int(gi)));
         holder->multimesh = mm;
         holder->cast_shadow = g.shadow;
-        holder_of[{g.mesh.get(), g.shadow}] = static_cast<eng::MultiMeshInstance3D*>(root->add_child(std::move(holder)));
+        holder_of[{g.mesh.get(), g.shadow}] = root->add_child(std::move(holder));
         instances += int(g.xforms.size());
     }
     for (Pending& p : pending) {

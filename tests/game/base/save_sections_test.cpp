@@ -64,7 +64,7 @@ protected:
         testing_support::reset_run();
         eng::cmdline::set(std::vector<std::string>{});
         eng::clock::set_fake_unix_time(1'700'000'000.25);
-        town = static_cast<game::BuildState*>(tree.add_shared_node(std::make_unique<game::BuildState>()));
+        town = tree.add_shared_node(std::make_unique<game::BuildState>());
         tree.change_scene_to_node(std::make_unique<eng::Node>("Scene"), "scenes/ForestDeep");
         tree.step(0.0);
         scene = tree.current_scene();

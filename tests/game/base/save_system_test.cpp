@@ -222,7 +222,7 @@ TEST_F(SaveSystemTest, UniqueCharactersAreMergedWithTheRememberedOnes) {
 }
 
 TEST_F(SaveSystemTest, SceneOutsideTheTreeStillSavesTheRunningTown) {
-    auto* town = static_cast<game::BuildState*>(tree_->add_shared_node(std::make_unique<game::BuildState>()));
+    auto* town = tree_->add_shared_node(std::make_unique<game::BuildState>());
     town->add_to_bag("lord_manor");
     gs::set_unique_state("apprentice_knight", eng::Dict{{"level", 5}});
 

@@ -37,7 +37,7 @@ protected:
         AudioTest::TearDown();
     }
     SoundManager* start_manager() {
-        return static_cast<SoundManager*>(tree->add_shared_node(std::make_unique<SoundManager>()));
+        return tree->add_shared_node(std::make_unique<SoundManager>());
     }
     const std::vector<eng::PlayRecord>& log() { return eng::audio_server().play_log(); }
     std::unique_ptr<eng::SceneTree> tree;

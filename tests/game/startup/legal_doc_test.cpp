@@ -179,7 +179,7 @@ struct LegalRefresh : GameDataTest {
         thread = std::thread([this] { server->listen_after_bind(); });
         while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-        doc = static_cast<LegalDoc*>(tree.add_shared_node(std::make_unique<LegalDoc>()));
+        doc = tree.add_shared_node(std::make_unique<LegalDoc>());
         doc->POLICY_URL = "https://127.0.0.1:" + std::to_string(port) + "/legal_bundle";
         doc->POLICY_CA_CERT = cert.cert_path;
     }

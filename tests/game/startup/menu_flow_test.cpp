@@ -21,7 +21,7 @@ struct Continue : MenuTest {
 
     void SetUp() override {
         MenuTest::SetUp();
-        build = static_cast<BuildState*>(tree.add_shared_node(std::make_unique<BuildState>()));
+        build = tree.add_shared_node(std::make_unique<BuildState>());
     }
 
     static eng::Dict good_save() {

@@ -62,8 +62,8 @@ struct Gate : ::testing::Test {
         anti_addiction::reset_state();
     }
     void start(std::optional<FakeStoreScript> script) {
-        if (script) plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>(*script)));
-        sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+        if (script) plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>(*script));
+        sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
         menu = tree.root()->make_child<Menu>();
         menu->gate._boot_taptap();
     }
@@ -149,7 +149,7 @@ TEST_F(Gate, FailedLoginsKeepTheGateWithTheirText) {
                    Case{500, "登录失败（code=500），请重试。"}, Case{-3, "登录失败（code=-3），请重试。"}}) {
         SCOPED_TRACE(c.code);
         eng::SceneTree local;
-        auto* tt = static_cast<FakeStorePlugin*>(local.add_shared_node(std::make_unique<FakeStorePlugin>(answers({c.code, 200}, {500}))));
+        auto* tt = local.add_shared_node(std::make_unique<FakeStorePlugin>(answers({c.code, 200}, {500})));
         local.add_shared_node(std::make_unique<TapTapSDK>());
         auto* m = local.root()->make_child<Menu>();
         m->gate._boot_taptap();
@@ -251,8 +251,8 @@ TEST_F(Gate, VerdictsOutsideTheWaitingStatesAreIgnored) {
 }
 
 TEST_F(Gate, AlreadyLoggedInAtBootBuildsNoGate) {
-    plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>()));
-    sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+    plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>());
+    sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
     plugin->answer_login(200);
     plugin->answer_compliance(500);
     menu = tree.root()->make_child<Menu>();
@@ -267,8 +267,8 @@ TEST_F(Gate, AlreadyLoggedInAtBootBuildsNoGate) {
 }
 
 TEST_F(Gate, UploadKickBringsTheGateBack) {
-    plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>()));
-    sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+    plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>());
+    sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
     sdk->upload_kick_pending = true;
     menu = tree.root()->make_child<Menu>();
     menu->gate._boot_taptap();

@@ -20,8 +20,8 @@ struct Compliance : ::testing::Test {
     void SetUp() override {
         aa::reset_state();
         aa::clear_time_override();
-        plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>()));
-        sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+        plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>());
+        sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
         aa::bind(&tree);
     }
     void TearDown() override {

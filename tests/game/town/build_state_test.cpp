@@ -143,7 +143,7 @@ TEST(BuildStateRef, FindsTheRegisteredRecordElseKeepsOneOfItsOwn) {
     EXPECT_EQ(&game::build_state_ref::get_state(&tree), &detached);
     tree.root()->remove_child(impostor);
 
-    auto* registered = static_cast<game::BuildState*>(tree.add_shared_node(std::make_unique<game::BuildState>()));
+    auto* registered = tree.add_shared_node(std::make_unique<game::BuildState>());
     EXPECT_EQ(&game::build_state_ref::get_state(&tree), registered);
 
     tree.change_scene_to_node(std::make_unique<eng::Node>("GreenCity"), "scenes/GreenCity");

@@ -59,7 +59,7 @@ protected:
         auto node = eng::instantiate_model(model);
         if (!with_body) node->set_position(at);
         node->owner_scene = scene_->id();
-        return static_cast<eng::Node3D*>(parent->add_child(std::move(node)));
+        return parent->add_child(std::move(node));
     }
 
     void end_frame() { tree_.step(0.0); }
