@@ -157,6 +157,14 @@ eng::Dict load_raw() {
     return record;
 }
 
+LoadedSave load() {
+    LoadedSave read;
+    read.record = load_raw();
+    read.error = g_last_load_error;
+    read.save_version = g_last_load_save_version;
+    return read;
+}
+
 bool has_save() {
     if (cloud_buffer::is_android()) return cloud_buffer::has_memory_save();
     return eng::files::exists(os_save_path());

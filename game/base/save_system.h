@@ -58,6 +58,15 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell = {},
 /// `last_load_error` says why: "corrupt", "timestamp" or "version").
 /// @note On Android the cloud buffer's record itself, not a copy; the file is not read.
 eng::Dict load_raw();
+
+/// One read of the save with its verdict, for a caller that keeps it.
+struct LoadedSave {
+    eng::Dict record;          ///< empty when there is none or it was refused
+    std::string error;         ///< why it was refused: "", "corrupt", "timestamp" or "version"
+    std::string save_version;  ///< the `app_version` of a save refused as too new
+};
+/// `load_raw`, with what `last_load_error` and `last_load_save_version` then say.
+LoadedSave load();
 /// On Android, whether the cloud buffer holds a record; elsewhere whether the save
 /// file exists. Headless runs answer too.
 bool has_save();

@@ -112,7 +112,11 @@ void MainMenu::_build_home() {
     _build_overwrite_dialog();
 
     if (TapTapSDK* sdk = _ttsdk(); sdk && !sdk->cloud_save_ready.is_connected(_cloud_ready_conn))
-        _cloud_ready_conn = sdk->cloud_save_ready.connect([this] { _refresh_continue_button(); }, this);
+        _cloud_ready_conn = sdk->cloud_save_ready.connect([this] {
+            // The download replaced the save this visit read.
+            _save.forget();
+            _refresh_continue_button();
+        }, this);
     _refresh_continue_button();
 }
 
@@ -130,7 +134,7 @@ void MainMenu::_continue_game() {
     if (!_gate._ensure_can_play()) return;
     if (_switching) return;
 
-    menu_flow::ContinueResult result = menu_flow::restore_saved_game(tree());
+    menu_flow::ContinueResult result = menu_flow::restore_saved_game(tree(), _save.get());
     if (result.kind == menu_flow::ContinueResult::Kind::Rejected) {
         _rejected_save_dialog(result.reason);
         return;
@@ -147,7 +151,7 @@ void MainMenu::_rejected_save_dialog(const std::string& reason) {
     if (!home) return;
     ModalLayer m = make_modal_layer(*home, "RejectedSaveDialog", 0.7f, {480, 0}, 14);
     m.column->add_child(_make_label("无法读取存档", 24, COLOR_GOLD));
-    auto message = _make_label(menu_flow::_rejected_save_message(reason), 16, COLOR_TEXT, false);
+    auto message = _make_label(menu_flow::_rejected_save_message(reason, _save.get().save_version), 16, COLOR_TEXT, false);
     message->set_name("RejectedSaveMessage");
     message->set_autowrap_mode(AutowrapMode::Word);
     m.column->add_child(std::move(message));
@@ -227,10 +231,12 @@ eng::Task MainMenu::switch_scene_when_warm(std::string path) {
 }
 
 void MainMenu::_start_warmup() {
-    warmup::add(menu_flow::start_warmup_paths());
+    warmup::add(menu_flow::start_warmup_paths(save_system::has_save() ? _save.get().record : eng::Dict()));
 }
 
-void MainMenu::_warm_continue_scene() { warmup::add(menu_flow::continue_warmup_paths()); }
+void MainMenu::_warm_continue_scene() {
+    if (save_system::has_save()) warmup::add(menu_flow::continue_warmup_paths(_save.get().record));
+}
 
 // ---- leaderboards ------------------------------------------------------------
 

@@ -24,14 +24,21 @@ bool is_known_scene(std::string_view path) {
     return !file.empty() && eng::files::exists(file);
 }
 
-ContinueResult restore_saved_game(const eng::SceneTree* tree) {
+const save_system::LoadedSave& MenuSave::get() {
+    if (!read_) read_ = save_system::load();
+    return *read_;
+}
+
+ContinueResult restore_saved_game(const eng::SceneTree* tree) { return restore_saved_game(tree, save_system::load()); }
+
+ContinueResult restore_saved_game(const eng::SceneTree* tree, const save_system::LoadedSave& save) {
     ContinueResult result;
-    eng::Dict record = save_system::load_raw();
+    const eng::Dict& record = save.record;
     if (record.empty()) {
-        const std::string& error = save_system::last_load_error();
-        if (!error.empty()) {
+        if (!save.error.empty()) {
             result.kind = ContinueResult::Kind::Rejected;
-            result.reason = error;
+            result.reason = save.error;
+            result.save_version = save.save_version;
         }
         return result;
     }
@@ -56,10 +63,9 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree) {
     return result;
 }
 
-std::string _rejected_save_message(std::string_view reason) {
+std::string _rejected_save_message(std::string_view reason, std::string_view saved) {
     std::string first, second;
     if (reason == "version") {
-        const std::string& saved = save_system::last_load_save_version();
         first = eng::format("该存档来自更高版本的游戏（%s），当前版本（%s）无法读取。", saved, save_system::app_version());
         second = eng::format("请将游戏升级到 %s 或以上版本后再继续游戏；或选择「开始新游戏」覆盖当前存档。", saved);
     } else if (reason == "timestamp") {
@@ -89,18 +95,17 @@ int prepare_new_game(const eng::SceneTree* tree, std::string_view character_id) 
     return level;
 }
 
-std::vector<std::string> start_warmup_paths() {
+std::vector<std::string> start_warmup_paths(const eng::Dict& saved) {
     std::vector<std::string> paths = {std::string(NEXT_SCENE), "scenes/Player", "scenes/NPC"};
     for (std::string& model : npc::warm_model_paths(CAMP_WARM_TYPES)) paths.push_back(std::move(model));
     for (const std::string& model : character_catalog::all_model_paths()) paths.push_back(model);
-    for (std::string& path : continue_warmup_paths()) paths.push_back(std::move(path));
+    for (std::string& path : continue_warmup_paths(saved)) paths.push_back(std::move(path));
     return paths;
 }
 
-std::vector<std::string> continue_warmup_paths() {
+std::vector<std::string> continue_warmup_paths(const eng::Dict& saved) {
     std::vector<std::string> paths;
-    if (!save_system::has_save()) return paths;
-    std::string scene = eng::text(save_system::load_raw(), "scene");
+    std::string scene = eng::text(saved, "scene");
     if (scene.empty() || !is_known_scene(scene)) return paths;
 
     paths.push_back(scene);

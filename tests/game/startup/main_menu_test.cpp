@@ -269,7 +269,7 @@ TEST_F(MainMenuTest, EachRefusedSaveNamesItsReason) {
         EXPECT_TRUE(shows("无法读取存档"));
         auto* message = ui->find_as<eng::ui::Label>("RejectedSaveMessage");
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->get_text(), menu_flow::_rejected_save_message(save_system::last_load_error()));
+        EXPECT_EQ(message->get_text(), menu_flow::_rejected_save_message(save_system::last_load_error(), save_system::last_load_save_version()));
         EXPECT_TRUE(message->get_text().starts_with(c.first_line)) << message->get_text();
         EXPECT_FALSE(menu()->is_switching());
         ASSERT_TRUE(click("返回主菜单"));
@@ -285,6 +285,29 @@ TEST_F(MainMenuTest, EachRefusedSaveNamesItsReason) {
     EXPECT_FALSE(shows("无法读取存档"));
     EXPECT_TRUE(shows("已有存档"));
     eng::clock::use_real_clock();
+}
+
+TEST_F(MainMenuTest, AVisitReadsTheSaveOnceAndARefusedOneLogsItsLineOnce) {
+    write_save(eng::Dict{{"character_id", "male_a"}, {"scene", "scenes/ForestCamp"}});
+    open_past_splash();
+    // The warm-up and the continue button have asked about the save; the file changes behind the menu.
+    write_save_text("{ broken");
+    ASSERT_TRUE(click("继续游戏"));
+    EXPECT_TRUE(wait_for_scene_change()) << "the continue hands over the record this visit read";
+    EXPECT_EQ(game_state::get_character_id(), "male_a");
+
+    game_state::reset();
+    log.clear();
+    open_past_splash();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(click("继续游戏"));
+        step();
+        ASSERT_TRUE(click("返回主菜单"));
+        step();
+    }
+    int refusals = 0;
+    for (const eng::log::Line& line : log.lines()) refusals += line.text.find("存档损坏：无法解析") != std::string::npos;
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST_F(MainMenuTest, NewGameOverAnOldSaveKeepsTheFileUntilTheFirstSaveInPlay) {

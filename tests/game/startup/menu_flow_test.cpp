@@ -120,8 +120,9 @@ TEST_F(Continue, RefusedSavesTouchNothingAndNameTheirReason) {
         auto result = menu_flow::restore_saved_game(&tree);
         EXPECT_EQ(result.kind, Kind::Rejected);
         EXPECT_EQ(result.reason, c.reason);
-        EXPECT_NE(menu_flow::_rejected_save_message(result.reason).find(c.message_part), std::string::npos)
-            << menu_flow::_rejected_save_message(result.reason);
+        EXPECT_EQ(result.save_version, c.reason == std::string("version") ? "1.16.0" : "");
+        EXPECT_NE(menu_flow::_rejected_save_message(result.reason, result.save_version).find(c.message_part), std::string::npos)
+            << menu_flow::_rejected_save_message(result.reason, result.save_version);
         EXPECT_EQ(game_state::get_character_id(), "before");
         EXPECT_FALSE(game_state::has_pending_save());
     }
@@ -257,23 +258,23 @@ TEST_F(NewGame, WarmupQueuesTheFirstScenesCampModelsHeroesAndTheSavedScene) {
     write_data("data/equipment.json", R"({"bow":{"model":"m/bow.glb"}})");
     for (const char* model : {"m/hunter.glb", "m/bow.glb", "m/wolf.glb"}) write_data(model, "glTF");
     write_data("scenes/ForestDeep.json", "{}");
-    auto paths = menu_flow::start_warmup_paths();
+    auto paths = menu_flow::start_warmup_paths(save_system::load_raw());
     EXPECT_EQ(paths, (std::vector<std::string>{"scenes/ForestCamp", "scenes/Player", "scenes/NPC", "m/hunter.glb",
                                                "m/bow.glb", "m/a.glb", "m/b.glb"}));
-    EXPECT_TRUE(menu_flow::continue_warmup_paths().empty());
+    EXPECT_TRUE(menu_flow::continue_warmup_paths(save_system::load_raw()).empty());
 
     // A save in the deep forest brings the forest's models that exist.
     const std::string tree = "kenney_survival-kit/Models/GLB format/tree.glb";
     write_data(tree, "glTF");
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestDeep"}});
-    EXPECT_EQ(menu_flow::continue_warmup_paths(), (std::vector<std::string>{"scenes/ForestDeep", tree}));
-    paths = menu_flow::start_warmup_paths();
+    EXPECT_EQ(menu_flow::continue_warmup_paths(save_system::load_raw()), (std::vector<std::string>{"scenes/ForestDeep", tree}));
+    paths = menu_flow::start_warmup_paths(save_system::load_raw());
     EXPECT_EQ(std::vector<std::string>(paths.end() - 2, paths.end()), (std::vector<std::string>{"scenes/ForestDeep", tree}));
 
     // Any other saved scene comes alone; a removed one not at all.
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestCamp"}});
     write_data("scenes/ForestCamp.json", "{}");
-    EXPECT_EQ(menu_flow::continue_warmup_paths(), (std::vector<std::string>{"scenes/ForestCamp"}));
+    EXPECT_EQ(menu_flow::continue_warmup_paths(save_system::load_raw()), (std::vector<std::string>{"scenes/ForestCamp"}));
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/Gone"}});
-    EXPECT_TRUE(menu_flow::continue_warmup_paths().empty());
+    EXPECT_TRUE(menu_flow::continue_warmup_paths(save_system::load_raw()).empty());
 }
