@@ -12,6 +12,7 @@ Usage: tools/gen_npc_types.py [--out DIR]   (default: the repository's data/ fol
 """
 
 import argparse
+import copy
 import json
 import math
 import os
@@ -168,8 +169,8 @@ RANKS = {
                   "mana_regen": 1.5, "hp_regen": 2.0, "attack_speed": 1.3, "speed": 1.05, "crit": 1.6,
                   "crit_resist": 2.0, "crit_damage": 1.5, "crit_reduce": 2.0, "lifesteal": 1.5, "thorns": 1.5},
     },
-    # Bosses are slow and heavy: a world boss, eight times a boss, still walks below
-    # the movement cap.
+    # Bosses are slow and heavy; their world bosses, eight times as fast, run near the
+    # game's movement cap of 12 m/s all the same.
     "_boss": {
         "name": "{}首领", "size": 1.6, "growth": 2.0, "kill_exp": 5.0, "elements": 1.25, "skills": (3, 5),
         "range": 2.2, "detection": 4.0, "reaction": 0.4, "patrol_radius": 8.0,
@@ -395,7 +396,7 @@ def scaled(values, factor):
 def world_boss(fam, boss):
     """The world boss made from a boss: twice its size, eight times its stats, growth
     and kill experience, born in its set, with many skills and a large drop pool."""
-    wb = json.loads(json.dumps(boss))
+    wb = copy.deepcopy(boss)
     wb["name"] = "世界BOSS·" + boss["name"]
     wb["model_scale"] = boss["model_scale"] * 2
     if "model_y" in boss:
@@ -415,7 +416,7 @@ def world_boss(fam, boss):
 def demon_lord(boss, wb):
     """The demon lord made from a world boss: twice its stats, growth and kill
     experience, a long reach, its twin, both immunities and the lords' own books."""
-    dl = json.loads(json.dumps(wb))
+    dl = copy.deepcopy(wb)
     dl["name"] = "魔王·" + boss["name"]
     dl["kill_exp"] = wb["kill_exp"] * DEMON_LORD_FACTOR
     dl["attack_range"] = 5.0
@@ -535,20 +536,19 @@ REFUGEES = {
 # ---- the table ----------------------------------------------------------------------------
 
 def build_types():
+    """In codex order: the families rank by rank, their world bosses, the people,
+    then the demon lords, which the codex leaves out."""
     types = {}
-    bosses = []
     for fam in FAMILIES:
         for rank, level in zip(RANKS, fam["levels"]):
             tid, entry = ranked_type(fam, rank, level)
             types[tid] = entry
-        bosses.append(fam)
-    for fam in bosses:
+    for fam in FAMILIES:
         types[fam["id"] + "_worldboss"] = world_boss(fam, types[fam["id"] + "_boss"])
     types.update(RESIDENTS)
     types["exp_chick"] = EXP_CHICK
     types.update(REFUGEES)
-    # Demon lords stay out of the codex; they close the table.
-    for fam in bosses:
+    for fam in FAMILIES:
         boss = types[fam["id"] + "_boss"]
         types[fam["id"] + "_demonlord"] = demon_lord(boss, types[fam["id"] + "_worldboss"])
 
