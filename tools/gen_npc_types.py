@@ -34,8 +34,8 @@ STRENGTH_KEYS = {"hp", "mana", "attack", "defense", "magic_attack", "magic_resis
 
 # A plain monster of strength 1 at level 1, before its shape.
 MONSTER_STATS = {"hp": 60, "mana": 20, "attack": 8, "defense": 2, "magic_attack": 4, "magic_resist": 2,
-                 "mana_regen": 0.4, "hp_regen": 0.2, "attack_speed": 0.04, "speed": 2.0, "crit": 0.03,
-                 "crit_resist": 0.02, "crit_damage": 0.2, "crit_reduce": 0.02, "lifesteal": 0.01, "thorns": 0.01}
+                 "mana_regen": 0.4, "hp_regen": 0.2, "attack_speed": 0.04, "speed": 2.0, "crit": 0.02,
+                 "crit_resist": 0.02, "crit_damage": 0.15, "crit_reduce": 0.02, "lifesteal": 0.01, "thorns": 0.01}
 MONSTER_GROWTH = {"hp": 8, "mana": 0.8, "attack": 1.2, "defense": 0.6, "magic_attack": 0.8, "magic_resist": 0.6,
                   "hp_regen": 0.04}
 
@@ -111,7 +111,7 @@ SHAPES = {
         "bubbles": (["哼。", "这片地盘归我了", "……"], ["就这点力气？", "可恶！"], ["砸扁你！", "受死吧！"]),
     },
     "agile": {
-        "stats": {"hp": 0.9, "attack": 1.15, "speed": 1.25, "crit": 2.5, "crit_damage": 1.5, "attack_speed": 2.0},
+        "stats": {"hp": 0.9, "attack": 1.15, "speed": 1.25, "crit": 2.0, "crit_damage": 1.5, "attack_speed": 2.0},
         "cooldown": 0.8, "detection": 9.0,
         "skills": ["backstab", "sneak", "sneak_attack", "triple_slash", "blink", "crit_damage_up", "swift_hands",
                    "mugging"],
@@ -142,28 +142,29 @@ ELEMENT_SKILLS = {
     "light": ["holy_light", "heal", "angel_light", "cleanse", "life_aura"],
     "dark": ["life_drain", "plague", "poison_mist", "coat_poison", "weaken", "lost", "black_hole"],
 }
-# Element stats of a plain type: its first element, its second, or every element
-# a little (a family whose element is "all").
-ELEMENT_STATS = {"first": (0.05, 0.08), "second": (0.03, 0.04), "all": (0.02, 0.04)}
+# Element stats (amplification, resistance) of every rank of a family: its first
+# element, its second, or every element a little (a family whose element is "all").
+ELEMENT_STATS = {"first": (0.04, 0.06), "second": (0.02, 0.03), "all": (0.02, 0.04)}
 
 # ---- ranks ----------------------------------------------------------------------
 
 # How a rank changes the family's plain type. `stats` and `growth` multiply; keys a
-# table leaves out keep the factor 1.
+# table leaves out keep the factor 1. The boss's fractional stats stay modest: its
+# demon lord has sixteen times them.
 RANKS = {
     "": {
-        "name": "{}", "size": 1.0, "growth": 1.0, "kill_exp": 1.0, "elements": 1.0, "skills": (0, 2),
+        "name": "{}", "size": 1.0, "growth": 1.0, "kill_exp": 1.0, "skills": (0, 2),
         "range": 1.5, "detection": 0.0, "reaction": 0.6, "stats": {},
     },
     "_big": {
-        "name": "巨型{}", "size": 1.35, "growth": 1.3, "kill_exp": 1.6, "elements": 1.1, "skills": (1, 3),
+        "name": "巨型{}", "size": 1.35, "growth": 1.3, "kill_exp": 1.6, "skills": (1, 3),
         "range": 1.8, "detection": 1.0, "reaction": 0.55,
         "stats": {"hp": 1.6, "mana": 1.2, "attack": 1.25, "defense": 1.3, "magic_attack": 1.25, "magic_resist": 1.3,
                   "mana_regen": 1.2, "hp_regen": 1.5, "speed": 0.9, "crit": 1.2, "crit_resist": 1.5,
                   "crit_damage": 1.2, "crit_reduce": 1.5, "lifesteal": 1.2, "thorns": 1.5},
     },
     "_elite": {
-        "name": "精英{}", "size": 1.15, "growth": 1.5, "kill_exp": 2.2, "elements": 1.2, "skills": (2, 4),
+        "name": "精英{}", "size": 1.15, "growth": 1.5, "kill_exp": 2.2, "skills": (2, 4),
         "range": 1.6, "detection": 2.0, "reaction": 0.5,
         "stats": {"hp": 2.2, "mana": 1.5, "attack": 1.5, "defense": 1.5, "magic_attack": 1.5, "magic_resist": 1.5,
                   "mana_regen": 1.5, "hp_regen": 2.0, "attack_speed": 1.3, "speed": 1.05, "crit": 1.6,
@@ -172,11 +173,11 @@ RANKS = {
     # Bosses are slow and heavy; their world bosses, eight times as fast, run near the
     # game's movement cap of 12 m/s all the same.
     "_boss": {
-        "name": "{}首领", "size": 1.6, "growth": 2.0, "kill_exp": 5.0, "elements": 1.25, "skills": (3, 5),
+        "name": "{}首领", "size": 1.6, "growth": 2.0, "kill_exp": 5.0, "skills": (3, 5),
         "range": 2.2, "detection": 4.0, "reaction": 0.4, "patrol_radius": 8.0,
         "stats": {"hp": 5.0, "mana": 2.5, "attack": 2.0, "defense": 2.0, "magic_attack": 2.0, "magic_resist": 2.0,
-                  "mana_regen": 2.0, "hp_regen": 3.0, "attack_speed": 1.25, "speed": 0.7, "crit": 1.6,
-                  "crit_resist": 3.0, "crit_damage": 1.5, "crit_reduce": 3.0, "lifesteal": 2.0, "thorns": 2.0},
+                  "mana_regen": 2.0, "hp_regen": 3.0, "speed": 0.7, "crit": 1.2, "crit_resist": 2.0,
+                  "crit_damage": 1.2, "crit_reduce": 2.0, "lifesteal": 1.2, "thorns": 1.2},
     },
 }
 KILL_EXP_PER_STRENGTH = 8.0
@@ -294,7 +295,7 @@ def rounded(key, value):
     return round(value, 1 if key in COARSE_KEYS else 3)
 
 
-def element_stats(elements, factor):
+def element_stats(elements):
     """Amplifications, then resistances, each in element order."""
     if elements == ("all",):
         shares = {e: ELEMENT_STATS["all"] for e in ELEMENTS}
@@ -304,7 +305,7 @@ def element_stats(elements, factor):
     for prefix, part in (("elem_amp_", 0), ("elem_res_", 1)):
         for e in ELEMENTS:
             if e in shares:
-                out[prefix + e] = round(shares[e][part] * factor, 3)
+                out[prefix + e] = shares[e][part]
     return out
 
 
@@ -337,7 +338,7 @@ def ranked_type(fam, rank, level):
         if key in STRENGTH_KEYS:
             value *= s
         base[key] = rounded(key, value)
-    base.update(element_stats(fam["elements"], r["elements"]))
+    base.update(element_stats(fam["elements"]))
 
     growth = {}
     for key in GROWTH_KEYS:
