@@ -454,15 +454,23 @@ TEST(ItemSkillBooks, EverySkillThatBooksSetsAndItemsGrantIsInTheSkillTable) {
     const eng::Dict* skills = skill_table();
     if (!skills) GTEST_SKIP() << "this checkout has no data/skills.json";
     Problems p;
-    for (const std::string& id : book_ids())
-        if (!skills->has(eng::text(base_of(id), "skill_id"))) p.add(id, " teaches ", eng::text(base_of(id), "skill_id"), ", which the skill table lacks");
+    auto skill_name = [&](const eng::Var& id) { return eng::text(skills->get(id).as_dict(), "name"); };
+    for (const std::string& id : book_ids()) {
+        eng::Var skill = base_of(id).get("skill_id");
+        if (!skills->has(skill)) p.add(id, " teaches ", skill, ", which the skill table lacks");
+        else if (eng::text(item(id), "name") != skill_name(skill) + "技能书")
+            p.add(id, " is named ", item(id).get("name"), " but teaches ", skill_name(skill));
+    }
     for (const auto& [key, value] : files().items)
         for (const eng::Var& s : eng::array_of(value.as_dict(), "skills"))
             if (!skills->has(s)) p.add(key.as_text(), " grants ", s, ", which the skill table lacks");
     for (const auto& [key, value] : files().sets)
         for (int n : tier_numbers(key.as_text()))
-            for (const eng::Var& s : tier_skills(key.as_text(), n))
+            for (const eng::Var& s : tier_skills(key.as_text(), n)) {
                 if (!skills->has(s)) p.add(key.as_text(), " tier ", n, " grants ", s, ", which the skill table lacks");
+                else if (eng::text(tier(key.as_text(), n), "desc").find("「" + skill_name(s) + "」") == std::string::npos)
+                    p.add(key.as_text(), " tier ", n, ": the description does not name 「", skill_name(s), "」");
+            }
     for (const std::string& s : bow_family().set_ids) {
         for (const eng::Var& skill : tier_skills(s, 2)) {
             eng::Dict e = skills->get(skill).as_dict();
