@@ -113,7 +113,7 @@ def entry(iid, name, desc, slot, model, base=None, growth=None, **extra):
     e = {"name": name, "desc": desc}
     if slot:
         e["slot"] = slot
-    for key in ("anim", "stackable", "cooldown", "set", "skills", "drop_chance", "pickup_scale"):
+    for key in ("anim", "stackable", "cooldown", "set", "skills", "drop_chance"):
         if key in extra:
             e[key] = extra.pop(key)
     if model:
@@ -578,17 +578,21 @@ def build_shop_file(items):
         "green_city_lord": {"title": "绿缘城主的商队", "goods": [good(*g) for g in GREEN_LORD_GOODS],
                             "recycle_rate": RECYCLE_RATE},
     }
-    # Selling back never pays: every price is above what any shop gives for the goods.
+    # Selling back never pays: every price is above what the best-paying shop gives for the goods.
+    def paid_back(shop, e):
+        consume = e.get("slot") == "consume"
+        rate = shop.get("consume_recycle_rate", CONSUME_RECYCLE_RATE) if consume else shop.get("recycle_rate", RECYCLE_RATE)
+        return math.floor(base_price(e) * min(1.0, max(0.0, rate)))
+
     for giver, shop in shops.items():
         for g in shop["goods"]:
-            e = items[g["type"]]
-            rate = CONSUME_RECYCLE_RATE if e.get("slot") == "consume" else RECYCLE_RATE
-            assert g["price"] > g.get("count", 1) * math.floor(base_price(e) * rate), (giver, g)
+            best = max(paid_back(other, items[g["type"]]) for other in shops.values())
+            assert g["price"] > g.get("count", 1) * best, (giver, g)
     return {"shops": shops}
 
 
 def write_json(path, value):
-    text = json.dumps(value, ensure_ascii=False, indent=2) + "\n"
+    text = json.dumps(value, ensure_ascii=False, indent="\t") + "\n"
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
 
