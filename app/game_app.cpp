@@ -4,16 +4,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/app/app_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/app_loop.h"
+#include "game/game_setup.h"
 #include "game/startup/main_menu.h"
-#include "game/startup/sound_manager.h"
-#include "game/town/build_state.h"
-#include "game/world/scene_types.h"
 
 namespace game_app {
 
@@ -45,10 +43,8 @@ int run() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
 
     eng::SceneTree tree;
-    game::install_scene_files(tree);
-    // Shared nodes that live across scene changes, found by name under the root.
-    tree.add_shared_node(std::make_unique<game::BuildState>());
-    tree.add_shared_node(std::make_unique<game::SoundManager>());
+    // Scene types, save sections and the shared nodes that live across scene changes.
+    game::game_setup::install(tree);
     // Headless runs keep the silent audio backend, which keeps the same state.
     if (!eng::cmdline::headless() && !eng::cmdline::screenshot()) eng::audio_server().open_device();
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : ""));

@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/gui.h"
-#include "game/startup/character_catalog.h"
+#include "game/base/character_catalog.h"
 #include "game/startup/character_select.h"
 
 namespace {
@@ -21,7 +21,7 @@ void build_and_layout(benchmark::State& state) {
         eng::SceneTree tree;
         eng::ui::GuiService& gui = eng::ui::GuiService::of(tree);
         gui.set_viewport_size({1280, 720});
-        auto* select = static_cast<game::CharacterSelect*>(tree.root()->add_child(std::make_unique<game::CharacterSelect>()));
+        auto* select = tree.root()->add_child(std::make_unique<game::CharacterSelect>());
         gui.ensure_layout();
         benchmark::DoNotOptimize(select->cards().size());
     }
@@ -34,7 +34,7 @@ void select(benchmark::State& state) {
     eng::SceneTree tree;
     eng::ui::GuiService& gui = eng::ui::GuiService::of(tree);
     gui.set_viewport_size({1280, 720});
-    auto* screen = static_cast<game::CharacterSelect*>(tree.root()->add_child(std::make_unique<game::CharacterSelect>()));
+    auto* screen = tree.root()->add_child(std::make_unique<game::CharacterSelect>());
     gui.ensure_layout();
     int n = int(screen->cards().size()), i = 0;
     for (auto _ : state) {

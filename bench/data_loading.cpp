@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace {
 

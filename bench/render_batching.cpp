@@ -12,7 +12,7 @@
 #include "engine/render/model_instance.h"
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
-#include "game/startup/static_batch.h"
+#include "game/world/static_batch.h"
 
 namespace {
 

@@ -8,17 +8,19 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/files.h"
+#include "game/base/game_state.h"
+#include "game/base/player_record_source.h"
+#include "game/base/save_sections.h"
+#include "game/base/save_system.h"
 #include "game/codex/codex_state.h"
-#include "game/player/player_record_source.h"
+#include "game/game_setup.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/game_state.h"
-#include "game/startup/save_system.h"
 #include "game/town/build_state.h"
 
 namespace {
@@ -125,6 +127,7 @@ void fill_run_state(game::BuildState& town) {
 
 struct SaveBench {
     SaveBench() {
+        game::game_setup::register_save_sections();
         user_dir = eng::paths::make_temp_dir("bench_save_");
         eng::paths::set_user_dir(user_dir);
         scene = tree.root()->make_child<eng::Node>("GreenCity");
@@ -133,7 +136,7 @@ struct SaveBench {
         fill_run_state(game::build_state_ref::get_state(&tree));
     }
     ~SaveBench() {
-        game::game_state::reset();
+        game::save_sections::reset_all(&tree);
         eng::paths::set_user_dir("");
         std::error_code ec;
         std::filesystem::remove_all(user_dir, ec);

@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/io/resource_loader.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 #include "game/startup/warmup.h"
 
 namespace {

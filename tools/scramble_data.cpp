@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
-#include "engine/io/files.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace {
 

@@ -206,6 +206,7 @@ std::shared_ptr<AudioClip> decode_audio(std::string_view path, const unsigned ch
 }
 
 void register_audio_formats(ResourceLoader& loader) {
+    if (loader.has_format("AudioClip")) return;
     loader.add_format(ResourceFormat{
         "AudioClip",
         {".wav", ".ogg"},

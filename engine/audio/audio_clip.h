@@ -85,7 +85,7 @@ std::shared_ptr<AudioClip> decode_ogg(const unsigned char* bytes, size_t size, s
 std::shared_ptr<AudioClip> decode_audio(std::string_view path, const unsigned char* bytes, size_t size,
                                         std::string& error);
 
-/// Teaches a resource loader to load .wav and .ogg files as clips.
+/// Teaches a resource loader to load .wav and .ogg files as clips (once; repeating is harmless).
 void register_audio_formats(ResourceLoader& loader);
 
 }  // namespace eng

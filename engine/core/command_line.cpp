@@ -68,12 +68,6 @@ std::optional<std::string> value(std::string_view flag) {
     return found;
 }
 
-bool is_script_run() {
-    for (const std::string& a : g_args)
-        if (a == "--script" || a == "-s") return true;
-    return false;
-}
-
 bool headless() {
     if (has("--headless")) return true;
     if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return false;
@@ -82,7 +76,6 @@ bool headless() {
 }
 
 std::optional<std::string> user_dir() { return value("--user-dir"); }
-std::optional<std::string> save_path() { return value("--save-path"); }
 std::optional<std::string> scene() { return value("--scene"); }
 int quit_after_frames() { return count_value("--quit-after-frames"); }
 std::optional<std::string> screenshot() { return value("--screenshot"); }

@@ -1,5 +1,6 @@
 #pragma once
-// The process's command line (without the program name). Main thread only.
+// The process's command line (without the program name), and the engine's own
+// options on it; the game reads its own words through `value` and `has`. Main thread only.
 
 #include <optional>
 #include <string>
@@ -19,16 +20,11 @@ bool has(std::string_view flag);
 /// absent or when the next argument is another "--" option.
 std::optional<std::string> value(std::string_view flag);
 
-/// Any argument exactly "--script" or "-s": the headless-run marker that turns
-/// off saving and the event schedulers.
-bool is_script_run();
 /// --headless, or no display to open a window on (no DISPLAY or WAYLAND_DISPLAY,
 /// and SDL_VIDEODRIVER is not "offscreen").
 bool headless();
 /// --user-dir DIR
 std::optional<std::string> user_dir();
-/// --save-path FILE: an alternative save file for tests and tools.
-std::optional<std::string> save_path();
 /// --scene PATH
 std::optional<std::string> scene();
 /// --quit-after-frames N; -1 when absent or not a whole number >= 0.

@@ -1,7 +1,7 @@
 #include "engine/core/config_file.h"
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
-#include "engine/io/files.h"
 
 #include <charconv>
 #include <cmath>

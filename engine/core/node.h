@@ -2,6 +2,7 @@
 // The scene tree's node: owned by its parent, ordered children (drawing and
 // input order), groups, metadata, deferred freeing and owned coroutine tasks.
 
+#include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,10 +39,17 @@ public:
     int child_count() const { return int(children_.size()); }
     Node* child(int index) const;
     /// Adds a child at the end (or at `index`); enters the tree when this node is in it.
+    /// Null when there is no child or it already has a parent.
     Node* add_child(std::unique_ptr<Node> child, int index = -1);
+    /// The same, handing the child back as its own type.
+    template <class T>
+        requires(std::derived_from<T, Node> && !std::same_as<T, Node>)
+    T* add_child(std::unique_ptr<T> child, int index = -1) {
+        return static_cast<T*>(add_child(std::unique_ptr<Node>(std::move(child)), index));
+    }
     template <class T, class... A>
     T* make_child(A&&... args) {
-        return static_cast<T*>(add_child(std::make_unique<T>(std::forward<A>(args)...)));
+        return add_child(std::make_unique<T>(std::forward<A>(args)...));
     }
     /// Detaches a child (leaving the tree) and hands ownership back.
     std::unique_ptr<Node> remove_child(Node* child);

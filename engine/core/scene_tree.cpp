@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/core/input_event.h"
 #include "engine/core/log.h"
 #include "engine/core/task.h"
 #include "engine/core/tween.h"
-#include "engine/input/event.h"
 
 namespace eng {
 

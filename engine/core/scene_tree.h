@@ -51,6 +51,12 @@ public:
     Node* root() const { return root_.get(); }
     /// Adds a node under the root that stays across scene changes, found by its name.
     Node* add_shared_node(std::unique_ptr<Node> node);
+    /// The same, handing the node back as its own type.
+    template <class T>
+        requires(std::derived_from<T, Node> && !std::same_as<T, Node>)
+    T* add_shared_node(std::unique_ptr<T> node) {
+        return static_cast<T*>(add_shared_node(std::unique_ptr<Node>(std::move(node))));
+    }
     Node* shared_node(std::string_view name) const;
 
     // ---- scenes ----

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/input_event.h"
 #include "engine/core/scene_tree.h"
-#include "engine/input/event.h"
 
 namespace eng {
 

@@ -10,7 +10,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "engine/input/event.h"
+#include "engine/core/input_event.h"
 
 union SDL_Event;
 

@@ -1,6 +1,5 @@
 #include "engine/io/resource_loader.h"
 
-#include "engine/audio/audio_clip.h"
 #include "engine/core/paths.h"
 
 #include <algorithm>
@@ -82,6 +81,11 @@ void ResourceLoader::set_root(std::string root) {
 std::string ResourceLoader::root() const {
     std::lock_guard lock(mutex_);
     return root_;
+}
+
+bool ResourceLoader::has_format(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(formats_.begin(), formats_.end(), [&](const ResourceFormat& f) { return f.name == name; });
 }
 
 void ResourceLoader::add_format(ResourceFormat format) {
@@ -359,11 +363,7 @@ void ResourceLoader::reset() {
 }
 
 ResourceLoader& resources() {
-    static ResourceLoader& loader = [] () -> ResourceLoader& {
-        static ResourceLoader l({}, 2);
-        register_audio_formats(l);
-        return l;
-    }();
+    static ResourceLoader loader({}, 2);
     return loader;
 }
 

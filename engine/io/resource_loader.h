@@ -56,6 +56,8 @@ public:
     std::string root() const;
     /// Later formats win over earlier ones for the same extension.
     void add_format(ResourceFormat format);
+    /// Whether a format of that name was added.
+    bool has_format(std::string_view name) const;
 
     /// The file behind a resource path, or empty when there is none (or the path is unsafe).
     std::string file_for(std::string_view path) const;
@@ -139,7 +141,8 @@ private:
     std::vector<std::thread> workers_;
 };
 
-/// The game's loader: it follows the game's data root and knows the sound formats.
+/// The game's loader: it follows the game's data root. It knows only the formats added to
+/// it: each media module registers its own (register_audio_formats), so this layer names none.
 ResourceLoader& resources();
 
 }  // namespace eng

@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"

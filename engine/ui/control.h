@@ -10,10 +10,10 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/input_event.h"
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/core/var.h"
-#include "engine/input/event.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/theme.h"

@@ -628,10 +628,10 @@ void GuiService::set_drag_preview(std::unique_ptr<Control> preview) {
     if (!preview) return;
     if (Control* old = drag_.preview.get()) old->queue_free();
     auto* layer = dynamic_cast<CanvasLayer*>(tree_.root()->find_child(DRAG_PREVIEW_LAYER, true));
-    if (!layer) layer = static_cast<CanvasLayer*>(tree_.root()->add_child(std::make_unique<CanvasLayer>(DRAG_PREVIEW_LAYER, 100)));
+    if (!layer) layer = tree_.root()->add_child(std::make_unique<CanvasLayer>(DRAG_PREVIEW_LAYER, 100));
     drag_.preview_offset = preview->get_position();
     preview->mouse_filter = MouseFilter::Ignore;
-    Control* c = static_cast<Control*>(layer->add_child(std::move(preview)));
+    Control* c = layer->add_child(std::move(preview));
     drag_.preview = NodeRef<Control>(c);
     glm::vec2 at = mouse_pos_;
     auto it = presses_.find(drag_.finger);
@@ -734,8 +734,8 @@ void GuiService::frame_step(double delta) {
         tooltip_text_ != h->tooltip_text) {
         auto* tip = static_cast<TooltipPanel*>(tooltip_panel_.get());
         if (!tip) {
-            auto* layer = static_cast<CanvasLayer*>(tree_.root()->add_child(std::make_unique<CanvasLayer>("TooltipLayer", 1 << 20)));
-            tip = static_cast<TooltipPanel*>(layer->add_child(std::make_unique<TooltipPanel>()));
+            auto* layer = tree_.root()->add_child(std::make_unique<CanvasLayer>("TooltipLayer", 1 << 20));
+            tip = layer->add_child(std::make_unique<TooltipPanel>());
             tooltip_panel_ = NodeRef<Control>(tip);
         }
         tip->set_text(h->tooltip_text);

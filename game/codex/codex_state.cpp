@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace game::codex_state {
 

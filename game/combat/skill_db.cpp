@@ -1,6 +1,6 @@
 #include "game/combat/skill_db.h"
 
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace game::skill_db {
 

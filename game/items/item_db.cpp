@@ -1,6 +1,6 @@
 #include "game/items/item_db.h"
 
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace game::item_db {
 

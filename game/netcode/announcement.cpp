@@ -1,11 +1,11 @@
 #include "game/netcode/announcement.h"
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
-#include "engine/io/files.h"
-#include "game/startup/save_system.h"
+#include "game/base/save_system.h"
 
 namespace game::announcement {
 

@@ -1,8 +1,8 @@
 #include "game/npc/npc_config.h"
 
 #include "engine/io/resource_loader.h"
+#include "game/base/data_loader.h"
 #include "game/items/item_db.h"
-#include "game/startup/data_loader.h"
 
 namespace game::npc {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace game::pet_db {
 

@@ -6,9 +6,8 @@
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/random.h"
-#include "game/npc/npc_config.h"
+#include "game/base/data_loader.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/data_loader.h"
 
 namespace game::daily_system {
 
@@ -129,7 +128,8 @@ std::string today_text() {
 
 std::vector<PoolMonster> monster_pool() {
     std::vector<PoolMonster> pool;
-    const eng::Var types = npc::load_npc_config().get("types");
+    const eng::Var table = DataLoader::load_json(std::string(NPC_TYPES_PATH));
+    const eng::Var types = table.is_dict() ? table.as_dict().get("types") : eng::Var();
     const eng::Var scenes = DataLoader::load_json(std::string(MONSTER_SCENES_PATH));
     if (!types.is_dict() || !scenes.is_dict()) return pool;
 

@@ -16,6 +16,8 @@ namespace game::daily_system {
 constexpr std::string_view DAILY_QUEST_ID = "daily_jungle_practice";
 /// Monster type id -> the scene names it spawns in; a type that spawns nowhere is never picked.
 constexpr std::string_view MONSTER_SCENES_PATH = "data/monster_scenes.json";
+/// The character-type table, read through the data loader (the same parse the npc module keeps).
+constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
 
 /// From `from_level` on, monsters up to `highest_tier` may be picked.
 struct TierStep {

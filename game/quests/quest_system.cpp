@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace game::quest_system {
 

@@ -1,15 +1,14 @@
 #include "game/startup/character_select.h"
 
-#include <SDL_keycode.h>
-
 #include <cmath>
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
-#include "engine/io/files.h"
+#include "engine/input/input_map.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera3d.h"
@@ -24,10 +23,10 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
 #include "engine/ui/viewport_container.h"
+#include "game/base/character_catalog.h"
+#include "game/base/game_state.h"
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
-#include "game/startup/character_catalog.h"
-#include "game/startup/game_state.h"
 #include "game/startup/menu_widgets.h"
 
 namespace game {
@@ -37,7 +36,7 @@ using namespace game::menu_ui;
 
 namespace {
 
-constexpr glm::vec2 PREVIEW_SIZE{CARD_W - 20.0f, CARD_H - 92.0f};
+constexpr glm::vec2 PREVIEW_SIZE{CharacterSelect::CARD_W - 20.0f, CharacterSelect::CARD_H - 92.0f};
 
 std::shared_ptr<ImageTexture> load_image(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -86,7 +85,7 @@ void CharacterSelect::_build_select() {
     auto title = _make_label("选择角色", 30, COLOR_GOLD, false);
     title->set_h_size_flags(SIZE_EXPAND_FILL);
     header->add_child(std::move(title));
-    auto* back = static_cast<Button*>(header->add_child(_make_button("返回主菜单", 150, 40, 17)));
+    auto* back = header->add_child(_make_button("返回主菜单", 150, 40, 17));
     back->pressed.connect([this] {
         if (on_back) on_back();
     }, this);
@@ -134,9 +133,9 @@ void CharacterSelect::_build_select() {
     auto* bottom = column->make_child<HBoxContainer>("BottomRow");
     bottom->set_separation(10);
     bottom->mouse_filter = MouseFilter::Ignore;
-    auto* prev = static_cast<Button*>(bottom->add_child(_make_button("◀  上一个", 130, 44, 17)));
+    auto* prev = bottom->add_child(_make_button("◀  上一个", 130, 44, 17));
     prev->pressed.connect([this] { _select_index(std::max(0, _selected - 1)); }, this);
-    auto* next = static_cast<Button*>(bottom->add_child(_make_button("下一个  ▶", 130, 44, 17)));
+    auto* next = bottom->add_child(_make_button("下一个  ▶", 130, 44, 17));
     next->pressed.connect([this] { _select_index(std::min(int(_cards.size()) - 1, _selected + 1)); }, this);
     bottom->add_child(make_spacer(true));
     auto* dots = bottom->make_child<HBoxContainer>("Dots");
@@ -168,7 +167,7 @@ CharacterSelect::Card CharacterSelect::_make_card(int index, const std::string& 
     auto* row = _strip->find_child("Row", false);
 
     auto slot_owner = std::make_unique<Control>("Slot_" + id);
-    Control* slot = static_cast<Control*>(row->add_child(std::move(slot_owner)));
+    Control* slot = row->add_child(std::move(slot_owner));
     slot->set_custom_minimum_size({CARD_W, CARD_H});
     slot->set_v_size_flags(SIZE_SHRINK_CENTER);
     slot->mouse_filter = MouseFilter::Pass;
@@ -221,7 +220,7 @@ CharacterSelect::Card CharacterSelect::_make_card(int index, const std::string& 
 
     auto name = _make_label(character_catalog::display_name(id), 19, COLOR_TEXT);
     name->set_name("Name");
-    card.name_label = static_cast<Label*>(column->add_child(std::move(name)));
+    card.name_label = column->add_child(std::move(name));
     auto title = _make_label(character_catalog::title(id), 14, COLOR_DIM);
     title->set_name("Title");
     column->add_child(std::move(title));
@@ -318,7 +317,7 @@ void CharacterSelect::_load_card_model(Card& card) {
     if (!vp) return;
     model->set_scale(glm::vec3(PREVIEW_MODEL_SCALE));
     model->set_rotation({0.0f, 0.0f, 0.0f});
-    auto* placed = static_cast<eng::Node3D*>(vp->add_child(std::move(model)));
+    auto* placed = vp->add_child(std::move(model));
     card.model = placed;
 
     if (eng::AnimationPlayer* player = eng::find_animation_player(placed); player && player->has_animation("idle")) {
@@ -404,13 +403,13 @@ void CharacterSelect::on_card_input(int index, eng::InputEvent& event) {
 }
 
 void CharacterSelect::_input(eng::InputEvent& event) {
-    if (!is_visible_in_tree() || event.kind != eng::InputEvent::Kind::Key) return;
-    auto& key = static_cast<eng::KeyEvent&>(event);
-    if (!key.pressed) return;
-    if (key.keycode == SDLK_LEFT) {
+    if (!is_visible_in_tree()) return;
+    // A held key steps on with its repeats.
+    const eng::InputMap& actions = eng::InputMap::instance();
+    if (actions.is_action_press(event, "ui_left", /*allow_echo=*/true)) {
         _select_index(std::max(0, _selected - 1));
         event.handled = true;
-    } else if (key.keycode == SDLK_RIGHT) {
+    } else if (actions.is_action_press(event, "ui_right", /*allow_echo=*/true)) {
         _select_index(std::min(int(_cards.size()) - 1, _selected + 1));
         event.handled = true;
     }

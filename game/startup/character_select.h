@@ -30,24 +30,24 @@ class TextureRect;
 
 namespace game {
 
-constexpr float CARD_W = 230.0f;
-constexpr float CARD_H = 340.0f;
-constexpr float CARD_SEP = 24.0f;
-/// One card step: the strip offset that moves the next card to the middle.
-constexpr float CARD_STEP = CARD_W + CARD_SEP;
-constexpr float CARD_SCALE_NEAR = 0.8f;
-constexpr float CARD_SCALE_FAR = 0.6f;
-constexpr float CARD_PULL_PER_STEP = 60.0f;
-constexpr float PREVIEW_MODEL_SCALE = 2.0f;
-constexpr double PREVIEW_SPIN_SPEED = 0.7;
-constexpr glm::vec3 PREVIEW_CAM_POS{0.0f, 1.05f, 2.9f};
-constexpr glm::vec3 PREVIEW_CAM_LOOK{0.0f, 0.9f, 0.0f};
-/// Dragging less than this far still counts as a tap.
-constexpr float TAP_SLOP_PX = 6.0f;
-constexpr double SNAP_SECONDS = 0.22;
-
 class CharacterSelect : public eng::ui::Control {
 public:
+    static constexpr float CARD_W = 230.0f;
+    static constexpr float CARD_H = 340.0f;
+    static constexpr float CARD_SEP = 24.0f;
+    /// One card step: the strip offset that moves the next card to the middle.
+    static constexpr float CARD_STEP = CARD_W + CARD_SEP;
+    static constexpr float CARD_SCALE_NEAR = 0.8f;
+    static constexpr float CARD_SCALE_FAR = 0.6f;
+    static constexpr float CARD_PULL_PER_STEP = 60.0f;
+    static constexpr float PREVIEW_MODEL_SCALE = 2.0f;
+    static constexpr double PREVIEW_SPIN_SPEED = 0.7;
+    static constexpr glm::vec3 PREVIEW_CAM_POS{0.0f, 1.05f, 2.9f};
+    static constexpr glm::vec3 PREVIEW_CAM_LOOK{0.0f, 0.9f, 0.0f};
+    /// Dragging less than this far still counts as a tap.
+    static constexpr float TAP_SLOP_PX = 6.0f;
+    static constexpr double SNAP_SECONDS = 0.22;
+
     struct Card {
         std::string id;
         eng::NodeRef<eng::ui::Control> slot;

@@ -1,10 +1,10 @@
 #include "game/startup/legal_consent.h"
 
+#include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
-#include "engine/io/files.h"
 
 namespace game::legal_consent {
 

@@ -1,15 +1,15 @@
 #include "game/startup/legal_doc.h"
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
-#include "engine/io/files.h"
 #include "engine/net/http_service.h"
-#include "game/startup/data_loader.h"
-#include "game/startup/save_system.h"
+#include "game/base/data_loader.h"
+#include "game/base/save_system.h"
 
 namespace game {
 
@@ -27,10 +27,10 @@ std::string setting_text(const eng::Var& config, const char* key) {
 
 LegalDoc* legal_doc(const eng::SceneTree* tree) {
     if (!tree) return nullptr;
-    return dynamic_cast<LegalDoc*>(tree->shared_node(LEGAL_DOC_NODE));
+    return dynamic_cast<LegalDoc*>(tree->shared_node(LegalDoc::NODE_NAME));
 }
 
-LegalDoc::LegalDoc() : eng::Node(std::string(LEGAL_DOC_NODE)) {
+LegalDoc::LegalDoc() : eng::Node(std::string(LegalDoc::NODE_NAME)) {
     const std::string config_path(LEGAL_CONFIG_PATH);
     if (eng::files::exists(eng::paths::resolve(config_path))) {
         eng::Var config = DataLoader::load_json(config_path);

@@ -19,10 +19,10 @@
 
 namespace game {
 
-constexpr std::string_view LEGAL_DOC_NODE = "LegalDoc";
-
 class LegalDoc : public eng::Node {
 public:
+    /// The node's name under the scene root.
+    static constexpr std::string_view NODE_NAME = "LegalDoc";
     static constexpr std::string_view SHIPPED_BUNDLE_PATH = "data/policies.json";
     static constexpr std::string_view LEGAL_CONFIG_PATH = "data/legal_config.json";
     static constexpr double REFRESH_TIMEOUT_SEC = 4.0;

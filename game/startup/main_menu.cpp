@@ -7,13 +7,12 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "engine/platform/os.h"
-#include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "game/base/data_loader.h"
 #include "game/startup/character_select.h"
-#include "game/startup/data_loader.h"
 #include "game/startup/legal_consent.h"
 #include "game/startup/legal_doc.h"
 #include "game/startup/menu_widgets.h"
@@ -126,7 +125,7 @@ void MainMenu::_build_splash() {
     column->add_child(_make_label("适龄提示：12+\u3000本游戏适合 12 周岁以上用户", 20, COLOR_GOLD));
     auto count = _make_label("", 14, COLOR_DIM);
     count->set_name("SplashCount");
-    _splash_count = static_cast<Label*>(column->add_child(std::move(count)));
+    _splash_count = column->add_child(std::move(count));
 }
 
 void MainMenu::_after_splash() {
@@ -192,7 +191,7 @@ void MainMenu::_build_consent_gate() {
     row->set_separation(12);
     row->mouse_filter = MouseFilter::Ignore;
     for (auto [text, title] : {std::pair{"《用户协议》全文", "用户协议"}, std::pair{"《隐私政策》全文", "隐私政策"}}) {
-        auto* button = static_cast<Button*>(row->add_child(_make_button(text, 200, 36, 14)));
+        auto* button = row->add_child(_make_button(text, 200, 36, 14));
         std::string t = title;
         button->pressed.connect([this, t] { _open_legal_overlay(t); }, this);
     }
@@ -278,13 +277,13 @@ void MainMenu::_build_login_gate() {
     _login_gate = m.layer;
     m.column->add_child(_make_label("需要登录", 26, COLOR_GOLD));
 
-    auto message = _make_label(std::string(GATE_DEFAULT_TEXT), 15, COLOR_DIM);
+    auto message = _make_label(std::string(StoreGate::GATE_DEFAULT_TEXT), 15, COLOR_DIM);
     message->set_autowrap_mode(AutowrapMode::Word);
-    _login_gate_msg = static_cast<Label*>(m.column->add_child(std::move(message)));
+    _login_gate_msg = m.column->add_child(std::move(message));
 
-    const glm::vec2 size(float(TAPTAP_LOGIN_BTN_H * TAPTAP_LOGIN_BTN_ASPECT), float(TAPTAP_LOGIN_BTN_H));
+    const glm::vec2 size(float(StoreGate::TAPTAP_LOGIN_BTN_H * StoreGate::TAPTAP_LOGIN_BTN_ASPECT), float(StoreGate::TAPTAP_LOGIN_BTN_H));
     std::string error;
-    std::string file = eng::paths::resolve(TAPTAP_LOGIN_TEX);
+    std::string file = eng::paths::resolve(StoreGate::TAPTAP_LOGIN_TEX);
     std::shared_ptr<ImageTexture> image = file.empty() ? nullptr : ImageTexture::load(file, &error);
     Control* login = nullptr;
     if (image) {
@@ -296,13 +295,13 @@ void MainMenu::_build_login_gate() {
         button->set_custom_minimum_size(size);
         button->focus_mode = FocusMode::None;
         button->pressed.connect([this] { _gate.on_login_pressed(); }, this);
-        login = static_cast<Control*>(m.column->add_child(std::move(button)));
+        login = m.column->add_child(std::move(button));
     } else {
         // The platform's artwork is not in this build: a plain button in its place keeps the gate usable.
         auto button = _make_button("TapTap 登录", size.x, size.y, 17);
         button->set_name("TapTapLoginBtn");
         button->pressed.connect([this] { _gate.on_login_pressed(); }, this);
-        login = static_cast<Control*>(m.column->add_child(std::move(button)));
+        login = m.column->add_child(std::move(button));
     }
     login->set_h_size_flags(SIZE_SHRINK_CENTER);
     _gate_login_btn = login;
@@ -311,7 +310,7 @@ void MainMenu::_build_login_gate() {
     quit->set_h_size_flags(SIZE_SHRINK_CENTER);
     quit->hide();
     quit->pressed.connect([this] { quit_game(); }, this);
-    _gate_quit_btn = static_cast<Button*>(m.column->add_child(std::move(quit)));
+    _gate_quit_btn = m.column->add_child(std::move(quit));
 }
 
 bool MainMenu::login_gate_built() const { return bool(_login_gate); }
@@ -357,14 +356,6 @@ void MainMenu::quit_game() {
 
 void register_main_menu_script() {
     // Screens are built in code; a scene file only names the screen's class.
-    if (!eng::node_kinds::find("Control")) {
-        eng::node_kinds::register_kind(
-            "Control", eng::node_kinds::kind_of<Control>(
-                           [](Control&, const eng::Dict& props, std::string* error) {
-                               return eng::node_kinds::only_keys(props, {}, error);
-                           },
-                           /*spatial=*/false));
-    }
     eng::scripts::register_script(std::string(MainMenu::SCRIPT_PATH),
                                   [](const eng::Dict&) { return std::make_unique<MainMenu>(); });
 }

@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "engine/ui/control.h"
+#include "game/startup/menu_flow.h"
 #include "game/startup/store_gate.h"
 
 namespace eng {
@@ -121,6 +122,9 @@ private:
     eng::NodeRef<eng::ui::Label> _splash_count;
     eng::NodeRef<eng::ui::Control> _consent_gate;
     std::string _summary;
+
+    /// The save as this visit read it.
+    menu_flow::MenuSave _save;
 
     eng::NodeRef<eng::ui::Control> _home;
     eng::NodeRef<eng::ui::Button> _continue_btn;

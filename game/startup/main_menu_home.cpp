@@ -6,13 +6,13 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/texture_rect.h"
+#include "game/base/save_sections.h"
+#include "game/base/save_system.h"
 #include "game/netcode/announcement.h"
 #include "game/startup/character_select.h"
-#include "game/startup/game_state.h"
 #include "game/startup/main_menu.h"
 #include "game/startup/menu_flow.h"
 #include "game/startup/menu_widgets.h"
-#include "game/startup/save_system.h"
 #include "game/startup/warmup.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -29,7 +29,8 @@ std::string home_version_text() {
     return "版本 " + std::string(version.empty() ? MainMenu::HOME_VERSION_FALLBACK : version);
 }
 
-Control* centred(Control* c) {
+template <class T>
+T* centred(T* c) {
     c->set_h_size_flags(SIZE_SHRINK_CENTER);
     return c;
 }
@@ -61,19 +62,19 @@ void MainMenu::_build_home() {
     cont->set_name("ContinueButton");
     set_gold_text(*cont);
     cont->pressed.connect([this] { _continue_game(); }, this);
-    _continue_btn = static_cast<Button*>(centred(static_cast<Control*>(column->add_child(std::move(cont)))));
+    _continue_btn = centred(column->add_child(std::move(cont)));
 
     auto start = _make_button("开始游戏", 260, 58, 24);
     start->pressed.connect([this] { _on_start_new_pressed(); }, this);
-    centred(static_cast<Control*>(column->add_child(std::move(start))));
+    centred(column->add_child(std::move(start)));
 
     auto boards = _make_button("排行榜", 260, 44, 20);
     boards->pressed.connect([this] { _open_leaderboard(); }, this);
-    centred(static_cast<Control*>(column->add_child(std::move(boards))));
+    centred(column->add_child(std::move(boards)));
 
     auto quit = _make_button("退出游戏", 260, 44, 18);
     quit->pressed.connect([this] { quit_game(); }, this);
-    centred(static_cast<Control*>(column->add_child(std::move(quit))));
+    centred(column->add_child(std::move(quit)));
 
     // Only takes a line of the column; it is never seen.
     auto tip = _make_label("按 ← → 或滑动卡片切换角色", 15, COLOR_DIM);
@@ -82,7 +83,7 @@ void MainMenu::_build_home() {
 
     auto badge = _make_label("适龄 12+", 14, COLOR_GOLD);
     badge->set_name("AgeRatingBadge");
-    Label* b = static_cast<Label*>(home->add_child(std::move(badge)));
+    Label* b = home->add_child(std::move(badge));
     b->set_anchors_and_offsets_preset(LayoutPreset::BottomRight, 12);
     b->grow_horizontal = GrowDirection::Begin;
     b->grow_vertical = GrowDirection::Begin;
@@ -90,7 +91,7 @@ void MainMenu::_build_home() {
     auto version = _make_label(home_version_text(), 14, COLOR_DIM);
     version->set_name("VersionLabel");
     version->set_horizontal_alignment(HAlign::Right);
-    Label* v = static_cast<Label*>(home->add_child(std::move(version)));
+    Label* v = home->add_child(std::move(version));
     for (Side s : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) v->set_anchor(s, 1.0f);
     v->set_offset(SIDE_LEFT, -220);
     v->set_offset(SIDE_RIGHT, -12);
@@ -103,7 +104,7 @@ void MainMenu::_build_home() {
     links->set_anchors_and_offsets_preset(LayoutPreset::BottomLeft, 16);
     links->grow_vertical = GrowDirection::Begin;
     for (const char* title : {"用户协议", "隐私政策"}) {
-        auto* button = static_cast<Button*>(links->add_child(_make_button(title, 110, 34, 14)));
+        auto* button = links->add_child(_make_button(title, 110, 34, 14));
         std::string t = title;
         button->pressed.connect([this, t] { _open_legal_overlay(t); }, this);
     }
@@ -111,7 +112,11 @@ void MainMenu::_build_home() {
     _build_overwrite_dialog();
 
     if (TapTapSDK* sdk = _ttsdk(); sdk && !sdk->cloud_save_ready.is_connected(_cloud_ready_conn))
-        _cloud_ready_conn = sdk->cloud_save_ready.connect([this] { _refresh_continue_button(); }, this);
+        _cloud_ready_conn = sdk->cloud_save_ready.connect([this] {
+            // The download replaced the save this visit read.
+            _save.forget();
+            _refresh_continue_button();
+        }, this);
     _refresh_continue_button();
 }
 
@@ -129,7 +134,7 @@ void MainMenu::_continue_game() {
     if (!_gate._ensure_can_play()) return;
     if (_switching) return;
 
-    menu_flow::ContinueResult result = menu_flow::restore_saved_game(tree());
+    menu_flow::ContinueResult result = menu_flow::restore_saved_game(tree(), _save.get());
     if (result.kind == menu_flow::ContinueResult::Kind::Rejected) {
         _rejected_save_dialog(result.reason);
         return;
@@ -146,7 +151,7 @@ void MainMenu::_rejected_save_dialog(const std::string& reason) {
     if (!home) return;
     ModalLayer m = make_modal_layer(*home, "RejectedSaveDialog", 0.7f, {480, 0}, 14);
     m.column->add_child(_make_label("无法读取存档", 24, COLOR_GOLD));
-    auto message = _make_label(menu_flow::_rejected_save_message(reason), 16, COLOR_TEXT, false);
+    auto message = _make_label(menu_flow::_rejected_save_message(reason, _save.get().save_version), 16, COLOR_TEXT, false);
     message->set_name("RejectedSaveMessage");
     message->set_autowrap_mode(AutowrapMode::Word);
     m.column->add_child(std::move(message));
@@ -156,12 +161,12 @@ void MainMenu::_rejected_save_dialog(const std::string& reason) {
     row->set_separation(12);
     row->mouse_filter = MouseFilter::Ignore;
     eng::NodeRef<Control> dialog(m.layer);
-    auto* fresh = static_cast<Button*>(row->add_child(_make_button("开始新游戏", 180, 44, 17)));
+    auto* fresh = row->add_child(_make_button("开始新游戏", 180, 44, 17));
     fresh->pressed.connect([this, dialog] {
         if (Control* d = dialog.get()) d->queue_free();
         _on_start_new_pressed();
     }, this);
-    auto* back = static_cast<Button*>(row->add_child(_make_button("返回主菜单", 180, 44, 17)));
+    auto* back = row->add_child(_make_button("返回主菜单", 180, 44, 17));
     back->pressed.connect([dialog] {
         if (Control* d = dialog.get()) d->queue_free();
     }, this);
@@ -173,7 +178,7 @@ void MainMenu::_on_start_new_pressed() {
         if (Control* d = _dialog.get()) d->show();
         return;
     }
-    game_state::reset();
+    save_sections::reset_all(tree());
     _show_select();
 }
 
@@ -191,7 +196,7 @@ void MainMenu::_build_overwrite_dialog() {
     set_gold_text(*confirm);
     confirm->pressed.connect([this] { _confirm_overwrite(); }, this);
     row->add_child(std::move(confirm));
-    auto* cancel = static_cast<Button*>(row->add_child(_make_button("取消", 140, 44, 17)));
+    auto* cancel = row->add_child(_make_button("取消", 140, 44, 17));
     cancel->pressed.connect([this] {
         if (Control* d = _dialog.get()) d->hide();
     }, this);
@@ -200,7 +205,7 @@ void MainMenu::_build_overwrite_dialog() {
 void MainMenu::_confirm_overwrite() {
     if (Control* d = _dialog.get()) d->hide();
     // The save stays on disk: the first save in play overwrites it.
-    game_state::reset();
+    save_sections::reset_all(tree());
     _show_select();
 }
 
@@ -209,7 +214,7 @@ void MainMenu::_start_game() {
     CharacterSelect* s = select();
     if (_switching || !s || s->selected_index() < 0) return;
 
-    menu_flow::prepare_new_game(s->selected_id());
+    menu_flow::prepare_new_game(tree(), s->selected_id());
     _switching = true;
     announcement::prepare_auto_show();
     start(switch_scene_when_warm(std::string(menu_flow::NEXT_SCENE)));
@@ -226,10 +231,12 @@ eng::Task MainMenu::switch_scene_when_warm(std::string path) {
 }
 
 void MainMenu::_start_warmup() {
-    warmup::add(menu_flow::start_warmup_paths());
+    warmup::add(menu_flow::start_warmup_paths(save_system::has_save() ? _save.get().record : eng::Dict()));
 }
 
-void MainMenu::_warm_continue_scene() { warmup::add(menu_flow::continue_warmup_paths()); }
+void MainMenu::_warm_continue_scene() {
+    if (save_system::has_save()) warmup::add(menu_flow::continue_warmup_paths(_save.get().record));
+}
 
 // ---- leaderboards ------------------------------------------------------------
 
@@ -284,7 +291,7 @@ void MainMenu::_build_select() {
     auto select = std::make_unique<CharacterSelect>();
     select->on_back = [this] { _show_home(); };
     select->on_start = [this] { _start_game(); };
-    _select = static_cast<CharacterSelect*>(add_child(std::move(select)));
+    _select = add_child(std::move(select));
     _select->hide();
 }
 

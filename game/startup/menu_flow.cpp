@@ -2,33 +2,21 @@
 
 #include <algorithm>
 
+#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
-#include "engine/io/files.h"
 #include "engine/scene/scene_files.h"
-#include "game/codex/codex_state.h"
+#include "game/base/character_catalog.h"
+#include "game/base/game_state.h"
+#include "game/base/save_sections.h"
+#include "game/base/save_system.h"
 #include "game/npc/npc_config.h"
 #include "game/quests/daily_system.h"
-#include "game/quests/quest_system.h"
-#include "game/startup/character_catalog.h"
-#include "game/startup/game_state.h"
-#include "game/startup/save_system.h"
-#include "game/town/build_state.h"
 #include "game/world/deep_cell.h"
 #include "game/world/scene_portal.h"
 
 namespace game::menu_flow {
-
-namespace {
-
-// A save member the loader may have stored as any type; the receivers take what they get.
-eng::Var member_or(const eng::Dict& record, const char* key, eng::Var fallback) {
-    const eng::Var* v = record.find(key);
-    return v && !v->is_null() ? *v : fallback;
-}
-
-}  // namespace
 
 bool is_known_scene(std::string_view path) {
     if (!eng::scene_files::is_scene_path(path)) return false;
@@ -36,14 +24,21 @@ bool is_known_scene(std::string_view path) {
     return !file.empty() && eng::files::exists(file);
 }
 
-ContinueResult restore_saved_game(const eng::SceneTree* tree) {
+const save_system::LoadedSave& MenuSave::get() {
+    if (!read_) read_ = save_system::load();
+    return *read_;
+}
+
+ContinueResult restore_saved_game(const eng::SceneTree* tree) { return restore_saved_game(tree, save_system::load()); }
+
+ContinueResult restore_saved_game(const eng::SceneTree* tree, const save_system::LoadedSave& save) {
     ContinueResult result;
-    eng::Dict record = save_system::load_raw();
+    const eng::Dict& record = save.record;
     if (record.empty()) {
-        const std::string& error = save_system::last_load_error();
-        if (!error.empty()) {
+        if (!save.error.empty()) {
             result.kind = ContinueResult::Kind::Rejected;
-            result.reason = error;
+            result.reason = save.error;
+            result.save_version = save.save_version;
         }
         return result;
     }
@@ -55,34 +50,22 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree) {
 
     game_state::set_character(character_id);
     game_state::set_pending_save(record);
-    game_state::restore_slain(eng::array_of(record, "slain"));
-    quest_system::from_save(member_or(record, "quests", eng::Dict()));
-    codex_state::restore(member_or(record, "codex", eng::Dict()));
-    daily_system::from_save(member_or(record, "daily", eng::Dict()));
-    daily_system::auto_reset_on_new_day();
-    BuildState& build = build_state_ref::get_state(tree);
-    build.apply_saved_state(eng::dict_of(record, "build"));
-
-    // A lord manor lost with a rolled-back town must be earnable again.
-    if (quest_system::state_of(LORD_MANOR_QUEST) == quest_system::State::DONE && !build.has_lord_manor())
-        quest_system::reset_to_none(LORD_MANOR_QUEST);
-
-    if (eng::Var dungeon = record.get("dungeon"); dungeon.is_dict()) game_state::dungeon_restore(dungeon.as_dict());
+    // Every module restores its own member, in the table's order.
+    save_sections::read_all(record, tree);
 
     std::string scene = eng::text(record, "scene", NEXT_SCENE);
     result.scene = is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
 
-    scene_portal::pending_cell() = eng::text(record, "cell");
-    scene_portal::has_pending_arrival() = false;
+    scene_portal::set_pending_cell(eng::text(record, "cell"));
+    scene_portal::set_has_pending_arrival(false);
 
     result.kind = ContinueResult::Kind::Ready;
     return result;
 }
 
-std::string _rejected_save_message(std::string_view reason) {
+std::string _rejected_save_message(std::string_view reason, std::string_view saved) {
     std::string first, second;
     if (reason == "version") {
-        const std::string& saved = save_system::last_load_save_version();
         first = eng::format("该存档来自更高版本的游戏（%s），当前版本（%s）无法读取。", saved, save_system::app_version());
         second = eng::format("请将游戏升级到 %s 或以上版本后再继续游戏；或选择「开始新游戏」覆盖当前存档。", saved);
     } else if (reason == "timestamp") {
@@ -99,10 +82,9 @@ std::string _rejected_save_message(std::string_view reason) {
     return first + "\n\n" + second;
 }
 
-int prepare_new_game(std::string_view character_id) {
-    game_state::clear_pending_save();
-    game_state::reset();
-    daily_system::reset();
+int prepare_new_game(const eng::SceneTree* tree, std::string_view character_id) {
+    // Every module with run state back to its start, the waiting pending save included.
+    save_sections::reset_all(tree);
     daily_system::auto_reset_on_new_day();
     game_state::set_character(character_id);
     const int level = std::max(1, character_catalog::get_character(character_id).level());
@@ -113,18 +95,17 @@ int prepare_new_game(std::string_view character_id) {
     return level;
 }
 
-std::vector<std::string> start_warmup_paths() {
+std::vector<std::string> start_warmup_paths(const eng::Dict& saved) {
     std::vector<std::string> paths = {std::string(NEXT_SCENE), "scenes/Player", "scenes/NPC"};
     for (std::string& model : npc::warm_model_paths(CAMP_WARM_TYPES)) paths.push_back(std::move(model));
     for (const std::string& model : character_catalog::all_model_paths()) paths.push_back(model);
-    for (std::string& path : continue_warmup_paths()) paths.push_back(std::move(path));
+    for (std::string& path : continue_warmup_paths(saved)) paths.push_back(std::move(path));
     return paths;
 }
 
-std::vector<std::string> continue_warmup_paths() {
+std::vector<std::string> continue_warmup_paths(const eng::Dict& saved) {
     std::vector<std::string> paths;
-    if (!save_system::has_save()) return paths;
-    std::string scene = eng::text(save_system::load_raw(), "scene");
+    std::string scene = eng::text(saved, "scene");
     if (scene.empty() || !is_known_scene(scene)) return paths;
 
     paths.push_back(scene);

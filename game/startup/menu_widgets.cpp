@@ -49,7 +49,7 @@ ModalLayer make_modal_layer(Control& parent, std::string name, float mask_opacit
     auto layer = std::make_unique<Control>(std::move(name));
     layer->set_full_rect();
     layer->mouse_filter = MouseFilter::Stop;
-    m.layer = static_cast<Control*>(parent.add_child(std::move(layer)));
+    m.layer = parent.add_child(std::move(layer));
 
     auto* mask = m.layer->make_child<ColorRect>("Mask", Color(0, 0, 0, mask_opacity));
     mask->set_full_rect();

@@ -3,8 +3,8 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/cloud_buffer.h"
 #include "game/store_platform/anti_addiction.h"
-#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -36,7 +36,7 @@ void StoreGate::_boot_taptap() {
     if (!sdk) return;
     sdk->init_sdk();
     // The compliance rules take every verdict before the gate reads their block text.
-    anti_addiction::bind();
+    anti_addiction::bind(_owner.tree());
 
     if (!sdk->login_succeeded.is_connected(_login_ok_conn))
         _login_ok_conn = sdk->login_succeeded.connect([this](std::string id) { _on_login_succeeded(id); }, &_owner);
@@ -106,7 +106,7 @@ void StoreGate::_maybe_init_ad() {
 
 bool StoreGate::_ensure_can_play() {
     if (!plugin_present() && !cloud_buffer::is_android()) return true;
-    if (!anti_addiction::can_play()) {
+    if (!anti_addiction::can_play(_owner.tree())) {
         _view._block_dialog(anti_addiction::block_text());
         return false;
     }

@@ -15,29 +15,6 @@
 
 namespace game {
 
-constexpr double GATE_WAIT_TIMEOUT = 10.0;
-constexpr double GATE_RECHECK_SEC = 60.0;
-constexpr std::string_view TAPTAP_LOGIN_TEX = "asserts/UI/taptap_login_blue_default@3x.png";
-constexpr double TAPTAP_LOGIN_BTN_H = 50.0;
-constexpr double TAPTAP_LOGIN_BTN_ASPECT = 5.4;
-
-/// Values of `_gate_state`.
-enum GateState {
-    GATE_LOGIN_REQUIRED = 0,
-    GATE_COMPLIANCE_PENDING = 1,
-    GATE_OPEN = 2,
-    GATE_MINOR_BLOCKED = 3,
-    GATE_BLOCKED = 4,
-};
-
-constexpr std::string_view GATE_DEFAULT_TEXT =
-    "登录 TapTap 账号后即可开始游戏。云存档依赖账号，未登录无法读取或保存进度。";
-constexpr std::string_view GATE_PENDING_TEXT = "正在进行实名与防沉迷校验，请稍候…";
-constexpr std::string_view GATE_NETWORK_TEXT = "网络异常：云端存档上传失败，请检查网络后重新登录 TapTap。";
-constexpr std::string_view GATE_CANCELLED_TEXT = "已取消登录。请点击下方按钮重新登录 TapTap，登录后才能开始游戏。";
-constexpr std::string_view GATE_FAILED_FORMAT = "登录失败（code=%d），请重试。";
-constexpr std::string_view MISSING_COMPONENT_TEXT = "游戏组件缺失，请通过官方渠道重新安装游戏。";
-
 /// What the gate puts on screen; the main menu draws it, tests record it.
 class GateView {
 public:
@@ -59,6 +36,29 @@ public:
 
 class StoreGate {
 public:
+    static constexpr double GATE_WAIT_TIMEOUT = 10.0;
+    static constexpr double GATE_RECHECK_SEC = 60.0;
+    static constexpr std::string_view TAPTAP_LOGIN_TEX = "asserts/UI/taptap_login_blue_default@3x.png";
+    static constexpr double TAPTAP_LOGIN_BTN_H = 50.0;
+    static constexpr double TAPTAP_LOGIN_BTN_ASPECT = 5.4;
+
+    /// Values of `_gate_state`.
+    enum GateState {
+        GATE_LOGIN_REQUIRED = 0,
+        GATE_COMPLIANCE_PENDING = 1,
+        GATE_OPEN = 2,
+        GATE_MINOR_BLOCKED = 3,
+        GATE_BLOCKED = 4,
+    };
+
+    static constexpr std::string_view GATE_DEFAULT_TEXT =
+        "登录 TapTap 账号后即可开始游戏。云存档依赖账号，未登录无法读取或保存进度。";
+    static constexpr std::string_view GATE_PENDING_TEXT = "正在进行实名与防沉迷校验，请稍候…";
+    static constexpr std::string_view GATE_NETWORK_TEXT = "网络异常：云端存档上传失败，请检查网络后重新登录 TapTap。";
+    static constexpr std::string_view GATE_CANCELLED_TEXT = "已取消登录。请点击下方按钮重新登录 TapTap，登录后才能开始游戏。";
+    static constexpr std::string_view GATE_FAILED_FORMAT = "登录失败（code=%d），请重试。";
+    static constexpr std::string_view MISSING_COMPONENT_TEXT = "游戏组件缺失，请通过官方渠道重新安装游戏。";
+
     /// `owner` is the main menu: the gate's signal connections end with it.
     StoreGate(eng::Node& owner, GateView& view);
 

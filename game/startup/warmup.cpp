@@ -8,12 +8,12 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/resource_loader.h"
+#include "game/base/data_loader.h"
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/npc/npc_config.h"
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/data_loader.h"
 
 namespace game::warmup {
 

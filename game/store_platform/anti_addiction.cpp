@@ -8,7 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/var.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 #include "game/store_platform/taptap_sdk.h"
 
 namespace game::anti_addiction {
@@ -79,8 +79,7 @@ bool is_minor_tier(int t) { return t == MINOR_UNDER_8 || t == MINOR_8_16 || t ==
 
 }  // namespace
 
-void bind() {
-    eng::SceneTree* tree = eng::SceneTree::current();
+void bind(const eng::SceneTree* tree) {
     TapTapSDK* sdk = taptap_sdk(tree);
     if (!sdk) return;
     if (bound_facade == sdk->id() && sdk->anti_addiction_checked.is_connected(bound_connection)) return;
@@ -125,8 +124,8 @@ void set_age_tier(int t) {
 int tier() { return _tier; }
 bool is_minor() { return _is_minor; }
 
-bool can_play() {
-    TapTapSDK* sdk = taptap_sdk(eng::SceneTree::current());
+bool can_play(const eng::SceneTree* tree) {
+    TapTapSDK* sdk = taptap_sdk(tree);
     if (!sdk || !sdk->is_logged_in()) {
         _block_reason = "unauthed";
         return false;
@@ -167,13 +166,13 @@ double remaining_sec() {
 
 bool is_curfew_active() { return _is_minor && remaining_sec() <= 0.0; }
 
-void tick(double delta) {
+void tick(const eng::SceneTree* tree, double delta) {
     std::string key = day_key(now());
     if (key != _last_day_key) {
         _last_day_key = key;
         _play_sec_today = 0.0;
     }
-    if (_is_minor && can_play()) {
+    if (_is_minor && can_play(tree)) {
         _play_sec_today += delta;
         if (_play_sec_today >= DAILY_LIMIT_SEC) {
             _playable = false;

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace eng {
+class SceneTree;
+}
+
 namespace game::anti_addiction {
 
 enum AgeTier { UNKNOWN = 0, ADULT = 1, MINOR_UNDER_8 = 2, MINOR_8_16 = 3, MINOR_16_18 = 4 };
@@ -21,8 +25,9 @@ constexpr std::string_view HOLIDAY_TABLE_PATH = "data/legal_holidays.json";
 /// How long the platform's own remaining time counts after it arrived.
 constexpr int64_t SERVER_REMAIN_FRESH_MSEC = 300000;
 
-/// Connects the rules to the facade's `anti_addiction_checked`, once; nothing without the facade.
-void bind();
+/// Connects the rules to the `anti_addiction_checked` of the tree's facade, once; nothing
+/// without the facade.
+void bind(const eng::SceneTree* tree);
 /// Takes a platform verdict (the remaining seconds are not used).
 void _on_checked(bool is_playable, bool is_minor, int remain);
 /// The facade's note before it relays a verdict that is not playable.
@@ -37,16 +42,17 @@ int tier();
 bool is_minor();
 
 /// The play gate; records the reason when it refuses.
-/// @note Refuses with "unauthed" when the facade is missing or not logged in.
-bool can_play();
+/// @note Refuses with "unauthed" when the tree's facade is missing or not logged in.
+bool can_play(const eng::SceneTree* tree);
 /// Whether today is a play day for minors (holiday table first, then the weekday).
 bool is_play_day();
 /// A minor's playable seconds left now; -1 when not a minor.
 double remaining_sec();
 /// Minor and nothing playable now.
 bool is_curfew_active();
-/// Counts a minor's play time; at the daily limit play becomes refused ("minor_exhausted").
-void tick(double delta);
+/// Counts a minor's play time while `tree`'s facade lets them play; at the daily limit play
+/// becomes refused ("minor_exhausted").
+void tick(const eng::SceneTree* tree, double delta);
 double daily_limit_sec();
 
 const std::string& block_reason();

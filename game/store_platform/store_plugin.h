@@ -19,12 +19,12 @@ class SceneTree;
 
 namespace game {
 
-/// The plug-in node's name under the scene root.
-constexpr std::string_view STORE_PLUGIN_NODE = "TapTapPlugin";
-
 class StorePlugin : public eng::Node {
 public:
-    StorePlugin() : eng::Node(std::string(STORE_PLUGIN_NODE)) {}
+    /// The plug-in node's name under the scene root.
+    static constexpr std::string_view NODE_NAME = "TapTapPlugin";
+
+    StorePlugin() : eng::Node(std::string(NODE_NAME)) {}
 
     /// Must come before every other call.
     virtual void initialize(const std::string& client_id, const std::string& client_token,

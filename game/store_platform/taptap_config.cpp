@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
-#include "game/startup/data_loader.h"
+#include "game/base/data_loader.h"
 
 namespace game::taptap_config {
 

@@ -44,15 +44,15 @@ constexpr bool DEBUG_BUILD = true;
 
 StorePlugin* store_plugin(const eng::SceneTree* tree) {
     if (!tree) return nullptr;
-    return dynamic_cast<StorePlugin*>(tree->shared_node(STORE_PLUGIN_NODE));
+    return dynamic_cast<StorePlugin*>(tree->shared_node(StorePlugin::NODE_NAME));
 }
 
 TapTapSDK* taptap_sdk(const eng::SceneTree* tree) {
     if (!tree) return nullptr;
-    return dynamic_cast<TapTapSDK*>(tree->shared_node(TAPTAP_SDK_NODE));
+    return dynamic_cast<TapTapSDK*>(tree->shared_node(TapTapSDK::NODE_NAME));
 }
 
-TapTapSDK::TapTapSDK() : eng::Node(std::string(TAPTAP_SDK_NODE)) {}
+TapTapSDK::TapTapSDK() : eng::Node(std::string(TapTapSDK::NODE_NAME)) {}
 
 void TapTapSDK::_ready() {
     StorePlugin* tt = store_plugin(tree());

@@ -17,10 +17,11 @@ namespace game {
 
 class StorePlugin;
 
-constexpr std::string_view TAPTAP_SDK_NODE = "TapTapSDK";
-
 class TapTapSDK : public eng::Node {
 public:
+    /// The facade's name under the scene root.
+    static constexpr std::string_view NODE_NAME = "TapTapSDK";
+
     TapTapSDK();
     const char* kind() const override { return "TapTapSDK"; }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
+#include "game/quests/quest_system.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ int64_t add_saturating(int64_t a, int64_t b) {
 
 bool is_city_hall(std::string_view type) {
     // Only the lord manor founds a city; the building catalogue will carry the flag.
-    return type == CITY_HALL_TYPE;
+    return type == BuildState::CITY_HALL_TYPE;
 }
 
 }  // namespace
@@ -92,6 +93,11 @@ void BuildState::apply_saved_state(const eng::Dict& saved) {
     }
 }
 
+void BuildState::reoffer_lost_lord_manor() const {
+    if (quest_system::state_of(LORD_MANOR_QUEST) == quest_system::State::DONE && !has_lord_manor())
+        quest_system::reset_to_none(LORD_MANOR_QUEST);
+}
+
 bool BuildState::has_lord_manor() const {
     return bag_count(CITY_HALL_TYPE) > 0 || lord_manor_placed_count() > 0;
 }
@@ -131,15 +137,16 @@ bool BuildState::add_to_bag(std::string_view type, int64_t count) {
 
 namespace build_state_ref {
 
+BuildState* find(const eng::SceneTree* tree) {
+    if (!tree || !tree->root()) return nullptr;
+    return dynamic_cast<BuildState*>(tree->root()->find_child(BuildState::NODE_NAME, false));
+}
+
 BuildState& get_state(const eng::SceneTree* tree) {
-    if (tree && tree->root())
-        if (auto* registered = dynamic_cast<BuildState*>(tree->root()->find_child(BuildState::NODE_NAME, false)))
-            return *registered;
+    if (BuildState* registered = find(tree)) return *registered;
     if (!g_detached) g_detached = std::make_unique<BuildState>();
     return *g_detached;
 }
-
-BuildState& get_state() { return get_state(eng::SceneTree::current()); }
 
 }  // namespace build_state_ref
 

@@ -16,16 +16,17 @@ class SceneTree;
 
 namespace game {
 
-/// The smallest build bag, in stacks.
-constexpr int64_t BUILD_CAPACITY_BASE = 60;
-/// Store slots that watched ads can add.
-constexpr int64_t TOWN_STORE_AD_SLOTS = 10;
-/// The city hall's build id.
-constexpr std::string_view CITY_HALL_TYPE = "lord_manor";
-
 class BuildState : public eng::Node {
 public:
     static constexpr std::string_view NODE_NAME = "BuildState";
+    /// The smallest build bag, in stacks.
+    static constexpr int64_t BUILD_CAPACITY_BASE = 60;
+    /// Store slots that watched ads can add.
+    static constexpr int64_t TOWN_STORE_AD_SLOTS = 10;
+    /// The city hall's build id.
+    static constexpr std::string_view CITY_HALL_TYPE = "lord_manor";
+    /// The quest whose reward is the lord manor.
+    static constexpr std::string_view LORD_MANOR_QUEST = "frost_manor_grant";
 
     BuildState() : eng::Node(std::string(NODE_NAME)) {}
 
@@ -49,6 +50,10 @@ public:
     /// @note Takes deep copies: later changes of the town never reach the saved object.
     void apply_saved_state(const eng::Dict& saved);
 
+    /// After a continue: a lord manor lost with a rolled-back town must be earnable again,
+    /// so LORD_MANOR_QUEST, when done while the town owns no lord manor, is no longer accepted.
+    void reoffer_lost_lord_manor() const;
+
     /// Whether the town owns a city hall: one in the bag or one placed in any scene.
     bool has_lord_manor() const;
     /// Placed city halls, all scenes together.
@@ -65,11 +70,11 @@ public:
 
 namespace build_state_ref {
 
+/// The record registered under the tree's root as "BuildState", or null.
+BuildState* find(const eng::SceneTree* tree);
 /// The record registered under the tree's root as "BuildState", else one detached
 /// record kept for the run. Never null; ask again on every use rather than keeping it.
 BuildState& get_state(const eng::SceneTree* tree);
-/// The same for the tree whose frame is running.
-BuildState& get_state();
 
 }  // namespace build_state_ref
 

@@ -5,7 +5,6 @@
 
 #include "engine/core/paths.h"
 #include "engine/scene/scene_files.h"
-#include "game/world/scene_types.h"
 
 namespace game::scene_check {
 
@@ -25,7 +24,6 @@ void reset() { rules().clear(); }
 Report check_all(const std::string& data_root) {
     namespace fs = std::filesystem;
     Report report;
-    register_scene_types();
 
     fs::path dir = fs::path(data_root) / "scenes";
     std::error_code ec;

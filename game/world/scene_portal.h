@@ -8,9 +8,11 @@
 namespace game::scene_portal {
 
 /// The deep-forest cell the next deep-forest scene opens at; empty when none.
-std::string& pending_cell();
+const std::string& pending_cell();
+void set_pending_cell(std::string cell);
 /// A portal arrival point waits for the next scene.
-bool& has_pending_arrival();
+bool has_pending_arrival();
+void set_has_pending_arrival(bool waiting);
 /// Both back to their start values.
 void reset();
 

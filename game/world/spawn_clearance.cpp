@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/task.h"
 
-namespace game {
+namespace game::spawn_clearance {
 
 namespace {
 
@@ -64,4 +64,4 @@ void ensure_clear_position(eng::CharacterBody3D* body) {
     body->start(clear_after_two_steps(eng::NodeRef<eng::CharacterBody3D>(body)));
 }
 
-}  // namespace game
+}  // namespace game::spawn_clearance

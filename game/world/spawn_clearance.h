@@ -9,7 +9,7 @@
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/physics_world.h"
 
-namespace game {
+namespace game::spawn_clearance {
 
 constexpr float CLEAR_CAPSULE_RADIUS = 0.3f;
 constexpr float CLEAR_CAPSULE_HEIGHT = 0.9f;  ///< total; the capsule spans 0.10 to 1.00 above the point
@@ -33,4 +33,4 @@ std::optional<glm::vec3> find_clear_position(const eng::PhysicsWorld& space, con
 /// body has left its tree by then.
 void ensure_clear_position(eng::CharacterBody3D* body);
 
-}  // namespace game
+}  // namespace game::spawn_clearance

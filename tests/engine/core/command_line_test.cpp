@@ -29,7 +29,7 @@ TEST_F(CommandLineTest, ArgvDropsTheProgramName) {
     cmdline::set(4, const_cast<char**>(argv));
     EXPECT_EQ(cmdline::args(), (std::vector<std::string>{"--scene", "scenes/GreenCity", "-s"}));
     EXPECT_EQ(cmdline::scene(), "scenes/GreenCity");
-    EXPECT_TRUE(cmdline::is_script_run());
+    EXPECT_EQ(cmdline::args().back(), "-s");
 }
 
 TEST_F(CommandLineTest, ValuesInBothForms) {
@@ -53,7 +53,7 @@ TEST_F(CommandLineTest, ValuesInBothForms) {
     }
 
     cmdline::set({"--save-path", "/tmp/t.json", "--screenshot=shot.png", "--frames", "3"});
-    EXPECT_EQ(cmdline::save_path(), "/tmp/t.json");
+    EXPECT_EQ(cmdline::value("--save-path"), "/tmp/t.json");
     EXPECT_EQ(cmdline::screenshot(), "shot.png");
     EXPECT_EQ(cmdline::frames(), 3);
     EXPECT_EQ(cmdline::quit_after_frames(), -1);
@@ -66,26 +66,6 @@ TEST_F(CommandLineTest, HasMatchesWholeFlagsOnly) {
     EXPECT_TRUE(cmdline::has("--verbose"));
     EXPECT_FALSE(cmdline::has("--verb"));
     EXPECT_FALSE(cmdline::has("--headless=1x"));
-}
-
-TEST_F(CommandLineTest, ScriptRunNeedsAnExactArgument) {
-    struct Case {
-        std::vector<std::string> args;
-        bool script;
-    } cases[] = {
-        {{"--script"}, true},
-        {{"-s"}, true},
-        {{"--scene", "x", "-s"}, true},
-        {{"--script=tests/run"}, false},
-        {{"-sx"}, false},
-        {{"--scripts"}, false},
-        {{"s"}, false},
-        {{}, false},
-    };
-    for (const Case& c : cases) {
-        cmdline::set(c.args);
-        EXPECT_EQ(cmdline::is_script_run(), c.script) << testing::PrintToString(c.args);
-    }
 }
 
 TEST_F(CommandLineTest, FrameCountsAreWholeNumbers) {

@@ -1,8 +1,8 @@
 #include "engine/core/config_file.h"
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/io/files.h"
+#include "engine/core/files.h"
 
 #include "engine/core/paths.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/cpu_particles3d.h"

@@ -54,7 +54,7 @@ TEST(Node3D, GlobalTransformFollowsParentsInAndOutOfTheTree) {
     child->set_position({0, 0, -1});
     expect_near(child->global_position(), {8, 0, 0});
 
-    Node3D* p = static_cast<Node3D*>(tree.root()->add_child(std::move(parent)));
+    Node3D* p = tree.root()->add_child(std::move(parent));
     expect_near(child->global_position(), {8, 0, 0});
     p->set_position({0, 5, 0});
     expect_near(child->global_position(), {-2, 5, 0});
@@ -65,7 +65,7 @@ TEST(Node3D, GlobalTransformFollowsParentsInAndOutOfTheTree) {
 
     // A plain node between breaks the chain.
     auto* plain = p->make_child<Node>("Plain");
-    auto* below = static_cast<Node3D*>(plain->add_child(std::make_unique<Node3D>("Below")));
+    auto* below = plain->add_child(std::make_unique<Node3D>("Below"));
     below->set_position({1, 1, 1});
     expect_near(below->global_position(), {1, 1, 1});
 }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
 #include "engine/physics/area_3d.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
+#include "game/base/save_system.h"
 #include "game/netcode/announcement.h"
-#include "game/startup/save_system.h"
 
 using namespace game;
 

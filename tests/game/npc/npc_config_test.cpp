@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "game/startup/startup_fixture.h"
+#include "support/game_data_fixture.h"
 
 namespace {
 
@@ -12,10 +12,10 @@ using eng::log::Level;
 using game::DataLoader;
 using Paths = std::vector<std::string>;
 
-class NpcConfig : public StartupTest {
+class NpcConfig : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         use_own_data_root();
     }
     Paths warm(std::initializer_list<std::string_view> ids) {

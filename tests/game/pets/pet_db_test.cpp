@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "game/startup/startup_fixture.h"
+#include "support/game_data_fixture.h"
 
 namespace {
 
@@ -11,10 +11,10 @@ namespace pet_db = game::pet_db;
 using eng::log::Level;
 using game::DataLoader;
 
-class PetDb : public StartupTest {
+class PetDb : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         use_own_data_root();
     }
 };

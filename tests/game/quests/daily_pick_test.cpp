@@ -7,8 +7,8 @@
 #include "engine/core/random.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/startup_fixture.h"
 #include "local_day.h"
+#include "support/game_data_fixture.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ constexpr const char* QUESTS = R"({"quests": {
     "daily_monster_hunt": {"daily": true, "objective": {"kind": "kill", "target": "__DAILY_HUNT__", "label": "指定怪物", "count": 10}},
     "daily_forge_hunt": {"daily": true, "objective": {"kind": "kill", "target": "__DAILY_FORGE__", "count": 20}}}})";
 
-class DailyPick : public StartupTest {
+class DailyPick : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         use_own_data_root();
         eng::clock::set_fake_unix_time(local_noon(2024, 5, 20));
         use_data(TYPES, SCENES, QUESTS);
@@ -52,7 +52,7 @@ protected:
         daily::reset();
         quests::reset();
         eng::clock::use_real_clock();
-        StartupTest::TearDown();
+        GameDataTest::TearDown();
     }
 
     /// Writes the three files (null: none) and forgets what was read of the old ones.

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/startup_fixture.h"
+#include "support/game_data_fixture.h"
 
 namespace {
 
@@ -12,15 +12,15 @@ namespace quests = game::quest_system;
 using eng::log::Level;
 using game::DataLoader;
 
-class QuestDefs : public StartupTest {
+class QuestDefs : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         use_own_data_root();
     }
     void TearDown() override {
         quests::reset();
-        StartupTest::TearDown();
+        GameDataTest::TearDown();
     }
     static eng::Dict objective(std::string_view quest_id) {
         return eng::dict_of(eng::dict_of(quests::load_defs(), eng::Var(quest_id)), "objective");

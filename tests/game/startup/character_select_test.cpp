@@ -52,7 +52,7 @@ TEST_F(SelectTest, CardsFollowTheCatalogueAndOnlyTheSelectedHoldsAModel) {
     int models = 0;
     for (const auto& c : select()->cards()) models += bool(c.model);
     EXPECT_EQ(models, 1);
-    EXPECT_FLOAT_EQ(scroll(), 4 * CARD_STEP);
+    EXPECT_FLOAT_EQ(scroll(), 4 * CharacterSelect::CARD_STEP);
 }
 
 TEST_F(SelectTest, ScalesAndPullsAroundTheSelection) {
@@ -78,7 +78,7 @@ TEST_F(SelectTest, TapSelectsTheTappedCard) {
     ASSERT_TRUE(ui->tap(card(1)));
     step(30);
     EXPECT_EQ(select()->selected_index(), 1);
-    EXPECT_FLOAT_EQ(scroll(), CARD_STEP) << "the strip snaps the tapped card to the middle";
+    EXPECT_FLOAT_EQ(scroll(), CharacterSelect::CARD_STEP) << "the strip snaps the tapped card to the middle";
     ASSERT_TRUE(ui->click(card(2)));
     step(30);
     EXPECT_EQ(select()->selected_index(), 2);
@@ -103,7 +103,7 @@ TEST_F(SelectTest, ShortDragIsATapAndALongOneSelectsTheNearestCard) {
     ui->drag_by(ui->centre_of(strip()), {-381, 0}, false, 12);
     step(30);
     EXPECT_EQ(select()->selected_index(), 2);
-    EXPECT_FLOAT_EQ(scroll(), 2 * CARD_STEP);
+    EXPECT_FLOAT_EQ(scroll(), 2 * CharacterSelect::CARD_STEP);
 }
 
 TEST_F(SelectTest, NearestIndexRoundsHalvesUpAndClamps) {
@@ -131,7 +131,7 @@ TEST_F(SelectTest, ButtonsAndArrowKeysStepThroughTheCards) {
     ASSERT_TRUE(click("下一个  ▶"));
     EXPECT_EQ(select()->selected_index(), 11);
     step(30);
-    EXPECT_FLOAT_EQ(scroll(), 11 * CARD_STEP);
+    EXPECT_FLOAT_EQ(scroll(), 11 * CharacterSelect::CARD_STEP);
 }
 
 TEST_F(SelectTest, InformationPanelAndDotsDescribeTheSelection) {
@@ -204,7 +204,7 @@ TEST_F(SelectTest, MissingModelKeepsTheImageAndWarns) {
 
 TEST_F(SelectTest, PreviewTurnsAndOnlyTheSelectedWorldDraws) {
     step(60);
-    EXPECT_NEAR(select()->spin_angle(), 90 * (1.0 / 60.0) * PREVIEW_SPIN_SPEED, 0.02);
+    EXPECT_NEAR(select()->spin_angle(), 90 * (1.0 / 60.0) * CharacterSelect::PREVIEW_SPIN_SPEED, 0.02);
     for (size_t i = 0; i < select()->cards().size(); ++i)
         EXPECT_EQ(select()->cards()[i].vp->visible, i == 0) << i;
     select()->_select_index(1);
@@ -215,7 +215,7 @@ TEST_F(SelectTest, TouchSwipeScrollsTheStripAndLandsOnTheNearestCard) {
     ui->drag_by(ui->centre_of(card(0)), {-520, 0}, /*touch=*/true, 16);
     step(30);
     EXPECT_EQ(select()->selected_index(), 2) << "520 px is just over two card steps";
-    EXPECT_FLOAT_EQ(scroll(), 2 * CARD_STEP);
+    EXPECT_FLOAT_EQ(scroll(), 2 * CharacterSelect::CARD_STEP);
 
     ASSERT_TRUE(ui->tap(card(3)));
     step(30);

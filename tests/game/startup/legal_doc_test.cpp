@@ -5,11 +5,11 @@
 #include "engine/core/utf8.h"
 #include "game/startup/legal_consent.h"
 #include "game/startup/legal_doc.h"
-#include "startup_fixture.h"
+#include "support/game_data_fixture.h"
 
 using namespace game;
 
-using LegalDocTest = StartupTest;
+using LegalDocTest = GameDataTest;
 
 TEST_F(LegalDocTest, ShippedBundleHoldsBothTextsAndAVersion) {
     LegalDoc doc;
@@ -91,7 +91,7 @@ TEST_F(LegalDocTest, RefreshAsksOnlyAnHttpsEndpoint) {
     EXPECT_TRUE(log.contains("[LegalDoc] 政策包地址不是 HTTPS，已跳过刷新", eng::log::Level::Warning));
 }
 
-using ConsentFile = StartupTest;
+using ConsentFile = GameDataTest;
 
 TEST_F(ConsentFile, OnlyAnObjectWithAgreedTrueCounts) {
     EXPECT_FALSE(legal_consent::_consent_agreed()) << "no file";
@@ -145,7 +145,7 @@ TEST_F(ConsentFile, UnwritableFolderReportsFailureAndLeavesNothing) {
 
 namespace {
 
-struct LegalRefresh : StartupTest {
+struct LegalRefresh : GameDataTest {
     // Making an RSA key takes a while: one certificate serves the whole suite.
     static inline std::filesystem::path cert_dir;
     static inline test_support::TestCertificate cert;
@@ -166,7 +166,7 @@ struct LegalRefresh : StartupTest {
     LegalDoc* doc = nullptr;
 
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         server = std::make_unique<httplib::SSLServer>(cert.cert_path.c_str(), cert.key_path.c_str());
         ASSERT_TRUE(server->is_valid());
         server->Get("/legal_bundle", [this](const httplib::Request&, httplib::Response& res) {
@@ -179,14 +179,14 @@ struct LegalRefresh : StartupTest {
         thread = std::thread([this] { server->listen_after_bind(); });
         while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-        doc = static_cast<LegalDoc*>(tree.add_shared_node(std::make_unique<LegalDoc>()));
+        doc = tree.add_shared_node(std::make_unique<LegalDoc>());
         doc->POLICY_URL = "https://127.0.0.1:" + std::to_string(port) + "/legal_bundle";
         doc->POLICY_CA_CERT = cert.cert_path;
     }
     void TearDown() override {
         server->stop();
         thread.join();
-        StartupTest::TearDown();
+        GameDataTest::TearDown();
     }
     void answer(int code, std::string text) {
         std::lock_guard lock(body_mutex);

@@ -57,7 +57,7 @@ protected:
         eng::scene_files::install(*tree);
         ui = std::make_unique<eng::ui::UiDriver>(*tree, glm::vec2(1280, 720));
         tree->add_shared_node(std::make_unique<game::BuildState>());
-        if (plugin) fake = static_cast<game::FakeStorePlugin*>(tree->add_shared_node(std::make_unique<game::FakeStorePlugin>(*plugin)));
+        if (plugin) fake = tree->add_shared_node(std::make_unique<game::FakeStorePlugin>(*plugin));
         else fake = nullptr;
         tree->add_shared_node(std::make_unique<game::TapTapSDK>());
         if (with_legal) tree->add_shared_node(std::make_unique<game::LegalDoc>());

@@ -4,6 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/command_line.h"
+#include "game/game_setup.h"
 #include "game/startup/legal_consent.h"
 #include "game/startup/menu_flow.h"
 #include "main_menu_fixture.h"
@@ -151,7 +152,7 @@ TEST_F(MainMenuTest, StoreGateCoversTheMenuUntilLoginAndVerdict) {
     EXPECT_TRUE(shows("正在进行实名与防沉迷校验，请稍候…")) << visible();
     step();  // verdict
     EXPECT_FALSE(shows("需要登录"));
-    EXPECT_EQ(menu()->gate().state(), GATE_OPEN);
+    EXPECT_EQ(menu()->gate().state(), StoreGate::GATE_OPEN);
     ASSERT_TRUE(click("开始游戏"));
     step();
     EXPECT_TRUE(select()->is_visible_in_tree());
@@ -166,7 +167,7 @@ TEST_F(MainMenuTest, CancelledLoginAndBlockedMinorShowTheirTexts) {
     EXPECT_TRUE(shows("已取消登录。请点击下方按钮重新登录 TapTap，登录后才能开始游戏。")) << visible();
     ASSERT_TRUE(click("TapTapLoginBtn"));
     step(2);
-    EXPECT_EQ(menu()->gate().state(), GATE_MINOR_BLOCKED);
+    EXPECT_EQ(menu()->gate().state(), StoreGate::GATE_MINOR_BLOCKED);
     EXPECT_TRUE(ui->find_by_text("根据国家相关规定，未成年人仅可在周五、周六、周日和法定节假日的 20:00–21:00 玩游戏。", false));
     EXPECT_FALSE(shows("TapTapLoginBtn")) << "a blocked minor cannot log in again, only wait or quit";
     ASSERT_TRUE(click("退出游戏"));
@@ -223,7 +224,7 @@ TEST_F(MainMenuTest, OnAndroidContinueAppearsWhenTheCloudSaveLands) {
     write_data("scenes/GreenCity.json", R"({"format":1,"root":{"name":"GreenCity","kind":"Node3D"}})");
     open_past_splash(FakeStoreScript{});
     step(2);
-    ASSERT_EQ(menu()->gate().state(), GATE_OPEN);
+    ASSERT_EQ(menu()->gate().state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(shows("继续游戏")) << "nothing in memory before the download";
 
     cloud_buffer::set_memory_save(eng::Dict{{"character_id", "male_b"}, {"scene", "scenes/GreenCity"}});
@@ -268,7 +269,7 @@ TEST_F(MainMenuTest, EachRefusedSaveNamesItsReason) {
         EXPECT_TRUE(shows("无法读取存档"));
         auto* message = ui->find_as<eng::ui::Label>("RejectedSaveMessage");
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->get_text(), menu_flow::_rejected_save_message(save_system::last_load_error()));
+        EXPECT_EQ(message->get_text(), menu_flow::_rejected_save_message(save_system::last_load_error(), save_system::last_load_save_version()));
         EXPECT_TRUE(message->get_text().starts_with(c.first_line)) << message->get_text();
         EXPECT_FALSE(menu()->is_switching());
         ASSERT_TRUE(click("返回主菜单"));
@@ -284,6 +285,29 @@ TEST_F(MainMenuTest, EachRefusedSaveNamesItsReason) {
     EXPECT_FALSE(shows("无法读取存档"));
     EXPECT_TRUE(shows("已有存档"));
     eng::clock::use_real_clock();
+}
+
+TEST_F(MainMenuTest, AVisitReadsTheSaveOnceAndARefusedOneLogsItsLineOnce) {
+    write_save(eng::Dict{{"character_id", "male_a"}, {"scene", "scenes/ForestCamp"}});
+    open_past_splash();
+    // The warm-up and the continue button have asked about the save; the file changes behind the menu.
+    write_save_text("{ broken");
+    ASSERT_TRUE(click("继续游戏"));
+    EXPECT_TRUE(wait_for_scene_change()) << "the continue hands over the record this visit read";
+    EXPECT_EQ(game_state::get_character_id(), "male_a");
+
+    game_state::reset();
+    log.clear();
+    open_past_splash();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(click("继续游戏"));
+        step();
+        ASSERT_TRUE(click("返回主菜单"));
+        step();
+    }
+    int refusals = 0;
+    for (const eng::log::Line& line : log.lines()) refusals += line.text.find("存档损坏：无法解析") != std::string::npos;
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST_F(MainMenuTest, NewGameOverAnOldSaveKeepsTheFileUntilTheFirstSaveInPlay) {
@@ -352,7 +376,7 @@ TEST_F(MainMenuTest, OpeningTheMenuRegistersItsNodesAndTheFakePluginFromTheComma
 
     // A return from play opens the same screen through its scene file.
     eng::paths::set_data_root("");
-    eng::scene_files::install(t);
+    game_setup::install_scene_files(t);
     ASSERT_TRUE(t.change_scene_to_file("scenes/MainMenu"));
     t.step(FRAME);
     EXPECT_TRUE(dynamic_cast<MainMenu*>(t.current_scene()));

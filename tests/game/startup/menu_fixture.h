@@ -5,38 +5,26 @@
 #include <string_view>
 
 #include "engine/core/json.h"
+#include "game/base/game_state.h"
+#include "game/base/save_system.h"
 #include "game/codex/codex_state.h"
-#include "game/netcode/announcement.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
-#include "game/startup/game_state.h"
-#include "game/startup/save_system.h"
 #include "game/store_platform/anti_addiction.h"
-#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/world/scene_portal.h"
-#include "startup_fixture.h"
+#include "support/game_data_fixture.h"
+#include "support/reset_run.h"
 
-class MenuTest : public StartupTest {
+class MenuTest : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
-        reset_run();
+        GameDataTest::SetUp();
+        testing_support::reset_run();
     }
     void TearDown() override {
-        reset_run();
-        StartupTest::TearDown();
-    }
-
-    static void reset_run() {
-        game::game_state::reset();
-        game::daily_system::reset();
-        game::save_system::reset_for_tests();
-        game::scene_portal::reset();
-        game::announcement::reset();
-        game::anti_addiction::reset_state();
-        game::taptap_config::reset();
-        game::cloud_buffer::reset();
+        testing_support::reset_run();
+        GameDataTest::TearDown();
     }
 
     /// Writes save.json as the save system would find it.

@@ -21,7 +21,7 @@ struct Continue : MenuTest {
 
     void SetUp() override {
         MenuTest::SetUp();
-        build = static_cast<BuildState*>(tree.add_shared_node(std::make_unique<BuildState>()));
+        build = tree.add_shared_node(std::make_unique<BuildState>());
     }
 
     static eng::Dict good_save() {
@@ -48,7 +48,7 @@ struct Continue : MenuTest {
 TEST_F(Continue, GoodSaveIsHandedToEveryModule) {
     eng::Dict record = good_save();
     write_save(record);
-    scene_portal::has_pending_arrival() = true;
+    scene_portal::set_has_pending_arrival(true);
 
     auto result = menu_flow::restore_saved_game(&tree);
     ASSERT_EQ(result.kind, Kind::Ready);
@@ -120,8 +120,9 @@ TEST_F(Continue, RefusedSavesTouchNothingAndNameTheirReason) {
         auto result = menu_flow::restore_saved_game(&tree);
         EXPECT_EQ(result.kind, Kind::Rejected);
         EXPECT_EQ(result.reason, c.reason);
-        EXPECT_NE(menu_flow::_rejected_save_message(result.reason).find(c.message_part), std::string::npos)
-            << menu_flow::_rejected_save_message(result.reason);
+        EXPECT_EQ(result.save_version, c.reason == std::string("version") ? "1.16.0" : "");
+        EXPECT_NE(menu_flow::_rejected_save_message(result.reason, result.save_version).find(c.message_part), std::string::npos)
+            << menu_flow::_rejected_save_message(result.reason, result.save_version);
         EXPECT_EQ(game_state::get_character_id(), "before");
         EXPECT_FALSE(game_state::has_pending_save());
     }
@@ -188,7 +189,7 @@ TEST_F(Continue, MalformedPartsTakeTheirEmptyDefaults) {
     record.set("dungeon", "deep");
     record.set("cell", eng::Var());
     write_save(record);
-    game_state::dungeon_record() = 3;
+    game_state::set_dungeon_record(3);
     auto result = menu_flow::restore_saved_game(&tree);
     ASSERT_EQ(result.kind, Kind::Ready);
     EXPECT_TRUE(game_state::slain_list().empty());
@@ -204,7 +205,7 @@ TEST_F(NewGame, ResetsTheRunAndSetsTheHero) {
     quest_system::from_save(eng::Dict{{"q1", eng::Dict{{"state", 3}}}});
     daily_system::from_save(eng::Dict{{"entered", 3}});
 
-    int level = menu_flow::prepare_new_game("male_a");
+    int level = menu_flow::prepare_new_game(nullptr, "male_a");
     EXPECT_EQ(game_state::get_character_id(), "male_a");
     EXPECT_FALSE(game_state::has_pending_save());
     EXPECT_EQ(quest_system::state_of("q1"), quest_system::State::NONE);
@@ -219,9 +220,9 @@ TEST_F(NewGame, StartLevelIsAtLeastOne) {
     use_own_data_root();
     write_data("data/characters.json",
                R"({"characters":{"vet":{"level":12},"zero":{"level":0},"none":{}}})");
-    EXPECT_EQ(menu_flow::prepare_new_game("vet"), 12);
-    EXPECT_EQ(menu_flow::prepare_new_game("zero"), 1);
-    EXPECT_EQ(menu_flow::prepare_new_game("none"), 1);
+    EXPECT_EQ(menu_flow::prepare_new_game(nullptr, "vet"), 12);
+    EXPECT_EQ(menu_flow::prepare_new_game(nullptr, "zero"), 1);
+    EXPECT_EQ(menu_flow::prepare_new_game(nullptr, "none"), 1);
 }
 
 TEST_F(NewGame, TheDailyKillQuestsArePickedForTheHerosStartLevel) {
@@ -239,13 +240,13 @@ TEST_F(NewGame, TheDailyKillQuestsArePickedForTheHerosStartLevel) {
     };
 
     // Level 1: one monster within reach, so the commission shares it.
-    menu_flow::prepare_new_game("zero");
+    menu_flow::prepare_new_game(nullptr, "zero");
     EXPECT_EQ(picks(), (std::set<std::string>{"slime"}));
     EXPECT_EQ(quest_system::state_of(quest_system::DAILY_HUNT_ID), quest_system::State::ACTIVE);
     EXPECT_EQ(quest_system::state_of(quest_system::DAILY_FORGE_ID), quest_system::State::ACTIVE);
 
     // Level 12 reaches the big one too, and the commission takes the other monster.
-    menu_flow::prepare_new_game("vet");
+    menu_flow::prepare_new_game(nullptr, "vet");
     EXPECT_EQ(picks(), (std::set<std::string>{"slime", "slime_big"}));
 }
 
@@ -257,23 +258,23 @@ TEST_F(NewGame, WarmupQueuesTheFirstScenesCampModelsHeroesAndTheSavedScene) {
     write_data("data/equipment.json", R"({"bow":{"model":"m/bow.glb"}})");
     for (const char* model : {"m/hunter.glb", "m/bow.glb", "m/wolf.glb"}) write_data(model, "glTF");
     write_data("scenes/ForestDeep.json", "{}");
-    auto paths = menu_flow::start_warmup_paths();
+    auto paths = menu_flow::start_warmup_paths(save_system::load_raw());
     EXPECT_EQ(paths, (std::vector<std::string>{"scenes/ForestCamp", "scenes/Player", "scenes/NPC", "m/hunter.glb",
                                                "m/bow.glb", "m/a.glb", "m/b.glb"}));
-    EXPECT_TRUE(menu_flow::continue_warmup_paths().empty());
+    EXPECT_TRUE(menu_flow::continue_warmup_paths(save_system::load_raw()).empty());
 
     // A save in the deep forest brings the forest's models that exist.
     const std::string tree = "kenney_survival-kit/Models/GLB format/tree.glb";
     write_data(tree, "glTF");
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestDeep"}});
-    EXPECT_EQ(menu_flow::continue_warmup_paths(), (std::vector<std::string>{"scenes/ForestDeep", tree}));
-    paths = menu_flow::start_warmup_paths();
+    EXPECT_EQ(menu_flow::continue_warmup_paths(save_system::load_raw()), (std::vector<std::string>{"scenes/ForestDeep", tree}));
+    paths = menu_flow::start_warmup_paths(save_system::load_raw());
     EXPECT_EQ(std::vector<std::string>(paths.end() - 2, paths.end()), (std::vector<std::string>{"scenes/ForestDeep", tree}));
 
     // Any other saved scene comes alone; a removed one not at all.
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/ForestCamp"}});
     write_data("scenes/ForestCamp.json", "{}");
-    EXPECT_EQ(menu_flow::continue_warmup_paths(), (std::vector<std::string>{"scenes/ForestCamp"}));
+    EXPECT_EQ(menu_flow::continue_warmup_paths(save_system::load_raw()), (std::vector<std::string>{"scenes/ForestCamp"}));
     write_save(eng::Dict{{"character_id", "a"}, {"scene", "scenes/Gone"}});
-    EXPECT_TRUE(menu_flow::continue_warmup_paths().empty());
+    EXPECT_TRUE(menu_flow::continue_warmup_paths(save_system::load_raw()).empty());
 }

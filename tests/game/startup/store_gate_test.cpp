@@ -2,9 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/cloud_buffer.h"
 #include "game/startup/store_gate.h"
 #include "game/store_platform/anti_addiction.h"
-#include "game/store_platform/cloud_buffer.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -23,7 +23,7 @@ struct RecordingView : GateView {
     void _build_login_gate() override {
         if (!built) {
             built = true;
-            message = std::string(GATE_DEFAULT_TEXT);
+            message = std::string(StoreGate::GATE_DEFAULT_TEXT);
             login_visible = true;
             quit_visible = false;
         }
@@ -62,8 +62,8 @@ struct Gate : ::testing::Test {
         anti_addiction::reset_state();
     }
     void start(std::optional<FakeStoreScript> script) {
-        if (script) plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>(*script)));
-        sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+        if (script) plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>(*script));
+        sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
         menu = tree.root()->make_child<Menu>();
         menu->gate._boot_taptap();
     }
@@ -105,24 +105,29 @@ TEST_F(Gate, LoginThenPlayableVerdictOpensTheGame) {
     taptap_config::set_setting("ad_clear_cd_space_id", "7654321");
     start(FakeStoreScript{});
     EXPECT_TRUE(view().built && view().shown);
-    EXPECT_EQ(view().message, GATE_DEFAULT_TEXT);
+    EXPECT_EQ(view().message, StoreGate::GATE_DEFAULT_TEXT);
     EXPECT_EQ(plugin->login_requests, 1);
     EXPECT_TRUE(plugin->calls.front().starts_with("initialize ")) << "the plug-in is initialised before the log-in";
     EXPECT_FALSE(menu->gate._ensure_can_play()) << "the guard asks the rules, which have no log-in yet";
 
     frames();  // log-in answer 200
-    EXPECT_EQ(state(), GATE_COMPLIANCE_PENDING);
-    EXPECT_EQ(view().message, GATE_PENDING_TEXT);
+    EXPECT_EQ(state(), StoreGate::GATE_COMPLIANCE_PENDING);
+    EXPECT_EQ(view().message, StoreGate::GATE_PENDING_TEXT);
     EXPECT_TRUE(view().login_visible);
     EXPECT_FALSE(view().quit_visible);
     EXPECT_EQ(view().refreshes, 1) << "a log-in refreshes the continue button";
     EXPECT_FALSE(menu->gate.ad_initialized());
 
     frames();  // verdict 500
-    EXPECT_EQ(state(), GATE_OPEN);
+    EXPECT_EQ(state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(view().shown);
     EXPECT_TRUE(menu->gate.ad_initialized());
+    // The ad network runs in its debug mode in debug builds only.
+#ifdef NDEBUG
+    EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) false");
+#else
     EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) true");
+#endif
     EXPECT_TRUE(menu->gate._ensure_can_play());
 
     // A second verdict or log-in in this visit initialises nothing more.
@@ -136,7 +141,7 @@ TEST_F(Gate, LoginThenPlayableVerdictOpensTheGame) {
 TEST_F(Gate, AdsStayOffWithoutTheirSettings) {
     start(FakeStoreScript{});
     frames(2);
-    EXPECT_EQ(state(), GATE_OPEN);
+    EXPECT_EQ(state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(menu->gate.ad_initialized());
 }
 
@@ -149,19 +154,19 @@ TEST_F(Gate, FailedLoginsKeepTheGateWithTheirText) {
                    Case{500, "登录失败（code=500），请重试。"}, Case{-3, "登录失败（code=-3），请重试。"}}) {
         SCOPED_TRACE(c.code);
         eng::SceneTree local;
-        auto* tt = static_cast<FakeStorePlugin*>(local.add_shared_node(std::make_unique<FakeStorePlugin>(answers({c.code, 200}, {500}))));
+        auto* tt = local.add_shared_node(std::make_unique<FakeStorePlugin>(answers({c.code, 200}, {500})));
         local.add_shared_node(std::make_unique<TapTapSDK>());
         auto* m = local.root()->make_child<Menu>();
         m->gate._boot_taptap();
         local.step(1.0 / 60.0);
-        EXPECT_EQ(m->gate.state(), GATE_LOGIN_REQUIRED);
+        EXPECT_EQ(m->gate.state(), StoreGate::GATE_LOGIN_REQUIRED);
         EXPECT_TRUE(m->view.shown);
         EXPECT_EQ(m->view.message, c.text);
         EXPECT_TRUE(m->view.login_visible);
 
         m->gate.on_login_pressed();  // the log-in button tries again
         local.step(1.0 / 60.0);
-        EXPECT_EQ(m->gate.state(), GATE_COMPLIANCE_PENDING);
+        EXPECT_EQ(m->gate.state(), StoreGate::GATE_COMPLIANCE_PENDING);
         EXPECT_EQ(tt->login_requests, 2);
     }
 }
@@ -173,10 +178,10 @@ TEST_F(Gate, EachComplianceCodeGivesItsState) {
         const char* reason;
     };
     const Case cases[] = {
-        {1030, GATE_MINOR_BLOCKED, "minor_time"}, {1050, GATE_MINOR_BLOCKED, "minor_exhausted"},
-        {1100, GATE_MINOR_BLOCKED, "age_restrict"}, {9002, GATE_BLOCKED, "unverified"},
-        {1200, GATE_BLOCKED, "sdk_error"},         {1000, GATE_BLOCKED, "not_playable"},
-        {1001, GATE_BLOCKED, "not_playable"},      {4242, GATE_BLOCKED, "not_playable"},
+        {1030, StoreGate::GATE_MINOR_BLOCKED, "minor_time"}, {1050, StoreGate::GATE_MINOR_BLOCKED, "minor_exhausted"},
+        {1100, StoreGate::GATE_MINOR_BLOCKED, "age_restrict"}, {9002, StoreGate::GATE_BLOCKED, "unverified"},
+        {1200, StoreGate::GATE_BLOCKED, "sdk_error"},         {1000, StoreGate::GATE_BLOCKED, "not_playable"},
+        {1001, StoreGate::GATE_BLOCKED, "not_playable"},      {4242, StoreGate::GATE_BLOCKED, "not_playable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -191,7 +196,7 @@ TEST_F(Gate, EachComplianceCodeGivesItsState) {
         EXPECT_EQ(m->gate.state(), c.state);
         EXPECT_EQ(anti_addiction::block_reason(), c.reason);
         EXPECT_EQ(m->view.message, anti_addiction::block_text());
-        EXPECT_EQ(m->view.login_visible, c.state != GATE_MINOR_BLOCKED);
+        EXPECT_EQ(m->view.login_visible, c.state != StoreGate::GATE_MINOR_BLOCKED);
         EXPECT_TRUE(m->view.quit_visible);
         EXPECT_TRUE(m->view.shown);
         EXPECT_FALSE(m->gate._ensure_can_play());
@@ -204,31 +209,31 @@ TEST_F(Gate, NoVerdictWithinTenSecondsBlocks) {
     s.manual = true;
     start(s);
     plugin->answer_login(200);
-    EXPECT_EQ(state(), GATE_COMPLIANCE_PENDING);
+    EXPECT_EQ(state(), StoreGate::GATE_COMPLIANCE_PENDING);
     frames(599);
-    EXPECT_EQ(state(), GATE_COMPLIANCE_PENDING);
+    EXPECT_EQ(state(), StoreGate::GATE_COMPLIANCE_PENDING);
     frames(2);
-    EXPECT_EQ(state(), GATE_BLOCKED);
+    EXPECT_EQ(state(), StoreGate::GATE_BLOCKED);
     EXPECT_EQ(view().message, "当前账号暂不可进入游戏，请检查网络后重试或联系客服。");
     EXPECT_TRUE(view().quit_visible && view().login_visible);
 
     plugin->answer_compliance(500);
-    EXPECT_EQ(state(), GATE_BLOCKED) << "a verdict in the blocked state changes nothing";
+    EXPECT_EQ(state(), StoreGate::GATE_BLOCKED) << "a verdict in the blocked state changes nothing";
 }
 
 TEST_F(Gate, BlockedMinorIsRecheckedEveryMinuteUntilPlayable) {
     start(answers({200}, {1030, 1030, 500}));
     frames(2);
-    ASSERT_EQ(state(), GATE_MINOR_BLOCKED);
+    ASSERT_EQ(state(), StoreGate::GATE_MINOR_BLOCKED);
     EXPECT_EQ(plugin->compliance_requests, 1);
     frames(60 * 60 - 5, 1.0 / 60.0);
     EXPECT_EQ(plugin->compliance_requests, 1);
     frames(10);
     EXPECT_EQ(plugin->compliance_requests, 2) << "one recheck after 60 s";
-    EXPECT_EQ(state(), GATE_MINOR_BLOCKED);
+    EXPECT_EQ(state(), StoreGate::GATE_MINOR_BLOCKED);
     frames(60 * 60);
     EXPECT_EQ(plugin->compliance_requests, 3);
-    EXPECT_EQ(state(), GATE_OPEN);
+    EXPECT_EQ(state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(view().shown);
 }
 
@@ -237,29 +242,29 @@ TEST_F(Gate, VerdictsOutsideTheWaitingStatesAreIgnored) {
     s.manual = true;
     start(s);
     plugin->answer_compliance(500);  // state 0
-    EXPECT_EQ(state(), GATE_LOGIN_REQUIRED);
+    EXPECT_EQ(state(), StoreGate::GATE_LOGIN_REQUIRED);
     EXPECT_TRUE(view().shown);
     plugin->answer_login(200);
     plugin->answer_compliance(500);
-    ASSERT_EQ(state(), GATE_OPEN);
+    ASSERT_EQ(state(), StoreGate::GATE_OPEN);
     plugin->answer_compliance(9002);  // state 2
-    EXPECT_EQ(state(), GATE_OPEN);
+    EXPECT_EQ(state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(view().shown);
     plugin->answer_login(200);  // a later log-in brings the gate back until the next verdict
-    EXPECT_EQ(state(), GATE_COMPLIANCE_PENDING);
+    EXPECT_EQ(state(), StoreGate::GATE_COMPLIANCE_PENDING);
     EXPECT_TRUE(view().shown);
 }
 
 TEST_F(Gate, AlreadyLoggedInAtBootBuildsNoGate) {
-    plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>()));
-    sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+    plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>());
+    sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
     plugin->answer_login(200);
     plugin->answer_compliance(500);
     menu = tree.root()->make_child<Menu>();
     menu->gate._boot_taptap();
     frames();
     EXPECT_FALSE(view().built);
-    EXPECT_EQ(state(), GATE_LOGIN_REQUIRED);
+    EXPECT_EQ(state(), StoreGate::GATE_LOGIN_REQUIRED);
     EXPECT_EQ(plugin->login_requests, 0);
     EXPECT_TRUE(menu->gate._ensure_can_play()) << "the guard alone decides";
     plugin->answer_login(499);
@@ -267,21 +272,21 @@ TEST_F(Gate, AlreadyLoggedInAtBootBuildsNoGate) {
 }
 
 TEST_F(Gate, UploadKickBringsTheGateBack) {
-    plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>()));
-    sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
+    plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>());
+    sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
     sdk->upload_kick_pending = true;
     menu = tree.root()->make_child<Menu>();
     menu->gate._boot_taptap();
     EXPECT_FALSE(sdk->upload_kick_pending);
-    EXPECT_EQ(view().message, GATE_NETWORK_TEXT);
+    EXPECT_EQ(view().message, StoreGate::GATE_NETWORK_TEXT);
     EXPECT_EQ(plugin->login_requests, 1);
 
     frames(2);
-    ASSERT_EQ(state(), GATE_OPEN);
+    ASSERT_EQ(state(), StoreGate::GATE_OPEN);
     sdk->cloud_upload_kick.emit();
-    EXPECT_EQ(state(), GATE_LOGIN_REQUIRED);
+    EXPECT_EQ(state(), StoreGate::GATE_LOGIN_REQUIRED);
     EXPECT_TRUE(view().shown);
-    EXPECT_EQ(view().message, GATE_NETWORK_TEXT);
+    EXPECT_EQ(view().message, StoreGate::GATE_NETWORK_TEXT);
     EXPECT_EQ(plugin->login_requests, 1) << "the kick asks for no log-in itself";
     EXPECT_TRUE(log.contains("[MainMenu] 收到云档上传未确认踢出 → 拉起登录门"));
 }

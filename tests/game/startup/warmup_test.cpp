@@ -10,7 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/io/resource_loader.h"
 #include "game/startup/warmup.h"
-#include "startup_fixture.h"
+#include "support/game_data_fixture.h"
 
 namespace wu = game::warmup;
 using namespace std::chrono_literals;
@@ -79,10 +79,10 @@ bool wait_until(F f) {
     return f();
 }
 
-class WarmupTest : public StartupTest {
+class WarmupTest : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         use_own_data_root();
         for (const char* p : {"scenes/ForestCamp.json", "scenes/Player.json", "scenes/NPC.json", "models/a.glb",
                               "asserts/UI/bag.png", "asserts/UI/egg.png", "broken.bin"})
@@ -96,7 +96,7 @@ protected:
         wu::reset();
         held.reset();
         eng::clock::use_real_clock();
-        StartupTest::TearDown();
+        GameDataTest::TearDown();
     }
     int64_t stat(const char* key) { return wu::stats().get(key).as_int(); }
 

@@ -20,9 +20,9 @@ struct Compliance : ::testing::Test {
     void SetUp() override {
         aa::reset_state();
         aa::clear_time_override();
-        plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>()));
-        sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>()));
-        aa::bind();
+        plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>());
+        sdk = tree.add_shared_node(std::make_unique<TapTapSDK>());
+        aa::bind(&tree);
     }
     void TearDown() override {
         aa::clear_time_override();
@@ -89,46 +89,46 @@ TEST_F(Compliance, MinorIsJudgedByDateThenHourThenDailyTime) {
         SCOPED_TRACE(testing::Message() << c.m << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s);
         aa::_on_checked(true, true, 0);  // a playable verdict clears the reason
         at(2026, c.m, c.d, c.h, c.mi, c.s);
-        EXPECT_EQ(aa::can_play(), c.allowed);
+        EXPECT_EQ(aa::can_play(&tree), c.allowed);
         EXPECT_EQ(aa::block_reason(), c.reason);
     }
 }
 
 TEST_F(Compliance, AdultPlaysAnyTimeAndNobodyPlaysWithoutALogin) {
     at(2026, 10, 19, 14);
-    EXPECT_FALSE(aa::can_play());
+    EXPECT_FALSE(aa::can_play(&tree));
     EXPECT_EQ(aa::block_reason(), "unauthed");
     EXPECT_NE(aa::block_text().find("登录"), std::string::npos);
 
     aa::reset_state();
     plugin->answer_login(200);
-    EXPECT_FALSE(aa::can_play()) << "no verdict yet";
+    EXPECT_FALSE(aa::can_play(&tree)) << "no verdict yet";
     EXPECT_EQ(aa::block_reason(), "not_playable");
 
     aa::_on_checked(true, false, 0);
-    EXPECT_TRUE(aa::can_play());
+    EXPECT_TRUE(aa::can_play(&tree));
     at(2026, 10, 21, 3);
-    EXPECT_TRUE(aa::can_play());
+    EXPECT_TRUE(aa::can_play(&tree));
     EXPECT_EQ(aa::remaining_sec(), -1.0);
 }
 
 TEST_F(Compliance, DailyHourIsCountedAndAPlatformValueCapsIt) {
     minor_logged_in();
     at(2026, 10, 16, 20);
-    aa::tick(1800);
-    aa::tick(1799);
-    EXPECT_TRUE(aa::can_play());
-    aa::tick(1);
-    EXPECT_FALSE(aa::can_play());
+    aa::tick(&tree, 1800);
+    aa::tick(&tree, 1799);
+    EXPECT_TRUE(aa::can_play(&tree));
+    aa::tick(&tree, 1);
+    EXPECT_FALSE(aa::can_play(&tree));
     EXPECT_EQ(aa::block_reason(), "minor_exhausted");
     EXPECT_TRUE(aa::is_curfew_active());
 
     at(2026, 10, 17, 20);  // the next day needs a new verdict
-    aa::tick(0);
-    EXPECT_FALSE(aa::can_play());
+    aa::tick(&tree, 0);
+    EXPECT_FALSE(aa::can_play(&tree));
     aa::_on_checked(true, true, 0);
-    aa::tick(60);
-    EXPECT_TRUE(aa::can_play());
+    aa::tick(&tree, 60);
+    EXPECT_TRUE(aa::can_play(&tree));
     EXPECT_DOUBLE_EQ(aa::remaining_sec(), 3540.0);
 
     eng::clock::set_fake_ticks_msec(1'000'000);
@@ -166,7 +166,7 @@ TEST(AntiAddiction, AgeRangesAndBlockTexts) {
 TEST(AntiAddiction, WithoutAFacadeBindDoesNothingAndPlayIsRefused) {
     eng::SceneTree bare;
     aa::reset_state();
-    aa::bind();
-    EXPECT_FALSE(aa::can_play());
+    aa::bind(&bare);
+    EXPECT_FALSE(aa::can_play(&bare));
     EXPECT_EQ(aa::block_reason(), "unauthed");
 }

@@ -24,10 +24,10 @@ struct Facade : ::testing::Test {
     void TearDown() override { taptap_config::reset(); }
 
     void install(FakeStoreScript script = {}) {
-        plugin = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>(script)));
+        plugin = tree.add_shared_node(std::make_unique<FakeStorePlugin>(script));
         install_facade_only();
     }
-    void install_facade_only() { sdk = static_cast<TapTapSDK*>(tree.add_shared_node(std::make_unique<TapTapSDK>())); }
+    void install_facade_only() { sdk = tree.add_shared_node(std::make_unique<TapTapSDK>()); }
     void frame() { tree.step(1.0 / 60.0); }
 };
 
@@ -123,10 +123,10 @@ TEST_F(Facade, ComplianceCodesGiveVerdictsAndBlockReasons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         eng::SceneTree local;
-        auto* tt = static_cast<FakeStorePlugin*>(local.add_shared_node(std::make_unique<FakeStorePlugin>()));
-        auto* facade = static_cast<TapTapSDK*>(local.add_shared_node(std::make_unique<TapTapSDK>()));
+        auto* tt = local.add_shared_node(std::make_unique<FakeStorePlugin>());
+        auto* facade = local.add_shared_node(std::make_unique<TapTapSDK>());
         anti_addiction::reset_state();
-        anti_addiction::bind();
+        anti_addiction::bind(&local);
         tt->answer_login(200);
         std::vector<std::tuple<bool, bool, int>> verdicts;
         std::vector<bool> logged_in_at_verdict;
@@ -225,7 +225,7 @@ TEST(FakeStorePlugin, RepeatsTheLastScriptedAnswer) {
     eng::SceneTree tree;
     FakeStoreScript script;
     script.login_codes = {499, 200};
-    auto* tt = static_cast<FakeStorePlugin*>(tree.add_shared_node(std::make_unique<FakeStorePlugin>(script)));
+    auto* tt = tree.add_shared_node(std::make_unique<FakeStorePlugin>(script));
     std::vector<int> codes;
     tt->onLoginResult.connect([&](int code, eng::Var) { codes.push_back(code); });
     for (int i = 0; i < 3; ++i) {

@@ -20,12 +20,12 @@ TEST(BuildState, BagAddsToStacksAndRefusesNewTypesWhenFull) {
     EXPECT_EQ(town.bag_count("wall_stone"), 3);
     EXPECT_EQ(town.bag_count("wall_wood"), 0);
 
-    for (int i = 1; i < game::BUILD_CAPACITY_BASE; ++i) ASSERT_TRUE(town.add_to_bag("type_" + std::to_string(i)));
+    for (int i = 1; i < game::BuildState::BUILD_CAPACITY_BASE; ++i) ASSERT_TRUE(town.add_to_bag("type_" + std::to_string(i)));
     ASSERT_TRUE(town.bag_is_full());
     EXPECT_TRUE(town.add_to_bag("wall_stone", 4)) << "a type already held always fits";
     EXPECT_EQ(town.bag_count("wall_stone"), 7);
     EXPECT_FALSE(town.add_to_bag("lamp_post"));
-    EXPECT_EQ(town.bag.size(), game::BUILD_CAPACITY_BASE);
+    EXPECT_EQ(town.bag.size(), game::BuildState::BUILD_CAPACITY_BASE);
 }
 
 TEST(BuildState, LordManorInTheBagOrPlaced) {
@@ -143,13 +143,14 @@ TEST(BuildStateRef, FindsTheRegisteredRecordElseKeepsOneOfItsOwn) {
     EXPECT_EQ(&game::build_state_ref::get_state(&tree), &detached);
     tree.root()->remove_child(impostor);
 
-    auto* registered = static_cast<game::BuildState*>(tree.add_shared_node(std::make_unique<game::BuildState>()));
+    auto* registered = tree.add_shared_node(std::make_unique<game::BuildState>());
     EXPECT_EQ(&game::build_state_ref::get_state(&tree), registered);
 
     tree.change_scene_to_node(std::make_unique<eng::Node>("GreenCity"), "scenes/GreenCity");
     tree.step(0.0);
     EXPECT_EQ(&game::build_state_ref::get_state(&tree), registered) << "the record outlives scene changes";
-    EXPECT_EQ(&game::build_state_ref::get_state(), registered) << "the running tree's record";
+    EXPECT_EQ(game::build_state_ref::find(&tree), registered);
+    EXPECT_EQ(game::build_state_ref::find(nullptr), nullptr) << "the detached record is never found";
 }
 
 }  // namespace

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "game/startup/startup_fixture.h"
+#include "support/game_data_fixture.h"
 
 namespace {
 
 namespace deep_cell = game::deep_cell;
 
-class DeepCellWarm : public StartupTest {
+class DeepCellWarm : public GameDataTest {
 protected:
     void SetUp() override {
-        StartupTest::SetUp();
+        GameDataTest::SetUp();
         use_own_data_root();
     }
 };

@@ -6,9 +6,9 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/model_instance.h"
-#include "game/startup/demo_walker.h"
-#include "game/startup/sun_shadow_mobile.h"
-#include "game/world/scene_types.h"
+#include "game/game_setup.h"
+#include "game/settings/sun_shadow_mobile.h"
+#include "game/world/demo_walker.h"
 
 namespace game::testing {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 TEST(RenderDemoScene, OpensAsASceneFileWithItsScriptsRunning) {
     eng::paths::set_data_root(GAME_SOURCE_ROOT);
     eng::SceneTree tree;
-    install_scene_files(tree);
+    game_setup::install_scene_files(tree);
     ASSERT_TRUE(tree.change_scene_to_file("scenes/RenderDemo"));
     tree.step(0.0);
     eng::Node* scene = tree.current_scene();

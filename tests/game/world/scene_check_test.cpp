@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
-#include "engine/io/files.h"
+#include "game/game_setup.h"
 #include "game/world/scene_check.h"
 
 namespace game::testing {
 namespace {
 
 TEST(SceneCheck, TheRepositorysScenesAllLoad) {
+    game_setup::register_scene_types();
     scene_check::Report report = scene_check::check_all(GAME_SOURCE_ROOT);
     for (const std::string& p : report.problems) ADD_FAILURE() << p;
 }
@@ -23,6 +25,7 @@ TEST(SceneCheck, ListsEveryBrokenFileAndWhatTheRulesFind) {
     scene_check::add_rule([](const eng::Node& scene, const std::string& path, std::vector<std::string>& problems) {
         if (!scene.find_child("Spawn")) problems.push_back(path + ".json: no Spawn marker");
     });
+    game_setup::register_scene_types();
     scene_check::Report report = scene_check::check_all(root);
     EXPECT_EQ(report.files, 3);
     ASSERT_EQ(report.problems.size(), 3u);

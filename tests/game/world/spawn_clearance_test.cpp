@@ -5,6 +5,8 @@
 namespace game::testing {
 namespace {
 
+using namespace spawn_clearance;
+
 using eng::Shape;
 
 class SpawnClearanceTest : public eng::testing::PhysicsTest {

@@ -1,0 +1,127 @@
+#include "engine/app/app_loop.h"
+
+#include <chrono>
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/core/command_line.h"
+#include "engine/core/input_event.h"
+#include "engine/core/log.h"
+#include "engine/input/input_map.h"
+#include "engine/input/sdl_input.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/render_world.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui_renderer.h"
+
+namespace eng {
+
+namespace {
+
+// Every input event goes through the input state (actions) and then the tree (nodes, GUI).
+void deliver(SceneTree& tree, SdlInputTranslator& input, const SDL_Event& e, glm::ivec2 window_pixels) {
+    if (e.type == SDL_QUIT) {
+        tree.quit(0);
+        return;
+    }
+    if (std::unique_ptr<InputEvent> ev = input.translate(e, glm::vec2(window_pixels))) input::dispatch(tree, *ev);
+}
+
+}  // namespace
+
+AppLoopOptions app_loop_options_from_command_line() {
+    AppLoopOptions o;
+    if (auto shot = cmdline::screenshot()) {
+        o.screenshot = *shot;
+        o.frames = cmdline::frames() >= 0 ? cmdline::frames() : 60;
+    } else {
+        o.frames = cmdline::frames() >= 0 ? cmdline::frames() : cmdline::quit_after_frames();
+    }
+    return o;
+}
+
+int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
+    WindowOptions wo;
+    wo.title = options.title;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.visible = !options.hidden && options.screenshot.empty();
+    wo.vsync = options.screenshot.empty();
+    std::string why;
+    auto ctx = RenderContext::create(wo, &why);
+    if (!ctx) {
+        log::error("[Render] 无法创建窗口: " + why);
+        return 2;
+    }
+    TreeRenderer renderer;
+    if (!renderer.ok()) {
+        log::error("[Render] 着色器编译失败: " + renderer.error());
+        return 2;
+    }
+    log::print("[Render] " + ctx->renderer_name());
+    RenderService& svc = tree.service<RenderService>();
+    ui::UiRenderer ui_renderer;
+    SdlInputTranslator input;
+
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    auto fps_start = last;
+    int fps_frames = 0;
+    int frame = 0;
+    bool fixed_step = !options.screenshot.empty();
+    while (!tree.quit_requested()) {
+        SDL_Event e;
+        glm::ivec2 window_px = ctx->drawable_size();
+        ui::GuiService::of(tree).set_viewport_size(glm::vec2(window_px));
+        while (SDL_PollEvent(&e)) deliver(tree, input, e, window_px);
+        if (tree.quit_requested()) break;
+
+        auto now = clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        // A screenshot shows the same frame on a fast and a slow machine.
+        if (fixed_step) dt = SceneTree::PHYSICS_DELTA;
+        tree.step(std::min(dt, 0.25));
+
+        glm::ivec2 size = ctx->drawable_size();
+        renderer.draw(tree, 0, size);
+        ui_renderer.draw(tree, 0, size);
+        ++frame;
+        ++fps_frames;
+        double span = std::chrono::duration<double>(now - fps_start).count();
+        if (span >= 0.5) {
+            svc.frames_per_second = fps_frames / span;
+            fps_frames = 0;
+            fps_start = now;
+        }
+
+        if (!options.screenshot.empty() && frame >= std::max(options.frames, 1)) {
+            std::vector<uint8_t> px = read_pixels(0, size);
+            if (!write_png(options.screenshot, px, size)) {
+                log::error("[Render] 截图保存失败: " + options.screenshot);
+                return 3;
+            }
+            log::print("[Render] 截图已保存: " + options.screenshot);
+            return tree.exit_code();
+        }
+        ctx->swap();
+        if (options.frames >= 0 && frame >= options.frames) break;
+    }
+    return tree.exit_code();
+}
+
+bool render_tree_to_png(SceneTree& tree, glm::ivec2 size, const std::string& path) {
+    if (!RenderContext::current()) return false;
+    RenderTarget target;
+    if (!target.resize(size)) return false;
+    TreeRenderer renderer;
+    if (!renderer.ok()) return false;
+    renderer.draw(tree, target.framebuffer(), size);
+    ui::UiRenderer ui_renderer;
+    ui_renderer.draw(tree, target.framebuffer(), size);
+    return write_png(path, read_pixels(target.framebuffer(), size), size);
+}
+
+}  // namespace eng

@@ -1,0 +1,169 @@
+#include "engine/core/files.h"
+
+#include "engine/core/paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace eng::files {
+
+namespace {
+
+std::string os_path(std::string_view path) {
+    if (path.starts_with("user://") || path.starts_with("res://")) return paths::resolve(path);
+    return std::string(path);
+}
+
+bool fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+}
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+}  // namespace
+
+std::optional<std::string> read_file(std::string_view path) {
+    const std::string p = os_path(path);
+    if (p.empty()) return std::nullopt;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+
+    // Read to the end rather than trusting st_size: some files report 0.
+    std::string bytes;
+    bytes.reserve(size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool exists(std::string_view path) {
+    const std::string p = os_path(path);
+    std::error_code ec;
+    return !p.empty() && fs::exists(p, ec);
+}
+
+bool is_dir(std::string_view path) {
+    const std::string p = os_path(path);
+    std::error_code ec;
+    return !p.empty() && fs::is_directory(p, ec);
+}
+
+bool remove(std::string_view path) {
+    const std::string p = os_path(path);
+    std::error_code ec;
+    return !p.empty() && fs::remove(p, ec);
+}
+
+std::vector<std::string> list_dir(std::string_view dir, std::string_view extension) {
+    std::vector<std::string> names;
+    const std::string p = os_path(dir);
+    if (p.empty()) return names;
+
+    std::string suffix;
+    if (!extension.empty()) suffix = extension.front() == '.' ? std::string(extension) : "." + std::string(extension);
+
+    std::error_code ec;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec)) continue;
+        std::string name = it->path().filename().string();
+        if (!suffix.empty() && !(name.size() > suffix.size() && name.ends_with(suffix))) continue;
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool make_dirs(std::string_view dir) {
+    const std::string p = os_path(dir);
+    if (p.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    return fs::is_directory(p, ec);
+}
+
+bool write_atomic(std::string_view path, std::string_view bytes, std::string* error) {
+    const std::string target = os_path(path);
+    if (target.empty()) return fail(error, "invalid path: " + std::string(path));
+
+    const fs::path target_path(target);
+    const std::string name = target_path.filename().string();
+    if (name.empty() || name == "." || name == "..") return fail(error, "not a file path: " + target);
+    const fs::path folder = target_path.has_parent_path() ? target_path.parent_path() : fs::path(".");
+
+    // A hidden, uniquely named sibling: rename within one folder is atomic, and
+    // two writers of the same file never share a temporary file.
+    std::string temp = (folder / ("." + name + ".tmp-XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail(error, "cannot create a temporary file in " + folder.string() + ": " + errno_text(errno));
+
+    const auto abandon = [&](const std::string& reason) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail(error, reason);
+    };
+
+    // Keep the old file's permissions; a new file gets the usual rw-r--r--.
+    struct stat old {};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (::fchmod(fd, mode) != 0) return abandon("cannot set permissions of " + temp + ": " + errno_text(errno));
+
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            return abandon("cannot write " + temp + ": " + errno_text(err));
+        }
+        written += size_t(n);
+    }
+    if (::fsync(fd) != 0) return abandon("cannot flush " + temp + " to disk: " + errno_text(errno));
+
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(error, "cannot close " + temp + ": " + errno_text(err));
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(error, "cannot replace " + target + ": " + errno_text(err));
+    }
+
+    // Make the rename itself durable; the new contents are in place already, so
+    // a folder that cannot be synced is not a failed write.
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return true;
+}
+
+}  // namespace eng::files

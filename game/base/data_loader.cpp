@@ -1,0 +1,107 @@
+#include "game/base/data_loader.h"
+
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/core/files.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+
+namespace game {
+
+namespace {
+
+// Path text exactly as the caller gave it -> parsed value (null after a failed parse).
+std::unordered_map<std::string, eng::Var> g_cache;
+
+void xor_with_key(std::string& bytes, size_t first) {
+    for (size_t i = first; i < bytes.size(); ++i)
+        bytes[i] = char(uint8_t(bytes[i]) ^ uint8_t(DataLoader::XENC_KEY[(i - first) % DataLoader::XENC_KEY.size()]));
+}
+
+/// Parses the file's bytes; null when they are not JSON or are the literal null.
+eng::Var parse_bytes(const std::string& bytes) {
+    // The parser reports broken UTF-8 and nesting past its limit as failures.
+    return eng::json::parse_or_null(DataLoader::unscramble(bytes));
+}
+
+}  // namespace
+
+eng::Var DataLoader::load_json(const std::string& path) {
+    if (auto it = g_cache.find(path); it != g_cache.end()) return it->second;
+
+    // No file, a folder, or a file that cannot be read: reported as missing and not
+    // cached, so the next call looks again.
+    const std::string file = eng::paths::resolve(path);
+    std::error_code ec;
+    const uintmax_t size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
+    if (file.empty() || ec) {
+        eng::log::error("DataLoader: 文件不存在: " + path);
+        return eng::Var();
+    }
+
+    eng::Var value;
+    if (size <= uintmax_t(MAX_DATA_FILE_BYTES)) {
+        try {
+            std::optional<std::string> bytes = eng::files::read_file(file);
+            if (!bytes) {
+                eng::log::error("DataLoader: 文件不存在: " + path);
+                return eng::Var();
+            }
+            value = parse_bytes(*bytes);
+        } catch (const std::bad_alloc&) {
+            value = eng::Var();
+        }
+    }
+    if (value.is_null()) eng::log::error("DataLoader: JSON 解析失败: " + path);
+    g_cache[path] = value;
+    return value;
+}
+
+eng::Var DataLoader::get_config(const std::string& path) { return load_json(path); }
+
+void DataLoader::prefetch() {
+    for (std::string_view path : PREFETCH_LIST) load_json(std::string(path));
+}
+
+bool DataLoader::is_scrambled(std::string_view bytes) { return bytes.starts_with(XENC_MAGIC); }
+
+std::string DataLoader::scramble(std::string_view plain) {
+    std::string out;
+    out.reserve(XENC_MAGIC.size() + plain.size());
+    out += XENC_MAGIC;
+    out += plain;
+    xor_with_key(out, XENC_MAGIC.size());
+    return out;
+}
+
+std::string DataLoader::unscramble(std::string_view bytes) {
+    if (!is_scrambled(bytes)) return std::string(bytes);
+    std::string out(bytes.substr(XENC_MAGIC.size()));
+    xor_with_key(out, 0);
+    return out;
+}
+
+void DataLoader::clear_cache_for_tests() { g_cache.clear(); }
+
+eng::Dict KeptTable::get(std::string_view failure_message) {
+    if (loaded_) return table_;
+    eng::Var parsed = DataLoader::load_json(path_);
+    if (!parsed.is_dict()) {
+        if (!failure_message.empty()) eng::log::error(std::string(failure_message) + path_);
+        return eng::Dict();
+    }
+    table_ = parsed.as_dict();
+    loaded_ = true;
+    return table_;
+}
+
+void KeptTable::reset() {
+    table_ = eng::Dict();
+    loaded_ = false;
+}
+
+}  // namespace game

@@ -1,0 +1,187 @@
+#include "game/base/game_state.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_tree.h"
+#include "game/base/unique_unit.h"
+
+namespace game::game_state {
+
+namespace {
+
+std::string g_character_id;
+eng::Dict g_pending_save_data;
+eng::Dict g_transition_save_data;
+eng::Dict g_slain_unique;   // type id -> true, in marking order
+eng::Dict g_unique_states;  // type id -> unit state
+
+int64_t g_dungeon_record = 0;
+int64_t g_dungeon_floor = 0;
+int64_t g_dungeon_left = -1;
+int64_t g_dungeon_left_floor = 0;
+int64_t g_dungeon_claimed = 0;
+
+// Floor division: the setters store the dungeon values as given, negative ones too.
+int64_t floor_div(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+// ---- the played hero ----
+
+void set_character(std::string_view id) { g_character_id = std::string(id); }
+
+const std::string& get_character_id() { return g_character_id; }
+
+bool has_character() { return !g_character_id.empty() && character_catalog::has_character(g_character_id); }
+
+CharacterEntry get_character() {
+    if (g_character_id.empty()) return CharacterEntry();
+    return character_catalog::get_character(g_character_id);
+}
+
+// ---- pending and transition saves ----
+
+void set_pending_save(const eng::Dict& record) { g_pending_save_data = record; }
+bool has_pending_save() { return !g_pending_save_data.empty(); }
+
+eng::Dict take_pending_save() {
+    eng::Dict taken = g_pending_save_data;
+    g_pending_save_data = eng::Dict();
+    return taken;
+}
+
+void clear_pending_save() { g_pending_save_data = eng::Dict(); }
+
+void set_transition_save(const eng::Dict& record) { g_transition_save_data = record; }
+bool has_transition_save() { return !g_transition_save_data.empty(); }
+
+eng::Dict take_transition_save() {
+    eng::Dict taken = g_transition_save_data;
+    g_transition_save_data = eng::Dict();
+    return taken;
+}
+
+// ---- slain unique characters ----
+
+void register_slain(std::string_view type_id) {
+    if (type_id.empty()) return;
+    const std::string id(type_id);
+    if (!g_slain_unique.has(id)) g_slain_unique.set(id, true);
+}
+
+bool is_slain(std::string_view type_id) { return g_slain_unique.has(std::string(type_id)); }
+
+void clear_slain(std::string_view type_id) {
+    if (!type_id.empty()) g_slain_unique.erase(std::string(type_id));
+}
+
+eng::Array slain_list() { return g_slain_unique.keys(); }
+
+void restore_slain(const eng::Array& list) {
+    g_slain_unique = eng::Dict();
+    for (const eng::Var& v : list)
+        if (!v.is_null()) register_slain(v.as_text());
+}
+
+// ---- unique character states ----
+
+void set_unique_state(std::string_view type_id, const eng::Dict& state) {
+    if (type_id.empty() || state.empty()) return;
+    g_unique_states.set(std::string(type_id), state);
+}
+
+eng::Dict get_unique_state(std::string_view type_id) {
+    if (type_id.empty()) return eng::Dict();
+    return g_unique_states.get(std::string(type_id)).as_dict();
+}
+
+void clear_unique_state(std::string_view type_id) { g_unique_states.erase(std::string(type_id)); }
+
+eng::Dict unique_states_snapshot() { return g_unique_states.duplicate(true); }
+
+void restore_unique_states(const eng::Dict& states) {
+    eng::Dict kept;
+    for (const auto& [key, value] : states)
+        if (value.is_dict()) kept.set(key.as_text(), value);
+    g_unique_states = kept;
+}
+
+eng::Dict merge_unique_states(eng::Node* scene) {
+    eng::Dict merged = unique_states_snapshot();
+    if (!scene || !scene->is_inside_tree()) return merged;
+
+    for (eng::Node* node : scene->tree()->get_nodes_in_group("npc")) {
+        auto* unit = dynamic_cast<UniqueUnit*>(node);
+        if (!unit || !unit->is_unique()) continue;
+        const std::string type_id = unit->self_type_id();
+        if (type_id.empty() || type_id.starts_with("citizen_") || is_slain(type_id)) continue;
+        merged.set(type_id, unit->save_unit_state());
+    }
+
+    restore_unique_states(merged);
+    return merged;
+}
+
+// ---- endless dungeon ----
+
+int64_t dungeon_record() { return g_dungeon_record; }
+void set_dungeon_record(int64_t floor) { g_dungeon_record = floor; }
+int64_t dungeon_floor() { return g_dungeon_floor; }
+void set_dungeon_floor(int64_t floor) { g_dungeon_floor = floor; }
+int64_t dungeon_left() { return g_dungeon_left; }
+void set_dungeon_left(int64_t count) { g_dungeon_left = count; }
+int64_t dungeon_left_floor() { return g_dungeon_left_floor; }
+void set_dungeon_left_floor(int64_t floor) { g_dungeon_left_floor = floor; }
+int64_t dungeon_claimed() { return g_dungeon_claimed; }
+void set_dungeon_claimed(int64_t floor) { g_dungeon_claimed = floor; }
+
+eng::Dict dungeon_claimable() {
+    const auto due = [](int64_t step) {
+        return std::max<int64_t>(0, floor_div(g_dungeon_record, step) - floor_div(g_dungeon_claimed, step));
+    };
+    return eng::Dict{{"pet_egg", due(DUNGEON_EGG_STEP)}, {"backpack", due(DUNGEON_BACKPACK_STEP)}};
+}
+
+eng::Dict dungeon_to_save() {
+    return eng::Dict{
+        {"record", g_dungeon_record},
+        {"floor", g_dungeon_floor},
+        {"claimed", g_dungeon_claimed},
+        {"left", g_dungeon_left},
+        {"left_floor", g_dungeon_left_floor},
+    };
+}
+
+void dungeon_restore(const eng::Dict& progress) {
+    g_dungeon_record = std::max<int64_t>(0, eng::whole(progress, "record", 0));
+    g_dungeon_floor = std::max<int64_t>(0, eng::whole(progress, "floor", 0));
+    g_dungeon_claimed = std::clamp<int64_t>(eng::whole(progress, "claimed", 0), 0, g_dungeon_record);
+    g_dungeon_left = eng::whole(progress, "left", -1);
+    g_dungeon_left_floor = std::max<int64_t>(0, eng::whole(progress, "left_floor", 0));
+    if (g_dungeon_left < 0) g_dungeon_left_floor = 0;
+}
+
+// ---- whole run ----
+
+void reset_hero_and_waiting_saves() {
+    g_character_id.clear();
+    g_pending_save_data = eng::Dict();
+    g_transition_save_data = eng::Dict();
+}
+
+void reset() {
+    reset_hero_and_waiting_saves();
+    g_slain_unique = eng::Dict();
+    g_unique_states = eng::Dict();
+
+    g_dungeon_record = 0;
+    g_dungeon_floor = 0;
+    g_dungeon_left = -1;
+    g_dungeon_left_floor = 0;
+    g_dungeon_claimed = 0;
+}
+
+}  // namespace game::game_state

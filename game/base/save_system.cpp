@@ -1,0 +1,232 @@
+#include "game/base/save_system.h"
+
+#include <filesystem>
+
+#include "engine/core/clock.h"
+#include "engine/core/files.h"
+#include "engine/core/format.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/paths.h"
+#include "engine/core/scene_tree.h"
+#include "game/base/cloud_buffer.h"
+#include "game/base/game_state.h"
+#include "game/base/launch_options.h"
+#include "game/base/player_record_source.h"
+#include "game/base/save_sections.h"
+
+#ifndef GAME_VERSION
+#define GAME_VERSION ""
+#endif
+
+namespace game::save_system {
+
+namespace {
+
+int64_t g_save_write_count = 0;
+std::string g_last_load_error;
+std::string g_last_load_save_version;
+std::string g_alternative_path;
+
+/// A run marked headless writes and reads no save unless it was given a file of its own.
+bool headless_guard() { return alternative_save_path().empty() && launch_options::is_script_run(); }
+
+/// The file-system path of the save in force.
+std::string os_save_path() {
+    std::string path = save_path();
+    if (path.starts_with("user://") || path.starts_with("res://")) return eng::paths::resolve(path);
+    return path;
+}
+
+/// The digits of a version component, without leading zeros ("" for none). Compared
+/// as text, so a component of any length from a save cannot overflow a number.
+std::string component_digits(std::string_view component) {
+    std::string digits;
+    for (char c : component)
+        if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits.push_back(c);
+    return digits;
+}
+
+std::vector<std::string_view> split_at_dots(std::string_view text) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = text.find('.', start);
+        parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) return parts;
+        start = dot + 1;
+    }
+}
+
+}  // namespace
+
+bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optional<glm::vec3> pos_override) {
+    auto* body = dynamic_cast<PlayerRecordSource*>(player);
+    if (!scene || !body) {
+        // A record without the player's part would overwrite a good save with a useless one.
+        eng::log::warning("存档中止：scene 或 player 为空");
+        return false;
+    }
+    if (headless_guard()) return false;
+
+    const SaveTarget target = redirect_save_target(scene->scene_file_path, cell, pos_override);
+
+    eng::Dict record;
+    record.set("version", VERSION);
+    record.set("app_version", app_version());
+    record.set("saved_at", eng::clock::unix_time());
+    record.set("character_id", body->character_id());
+    record.set("scene", target.scene);
+    record.set("cell", target.cell);
+    // The shared nodes belong to the running game, not to the scene: a scene already
+    // taken out of its tree still saves the running tree's town, never an empty stand-in.
+    save_sections::SaveContext context;
+    context.scene = scene;
+    context.tree = scene->is_inside_tree() ? scene->tree() : eng::SceneTree::current();
+    // Every module's part, in the table's order; what they gather stays in the run
+    // state even when the write below fails.
+    save_sections::write_all(record, context);
+    record.set("player", body->collect_save_state(target.position));
+
+    const std::string path = os_save_path();
+    const std::string text = eng::json::print(record, {.indent = "\t", .sort_keys = true});
+    if (!eng::files::write_atomic(path, text)) {
+        eng::log::error("存档失败：无法打开 " + path);
+        // The old file stays as it was; the next scene still gets what was collected,
+        // so a full disk costs the file, not the player's progress in this run.
+        game_state::set_transition_save(record);
+        return false;
+    }
+    ++g_save_write_count;
+
+    game_state::set_transition_save(record);
+    if (cloud_buffer::is_android()) cloud_buffer::set_memory_save(record);
+    eng::log::print("[SaveSystem] 已存档 -> " + path);
+    return true;
+}
+
+eng::Dict load_raw() {
+    g_last_load_error.clear();
+    g_last_load_save_version.clear();
+
+    eng::Dict record;
+    if (cloud_buffer::is_android()) {
+        // The cloud buffer is the save there; the file is only its upload copy.
+        record = cloud_buffer::get_memory_save();
+    } else {
+        if (headless_guard()) return eng::Dict();
+
+        const std::string path = os_save_path();
+        if (!eng::files::exists(path)) return eng::Dict();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        std::optional<std::string> bytes;
+        if (ec || size <= uint64_t(MAX_SAVE_FILE_BYTES)) {
+            bytes = eng::files::read_file(path);
+            if (!bytes) return eng::Dict();
+        }
+
+        const eng::Var parsed = bytes ? eng::json::parse_or_null(*bytes) : eng::Var();
+        if (!parsed.is_dict()) {
+            eng::log::error("存档损坏：无法解析 " + path);
+            g_last_load_error = "corrupt";
+            return eng::Dict();
+        }
+        record = parsed.as_dict();
+
+        // A save from the future means a clock that was set back to replay timed rewards.
+        const eng::Var* saved_at = record.find("saved_at");
+        if (saved_at && !saved_at->is_null() && saved_at->as_real() > eng::clock::unix_time() + SAVE_TIME_TOLERANCE) {
+            eng::log::error(eng::format("存档时间戳异常（写档时刻 %d 晚于本地时间），拒绝读取，视为损坏存档",
+                                        saved_at->as_int()));
+            g_last_load_error = "timestamp";
+            return eng::Dict();
+        }
+    }
+
+    const std::string save_version = eng::text(record, "app_version");
+    if (save_version.empty()) return record;
+    const std::string current = app_version();
+    if (version_cmp(save_version, current) == 1) {
+        eng::log::error(eng::format("存档来自更高版本 %s（当前 %s），拒绝读取，请升级游戏", save_version, current));
+        g_last_load_error = "version";
+        g_last_load_save_version = save_version;
+        return eng::Dict();
+    }
+    return record;
+}
+
+LoadedSave load() {
+    LoadedSave read;
+    read.record = load_raw();
+    read.error = g_last_load_error;
+    read.save_version = g_last_load_save_version;
+    return read;
+}
+
+bool has_save() {
+    if (cloud_buffer::is_android()) return cloud_buffer::has_memory_save();
+    return eng::files::exists(os_save_path());
+}
+
+void delete_save() {
+    const std::string path = os_save_path();
+    if (eng::files::exists(path)) eng::files::remove(path);
+}
+
+SaveTarget redirect_save_target(std::string_view scene_path, std::string_view cell,
+                                std::optional<glm::vec3> position) {
+    if (scene_path == DUNGEON_SCENE_PATH)
+        return {std::string(DUNGEON_CHECKPOINT_SCENE), "", DUNGEON_CHECKPOINT_POS};
+    if (scene_path == DAILY_DUNGEON_SCENE_PATH)
+        return {std::string(DAILY_DUNGEON_RETURN_SCENE), "", DAILY_DUNGEON_RETURN_POS};
+    return {std::string(scene_path), std::string(cell), position};
+}
+
+std::string app_version() {
+    constexpr std::string_view built = GAME_VERSION;
+    return built.empty() ? "0.0.0" : std::string(built);
+}
+
+int version_cmp(std::string_view a, std::string_view b) {
+    const std::vector<std::string_view> pa = split_at_dots(a);
+    const std::vector<std::string_view> pb = split_at_dots(b);
+    for (size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+        const std::string da = i < pa.size() ? component_digits(pa[i]) : "";
+        const std::string db = i < pb.size() ? component_digits(pb[i]) : "";
+        if (da == db) continue;
+        const bool a_larger = da.size() != db.size() ? da.size() > db.size() : da > db;
+        return a_larger ? 1 : -1;
+    }
+    return 0;
+}
+
+std::string default_path() {
+    return (std::filesystem::path(eng::paths::user_dir()) / DEFAULT_FILE_NAME).string();
+}
+
+std::string save_path() {
+    const std::string alternative = alternative_save_path();
+    return alternative.empty() ? default_path() : alternative;
+}
+
+std::string alternative_save_path() {
+    if (!g_alternative_path.empty()) return g_alternative_path;
+    return launch_options::save_path().value_or("");
+}
+
+void set_alternative_save_path(std::string path) { g_alternative_path = std::move(path); }
+
+int64_t save_write_count() { return g_save_write_count; }
+const std::string& last_load_error() { return g_last_load_error; }
+const std::string& last_load_save_version() { return g_last_load_save_version; }
+
+void reset_for_tests() {
+    g_save_write_count = 0;
+    g_last_load_error.clear();
+    g_last_load_save_version.clear();
+    g_alternative_path.clear();
+}
+
+}  // namespace game::save_system

@@ -1,0 +1,118 @@
+#include "game/game_setup.h"
+
+#include "engine/audio/audio_clip.h"
+#include "engine/io/resource_loader.h"
+#include "engine/physics/physics_node_kinds.h"
+#include "engine/render/render_node_kinds.h"
+#include "engine/scene/scene_files.h"
+#include "engine/scene/script_registry.h"
+#include "engine/ui/ui_node_kinds.h"
+#include "game/base/game_state.h"
+#include "game/base/save_sections.h"
+#include "game/base/sound_manager.h"
+#include "game/codex/codex_state.h"
+#include "game/quests/daily_system.h"
+#include "game/quests/quest_system.h"
+#include "game/settings/sun_shadow_mobile.h"
+#include "game/startup/main_menu.h"
+#include "game/town/build_state.h"
+#include "game/world/demo_walker.h"
+#include "game/world/scene_portal.h"
+
+namespace game::game_setup {
+
+namespace {
+
+eng::Array array_or_empty(const eng::Var& v) { return v.is_array() ? v.as_array() : eng::Array(); }
+eng::Dict dict_or_empty(const eng::Var& v) { return v.is_dict() ? v.as_dict() : eng::Dict(); }
+
+}  // namespace
+
+void register_scene_types() {
+    eng::register_physics_node_kinds();
+    eng::register_render_node_kinds();
+    eng::register_ui_node_kinds();
+    // The game's script classes, by the script paths its scene files name them with.
+    register_main_menu_script();
+    eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
+    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
+}
+
+void register_save_sections() {
+    using save_sections::SaveContext;
+    using Tree = const eng::SceneTree*;
+    save_sections::clear();
+
+    // The hero being played and the records waiting for the next scene. The save system
+    // writes `character_id` itself, and the continue sets the hero and the pending save
+    // before the sections read.
+    save_sections::add({"", nullptr, nullptr, [](Tree) { game_state::reset_hero_and_waiting_saves(); }});
+
+    save_sections::add({"slain", [](const SaveContext&) -> eng::Var { return game_state::slain_list(); },
+                        [](const eng::Var& saved, Tree) { game_state::restore_slain(array_or_empty(saved)); },
+                        [](Tree) { game_state::restore_slain(eng::Array()); }});
+
+    // The continue keeps the remembered states: the pending save carries the saved ones
+    // to the first scene.
+    save_sections::add({"unique_npc",
+                        [](const SaveContext& c) -> eng::Var { return game_state::merge_unique_states(c.scene); },
+                        nullptr, [](Tree) { game_state::restore_unique_states(eng::Dict()); }});
+
+    save_sections::add({"quests", [](const SaveContext&) -> eng::Var { return quest_system::to_save(); },
+                        [](const eng::Var& saved, Tree) { quest_system::from_save(saved); },
+                        [](Tree) { quest_system::reset(); }});
+
+    save_sections::add({"codex", [](const SaveContext&) -> eng::Var { return codex_state::to_save(); },
+                        [](const eng::Var& saved, Tree) { codex_state::restore(saved); },
+                        [](Tree) { codex_state::reset(); }});
+
+    // An object only: anything else leaves the dungeon as it was.
+    save_sections::add({"dungeon", [](const SaveContext&) -> eng::Var { return game_state::dungeon_to_save(); },
+                        [](const eng::Var& saved, Tree) {
+                            if (saved.is_dict()) game_state::dungeon_restore(saved.as_dict());
+                        },
+                        [](Tree) { game_state::dungeon_restore(eng::Dict()); }});
+
+    // A continued day is checked against the calendar at once; the new game starts its
+    // day after every section has reset.
+    save_sections::add({"daily", [](const SaveContext&) -> eng::Var { return daily_system::to_save(); },
+                        [](const eng::Var& saved, Tree) {
+                            daily_system::from_save(saved);
+                            daily_system::auto_reset_on_new_day();
+                        },
+                        [](Tree) { daily_system::reset(); }});
+
+    // After the quests: the town's restore may take back the lord manor's quest.
+    save_sections::add({"build",
+                        [](const SaveContext& c) -> eng::Var {
+                            return build_state_ref::get_state(c.tree).collect_save_state();
+                        },
+                        [](const eng::Var& saved, Tree tree) {
+                            BuildState& town = build_state_ref::get_state(tree);
+                            town.apply_saved_state(dict_or_empty(saved));
+                            town.reoffer_lost_lord_manor();
+                        },
+                        [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
+
+    // The portal's waiting arrival and cell; the continue sets the cell from the save's `cell`.
+    save_sections::add({"", nullptr, nullptr, [](Tree) { scene_portal::reset(); }});
+}
+
+void install_scene_files(eng::SceneTree& tree) {
+    register_scene_types();
+    eng::scene_files::install(tree);
+}
+
+void add_shared_nodes(eng::SceneTree& tree) {
+    if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
+    if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
+}
+
+void install(eng::SceneTree& tree) {
+    eng::register_audio_formats(eng::resources());
+    install_scene_files(tree);
+    register_save_sections();
+    add_shared_nodes(tree);
+}
+
+}  // namespace game::game_setup

@@ -1,0 +1,25 @@
+#pragma once
+// The composition root: the one place that knows every subsystem. It makes the
+// scene files' node kinds and script classes known, registers every module's save
+// section and the shared nodes under the root. The executable, the tools and the
+// tests call it; no module of the game includes it.
+
+#include "engine/core/scene_tree.h"
+
+namespace game::game_setup {
+
+/// Registers every node kind and script class the game's scene files use (repeating is harmless).
+void register_scene_types();
+/// Fills the table of save sections, in the order the continue restores them (repeating
+/// starts the table afresh).
+void register_save_sections();
+/// Registers them and makes the scene-file loader the tree's loader.
+void install_scene_files(eng::SceneTree& tree);
+/// The shared nodes that outlive scene changes, found by name under the root: those the
+/// tree does not hold yet, in the order they depend on each other.
+void add_shared_nodes(eng::SceneTree& tree);
+/// Everything above, and the sound formats for the game's resource loader: what the game does
+/// with its tree before the first scene opens.
+void install(eng::SceneTree& tree);
+
+}  // namespace game::game_setup
