@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <tiny_gltf.h>
 
+#include "engine/core/files.h"
 #include "engine/render/material.h"
 #include "engine/render/model_data.h"
 
@@ -363,33 +365,46 @@ struct GltfImport {
     }
 };
 
-/// Parses a .gltf (text) or .glb (binary) file; the parser's reason in `err` when it cannot.
-bool read_gltf_file(const std::string& path, tinygltf::Model& m, std::string& err) {
+// tinygltf reads files with ifstream, which waits for ever on a FIFO that a model
+// path or one of its buffer or image URIs names: its reads go through ours instead.
+bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
+    std::optional<std::string> bytes = files::read_file(path, err);
+    if (!bytes) return false;
+    out->assign(bytes->begin(), bytes->end());
+    return true;
+}
+
+bool file_exists(const std::string& path, void*) { return files::exists(path); }
+std::string same_path(const std::string& path, void*) { return path; }
+bool write_nothing(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err = "models are only read";
+    return false;
+}
+
+/// Parses glTF text or a binary .glb (told by its magic); the parser's reason in `err` when it cannot.
+/// External buffers and images are looked up under `base_dir`.
+bool parse_gltf(std::string_view bytes, const std::string& base_dir, tinygltf::Model& m, std::string& err) {
+    if (bytes.empty()) return err = "empty file", false;
+    if (bytes.size() > std::numeric_limits<unsigned int>::max()) return err = "file too large", false;
     tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks({file_exists, same_path, read_whole_file, write_nothing, nullptr});
     std::string warn;
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     try {
-        // The library indexes the first byte of what it read, so an empty file throws.
-        return ext == ".gltf" ? loader.LoadASCIIFromFile(&m, &err, &warn, path)
-                              : loader.LoadBinaryFromFile(&m, &err, &warn, path);
+        if (bytes.starts_with("glTF"))
+            return loader.LoadBinaryFromMemory(&m, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               unsigned(bytes.size()), base_dir);
+        return loader.LoadASCIIFromString(&m, &err, &warn, bytes.data(), unsigned(bytes.size()), base_dir);
     } catch (const std::exception& ex) {
         err = ex.what();
         return false;
     }
 }
 
-}  // namespace
-
-std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error) {
+std::shared_ptr<ModelData> import_gltf(tinygltf::Model& m, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<ModelData> {
         if (error) *error = why;
         return nullptr;
     };
-    tinygltf::Model m;
-    std::string err;
-    if (!read_gltf_file(path, m, err)) return fail(err.empty() ? "not a glTF file" : err);
-
     GltfImport import{m, std::make_shared<ModelData>()};
     import.model->path = path;
     import.model->root_name = std::filesystem::path(path).stem().string();
@@ -401,6 +416,30 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
     import.build_nodes();
     import.convert_animations();
     return import.model;
+}
+
+}  // namespace
+
+std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error) {
+    std::string err;
+    std::optional<std::string> bytes = files::read_file(path, &err);
+    tinygltf::Model m;
+    if (!bytes || !parse_gltf(*bytes, std::filesystem::path(path).parent_path().string(), m, err)) {
+        if (error) *error = err.empty() ? "not a glTF file" : err;
+        return nullptr;
+    }
+    return import_gltf(m, path, error);
+}
+
+std::shared_ptr<ModelData> load_gltf_bytes(std::string_view bytes, const std::string& path, const std::string& base_dir,
+                                           std::string* error) {
+    std::string err;
+    tinygltf::Model m;
+    if (!parse_gltf(bytes, base_dir, m, err)) {
+        if (error) *error = err.empty() ? "not a glTF file" : err;
+        return nullptr;
+    }
+    return import_gltf(m, path, error);
 }
 
 }  // namespace eng

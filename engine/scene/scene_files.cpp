@@ -57,7 +57,7 @@ public:
         if (!is_scene_path(scene_path)) return fail(scene_path, "", "not a scene path (scenes/NAME)");
         std::string real = paths::resolve(file);
         std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
-        if (!text) return fail(file, "", "file not found");
+        if (!text) return fail(file, "", files::exists(real) ? "not a regular file that can be read" : "file not found");
         return load_text(*text, scene_path, export_overrides);
     }
 
