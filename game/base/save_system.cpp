@@ -123,8 +123,13 @@ eng::Dict load_raw() {
         const auto size = std::filesystem::file_size(path, ec);
         std::optional<std::string> bytes;
         if (ec || size <= uint64_t(MAX_SAVE_FILE_BYTES)) {
-            bytes = eng::files::read_file(path);
-            if (!bytes) return eng::Dict();
+            std::string why;
+            bytes = eng::files::read_file(path, &why);
+            if (!bytes) {
+                // Not a refused save: there is none the game can open (a FIFO, a folder, no rights).
+                eng::log::error("[SaveSystem] " + why);
+                return eng::Dict();
+            }
         }
 
         const eng::Var parsed = bytes ? eng::json::parse_or_null(*bytes) : eng::Var();

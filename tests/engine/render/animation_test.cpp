@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/scene_tree.h"
@@ -287,3 +291,20 @@ TEST(CPUParticles, AOneShotBurstLivesItsLifetimeAndStops) {
 }
 
 }  // namespace
+
+TEST(GltfLoader, AFifoForTheModelOrOneOfItsBuffersIsRefusedAtOnce) {
+    // Both used to wait for a writer for ever inside the glTF library's own file reading.
+    const std::string dir = testing::TempDir() + "/gltf_fifo_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.glb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.bin").c_str(), 0600), 0);
+    std::ofstream(dir + "/uses_pipe.gltf")
+        << R"({"asset":{"version":"2.0"},"buffers":[{"uri":"pipe.bin","byteLength":36}]})";
+
+    std::string error;
+    EXPECT_FALSE(eng::load_gltf(dir + "/pipe.glb", &error));
+    EXPECT_NE(error.find(dir + "/pipe.glb: a FIFO"), std::string::npos) << error;
+    EXPECT_FALSE(eng::load_gltf(dir + "/uses_pipe.gltf", &error));
+    EXPECT_NE(error.find("pipe.bin"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +346,7 @@ TEST_F(SaveSystemTest, UnreadableSavesAreCorruptAndStayOnDisk) {
         {"trailing bytes", "{\"character_id\": \"male_a\"} {"},
         {"deeply nested", "{\"a\": " + nested},
         {"binary", std::string("\0\0\0\0", 4)},
+        {"padded with NULs", std::string("{\"character_id\": \"male_a\"}\0\0\0\0", 30)},
     };
     for (const Case& c : cases) {
         write_save_text(c.text);
@@ -366,6 +369,21 @@ TEST_F(SaveSystemTest, HugeSaveIsRefusedWithoutReadingIt) {
     EXPECT_TRUE(save::load_raw().empty());
     EXPECT_EQ(save::last_load_error(), "corrupt");
     EXPECT_EQ(std::filesystem::file_size(save::default_path()), uint64_t(save::MAX_SAVE_FILE_BYTES) + 1);
+}
+
+TEST_F(SaveSystemTest, AFifoWhereTheSaveShouldBeIsNotWaitedOn) {
+    // Reading it used to wait for a writer for ever. It is no save the game can
+    // open: no refusal, a log line with the path, and the FIFO stays.
+    const std::string alternative = user_dir() + "/pipe_save.json";
+    for (const std::string& path : {save::default_path(), alternative}) {
+        if (path == alternative) eng::cmdline::set(std::vector<std::string>{"-s", "--save-path", alternative});
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        eng::log::Capture log;
+        EXPECT_TRUE(save::load_raw().empty()) << path;
+        EXPECT_EQ(save::last_load_error(), "") << path;
+        EXPECT_TRUE(log.contains("cannot read " + path + ": a FIFO, not a regular file", Level::Error)) << path;
+        EXPECT_TRUE(std::filesystem::is_fifo(path));
+    }
 }
 
 TEST_F(SaveSystemTest, NoSaveIsNoError) {
