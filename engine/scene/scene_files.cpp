@@ -28,8 +28,9 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 // Relative, forward slashes, no empty, "." or ".." parts.
 bool is_clean_relative(std::string_view path) {
+    // A NUL would end the name where the file system reads it: "scenes/A\0B" would open scenes/A.
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find(':') != std::string_view::npos)
+        path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos)
         return false;
     size_t start = 0;
     while (start <= path.size()) {

@@ -35,9 +35,9 @@ struct LoadCost {
 using ModelInstancer = std::function<std::unique_ptr<Node>(const std::string& path, std::string* error)>;
 void set_model_instancer(ModelInstancer instancer);
 
-/// "scenes/Forest/Camp": a relative path under scenes/ with no ".." or empty parts.
+/// "scenes/Forest/Camp": a relative path under scenes/ with no ".." or empty parts, and no NUL byte.
 bool is_scene_path(std::string_view path);
-/// A relative path without ".." ending in ".glb" or ".gltf".
+/// A relative path without ".." or NUL bytes ending in ".glb" or ".gltf".
 bool is_model_path(std::string_view path);
 /// The file of a scene resource: "scenes/X" -> "scenes/X.json" (a ".json" path stays).
 std::string file_of(std::string_view scene_path);

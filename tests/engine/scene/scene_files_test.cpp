@@ -316,6 +316,9 @@ TEST(ScenePaths, OnlyCleanRelativePathsAreScenesOrModels) {
     EXPECT_TRUE(scene_files::is_scene_path("scenes/caves/Cave3"));
     for (const char* bad : {"scenes/", "scenes//X", "scenes/../X", "/scenes/X", "data/x", "scenes/./X", "scenes\\X", ""})
         EXPECT_FALSE(scene_files::is_scene_path(bad)) << bad;
+    using namespace std::string_literals;
+    EXPECT_FALSE(scene_files::is_scene_path("scenes/Camp\0/../../x"s));
+    EXPECT_FALSE(scene_files::is_model_path("rock.glb\0.txt"s));
     EXPECT_TRUE(scene_files::is_model_path("kenney/Models/rock.glb"));
     EXPECT_FALSE(scene_files::is_model_path("../rock.glb"));
     EXPECT_FALSE(scene_files::is_model_path("rock.png"));
