@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
 
@@ -37,6 +38,11 @@ int run_headless(eng::SceneTree& tree, int quit_after) {
 }  // namespace
 
 int run() {
+    // A mistyped option must not start a run that does something else (a smoke run that never ends).
+    if (std::string why; !game::launch_options::check(&why)) {
+        eng::log::error(why);
+        return 2;
+    }
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
     if (eng::cmdline::screenshot() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))

@@ -296,6 +296,11 @@ TEST_F(SaveSystemTest, FailedWriteKeepsTheOldFileButNotThePlayersState) {
     }
     EXPECT_FALSE(written);
     EXPECT_TRUE(log.contains("存档失败：无法打开 " + save::default_path(), Level::Error));
+    // The line before it says why: the disk was full, not that the file could not be opened.
+    const std::vector<eng::log::Line> lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text.rfind("[SaveSystem] cannot write ", 0), 0u) << lines[lines.size() - 2].text;
+    EXPECT_NE(lines[lines.size() - 2].text.find("File too large"), std::string::npos) << lines[lines.size() - 2].text;
     EXPECT_EQ(file_text(), old_text);
     EXPECT_EQ(save::save_write_count(), 1);
     const std::vector<std::string> left = eng::files::list_dir(user_dir());
@@ -316,6 +321,7 @@ TEST_F(SaveSystemTest, SaveIntoAMissingFolderFails) {
     eng::log::Capture log;
     EXPECT_FALSE(save_now());
     EXPECT_TRUE(log.contains("存档失败：无法打开 " + path, Level::Error));
+    EXPECT_TRUE(log.contains("[SaveSystem] cannot create a temporary file in " + user_dir() + "/no_such_folder", Level::Error));
     EXPECT_FALSE(eng::files::exists(path));
     EXPECT_EQ(save::save_write_count(), 0);
     EXPECT_TRUE(gs::has_transition_save());
