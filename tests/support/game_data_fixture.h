@@ -14,6 +14,7 @@
 #include "game/base/data_loader.h"
 #include "game/base/word_filter.h"
 #include "game/combat/level_system.h"
+#include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/npc/npc_config.h"
 #include "game/pets/pet_db.h"
@@ -67,6 +68,7 @@ private:
         game::npc::reset();
         game::pet_db::reset();
         game::item_db::reset();
+        game::skill_db::reset();
     }
 
     std::string user_dir_;
