@@ -74,6 +74,7 @@ public:
     std::vector<double> pack_reports;             ///< losses a pet of this owner reported
     int deaths = 0;
     int display_refreshes = 0;
+    bool unload_icon = false;
 
     // ---- the role ----
     bool is_dead() const override { return dead; }
@@ -98,6 +99,7 @@ public:
         return out;
     }
     bool is_stealthed() const override { return stealthed; }
+    void set_unload_icon_visible(bool visible) override { unload_icon = visible; }
     bool declares_skill_id() const override { return kind != UnitKind::PracticeTarget; }
 
     double _total_stat(std::string_view key) const override {
