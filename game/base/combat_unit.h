@@ -11,6 +11,7 @@
 // (damage_intake) and shape it through the intake hooks at the end of this class;
 // buildings and the practice target keep their own short forms.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +43,10 @@ struct HitReport {
 
 class CombatUnit {
 public:
-    virtual ~CombatUnit() = default;
+    /// The player's three battle-pet slots.
+    using PetSlots = std::array<eng::Node*, 3>;
+
+    virtual ~CombatUnit();
 
     /// The character state that marks a dead character or pet.
     static constexpr int STATE_DEAD = 5;
@@ -93,8 +97,8 @@ public:
     virtual eng::Node* owner_unit() const { return nullptr; }
     /// An explicit faction group; "" lets the owner chain and the groups decide.
     virtual std::string faction_group() const { return {}; }
-    /// The player's battle-pet slots (three, empty ones null); other units have none.
-    virtual std::vector<eng::Node*> active_pets() const { return {}; }
+    /// The player's battle-pet slots (empty ones null); other units have none.
+    virtual PetSlots active_pets() const { return {}; }
     /// Shows or hides the yin-yang icon of a running unload.
     virtual void set_unload_icon_visible(bool visible) {}
     /// Shows or hides the icon of a running mana shield.
@@ -230,6 +234,7 @@ public:
 };
 
 /// The unit role of a node, or null for a missing node or one that is no combat unit.
+/// @note Main thread only; the answer for a node is remembered until its role is destroyed.
 CombatUnit* combat_unit_of(eng::Node* node);
 const CombatUnit* combat_unit_of(const eng::Node* node);
 

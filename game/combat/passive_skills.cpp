@@ -1,5 +1,6 @@
 #include "game/combat/passive_skills.h"
 
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -16,11 +17,18 @@ namespace game::passive_skills {
 
 namespace {
 
+/// An aura a unit gives: its radius and what it adds.
+struct Aura {
+    double radius = 0.0;
+    eng::Dict stats;
+};
+
 struct SelfRecord {
     bool made = false;
     std::vector<eng::Var> repo;  ///< the passive list the record was made from
     eng::Dict stats;
     eng::Dict mult;
+    std::vector<Aura> auras;  ///< kept with the rest, so gathering auras reads no table
 };
 
 struct AuraRecord {
@@ -60,31 +68,42 @@ const SelfRecord* self_record(const eng::Node* unit) {
     rec.repo.assign(list.begin(), list.end());
     rec.stats = self_stats(list);
     rec.mult = self_mult(list);
+    rec.auras.clear();
+    for_each_passive(list, [&](const eng::Dict& entry) {
+        const double r = eng::num(entry, "aura_radius", 0.0);
+        if (r > 0.0) rec.auras.push_back({r, eng::dict_of(entry, "aura")});
+    });
     return &rec;
 }
 
 eng::Dict gather_auras(const eng::Node* receiver) {
     eng::Dict out;
-    const auto* placed = dynamic_cast<const eng::Node3D*>(receiver);
-    if (!placed || !receiver->is_inside_tree()) return out;
+    const auto* at = dynamic_cast<const eng::Node3D*>(receiver);
+    if (!at || !receiver->is_inside_tree()) return out;
+    const glm::vec3 here = at->global_position();
 
-    std::vector<const eng::Node*> pool{receiver};
+    std::vector<const eng::Node3D*> pool{at};
     std::unordered_set<eng::NodeId> seen{receiver->id()};
     for (const char* group : {"player", "npc"})
         for (eng::Node* n : receiver->tree()->get_nodes_in_group(group))
-            if (dynamic_cast<eng::Node3D*>(n) && seen.insert(n->id()).second) pool.push_back(n);
+            if (auto* placed = dynamic_cast<const eng::Node3D*>(n); placed && seen.insert(n->id()).second)
+                pool.push_back(placed);
 
-    for (const eng::Node* source : pool) {
-        if (skill_effects::is_dead(source)) continue;
-        const double d = skill_fx::flat_dist(receiver, source);
-        if (d > AURA_GATHER_RANGE) continue;
-        if (!_aura_reaches(source, receiver)) continue;
-        for_each_passive(active_skills(source), [&](const eng::Dict& entry) {
-            const double r = eng::num(entry, "aura_radius", 0.0);
-            if (!(r > 0.0) || d > r) return;
-            for (const auto& [key, value] : eng::dict_of(entry, "aura"))
-                out.set(key, eng::num(out, key, 0.0) + value.as_real());
-        });
+    for (const eng::Node3D* source : pool) {
+        const CombatUnit* role = combat_unit_of(source);
+        if (!role || role->is_dead()) continue;
+        const glm::vec3 d = source->global_position() - here;
+        const double dist = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
+        if (dist > AURA_GATHER_RANGE) continue;
+        const SelfRecord* rec = self_record(source);
+        // Most units give no aura: they need no friend-or-foe test.
+        bool any = false;
+        for (const Aura& aura : rec->auras) any = any || dist <= aura.radius;
+        if (!any || !_aura_reaches(source, receiver)) continue;
+        for (const Aura& aura : rec->auras) {
+            if (dist > aura.radius) continue;
+            for (const auto& [key, value] : aura.stats) out.set(key, eng::num(out, key, 0.0) + value.as_real());
+        }
     }
     return out;
 }

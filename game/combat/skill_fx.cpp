@@ -1,6 +1,7 @@
 #include "game/combat/skill_fx.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -16,21 +17,90 @@ namespace game::skill_fx {
 
 namespace {
 
-const CombatUnit* unit_of(const eng::Node* node) { return combat_unit_of(node); }
+/// A node with its unit role, found once: the hostility rule is asked for every pair of
+/// units many times a frame, and finding the role is the costly part of it.
+struct Unit {
+    const eng::Node* node = nullptr;
+    const CombatUnit* role = nullptr;
+};
+
+Unit as_unit(const eng::Node* node) { return {node, combat_unit_of(node)}; }
 
 /// The owner of a unit, or null when it has none (or owns itself).
-const eng::Node* owner_of(const eng::Node* node) {
-    const CombatUnit* u = unit_of(node);
-    const eng::Node* owner = u ? u->owner_unit() : nullptr;
-    return owner == node ? nullptr : owner;
+const eng::Node* owner_of(const Unit& u) {
+    const eng::Node* owner = u.role ? u.role->owner_unit() : nullptr;
+    return owner == u.node ? nullptr : owner;
+}
+
+/// The unit, its owner and the lead's active pets, each once (at most five).
+struct Party {
+    std::array<Unit, 5> members;
+    int count = 0;
+
+    void add(const Unit& u) {
+        if (!u.node || count == int(members.size())) return;
+        for (int i = 0; i < count; ++i)
+            if (members[size_t(i)].node == u.node) return;
+        members[size_t(count++)] = u;
+    }
+    bool holds(const eng::Node* node) const {
+        for (int i = 0; i < count; ++i)
+            if (members[size_t(i)].node == node) return true;
+        return false;
+    }
+};
+
+Party party_of(const Unit& u) {
+    Party party;
+    if (!u.node) return party;
+    party.add(u);
+    const eng::Node* owner = owner_of(u);
+    const Unit lead = owner ? as_unit(owner) : u;
+    party.add(lead);
+    if (lead.role)
+        for (eng::Node* pet : lead.role->active_pets())
+            if (pet) party.add(as_unit(pet));
+    return party;
 }
 
 /// Whether `a` holds threat on `b` or has it as its target.
-bool has_aggro(const eng::Node* a, const eng::Node* b) {
-    if (!a || !b || skill_effects::is_dead(b)) return false;
-    const CombatUnit* u = unit_of(a);
-    if (!u) return false;
-    return u->get_threat_score(b) > 0.0 || u->get_target() == b;
+bool has_aggro(const Unit& a, const Unit& b) {
+    if (!a.node || !b.node || !a.role) return false;
+    if (b.role && b.role->is_dead()) return false;
+    return a.role->get_threat_score(b.node) > 0.0 || a.role->get_target() == b.node;
+}
+
+bool engaged(const Party& party, const Unit& other) {
+    for (int i = 0; i < party.count; ++i) {
+        const Unit& member = party.members[size_t(i)];
+        if (has_aggro(member, other) || has_aggro(other, member)) return true;
+    }
+    return false;
+}
+
+std::string own_group(const Unit& u, int depth) {
+    if (!u.node) return {};
+    if (u.role) {
+        std::string explicit_group = u.role->faction_group();
+        if (!explicit_group.empty()) return explicit_group;
+    }
+    if (depth < OWN_GROUP_MAX_DEPTH) {
+        if (const eng::Node* owner = owner_of(u)) {
+            std::string group = own_group(as_unit(owner), depth + 1);
+            if (!group.empty()) return group;
+            return eng::format("own_%d", int64_t(owner->id()));
+        }
+    }
+    if (u.node->is_in_group("npc")) return "npc";
+    if (u.node->is_in_group("player")) return "player";
+    return {};
+}
+
+bool player_side(const Unit& u) {
+    if (!u.node) return false;
+    if (u.node->is_in_group("player")) return true;
+    const eng::Node* owner = owner_of(u);
+    return owner && owner->is_in_group("player");
 }
 
 }  // namespace
@@ -39,90 +109,57 @@ bool is_enemy_of(const eng::Node* unit, const eng::Node* other) {
     if (!other || other == unit) return false;
     if (!unit) return true;
 
-    const CombatUnit* ou = unit_of(other);
-    const CombatUnit* uu = unit_of(unit);
-    if (ou && ou->is_citizen() && _is_player_side(unit)) return false;
-    if (uu && uu->is_citizen() && _is_player_side(other)) return false;
-    if (uu && !uu->is_auto_target_allowed(other)) return false;
+    const Unit u = as_unit(unit);
+    const Unit o = as_unit(other);
+    if (o.role && o.role->is_citizen() && player_side(u)) return false;
+    if (u.role && u.role->is_citizen() && player_side(o)) return false;
+    if (u.role && !u.role->is_auto_target_allowed(other)) return false;
 
-    const std::string a = _own_group(unit);
-    const std::string b = _own_group(other);
+    const std::string a = own_group(u, 0);
+    const std::string b = own_group(o, 0);
     if (a.empty() || b.empty() || a != b) return true;
-    if (is_party_member(unit, other)) return false;
-    return is_engaged(unit, other);
+    const Party party = party_of(u);
+    if (party.holds(other)) return false;
+    return engaged(party, o);
 }
 
 std::vector<eng::Node*> party_members(const eng::Node* unit) {
+    const Party party = party_of(as_unit(unit));
     std::vector<eng::Node*> out;
-    if (!unit) return out;
-    auto add = [&out](const eng::Node* n) {
-        if (n && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(const_cast<eng::Node*>(n));
-    };
-    add(unit);
-    const eng::Node* owner = owner_of(unit);
-    add(owner);
-    const eng::Node* lead = owner ? owner : unit;
-    if (const CombatUnit* l = unit_of(lead))
-        for (eng::Node* pet : l->active_pets()) add(pet);
+    for (int i = 0; i < party.count; ++i) out.push_back(const_cast<eng::Node*>(party.members[size_t(i)].node));
     return out;
 }
 
 bool is_party_member(const eng::Node* a, const eng::Node* b) {
     if (!a || !b) return false;
     if (a == b) return true;
-    const std::vector<eng::Node*> party = party_members(a);
-    return std::find(party.begin(), party.end(), b) != party.end();
+    return party_of(as_unit(a)).holds(b);
 }
 
 bool is_engaged(const eng::Node* unit, const eng::Node* other) {
     if (!unit || !other || unit == other) return false;
-    for (const eng::Node* member : party_members(unit))
-        if (has_aggro(member, other) || has_aggro(other, member)) return true;
-    return false;
+    return engaged(party_of(as_unit(unit)), as_unit(other));
 }
 
-std::string _own_group(const eng::Node* node, int depth) {
-    if (!node) return {};
-    const CombatUnit* u = unit_of(node);
-    if (u) {
-        std::string explicit_group = u->faction_group();
-        if (!explicit_group.empty()) return explicit_group;
-    }
-    if (depth < OWN_GROUP_MAX_DEPTH) {
-        if (const eng::Node* owner = owner_of(node)) {
-            std::string group = _own_group(owner, depth + 1);
-            if (!group.empty()) return group;
-            return eng::format("own_%d", int64_t(owner->id()));
-        }
-    }
-    if (node->is_in_group("npc")) return "npc";
-    if (node->is_in_group("player")) return "player";
-    return {};
-}
+std::string _own_group(const eng::Node* node, int depth) { return own_group(as_unit(node), depth); }
 
-bool _is_player_side(const eng::Node* u) {
-    if (!u) return false;
-    if (u->is_in_group("player")) return true;
-    const eng::Node* owner = owner_of(u);
-    return owner && owner->is_in_group("player");
-}
+bool _is_player_side(const eng::Node* u) { return player_side(as_unit(u)); }
 
-bool is_unit_body(const eng::Node* node) { return unit_of(node) != nullptr; }
+bool is_unit_body(const eng::Node* node) { return combat_unit_of(node) != nullptr; }
 
 bool is_targetable(const eng::Node* unit, const eng::Node* other) {
     if (!is_enemy_of(unit, other)) return false;
-    const CombatUnit* o = unit_of(other);
-    if (o && o->is_stealthed()) return false;
+    const CombatUnit* o = combat_unit_of(other);
+    if (!o || o->is_stealthed()) return false;
     // The one death test: a character corpse that still stands is no target either, so
     // it cannot soak up a projectile meant for the living.
-    if (skill_effects::is_dead(other)) return false;
-    return is_unit_body(other);
+    return !o->is_dead();
 }
 
 glm::vec3 unit_forward(const eng::Node* node) {
     const glm::vec3 fallback(0.0f, 0.0f, 1.0f);
     if (!node) return fallback;
-    const CombatUnit* u = unit_of(node);
+    const CombatUnit* u = combat_unit_of(node);
     const eng::Node3D* basis_node = u ? u->facing_model() : nullptr;
     if (!basis_node) basis_node = dynamic_cast<const eng::Node3D*>(node);
     if (!basis_node) return fallback;
