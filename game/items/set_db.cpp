@@ -86,6 +86,28 @@ eng::Array get_set_bonus_skills_upto(std::string_view set_id, int64_t piece_coun
     return skills;
 }
 
+int64_t count_worn_pieces(std::string_view set_id, const std::vector<std::string>& worn_types) {
+    if (set_id.empty()) return 0;
+    const eng::Array pieces = get_set_pieces(set_id);
+    int64_t count = 0;
+    for (size_t i = 0; i < worn_types.size(); ++i) {
+        const std::string& type = worn_types[i];
+        const bool repeat = std::find(worn_types.begin(), worn_types.begin() + long(i), type) != worn_types.begin() + long(i);
+        if (!type.empty() && !repeat && pieces.has(eng::Var(type))) ++count;
+    }
+    return count;
+}
+
+eng::Dict get_set_bonus_stats_upto(std::string_view set_id, int64_t active_tier) {
+    eng::Dict sum;
+    for (int64_t tier : get_set_tiers(set_id)) {
+        if (tier < 2 || tier > active_tier) continue;
+        for (const auto& [key, value] : get_set_bonus_stats(set_id, tier))
+            if (value.is_num()) sum.set(key, eng::num(sum, key) + value.as_real());
+    }
+    return sum;
+}
+
 void reset() { g_table.reset(); }
 
 }  // namespace game::set_db

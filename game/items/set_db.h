@@ -47,6 +47,12 @@ int64_t get_set_active_bonus(std::string_view set_id, int64_t piece_count);
 /// @note Empty for a count below 2: set skills start at two pieces.
 eng::Array get_set_bonus_skills_upto(std::string_view set_id, int64_t piece_count);
 
+/// How many different types of `worn_types` the set lists (a type worn twice counts once); 0 for an empty id.
+int64_t count_worn_pieces(std::string_view set_id, const std::vector<std::string>& worn_types);
+/// What a wearer gains from a set at its active tier: the `base` of every tier from 2 up to
+/// that tier, added key by key (a higher tier adds to the lower ones, never replaces them).
+eng::Dict get_set_bonus_stats_upto(std::string_view set_id, int64_t active_tier);
+
 /// Forgets the catalogue, so the next use reads the file again (tests).
 void reset();
 
