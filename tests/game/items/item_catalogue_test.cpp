@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "game/codex/codex_state.h"
+#include "game/items/equipment_mounts.h"
 #include "game/items/item_db.h"
 #include "support/game_data_fixture.h"
 
@@ -186,6 +188,15 @@ TEST_F(ItemCatalogueTest, TheScoreWeighsCurrentStatValues) {
     for (const Case& c : {Case{"attack_pct", 110.0}, Case{"hp_pct", 12.5}, Case{"defense", 1.4},
                           Case{"elem_amp_fire", 0.0}, Case{"capacity_bonus", 0.0}, Case{"nothing_pct", 0.0}})
         EXPECT_DOUBLE_EQ(db::_key_weight(c.key), c.weight) << c.key;
+}
+
+TEST_F(ItemCatalogueTest, ModelMountsAndTheCodexReadTheCatalogue) {
+    use_catalogue(CATALOGUE);
+    EXPECT_EQ(game::kenney_characters_mount::get_weapon_mount("sword", "right").path, "m/sword.glb");
+    EXPECT_EQ(game::kenney_characters_mount::get_hat_mount("cursed").path, "");
+    EXPECT_TRUE(game::codex_state::is_equipment("potion"));
+    EXPECT_TRUE(game::codex_state::is_equipment("not_an_entry"));
+    EXPECT_FALSE(game::codex_state::is_equipment("no_such"));
 }
 
 }  // namespace
