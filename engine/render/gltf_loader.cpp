@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <tiny_gltf.h>
@@ -138,6 +140,245 @@ void node_trs(const tinygltf::Node& n, glm::vec3& pos, glm::quat& rot, glm::vec3
     if (n.scale.size() == 3) scale = glm::vec3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2]));
 }
 
+/// One file's conversion, step by step: what the steps hand each other.
+struct GltfImport {
+    const tinygltf::Model& m;
+    std::shared_ptr<ModelData> model;
+    std::vector<MaterialPtr> materials;
+    std::vector<MeshPtr> meshes;
+    std::vector<int> parent_of;  ///< glTF node -> its parent node, -1 for a top node
+    std::set<int> joints;        ///< glTF nodes that are joints of a skin
+    std::vector<int> bone_of;    ///< glTF node -> its bone, -1 for a node that is not a joint
+    std::vector<int> node_index;  ///< glTF node -> its model node, -1 for a joint
+    int skeleton_node = -1;
+
+    int node_count() const { return int(m.nodes.size()); }
+    bool is_node(int n) const { return n >= 0 && n < node_count(); }
+
+    /// The nearest ancestor of `n` that is a joint, or -1.
+    int joint_ancestor(int n) const {
+        for (int p = parent_of[size_t(n)]; p >= 0; p = parent_of[size_t(p)])
+            if (joints.count(p)) return p;
+        return -1;
+    }
+
+    /// Textures the materials refer to, then the materials.
+    void convert_materials() {
+        std::vector<TexturePtr> textures;
+        for (const tinygltf::Image& img : m.images) {
+            if (img.width > 0 && img.height > 0 && img.component == 4 && img.bits == 8)
+                textures.push_back(Texture::from_pixels(img.width, img.height, img.image));
+            else textures.push_back(nullptr);
+        }
+        for (size_t i = 0; i < m.materials.size(); ++i) materials.push_back(convert_material(m, int(i), textures));
+    }
+
+    /// The joints and the parent of every node; a reason when the skins or the hierarchy cannot be used.
+    std::optional<std::string> check_hierarchy() {
+        for (const tinygltf::Skin& s : m.skins)
+            for (int j : s.joints)
+                if (!is_node(j)) return "skin joint is not a node";
+                else joints.insert(j);
+        // The node hierarchy must be a forest: a node with two parents or one that is its own
+        // ancestor would send the walks below round in circles.
+        parent_of.assign(m.nodes.size(), -1);
+        for (size_t i = 0; i < m.nodes.size(); ++i)
+            for (int c : m.nodes[i].children) {
+                if (!is_node(c) || parent_of[size_t(c)] >= 0) return "node hierarchy is not a tree";
+                parent_of[size_t(c)] = int(i);
+            }
+        for (int n = 0; n < node_count(); ++n) {
+            int steps = 0;
+            for (int p = parent_of[size_t(n)]; p >= 0; p = parent_of[size_t(p)])
+                if (++steps > node_count()) return "node hierarchy is not a tree";
+        }
+        return std::nullopt;
+    }
+
+    /// Every joint of every skin becomes a bone of one skeleton; each skin maps its joints to bones.
+    void build_skeleton_and_skins() {
+        bone_of.assign(m.nodes.size(), -1);
+        if (!joints.empty()) {
+            ModelSkeleton skel;
+            // Parents before children: walk down from the joints that have no joint above them.
+            std::function<void(int)> add_bone = [&](int n) {
+                if (bone_of[size_t(n)] >= 0) return;
+                int pj = joint_ancestor(n);
+                if (pj >= 0) add_bone(pj);
+                ModelBone b;
+                b.name = m.nodes[size_t(n)].name.empty() ? "bone_" + std::to_string(n) : m.nodes[size_t(n)].name;
+                b.parent = pj >= 0 ? bone_of[size_t(pj)] : -1;
+                node_trs(m.nodes[size_t(n)], b.position, b.rotation, b.scale);
+                bone_of[size_t(n)] = int(skel.bones.size());
+                skel.bones.push_back(b);
+            };
+            for (int j : joints) add_bone(j);
+            model->skeletons.push_back(std::move(skel));
+        }
+        for (const tinygltf::Skin& s : m.skins) {
+            ModelSkin skin;
+            skin.skeleton = 0;
+            std::vector<float> ibm;
+            int comps = 0;
+            bool have_ibm = read_accessor(m, s.inverseBindMatrices, ibm, comps) && comps == 16;
+            for (size_t k = 0; k < s.joints.size(); ++k) {
+                skin.joints.push_back(bone_of[size_t(s.joints[k])]);
+                skin.inverse_binds.push_back(have_ibm && (k + 1) * 16 <= ibm.size() ? glm::make_mat4(&ibm[k * 16])
+                                                                                    : glm::mat4(1.0f));
+            }
+            model->skins.push_back(std::move(skin));
+        }
+    }
+
+    /// One engine mesh per glTF mesh, one surface per triangle primitive.
+    void convert_meshes() {
+        for (const tinygltf::Mesh& gm : m.meshes) {
+            auto mesh = std::make_shared<Mesh>();
+            for (const tinygltf::Primitive& prim : gm.primitives) {
+                if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) continue;
+                SurfaceArrays a;
+                std::vector<float> data;
+                int comps = 0;
+                auto attr = [&](const char* name) {
+                    auto it = prim.attributes.find(name);
+                    return it == prim.attributes.end() ? -1 : it->second;
+                };
+                if (!read_accessor(m, attr("POSITION"), data, comps) || comps != 3) continue;
+                for (size_t i = 0; i + 2 < data.size(); i += 3) a.positions.push_back({data[i], data[i + 1], data[i + 2]});
+                if (read_accessor(m, attr("NORMAL"), data, comps) && comps == 3 && data.size() == a.positions.size() * 3)
+                    for (size_t i = 0; i < data.size(); i += 3) a.normals.push_back({data[i], data[i + 1], data[i + 2]});
+                if (read_accessor(m, attr("TEXCOORD_0"), data, comps) && comps == 2 && data.size() == a.positions.size() * 2)
+                    for (size_t i = 0; i < data.size(); i += 2) a.uvs.push_back({data[i], data[i + 1]});
+                if (read_accessor(m, attr("COLOR_0"), data, comps) && (comps == 3 || comps == 4) &&
+                    data.size() == a.positions.size() * size_t(comps))
+                    for (size_t i = 0; i < data.size(); i += size_t(comps))
+                        a.colors.push_back({data[i], data[i + 1], data[i + 2], comps == 4 ? data[i + 3] : 1.0f});
+                if (read_accessor(m, attr("JOINTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
+                    for (size_t i = 0; i < data.size(); i += 4)
+                        a.bones.push_back({int(data[i]), int(data[i + 1]), int(data[i + 2]), int(data[i + 3])});
+                if (read_accessor(m, attr("WEIGHTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
+                    for (size_t i = 0; i < data.size(); i += 4) a.weights.push_back({data[i], data[i + 1], data[i + 2], data[i + 3]});
+                if (prim.indices >= 0 && read_accessor(m, prim.indices, data, comps) && comps == 1)
+                    for (float f : data) a.indices.push_back(uint32_t(f));
+                MaterialPtr mat = prim.material >= 0 && prim.material < int(materials.size())
+                                      ? materials[size_t(prim.material)]
+                                      : std::make_shared<StandardMaterial>();
+                mesh->add_surface(std::move(a), mat);
+            }
+            meshes.push_back(mesh);
+        }
+    }
+
+    /// Joints live in the skeleton; the skeleton node sits where the top joints' parent is, and
+    /// skinned meshes hang under it (their own placement does not count for skinned meshes).
+    void build_nodes() {
+        node_index.assign(m.nodes.size(), -1);
+        std::function<void(int, int)> add_node = [&](int n, int parent) {
+            const tinygltf::Node& g = m.nodes[size_t(n)];
+            if (joints.count(n)) {
+                if (skeleton_node < 0) {
+                    ModelNode s;
+                    s.name = "Skeleton3D";
+                    s.parent = parent;
+                    s.skeleton = 0;
+                    skeleton_node = model->add_node(s);
+                }
+            } else {
+                ModelNode node;
+                node.name = g.name.empty() ? "Node" + std::to_string(n) : g.name;
+                node.parent = parent;
+                if (g.mesh >= 0 && g.mesh < int(meshes.size())) node.mesh = meshes[size_t(g.mesh)];
+                node.skin = g.skin >= 0 && g.skin < int(model->skins.size()) ? g.skin : -1;
+                if (node.skin >= 0 && node.mesh) {
+                    node.parent = skeleton_node >= 0 ? skeleton_node : parent;
+                } else {
+                    node_trs(g, node.position, node.rotation, node.scale);
+                }
+                int joint_parent = joint_ancestor(n);
+                if (joint_parent >= 0 && node.skin < 0) {
+                    // A rigid part carried by a bone: the instancer puts it under an attachment of that bone.
+                    node.parent = skeleton_node;
+                    node.attach_bone = model->skeletons[0].bones[size_t(bone_of[size_t(joint_parent)])].name;
+                }
+                node_index[size_t(n)] = model->add_node(node);
+            }
+            int me = node_index[size_t(n)] >= 0 ? node_index[size_t(n)] : parent;
+            for (int c : g.children)
+                if (c >= 0 && c < int(m.nodes.size())) add_node(c, joints.count(n) ? parent : me);
+        };
+        int scene = m.defaultScene >= 0 ? m.defaultScene : 0;
+        if (scene < int(m.scenes.size())) {
+            for (int n : m.scenes[size_t(scene)].nodes)
+                if (is_node(n)) add_node(n, -1);
+        } else {
+            for (size_t n = 0; n < m.nodes.size(); ++n)
+                if (parent_of[n] < 0) add_node(int(n), -1);
+        }
+        // Skinned meshes found before the skeleton node was made still belong under it.
+        for (ModelNode& node : model->nodes)
+            if (node.skin >= 0 && skeleton_node >= 0 && &node != &model->nodes[size_t(skeleton_node)])
+                node.parent = skeleton_node;
+    }
+
+    /// Every animation becomes a clip of the default library; channels aimed at joints drive bones.
+    void convert_animations() {
+        for (const tinygltf::Animation& ga : m.animations) {
+            auto anim = std::make_shared<Animation>();
+            anim->length = 0.0f;
+            for (const tinygltf::AnimationChannel& ch : ga.channels) {
+                if (ch.sampler < 0 || ch.sampler >= int(ga.samplers.size())) continue;
+                if (ch.target_node < 0 || ch.target_node >= int(m.nodes.size())) continue;
+                const tinygltf::AnimationSampler& s = ga.samplers[size_t(ch.sampler)];
+                AnimationTrack::Kind kind;
+                if (ch.target_path == "translation") kind = AnimationTrack::Kind::Position;
+                else if (ch.target_path == "rotation") kind = AnimationTrack::Kind::Rotation;
+                else if (ch.target_path == "scale") kind = AnimationTrack::Kind::Scale;
+                else continue;
+                std::vector<float> times, values;
+                int tc = 0, vc = 0;
+                if (!read_accessor(m, s.input, times, tc) || !read_accessor(m, s.output, values, vc)) continue;
+                bool cubic = s.interpolation == "CUBICSPLINE";
+                std::string node_path, bone;
+                if (joints.count(ch.target_node)) {
+                    node_path = model->node_path(skeleton_node);
+                    bone = model->skeletons[0].bones[size_t(bone_of[size_t(ch.target_node)])].name;
+                } else if (node_index[size_t(ch.target_node)] >= 0) {
+                    node_path = model->node_path(node_index[size_t(ch.target_node)]);
+                } else {
+                    continue;
+                }
+                AnimationTrack& t = anim->add_track(kind, node_path, bone);
+                t.step = s.interpolation == "STEP";
+                t.times = times;
+                size_t per = size_t(vc) * (cubic ? 3 : 1);
+                for (size_t k = 0; k < times.size() && (k + 1) * per <= values.size(); ++k) {
+                    const float* v = &values[k * per + (cubic ? size_t(vc) : 0)];
+                    if (kind == AnimationTrack::Kind::Rotation && vc == 4) t.rotations.push_back(glm::quat(v[3], v[0], v[1], v[2]));
+                    else if (vc == 3) t.vectors.push_back({v[0], v[1], v[2]});
+                }
+                if (!times.empty()) anim->length = std::max(anim->length, times.back());
+            }
+            model->library().add_animation(ga.name.empty() ? "Animation" : ga.name, anim);
+        }
+    }
+};
+
+/// Parses a .gltf (text) or .glb (binary) file; the parser's reason in `err` when it cannot.
+bool read_gltf_file(const std::string& path, tinygltf::Model& m, std::string& err) {
+    tinygltf::TinyGLTF loader;
+    std::string warn;
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    try {
+        // The library indexes the first byte of what it read, so an empty file throws.
+        return ext == ".gltf" ? loader.LoadASCIIFromFile(&m, &err, &warn, path)
+                              : loader.LoadBinaryFromFile(&m, &err, &warn, path);
+    } catch (const std::exception& ex) {
+        err = ex.what();
+        return false;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error) {
@@ -145,219 +386,21 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
         if (error) *error = why;
         return nullptr;
     };
-    tinygltf::TinyGLTF loader;
     tinygltf::Model m;
-    std::string err, warn;
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    bool ok = false;
-    try {
-        // The library indexes the first byte of what it read, so an empty file throws.
-        ok = ext == ".gltf" ? loader.LoadASCIIFromFile(&m, &err, &warn, path)
-                            : loader.LoadBinaryFromFile(&m, &err, &warn, path);
-    } catch (const std::exception& ex) {
-        err = ex.what();
-        ok = false;
-    }
-    if (!ok) return fail(err.empty() ? "not a glTF file" : err);
+    std::string err;
+    if (!read_gltf_file(path, m, err)) return fail(err.empty() ? "not a glTF file" : err);
 
-    auto model = std::make_shared<ModelData>();
-    model->path = path;
-    model->root_name = std::filesystem::path(path).stem().string();
+    GltfImport import{m, std::make_shared<ModelData>()};
+    import.model->path = path;
+    import.model->root_name = std::filesystem::path(path).stem().string();
 
-    std::vector<TexturePtr> textures;
-    for (const tinygltf::Image& img : m.images) {
-        if (img.width > 0 && img.height > 0 && img.component == 4 && img.bits == 8)
-            textures.push_back(Texture::from_pixels(img.width, img.height, img.image));
-        else textures.push_back(nullptr);
-    }
-    std::vector<MaterialPtr> materials;
-    for (size_t i = 0; i < m.materials.size(); ++i) materials.push_back(convert_material(m, int(i), textures));
-
-    const int node_count = int(m.nodes.size());
-    const auto is_node = [&](int n) { return n >= 0 && n < node_count; };
-    // Every joint of every skin becomes a bone of one skeleton.
-    std::set<int> joints;
-    for (const tinygltf::Skin& s : m.skins)
-        for (int j : s.joints)
-            if (!is_node(j)) return fail("skin joint is not a node");
-            else joints.insert(j);
-    // The node hierarchy must be a forest: a node with two parents or one that is its own
-    // ancestor would send the walks below round in circles.
-    std::vector<int> parent_of(m.nodes.size(), -1);
-    for (size_t i = 0; i < m.nodes.size(); ++i)
-        for (int c : m.nodes[i].children) {
-            if (!is_node(c) || parent_of[size_t(c)] >= 0) return fail("node hierarchy is not a tree");
-            parent_of[size_t(c)] = int(i);
-        }
-    for (int n = 0; n < node_count; ++n) {
-        int steps = 0;
-        for (int p = parent_of[size_t(n)]; p >= 0; p = parent_of[size_t(p)])
-            if (++steps > node_count) return fail("node hierarchy is not a tree");
-    }
-    auto joint_ancestor = [&](int n) {
-        for (int p = parent_of[size_t(n)]; p >= 0; p = parent_of[size_t(p)])
-            if (joints.count(p)) return p;
-        return -1;
-    };
-    std::vector<int> bone_of(m.nodes.size(), -1);
-    if (!joints.empty()) {
-        ModelSkeleton skel;
-        // Parents before children: walk down from the joints that have no joint above them.
-        std::function<void(int)> add_bone = [&](int n) {
-            if (bone_of[size_t(n)] >= 0) return;
-            int pj = joint_ancestor(n);
-            if (pj >= 0) add_bone(pj);
-            ModelBone b;
-            b.name = m.nodes[size_t(n)].name.empty() ? "bone_" + std::to_string(n) : m.nodes[size_t(n)].name;
-            b.parent = pj >= 0 ? bone_of[size_t(pj)] : -1;
-            node_trs(m.nodes[size_t(n)], b.position, b.rotation, b.scale);
-            bone_of[size_t(n)] = int(skel.bones.size());
-            skel.bones.push_back(b);
-        };
-        for (int j : joints) add_bone(j);
-        model->skeletons.push_back(std::move(skel));
-    }
-    for (const tinygltf::Skin& s : m.skins) {
-        ModelSkin skin;
-        skin.skeleton = 0;
-        std::vector<float> ibm;
-        int comps = 0;
-        bool have_ibm = read_accessor(m, s.inverseBindMatrices, ibm, comps) && comps == 16;
-        for (size_t k = 0; k < s.joints.size(); ++k) {
-            skin.joints.push_back(bone_of[size_t(s.joints[k])]);
-            skin.inverse_binds.push_back(have_ibm && (k + 1) * 16 <= ibm.size() ? glm::make_mat4(&ibm[k * 16])
-                                                                                : glm::mat4(1.0f));
-        }
-        model->skins.push_back(std::move(skin));
-    }
-
-    // Meshes: one engine mesh per glTF mesh, one surface per primitive.
-    std::vector<MeshPtr> meshes;
-    for (const tinygltf::Mesh& gm : m.meshes) {
-        auto mesh = std::make_shared<Mesh>();
-        for (const tinygltf::Primitive& prim : gm.primitives) {
-            if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) continue;
-            SurfaceArrays a;
-            std::vector<float> data;
-            int comps = 0;
-            auto attr = [&](const char* name) {
-                auto it = prim.attributes.find(name);
-                return it == prim.attributes.end() ? -1 : it->second;
-            };
-            if (!read_accessor(m, attr("POSITION"), data, comps) || comps != 3) continue;
-            for (size_t i = 0; i + 2 < data.size(); i += 3) a.positions.push_back({data[i], data[i + 1], data[i + 2]});
-            if (read_accessor(m, attr("NORMAL"), data, comps) && comps == 3 && data.size() == a.positions.size() * 3)
-                for (size_t i = 0; i < data.size(); i += 3) a.normals.push_back({data[i], data[i + 1], data[i + 2]});
-            if (read_accessor(m, attr("TEXCOORD_0"), data, comps) && comps == 2 && data.size() == a.positions.size() * 2)
-                for (size_t i = 0; i < data.size(); i += 2) a.uvs.push_back({data[i], data[i + 1]});
-            if (read_accessor(m, attr("COLOR_0"), data, comps) && (comps == 3 || comps == 4) &&
-                data.size() == a.positions.size() * size_t(comps))
-                for (size_t i = 0; i < data.size(); i += size_t(comps))
-                    a.colors.push_back({data[i], data[i + 1], data[i + 2], comps == 4 ? data[i + 3] : 1.0f});
-            if (read_accessor(m, attr("JOINTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
-                for (size_t i = 0; i < data.size(); i += 4)
-                    a.bones.push_back({int(data[i]), int(data[i + 1]), int(data[i + 2]), int(data[i + 3])});
-            if (read_accessor(m, attr("WEIGHTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
-                for (size_t i = 0; i < data.size(); i += 4) a.weights.push_back({data[i], data[i + 1], data[i + 2], data[i + 3]});
-            if (prim.indices >= 0 && read_accessor(m, prim.indices, data, comps) && comps == 1)
-                for (float f : data) a.indices.push_back(uint32_t(f));
-            MaterialPtr mat = prim.material >= 0 && prim.material < int(materials.size())
-                                  ? materials[size_t(prim.material)]
-                                  : std::make_shared<StandardMaterial>();
-            mesh->add_surface(std::move(a), mat);
-        }
-        meshes.push_back(mesh);
-    }
-
-    // Nodes: joints live in the skeleton; the skeleton node sits where the top joints' parent is,
-    // and skinned meshes hang under it (their own placement does not count for skinned meshes).
-    std::vector<int> node_index(m.nodes.size(), -1);
-    int skeleton_node = -1;
-    std::function<void(int, int)> add_node = [&](int n, int parent) {
-        const tinygltf::Node& g = m.nodes[size_t(n)];
-        if (joints.count(n)) {
-            if (skeleton_node < 0) {
-                ModelNode s;
-                s.name = "Skeleton3D";
-                s.parent = parent;
-                s.skeleton = 0;
-                skeleton_node = model->add_node(s);
-            }
-        } else {
-            ModelNode node;
-            node.name = g.name.empty() ? "Node" + std::to_string(n) : g.name;
-            node.parent = parent;
-            if (g.mesh >= 0 && g.mesh < int(meshes.size())) node.mesh = meshes[size_t(g.mesh)];
-            node.skin = g.skin >= 0 && g.skin < int(model->skins.size()) ? g.skin : -1;
-            if (node.skin >= 0 && node.mesh) {
-                node.parent = skeleton_node >= 0 ? skeleton_node : parent;
-            } else {
-                node_trs(g, node.position, node.rotation, node.scale);
-            }
-            int joint_parent = joint_ancestor(n);
-            if (joint_parent >= 0 && node.skin < 0) {
-                // A rigid part carried by a bone: the instancer puts it under an attachment of that bone.
-                node.parent = skeleton_node;
-                node.attach_bone = model->skeletons[0].bones[size_t(bone_of[size_t(joint_parent)])].name;
-            }
-            node_index[size_t(n)] = model->add_node(node);
-        }
-        int me = node_index[size_t(n)] >= 0 ? node_index[size_t(n)] : parent;
-        for (int c : g.children)
-            if (c >= 0 && c < int(m.nodes.size())) add_node(c, joints.count(n) ? parent : me);
-    };
-    int scene = m.defaultScene >= 0 ? m.defaultScene : 0;
-    if (scene < int(m.scenes.size())) {
-        for (int n : m.scenes[size_t(scene)].nodes)
-            if (is_node(n)) add_node(n, -1);
-    } else {
-        for (size_t n = 0; n < m.nodes.size(); ++n)
-            if (parent_of[n] < 0) add_node(int(n), -1);
-    }
-    // Skinned meshes found before the skeleton node was made still belong under it.
-    for (ModelNode& node : model->nodes)
-        if (node.skin >= 0 && skeleton_node >= 0 && &node != &model->nodes[size_t(skeleton_node)]) node.parent = skeleton_node;
-
-    for (const tinygltf::Animation& ga : m.animations) {
-        auto anim = std::make_shared<Animation>();
-        anim->length = 0.0f;
-        for (const tinygltf::AnimationChannel& ch : ga.channels) {
-            if (ch.sampler < 0 || ch.sampler >= int(ga.samplers.size())) continue;
-            if (ch.target_node < 0 || ch.target_node >= int(m.nodes.size())) continue;
-            const tinygltf::AnimationSampler& s = ga.samplers[size_t(ch.sampler)];
-            AnimationTrack::Kind kind;
-            if (ch.target_path == "translation") kind = AnimationTrack::Kind::Position;
-            else if (ch.target_path == "rotation") kind = AnimationTrack::Kind::Rotation;
-            else if (ch.target_path == "scale") kind = AnimationTrack::Kind::Scale;
-            else continue;
-            std::vector<float> times, values;
-            int tc = 0, vc = 0;
-            if (!read_accessor(m, s.input, times, tc) || !read_accessor(m, s.output, values, vc)) continue;
-            bool cubic = s.interpolation == "CUBICSPLINE";
-            std::string node_path, bone;
-            if (joints.count(ch.target_node)) {
-                node_path = model->node_path(skeleton_node);
-                bone = model->skeletons[0].bones[size_t(bone_of[size_t(ch.target_node)])].name;
-            } else if (node_index[size_t(ch.target_node)] >= 0) {
-                node_path = model->node_path(node_index[size_t(ch.target_node)]);
-            } else {
-                continue;
-            }
-            AnimationTrack& t = anim->add_track(kind, node_path, bone);
-            t.step = s.interpolation == "STEP";
-            t.times = times;
-            size_t per = size_t(vc) * (cubic ? 3 : 1);
-            for (size_t k = 0; k < times.size() && (k + 1) * per <= values.size(); ++k) {
-                const float* v = &values[k * per + (cubic ? size_t(vc) : 0)];
-                if (kind == AnimationTrack::Kind::Rotation && vc == 4) t.rotations.push_back(glm::quat(v[3], v[0], v[1], v[2]));
-                else if (vc == 3) t.vectors.push_back({v[0], v[1], v[2]});
-            }
-            if (!times.empty()) anim->length = std::max(anim->length, times.back());
-        }
-        model->library().add_animation(ga.name.empty() ? "Animation" : ga.name, anim);
-    }
-    return model;
+    import.convert_materials();
+    if (std::optional<std::string> why = import.check_hierarchy()) return fail(*why);
+    import.build_skeleton_and_skins();
+    import.convert_meshes();
+    import.build_nodes();
+    import.convert_animations();
+    return import.model;
 }
 
 }  // namespace eng

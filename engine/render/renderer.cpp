@@ -204,6 +204,8 @@ bool RenderTarget::resize(glm::ivec2 size) {
 
 // ---- Renderer -----------------------------------------------------------------
 
+namespace {
+
 /// The 3D image of one view before it is composited: colour and glow, optionally multisampled.
 struct ViewBuffers {
     glm::ivec2 size{0};
@@ -236,6 +238,184 @@ GLuint make_renderbuffer(GLenum format, glm::ivec2 size, int samples) {
     else glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
     return r;
 }
+
+/// What every draw of one view shares: where the camera is and how it projects.
+struct ViewInfo {
+    float aspect = 1.0f;
+    glm::mat4 view{1.0f}, proj{1.0f}, view_proj{1.0f};
+    glm::vec3 cam_pos{0.0f};
+};
+
+ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
+    ViewInfo v;
+    v.aspect = float(size.x) / float(size.y);
+    v.view = camera.view();
+    v.proj = camera.projection(v.aspect);
+    v.view_proj = v.proj * v.view;
+    v.cam_pos = camera.position();
+    return v;
+}
+
+/// One item of a colour pass, with how it blends and how far it is from the camera.
+struct PassEntry {
+    const DrawItem* item;
+    Blend blend;
+    float depth;
+};
+
+/// The frame's items by pass: opaque and blended in drawing order, and every shadow caster.
+struct SortedItems {
+    std::vector<PassEntry> opaque, blended;
+    std::vector<const DrawItem*> casters;
+};
+
+/// Drops what cannot be drawn or is outside the view, and orders each pass: by render
+/// priority, then opaque front to back and blended back to front.
+SortedItems sort_items(const RenderScene& scene, const ViewInfo& v) {
+    SortedItems out;
+    Frustum frustum(v.view_proj);
+    for (const DrawItem& item : scene.items) {
+        if (!item.mesh || item.surface < 0 || item.surface >= item.mesh->surface_count()) continue;
+        if (item.instances && item.instances->instance_count() == 0) continue;
+        if (item.shadow != ShadowCasting::Off) out.casters.push_back(&item);
+        if (item.shadow == ShadowCasting::ShadowsOnly) continue;
+        Aabb box = item_bounds(item);
+        if (!item.skip_cull && !frustum.intersects(box)) continue;
+        Blend b = blend_of(item);
+        glm::vec3 c = box.center();
+        float depth = -(v.view * glm::vec4(c, 1.0f)).z;
+        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth});
+    }
+    auto priority = [](const PassEntry& e) { return e.item->material ? e.item->material->render_priority : 0; };
+    std::stable_sort(out.opaque.begin(), out.opaque.end(), [&](const PassEntry& a, const PassEntry& b) {
+        if (priority(a) != priority(b)) return priority(a) < priority(b);
+        return a.depth < b.depth;
+    });
+    std::stable_sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
+        if (priority(a) != priority(b)) return priority(a) < priority(b);
+        // Things drawn over everything go last so nothing blends over them.
+        if (a.blend.depth_test != b.blend.depth_test) return a.blend.depth_test;
+        return a.depth > b.depth;
+    });
+    return out;
+}
+
+/// The first directional light that casts shadows, or null.
+const DirectionalLightInfo* shadow_sun(const RenderScene& scene) {
+    for (const DirectionalLightInfo& l : scene.directional_lights)
+        if (l.shadow) return &l;
+    return nullptr;
+}
+
+/// The sun's shadow cascades as the colour passes read them.
+struct ShadowCascades {
+    int count = 0;
+    std::array<glm::mat4, shaders::MAX_CASCADES> mats{};
+    std::array<glm::vec4, shaders::MAX_CASCADES> tiles{};
+    std::array<float, shaders::MAX_CASCADES> splits{};
+    std::array<float, shaders::MAX_CASCADES> biases{};
+};
+
+/// The lights as the standard shader reads them.
+struct FrameLights {
+    glm::vec3 ambient{0.0f};
+    std::vector<glm::vec3> dir_dirs, dir_cols;
+    std::vector<glm::vec4> omni_pos;
+    std::vector<glm::vec3> omni_col;
+};
+
+FrameLights frame_lights(const RenderScene& scene, const DirectionalLightInfo* sun) {
+    FrameLights l;
+    l.ambient = scene.environment.ambient_color * scene.environment.ambient_energy;
+    for (const DirectionalLightInfo& d : scene.directional_lights) {
+        if (l.dir_dirs.size() >= 2) break;
+        // The shadowed sun takes slot 0, which is the one the shader shadows.
+        bool first = &d == sun;
+        l.dir_dirs.insert(first ? l.dir_dirs.begin() : l.dir_dirs.end(), d.direction);
+        l.dir_cols.insert(first ? l.dir_cols.begin() : l.dir_cols.end(), d.color * d.energy);
+    }
+    for (const OmniLightInfo& o : scene.omni_lights) {
+        if (int(l.omni_pos.size()) >= shaders::MAX_OMNI) break;
+        l.omni_pos.push_back(glm::vec4(o.position, std::max(o.range, 0.001f)));
+        l.omni_col.push_back(o.color * o.energy);
+    }
+    return l;
+}
+
+/// What every draw of the colour passes reads besides its own item.
+struct ColourPassInputs {
+    const RenderScene& scene;
+    const ViewInfo& view;
+    const FrameLights& lights;
+    const ShadowCascades& shadows;
+};
+
+/// The uniforms every colour-pass program takes, whatever its material.
+void set_common_uniforms(GlProgram& p, const DrawItem& item, bool fog, const ColourPassInputs& in) {
+    const EnvironmentSettings& env = in.scene.environment;
+    p.set("u_view_proj", in.view.view_proj);
+    p.set("u_view", in.view.view);
+    p.set("u_model", item.world);
+    p.set("u_cam_pos", in.view.cam_pos);
+    p.set("u_time", float(in.scene.time));
+    p.set("u_alpha_mult", item.alpha);
+    p.set("u_modulate", item.modulate);
+    p.set("u_fog", fog ? 1 : 0);
+    p.set("u_fog_color", env.fog_color);
+    p.set("u_fog_density", env.fog_density);
+    if (item.bones && !item.bones->empty())
+        p.set_array("u_bones", item.bones->data(), std::min(int(item.bones->size()), shaders::MAX_BONES));
+}
+
+/// Depth test and write, face culling and blending for one entry.
+void apply_blend_state(const Blend& blend) {
+    if (blend.depth_test) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthMask(blend.depth_write ? GL_TRUE : GL_FALSE);
+    switch (blend.cull) {
+        case StandardMaterial::Cull::Back: glEnable(GL_CULL_FACE), glCullFace(GL_BACK); break;
+        case StandardMaterial::Cull::Front: glEnable(GL_CULL_FACE), glCullFace(GL_FRONT); break;
+        case StandardMaterial::Cull::Disabled: glDisable(GL_CULL_FACE); break;
+    }
+    if (blend.blended) {
+        glEnable(GL_BLEND);
+        if (blend.additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+}
+
+/// Draws one surface of an item (all its instances) with the program in use.
+void draw_surface(const DrawItem& item, RenderCounters& counters) {
+    upload_surface(*item.mesh, item.surface);
+    const GpuSurface& gs = item.mesh->gpu_surface(item.surface);
+    glBindVertexArray(gs.vao);
+    bind_instances(item.instances);
+    int count = item.instances ? item.instances->instance_count() : 1;
+    glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
+    counters.draw_calls++;
+    counters.primitives += int64_t(gs.index_count / 3) * count;
+}
+
+/// The material an item without one is drawn with.
+const StandardMaterial& fallback_material() {
+    static const StandardMaterial m;
+    return m;
+}
+
+/// Magenta, unlit: what a material the renderer cannot draw shows as.
+const StandardMaterial& missing_material() {
+    static const StandardMaterial m = [] {
+        StandardMaterial x;
+        x.albedo_color = {1.0f, 0.0f, 1.0f, 1.0f};
+        x.unshaded = true;
+        return x;
+    }();
+    return m;
+}
+
+}  // namespace
 
 struct Renderer::Impl {
     GlProgram standard, standard_skinned, depth, depth_skinned, composite, blur;
@@ -316,6 +496,23 @@ struct Renderer::Impl {
         shader_programs[key] = std::move(program);
         return raw;
     }
+
+    ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
+                                        const std::vector<const DrawItem*>& casters, float aspect,
+                                        RenderCounters& counters);
+    /// The opaque pass, then the blended one; whether anything glows.
+    bool draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
+                            RenderCounters& counters);
+    /// Draws one entry; sets `glows` when it adds to the glow.
+    void draw_entry(const PassEntry& e, const ColourPassInputs& in, bool& glows, RenderCounters& counters);
+    /// Turns the standard program `p` to the entry's material, lights and shadows.
+    void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
+                               const ColourPassInputs& in, bool& glows);
+    /// Resolves a multisampled view and, when `glow`, blurs its glow buffer at a quarter size.
+    void resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow, RenderCounters& counters);
+    /// Scales the view's image (and glow) onto framebuffer `target`.
+    void composite_onto(const ViewBuffers& vb, uint32_t target, glm::ivec2 size, bool glow,
+                        const EnvironmentSettings& env, RenderCounters& counters);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
@@ -373,291 +570,203 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     int samples = settings.msaa > 1 ? std::min(settings.msaa, int(max_samples)) : 0;
     ViewBuffers& vb = im.view_buffers(target, inner, samples);
 
-    const EnvironmentSettings& env = scene.environment;
-    float aspect = float(size.x) / float(size.y);
-    glm::mat4 view = scene.camera.view();
-    glm::mat4 proj = scene.camera.projection(aspect);
-    glm::mat4 view_proj = proj * view;
-    Frustum frustum(view_proj);
+    const ViewInfo view = view_info(scene.camera, size);
+    const SortedItems items = sort_items(scene, view);
 
-    // ---- sort the items into passes -----------------------------------------
-    struct Entry {
-        const DrawItem* item;
-        Blend blend;
-        float depth;
-        bool visible;
-    };
-    std::vector<Entry> opaque, blended;
-    std::vector<const DrawItem*> casters;
-    for (const DrawItem& item : scene.items) {
-        if (!item.mesh || item.surface < 0 || item.surface >= item.mesh->surface_count()) continue;
-        if (item.instances && item.instances->instance_count() == 0) continue;
-        if (item.shadow != ShadowCasting::Off) casters.push_back(&item);
-        if (item.shadow == ShadowCasting::ShadowsOnly) continue;
-        Aabb box = item_bounds(item);
-        if (!item.skip_cull && !frustum.intersects(box)) continue;
-        Blend b = blend_of(item);
-        glm::vec3 c = box.center();
-        float depth = -(view * glm::vec4(c, 1.0f)).z;
-        (b.blended ? blended : opaque).push_back({&item, b, depth, true});
-    }
-    auto priority = [](const Entry& e) { return e.item->material ? e.item->material->render_priority : 0; };
-    std::stable_sort(opaque.begin(), opaque.end(), [&](const Entry& a, const Entry& b) {
-        if (priority(a) != priority(b)) return priority(a) < priority(b);
-        return a.depth < b.depth;
-    });
-    std::stable_sort(blended.begin(), blended.end(), [&](const Entry& a, const Entry& b) {
-        if (priority(a) != priority(b)) return priority(a) < priority(b);
-        // Things drawn over everything go last so nothing blends over them.
-        if (a.blend.depth_test != b.blend.depth_test) return a.blend.depth_test;
-        return a.depth > b.depth;
-    });
+    const DirectionalLightInfo* sun = shadow_sun(scene);
+    const ShadowCascades shadows = im.draw_shadow_cascades(scene, sun, items.casters, view.aspect, counters_);
+    last_cascades_ = shadows.count;
 
-    // ---- sun shadow cascades -------------------------------------------------
-    const DirectionalLightInfo* sun = nullptr;
-    for (const DirectionalLightInfo& l : scene.directional_lights)
-        if (l.shadow) {
-            sun = &l;
-            break;
-        }
-    int cascades = 0;
-    std::array<glm::mat4, shaders::MAX_CASCADES> shadow_mats{};
-    std::array<glm::vec4, shaders::MAX_CASCADES> tiles{};
-    std::array<float, shaders::MAX_CASCADES> splits{};
-    std::array<float, shaders::MAX_CASCADES> biases{};
-    if (sun && !casters.empty() && !scene.camera.orthogonal) {
-        cascades = sun->shadow_splits >= 4 ? 4 : sun->shadow_splits >= 2 ? 2 : 1;
-        float max_d = std::max(sun->shadow_max_distance, 1.0f);
-        static const float ratios4[4] = {0.1f, 0.2f, 0.5f, 1.0f};
-        static const float ratios2[2] = {0.2f, 1.0f};
-        static const float ratios1[1] = {1.0f};
-        const float* ratios = cascades == 4 ? ratios4 : cascades == 2 ? ratios2 : ratios1;
-        int tile_px = cascades == 1 ? SHADOW_ATLAS : SHADOW_ATLAS / 2;
-        glBindFramebuffer(GL_FRAMEBUFFER, im.shadow_fbo);
-        glViewport(0, 0, SHADOW_ATLAS, SHADOW_ATLAS);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glm::vec3 dir = glm::normalize(sun->direction);
-        glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        float tan_y = std::tan(glm::radians(scene.camera.fov) * 0.5f), tan_x = tan_y * aspect;
-        float prev = scene.camera.near;
-        for (int c = 0; c < cascades; ++c) {
-            float far_d = max_d * ratios[c];
-            // Bounding sphere of this slice of the view frustum, in world space.
-            float mid = (prev + far_d) * 0.5f;
-            glm::vec3 center_view(0.0f, 0.0f, -mid);
-            glm::vec3 far_corner(tan_x * far_d, tan_y * far_d, -far_d);
-            glm::vec3 near_corner(tan_x * prev, tan_y * prev, -prev);
-            float radius = std::max(glm::length(far_corner - center_view), glm::length(near_corner - center_view));
-            glm::vec3 center = glm::vec3(scene.camera.transform * glm::vec4(center_view, 1.0f));
-            float texel = 2.0f * radius / float(tile_px);
-            glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), dir, up);
-            // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
-            glm::vec3 lc = glm::vec3(light_view * glm::vec4(center, 1.0f));
-            lc.x = std::floor(lc.x / texel) * texel;
-            lc.y = std::floor(lc.y / texel) * texel;
-            float depth_range = radius + 80.0f;
-            glm::mat4 light_proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                                              -lc.z - depth_range, -lc.z + radius);
-            glm::mat4 lvp = light_proj * light_view;
-            glm::mat4 to_unit = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-            shadow_mats[c] = to_unit * lvp;
-            int tx = cascades == 1 ? 0 : (c % 2), ty = cascades == 1 ? 0 : (c / 2);
-            tiles[c] = glm::vec4(float(tx * tile_px) / SHADOW_ATLAS, float(ty * tile_px) / SHADOW_ATLAS,
+    const FrameLights lights = frame_lights(scene, sun);
+    const ColourPassInputs inputs{scene, view, lights, shadows};
+    bool any_glow = im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, counters_);
+
+    bool glow = scene.environment.glow_enabled && any_glow;
+    im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
+    im.composite_onto(vb, target, size, glow, scene.environment, counters_);
+}
+
+ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
+                                                    const std::vector<const DrawItem*>& casters, float aspect,
+                                                    RenderCounters& counters) {
+    ShadowCascades out;
+    if (!sun || casters.empty() || scene.camera.orthogonal) return out;
+    const int cascades = sun->shadow_splits >= 4 ? 4 : sun->shadow_splits >= 2 ? 2 : 1;
+    out.count = cascades;
+    float max_d = std::max(sun->shadow_max_distance, 1.0f);
+    static const float ratios4[4] = {0.1f, 0.2f, 0.5f, 1.0f};
+    static const float ratios2[2] = {0.2f, 1.0f};
+    static const float ratios1[1] = {1.0f};
+    const float* ratios = cascades == 4 ? ratios4 : cascades == 2 ? ratios2 : ratios1;
+    int tile_px = cascades == 1 ? SHADOW_ATLAS : SHADOW_ATLAS / 2;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, SHADOW_ATLAS, SHADOW_ATLAS);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glm::vec3 dir = glm::normalize(sun->direction);
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    float tan_y = std::tan(glm::radians(scene.camera.fov) * 0.5f), tan_x = tan_y * aspect;
+    float prev = scene.camera.near;
+    for (int c = 0; c < cascades; ++c) {
+        float far_d = max_d * ratios[c];
+        // Bounding sphere of this slice of the view frustum, in world space.
+        float mid = (prev + far_d) * 0.5f;
+        glm::vec3 center_view(0.0f, 0.0f, -mid);
+        glm::vec3 far_corner(tan_x * far_d, tan_y * far_d, -far_d);
+        glm::vec3 near_corner(tan_x * prev, tan_y * prev, -prev);
+        float radius = std::max(glm::length(far_corner - center_view), glm::length(near_corner - center_view));
+        glm::vec3 center = glm::vec3(scene.camera.transform * glm::vec4(center_view, 1.0f));
+        float texel = 2.0f * radius / float(tile_px);
+        glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), dir, up);
+        // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
+        glm::vec3 lc = glm::vec3(light_view * glm::vec4(center, 1.0f));
+        lc.x = std::floor(lc.x / texel) * texel;
+        lc.y = std::floor(lc.y / texel) * texel;
+        float depth_range = radius + 80.0f;
+        glm::mat4 light_proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                          -lc.z - depth_range, -lc.z + radius);
+        glm::mat4 lvp = light_proj * light_view;
+        glm::mat4 to_unit = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+        out.mats[c] = to_unit * lvp;
+        int tx = cascades == 1 ? 0 : (c % 2), ty = cascades == 1 ? 0 : (c / 2);
+        out.tiles[c] = glm::vec4(float(tx * tile_px) / SHADOW_ATLAS, float(ty * tile_px) / SHADOW_ATLAS,
                                  float(tile_px) / SHADOW_ATLAS, float(tile_px) / SHADOW_ATLAS);
-            splits[c] = far_d;
-            biases[c] = texel * 1.5f;
-            prev = far_d;
+        out.splits[c] = far_d;
+        out.biases[c] = texel * 1.5f;
+        prev = far_d;
 
-            glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
-            Frustum light_frustum(lvp);
-            for (const DrawItem* item : casters) {
-                if (!light_frustum.intersects(item_bounds(*item))) continue;
-                bool skinned = item->bones && !item->bones->empty();
-                GlProgram& p = skinned ? im.depth_skinned : im.depth;
-                p.use();
-                p.set("u_view_proj", lvp);
-                p.set("u_view", light_view);
-                p.set("u_model", item->world);
-                if (skinned)
-                    p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
-                upload_surface(*item->mesh, item->surface);
-                const GpuSurface& gs = item->mesh->gpu_surface(item->surface);
-                glBindVertexArray(gs.vao);
-                bind_instances(item->instances);
-                int count = item->instances ? item->instances->instance_count() : 1;
-                glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
-                counters_.draw_calls++;
-                counters_.primitives += int64_t(gs.index_count / 3) * count;
-            }
+        glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
+        Frustum light_frustum(lvp);
+        for (const DrawItem* item : casters) {
+            if (!light_frustum.intersects(item_bounds(*item))) continue;
+            bool skinned = item->bones && !item->bones->empty();
+            GlProgram& p = skinned ? depth_skinned : depth;
+            p.use();
+            p.set("u_view_proj", lvp);
+            p.set("u_view", light_view);
+            p.set("u_model", item->world);
+            if (skinned)
+                p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
+            draw_surface(*item, counters);
         }
-        glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    last_cascades_ = cascades;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return out;
+}
 
-    // ---- main passes ---------------------------------------------------------
-    GLuint draw_fbo = samples > 1 ? vb.ms_fbo : vb.fbo;
-    glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo);
-    glViewport(0, 0, inner.x, inner.y);
+bool Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo,
+                                        glm::ivec2 size, RenderCounters& counters) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glm::vec4 bg = env.background;
+    glm::vec4 bg = in.scene.environment.background;
     glm::vec4 clear_glow(0.0f);
     glClearBufferfv(GL_COLOR, 0, &bg.x);
     glClearBufferfv(GL_COLOR, 1, &clear_glow.x);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    glm::vec3 ambient = env.ambient_color * env.ambient_energy;
-    std::vector<glm::vec3> dir_dirs, dir_cols;
-    for (const DirectionalLightInfo& l : scene.directional_lights) {
-        if (dir_dirs.size() >= 2) break;
-        // The shadowed sun takes slot 0, which is the one the shader shadows.
-        bool first = &l == sun;
-        dir_dirs.insert(first ? dir_dirs.begin() : dir_dirs.end(), l.direction);
-        dir_cols.insert(first ? dir_cols.begin() : dir_cols.end(), l.color * l.energy);
-    }
-    std::vector<glm::vec4> omni_pos;
-    std::vector<glm::vec3> omni_col;
-    for (const OmniLightInfo& l : scene.omni_lights) {
-        if (int(omni_pos.size()) >= shaders::MAX_OMNI) break;
-        omni_pos.push_back(glm::vec4(l.position, std::max(l.range, 0.001f)));
-        omni_col.push_back(l.color * l.energy);
-    }
-    glm::vec3 cam_pos = scene.camera.position();
-    bool any_glow = false;
-
-    auto setup_common = [&](GlProgram& p, const DrawItem& item, bool fog) {
-        p.set("u_view_proj", view_proj);
-        p.set("u_view", view);
-        p.set("u_model", item.world);
-        p.set("u_cam_pos", cam_pos);
-        p.set("u_time", float(scene.time));
-        p.set("u_alpha_mult", item.alpha);
-        p.set("u_modulate", item.modulate);
-        p.set("u_fog", fog ? 1 : 0);
-        p.set("u_fog_color", env.fog_color);
-        p.set("u_fog_density", env.fog_density);
-        if (item.bones && !item.bones->empty())
-            p.set_array("u_bones", item.bones->data(), std::min(int(item.bones->size()), shaders::MAX_BONES));
-    };
-
-    auto draw_entry = [&](const Entry& e) {
-        const DrawItem& item = *e.item;
-        bool skinned = item.bones && !item.bones->empty();
-        GlProgram* p = nullptr;
-        static const StandardMaterial fallback_material;
-        const Material* mat = item.material ? item.material : &fallback_material;
-        if (auto* shm = dynamic_cast<const ShaderMaterial*>(mat)) {
-            std::string err;
-            p = im.shader_program(*shm, skinned, &err);
-            if (p) {
-                p->use();
-                setup_common(*p, item, false);
-                const ShaderDefinition* def = shm->definition();
-                for (const auto& [name, _] : def->defaults) {
-                    ShaderValue v = shm->get_shader_parameter(name);
-                    std::visit([&](const auto& x) { p->set(name.c_str(), x); }, v);
-                }
-                p->set(shader_registry::ALPHA_PARAM, std::get<float>(shm->get_shader_parameter(shader_registry::ALPHA_PARAM)));
-            }
-        }
-        if (!p) {
-            auto* sm = dynamic_cast<const StandardMaterial*>(mat);
-            static StandardMaterial missing = [] {
-                StandardMaterial m;
-                m.albedo_color = {1.0f, 0.0f, 1.0f, 1.0f};
-                m.unshaded = true;
-                return m;
-            }();
-            if (!sm) sm = &missing;
-            p = skinned ? &im.standard_skinned : &im.standard;
-            p->use();
-            setup_common(*p, item, env.fog_enabled && !sm->disable_fog);
-            p->set("u_albedo", sm->albedo_color);
-            GLuint tex = sm->albedo_texture ? sm->albedo_texture->gpu_handle() : 0;
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, tex ? tex : im.white_tex);
-            p->set("u_texture", 0);
-            p->set("u_has_texture", tex ? 1 : 0);
-            p->set("u_use_vertex_color", sm->vertex_color_use_as_albedo ? 1 : 0);
-            p->set("u_metallic", sm->metallic);
-            p->set("u_roughness", sm->roughness);
-            p->set("u_unshaded", sm->unshaded ? 1 : 0);
-            glm::vec3 emission = sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.0f);
-            if (emission != glm::vec3(0.0f) || e.blend.additive) any_glow = true;
-            p->set("u_emission", emission);
-            p->set("u_flat", sm->flat_shading ? 1 : 0);
-            p->set("u_receive_shadows", sm->receive_shadows ? 1 : 0);
-            p->set("u_alpha_scissor", sm->alpha_scissor);
-            p->set("u_blended", e.blend.blended ? 1 : 0);
-            p->set("u_additive", e.blend.additive ? 1 : 0);
-            p->set("u_ambient", ambient);
-            p->set("u_dir_count", int(dir_dirs.size()));
-            if (!dir_dirs.empty()) {
-                glUniform3fv(p->location("u_dir_direction"), GLsizei(dir_dirs.size()), &dir_dirs[0].x);
-                glUniform3fv(p->location("u_dir_color"), GLsizei(dir_cols.size()), &dir_cols[0].x);
-            }
-            p->set("u_omni_count", int(omni_pos.size()));
-            if (!omni_pos.empty()) {
-                p->set_array("u_omni_pos_range", omni_pos.data(), int(omni_pos.size()));
-                glUniform3fv(p->location("u_omni_color"), GLsizei(omni_col.size()), &omni_col[0].x);
-            }
-            p->set("u_shadow_count", cascades);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, im.shadow_tex);
-            p->set("u_shadow_map", 1);
-            if (cascades > 0) {
-                p->set_array("u_shadow_mats", shadow_mats.data(), cascades);
-                p->set_array("u_shadow_tiles", tiles.data(), cascades);
-                p->set_array("u_shadow_splits", splits.data(), cascades);
-                p->set_array("u_shadow_bias", biases.data(), cascades);
-                p->set("u_shadow_texel", glm::vec2(1.0f / SHADOW_ATLAS));
-            }
-        }
-
-        if (e.blend.depth_test) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
-        glDepthMask(e.blend.depth_write ? GL_TRUE : GL_FALSE);
-        switch (e.blend.cull) {
-            case StandardMaterial::Cull::Back: glEnable(GL_CULL_FACE), glCullFace(GL_BACK); break;
-            case StandardMaterial::Cull::Front: glEnable(GL_CULL_FACE), glCullFace(GL_FRONT); break;
-            case StandardMaterial::Cull::Disabled: glDisable(GL_CULL_FACE); break;
-        }
-        if (e.blend.blended) {
-            glEnable(GL_BLEND);
-            if (e.blend.additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        } else {
-            glDisable(GL_BLEND);
-        }
-
-        upload_surface(*item.mesh, item.surface);
-        const GpuSurface& gs = item.mesh->gpu_surface(item.surface);
-        glBindVertexArray(gs.vao);
-        bind_instances(item.instances);
-        int count = item.instances ? item.instances->instance_count() : 1;
-        glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
-        counters_.draw_calls++;
-        counters_.objects++;
-        counters_.primitives += int64_t(gs.index_count / 3) * count;
-    };
-
+    bool glows = false;
     glDepthFunc(GL_LEQUAL);
-    for (const Entry& e : opaque) draw_entry(e);
-    for (const Entry& e : blended) draw_entry(e);
+    for (const PassEntry& e : items.opaque) draw_entry(e, in, glows, counters);
+    for (const PassEntry& e : items.blended) draw_entry(e, in, glows, counters);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
+    return glows;
+}
 
-    // ---- resolve, glow and composite ------------------------------------------
+void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, bool& glows, RenderCounters& counters) {
+    const DrawItem& item = *e.item;
+    bool skinned = item.bones && !item.bones->empty();
+    GlProgram* p = nullptr;
+    const Material* mat = item.material ? item.material : &fallback_material();
+    if (auto* shm = dynamic_cast<const ShaderMaterial*>(mat)) {
+        std::string err;
+        p = shader_program(*shm, skinned, &err);
+        if (p) {
+            p->use();
+            set_common_uniforms(*p, item, false, in);
+            const ShaderDefinition* def = shm->definition();
+            for (const auto& [name, _] : def->defaults) {
+                ShaderValue v = shm->get_shader_parameter(name);
+                std::visit([&](const auto& x) { p->set(name.c_str(), x); }, v);
+            }
+            p->set(shader_registry::ALPHA_PARAM, std::get<float>(shm->get_shader_parameter(shader_registry::ALPHA_PARAM)));
+        }
+    }
+    if (!p) {
+        auto* sm = dynamic_cast<const StandardMaterial*>(mat);
+        if (!sm) sm = &missing_material();
+        p = skinned ? &standard_skinned : &standard;
+        p->use();
+        set_common_uniforms(*p, item, in.scene.environment.fog_enabled && !sm->disable_fog, in);
+        set_standard_uniforms(*p, *sm, e, in, glows);
+    }
+
+    apply_blend_state(e.blend);
+    draw_surface(item, counters);
+    counters.objects++;
+}
+
+void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
+                                           const ColourPassInputs& in, bool& glows) {
+    p.set("u_albedo", sm.albedo_color);
+    GLuint tex = sm.albedo_texture ? sm.albedo_texture->gpu_handle() : 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white_tex);
+    p.set("u_texture", 0);
+    p.set("u_has_texture", tex ? 1 : 0);
+    p.set("u_use_vertex_color", sm.vertex_color_use_as_albedo ? 1 : 0);
+    p.set("u_metallic", sm.metallic);
+    p.set("u_roughness", sm.roughness);
+    p.set("u_unshaded", sm.unshaded ? 1 : 0);
+    glm::vec3 emission = sm.emission_enabled ? sm.emission * sm.emission_energy : glm::vec3(0.0f);
+    if (emission != glm::vec3(0.0f) || e.blend.additive) glows = true;
+    p.set("u_emission", emission);
+    p.set("u_flat", sm.flat_shading ? 1 : 0);
+    p.set("u_receive_shadows", sm.receive_shadows ? 1 : 0);
+    p.set("u_alpha_scissor", sm.alpha_scissor);
+    p.set("u_blended", e.blend.blended ? 1 : 0);
+    p.set("u_additive", e.blend.additive ? 1 : 0);
+
+    const FrameLights& l = in.lights;
+    p.set("u_ambient", l.ambient);
+    p.set("u_dir_count", int(l.dir_dirs.size()));
+    if (!l.dir_dirs.empty()) {
+        glUniform3fv(p.location("u_dir_direction"), GLsizei(l.dir_dirs.size()), &l.dir_dirs[0].x);
+        glUniform3fv(p.location("u_dir_color"), GLsizei(l.dir_cols.size()), &l.dir_cols[0].x);
+    }
+    p.set("u_omni_count", int(l.omni_pos.size()));
+    if (!l.omni_pos.empty()) {
+        p.set_array("u_omni_pos_range", l.omni_pos.data(), int(l.omni_pos.size()));
+        glUniform3fv(p.location("u_omni_color"), GLsizei(l.omni_col.size()), &l.omni_col[0].x);
+    }
+
+    const ShadowCascades& s = in.shadows;
+    p.set("u_shadow_count", s.count);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    p.set("u_shadow_map", 1);
+    if (s.count > 0) {
+        p.set_array("u_shadow_mats", s.mats.data(), s.count);
+        p.set_array("u_shadow_tiles", s.tiles.data(), s.count);
+        p.set_array("u_shadow_splits", s.splits.data(), s.count);
+        p.set_array("u_shadow_bias", s.biases.data(), s.count);
+        p.set("u_shadow_texel", glm::vec2(1.0f / SHADOW_ATLAS));
+    }
+}
+
+void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow,
+                                           RenderCounters& counters) {
     if (samples > 1) {
         for (int k = 0; k < 2; ++k) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.ms_fbo);
@@ -672,40 +781,42 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
         glBindFramebuffer(GL_FRAMEBUFFER, vb.fbo);
         glDrawBuffers(2, both);
     }
-    bool glow = env.glow_enabled && any_glow;
-    glBindVertexArray(im.empty_vao);
-    if (glow) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.fbo);
-        glReadBuffer(GL_COLOR_ATTACHMENT1);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.glow_fbo[0]);
-        glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, vb.glow_size.x, vb.glow_size.y, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
-        im.blur.use();
-        im.blur.set("u_source", 0);
-        glActiveTexture(GL_TEXTURE0);
-        for (int pass = 0; pass < 2; ++pass) {
-            glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[1 - pass]);
-            glBindTexture(GL_TEXTURE_2D, vb.glow_tex[pass]);
-            im.blur.set("u_step", pass == 0 ? glm::vec2(1.0f / vb.glow_size.x, 0.0f) : glm::vec2(0.0f, 1.0f / vb.glow_size.y));
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            counters_.draw_calls++;
-        }
+    glBindVertexArray(empty_vao);
+    if (!glow) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.glow_fbo[0]);
+    glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, vb.glow_size.x, vb.glow_size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
+    blur.use();
+    blur.set("u_source", 0);
+    glActiveTexture(GL_TEXTURE0);
+    for (int pass = 0; pass < 2; ++pass) {
+        glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[1 - pass]);
+        glBindTexture(GL_TEXTURE_2D, vb.glow_tex[pass]);
+        blur.set("u_step", pass == 0 ? glm::vec2(1.0f / vb.glow_size.x, 0.0f) : glm::vec2(0.0f, 1.0f / vb.glow_size.y));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        counters.draw_calls++;
     }
+}
+
+void Renderer::Impl::composite_onto(const ViewBuffers& vb, uint32_t target, glm::ivec2 size, bool glow,
+                                    const EnvironmentSettings& env, RenderCounters& counters) {
+    glBindVertexArray(empty_vao);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
-    im.composite.use();
+    composite.use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, vb.color);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, glow ? vb.glow_tex[0] : im.white_tex);
-    im.composite.set("u_scene", 0);
-    im.composite.set("u_glow", 1);
-    im.composite.set("u_glow_intensity", glow ? env.glow_intensity : 0.0f);
-    im.composite.set("u_keep_alpha", env.background.a < 1.0f ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, glow ? vb.glow_tex[0] : white_tex);
+    composite.set("u_scene", 0);
+    composite.set("u_glow", 1);
+    composite.set("u_glow_intensity", glow ? env.glow_intensity : 0.0f);
+    composite.set("u_keep_alpha", env.background.a < 1.0f ? 1.0f : 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    counters_.draw_calls++;
+    counters.draw_calls++;
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
 }

@@ -217,6 +217,40 @@ TEST(ModelLoading, ABrokenModelFileIsRefusedOrReadSafely) {
     }
 }
 
+TEST(GltfLoader, ARiggedFileBecomesOneSkeletonWithItsSkinAndNodes) {
+    std::string triangle(36, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(triangle.data(), corners, sizeof corners);
+    // A root holding a joint, a rigid part riding on that joint and a skinned mesh.
+    const std::string nodes = R"([{"name":"root","children":[1,3]},{"name":"hip","children":[2]},{"name":"charm","mesh":0},
+                                 {"name":"body","mesh":0,"skin":0}])";
+    const std::string file = testing::TempDir() + "/rig.glb";
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << glb_bytes(rigged_triangle_json(nodes, R"([{"joints":[1]}])", "3", "0", "[0]"), triangle);
+    std::string error;
+    auto model = eng::load_gltf(file, &error);
+    ASSERT_TRUE(model) << error;
+    EXPECT_EQ(model->root_name, "rig");
+
+    ASSERT_EQ(model->skeletons.size(), 1u);
+    ASSERT_EQ(model->skeletons[0].bones.size(), 1u);
+    EXPECT_EQ(model->skeletons[0].bones[0].name, "hip");
+    ASSERT_EQ(model->skins.size(), 1u);
+    EXPECT_EQ(model->skins[0].joints, std::vector<int>({0}));
+
+    std::vector<std::string> names;
+    for (const eng::ModelNode& n : model->nodes) names.push_back(n.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"root", "Skeleton3D", "charm", "body"}));
+    EXPECT_EQ(model->nodes[1].parent, 0) << "the skeleton sits where its top joint's parent is";
+    EXPECT_EQ(model->nodes[1].skeleton, 0);
+    EXPECT_EQ(model->nodes[2].parent, 1);
+    EXPECT_EQ(model->nodes[2].attach_bone, "hip") << "a rigid part rides on its bone";
+    EXPECT_EQ(model->nodes[3].parent, 1) << "a skinned mesh hangs under the skeleton";
+    EXPECT_EQ(model->nodes[3].skin, 0);
+    ASSERT_TRUE(model->nodes[3].mesh);
+    EXPECT_EQ(model->nodes[3].mesh->surface_count(), 1);
+}
+
 TEST(CameraView, ProjectingAndCastingAgree) {
     eng::CameraView cam;
     cam.transform = eng::look_at_transform({0, 5, 10}, {0, 0, 0});

@@ -122,7 +122,12 @@ TEST_F(Gate, LoginThenPlayableVerdictOpensTheGame) {
     EXPECT_EQ(state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(view().shown);
     EXPECT_TRUE(menu->gate.ad_initialized());
+    // The ad network runs in its debug mode in debug builds only.
+#ifdef NDEBUG
+    EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) false");
+#else
     EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) true");
+#endif
     EXPECT_TRUE(menu->gate._ensure_can_play());
 
     // A second verdict or log-in in this visit initialises nothing more.
