@@ -21,8 +21,6 @@ std::string get_skill_name(std::string_view skill_id) {
     return eng::text(get_skill_entry(skill_id), "name", skill_id);
 }
 
-eng::Array get_all_skill_ids() { return load_skills_config().keys(); }
-
 void reset() {
     g_table.reset();
 }

@@ -18,8 +18,6 @@ eng::Dict load_skills_config();
 eng::Dict get_skill_entry(std::string_view skill_id);
 /// The entry's `name`, or the id itself.
 std::string get_skill_name(std::string_view skill_id);
-/// Every skill id of the table, in the file's order; empty when the table cannot be loaded.
-eng::Array get_all_skill_ids();
 /// Forgets the table (tests).
 void reset();
 
