@@ -11,6 +11,8 @@
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
+#include "game/items/forge_glow_display.h"
+#include "game/items/pickup.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
@@ -36,6 +38,8 @@ void register_scene_types() {
     register_main_menu_script();
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
     eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
+    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
+    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
 }
 
 void register_save_sections() {
