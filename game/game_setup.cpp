@@ -14,6 +14,8 @@
 #include "game/codex/codex_state.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_effects.h"
+#include "game/items/forge_glow_display.h"
+#include "game/items/pickup.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
@@ -39,6 +41,8 @@ void register_scene_types() {
     register_main_menu_script();
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
     eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
+    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
+    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
 }
 
 void register_save_sections() {

@@ -1,6 +1,7 @@
 #include "game/combat/element_system.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
@@ -178,14 +179,8 @@ std::vector<std::string> affix_bbcode_list(const eng::Dict& item_stats) {
 std::string stat_bbcode(std::string_view text, std::string_view key) {
     const int i = element_index(element_of_key(key));
     if (i < 0) return std::string(text);
-    const glm::vec3 c = TEXT_COLORS[size_t(i)];
-    auto channel = [](float v) { return int(std::lround(double(v) * 255.0)); };
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string hex;
-    for (int v : {channel(c.r), channel(c.g), channel(c.b)}) {
-        hex += DIGITS[(v >> 4) & 0xF];
-        hex += DIGITS[v & 0xF];
-    }
+    std::string hex(ELEM_HEX[size_t(i)].substr(1));
+    for (char& c : hex) c = char(std::tolower(static_cast<unsigned char>(c)));
     return eng::format("[color=#%s]%s[/color]", hex, text);
 }
 
