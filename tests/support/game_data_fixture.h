@@ -14,6 +14,7 @@
 #include "game/base/data_loader.h"
 #include "game/base/word_filter.h"
 #include "game/combat/level_system.h"
+#include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/items/set_db.h"
 #include "game/items/shop_system.h"
@@ -69,6 +70,7 @@ private:
         game::npc::reset();
         game::pet_db::reset();
         game::item_db::reset();
+        game::skill_db::reset();
         game::set_db::reset();
         game::shop_system::reset();
     }
