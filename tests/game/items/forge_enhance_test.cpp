@@ -77,7 +77,8 @@ TEST_F(ForgeTest, ABoostRoundsWholeStatsAndZeroStatsAreBoostedOnlyWhenNothingEls
     eng::Dict none{{"type", "stone_hat"}, {"level", 3}};
     const eng::Dict r = forge::use_rune_stone(none);
     EXPECT_TRUE(eng::flag(r, "success"));
-    EXPECT_EQ(eng::text(r, "msg"), "强化成功，+1（没有可增幅的属性）");
+    // The success may also teach a forge skill (its own roll), which appends to the message.
+    EXPECT_TRUE(eng::text(r, "msg").starts_with("强化成功，+1（没有可增幅的属性）")) << eng::text(r, "msg");
     EXPECT_EQ(eng::text(eng::array_of(none, "enh_log")[0].as_dict(), "key"), "");
 }
 
