@@ -426,7 +426,7 @@ HttpReply exchange(const HttpRequest& request, HttpCancel* cancel) {
     Watchdog watchdog(deadline, stopper);
     const bool sent = client->send(req, res, err);
     late = watchdog.disarm() || late;
-    if (sent && !late) return reply;
+    if (sent) return reply;  // whole, even when the deadline passed just after
 
     bool out_of_time = late || steady::now() - started >= seconds * 0.95;
     if (cancel && cancel->cancelled()) return failure(HttpError::Cancelled, "cancelled");
