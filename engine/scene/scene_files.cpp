@@ -122,7 +122,8 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<Node> build_scene(const Dict& doc, const std::string& scene_path, const Dict* export_overrides) {
+    // `doc` is a handle of its own: building may parse more files and move documents_.
+    std::unique_ptr<Node> build_scene(Dict doc, const std::string& scene_path, const Dict* export_overrides) {
         std::string file = file_of(scene_path);
         if (std::find(stack_.begin(), stack_.end(), scene_path) != stack_.end())
             return fail(file, "", "instances itself through " + chain(scene_path));
