@@ -2,6 +2,7 @@
 // skeleton for all joints, skins, and animations as clips of the default library.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -50,6 +51,12 @@ namespace {
 constexpr size_t MAX_SPARSE_ELEMENTS = size_t(1) << 24;
 
 /// The elements of an accessor as floats, `components` per element (normalised integers scaled to 0..1).
+// Indices arrive as the floats read_accessor makes; one that no whole number in range
+// stands for (negative, huge, NaN) would be undefined to convert, so it becomes an
+// index nothing has: -1 for a joint (no bone), past the end for a vertex.
+int joint_of(float f) { return f >= 0.0f && f < 2147483648.0f ? int(f) : -1; }
+uint32_t vertex_of(float f) { return f >= 0.0f && f < 4294967296.0f ? uint32_t(f) : UINT32_MAX; }
+
 bool read_accessor(const tinygltf::Model& m, int index, std::vector<float>& out, int& components) {
     if (index < 0 || index >= int(m.accessors.size())) return false;
     const tinygltf::Accessor& acc = m.accessors[size_t(index)];
@@ -257,11 +264,13 @@ struct GltfImport {
                         a.colors.push_back({data[i], data[i + 1], data[i + 2], comps == 4 ? data[i + 3] : 1.0f});
                 if (read_accessor(m, attr("JOINTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
                     for (size_t i = 0; i < data.size(); i += 4)
-                        a.bones.push_back({int(data[i]), int(data[i + 1]), int(data[i + 2]), int(data[i + 3])});
+                        a.bones.push_back({joint_of(data[i]), joint_of(data[i + 1]), joint_of(data[i + 2]), joint_of(data[i + 3])});
                 if (read_accessor(m, attr("WEIGHTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
                     for (size_t i = 0; i < data.size(); i += 4) a.weights.push_back({data[i], data[i + 1], data[i + 2], data[i + 3]});
                 if (prim.indices >= 0 && read_accessor(m, prim.indices, data, comps) && comps == 1)
-                    for (float f : data) a.indices.push_back(uint32_t(f));
+                    for (float f : data) a.indices.push_back(vertex_of(f));
+                // Everything that walks the triangles reads the vertices they name.
+                if (std::any_of(a.indices.begin(), a.indices.end(), [&](uint32_t i) { return i >= a.positions.size(); })) continue;
                 MaterialPtr mat = prim.material >= 0 && prim.material < int(materials.size())
                                       ? materials[size_t(prim.material)]
                                       : std::make_shared<StandardMaterial>();
