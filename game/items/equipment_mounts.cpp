@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/items/item_db.h"
+
 namespace game::kenney_characters_mount {
 
 namespace {
@@ -82,7 +84,7 @@ const Row* find_row(const std::vector<Row>& rows, const std::string& type) {
 Mount base(const std::string& type) {
     Mount m;
     m.equip_type = type;
-    m.path = g_lookup && !type.empty() ? g_lookup(type) : std::string();
+    if (!type.empty()) m.path = g_lookup ? g_lookup(type) : item_db::get_equip_model(type);
     return m;
 }
 

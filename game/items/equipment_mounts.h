@@ -27,8 +27,8 @@ Mount get_hat_mount(const std::string& type = "hat");
 Mount get_armor_mount(const std::string& type = "armor_golden");
 Mount get_accessory_mount(const std::string& type = "necklace");
 
-/// Where mount records get model paths from (the item catalogue's `get_equip_model`).
-/// @note Until one is set every path is empty, so nothing is shown.
+/// Where mount records get model paths from instead of the item catalogue's `get_equip_model`
+/// (tests); null goes back to the catalogue.
 void set_model_lookup(std::function<std::string(const std::string& type)> lookup);
 
 }  // namespace game::kenney_characters_mount
