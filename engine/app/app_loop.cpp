@@ -67,6 +67,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     RenderService& svc = tree.service<RenderService>();
     ui::UiRenderer ui_renderer;
     SdlInputTranslator input;
+    input.enable_controllers();
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
