@@ -82,9 +82,14 @@ struct ClipMaker {
         return a;
     }
     void rot(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::vec3> euler_keys) {
+        std::vector<glm::quat> keys;
+        for (const glm::vec3& e : euler_keys) keys.push_back(glm::quat(e));
+        rotq(a, bone, std::move(t), std::move(keys));
+    }
+    void rotq(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::quat> keys) {
         AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Rotation, skeleton_path, bone);
         tr.times = std::move(t);
-        for (const glm::vec3& e : euler_keys) tr.rotations.push_back(glm::quat(e));
+        tr.rotations = std::move(keys);
     }
     void pos(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::vec3> keys) {
         AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Position, skeleton_path, bone);
@@ -104,11 +109,12 @@ int add_skeleton(ModelData& m, const std::vector<ModelBone>& bones, int parent =
     return m.add_node(n);
 }
 
-ModelBone bone(const std::string& name, int parent, glm::vec3 pos) {
+ModelBone bone(const std::string& name, int parent, glm::vec3 pos, glm::quat rot = {1, 0, 0, 0}) {
     ModelBone b;
     b.name = name;
     b.parent = parent;
     b.position = pos;
+    b.rotation = rot;
     return b;
 }
 
@@ -132,16 +138,29 @@ HeroLook hero_look(const std::string& p) {
     return l;
 }
 
+// How far the arms hang down from straight out to the side (radians about z): relaxed at
+// the sides, a little away from the body.
+constexpr float ARM_HANG = 1.2f;
+
+/// An arm's pose: hanging (the rest pose), then swung `forward` radians about x at the shoulder
+/// (positive raises the hand forward) and lifted `out` radians away from the body.
+/// `side` is +1 for the right arm (which the mesh builds out toward -x), -1 for the left.
+glm::quat arm_pose(float side, float forward = 0.0f, float out = 0.0f) {
+    return glm::angleAxis(-forward, glm::vec3(1, 0, 0)) * glm::angleAxis(side * (ARM_HANG - out), glm::vec3(0, 0, 1));
+}
+
 void build_hero(ModelData& m, const std::string& p) {
     HeroLook look = hero_look(p);
     bool female = has_any(p, {"female", "girl", "woman"});
-    // Model units: about 0.62 tall; the hero's body shows it at twice that. Faces +z.
+    // Model units: about 0.62 tall; the hero's body shows it at twice that. Faces +z. The arms
+    // are built straight out to the side and hang at rest through their bones' rest turn, so the
+    // hand items mounted on the arm bones ride down with them.
     int skel = add_skeleton(m, {
         bone("root", -1, {0, 0, 0}),
         bone("torso", 0, {0, 0.15f, 0}),
         bone("head", 1, {0, 0.20f, 0}),
-        bone("arm-right", 1, {-0.12f, 0.17f, 0}),
-        bone("arm-left", 1, {0.12f, 0.17f, 0}),
+        bone("arm-right", 1, {-0.12f, 0.17f, 0}, arm_pose(1.0f)),
+        bone("arm-left", 1, {0.12f, 0.17f, 0}, arm_pose(-1.0f)),
         bone("leg-right", 0, {-0.055f, 0.15f, 0}),
         bone("leg-left", 0, {0.055f, 0.15f, 0}),
     });
@@ -165,7 +184,7 @@ void build_hero(ModelData& m, const std::string& p) {
         parts.add(s < 0 ? "PupilR" : "PupilL", prim(std::make_shared<SphereMesh>(0.013f, 0.026f, 8, 5), eye),
                   {0.05f * s, 0.14f, 0.14f}, {1, 0, 0, 0}, glm::vec3(1), skel, "head");
     }
-    // Arms hang out and a little forward, so the hand ends where the mount table puts hand items.
+    // Each arm reaches out and a little forward, so the hand ends where the mount table puts hand items.
     for (int s : {-1, 1}) {
         std::string b = s < 0 ? "arm-right" : "arm-left";
         glm::vec3 hand(0.25f * s, -0.05f, 0.1f);
@@ -185,23 +204,26 @@ void build_hero(ModelData& m, const std::string& p) {
 
     ClipMaker c{m, m.node_path(skel)};
     const glm::vec3 z(0.0f);
+    const glm::quat right = arm_pose(1.0f), left = arm_pose(-1.0f);
     auto swing = [&](Animation& a, float period, float legs, float arms, float bob, float lean) {
         std::vector<float> t = {0, period * 0.25f, period * 0.5f, period * 0.75f, period};
         c.rot(a, "leg-right", t, {{legs, 0, 0}, z, {-legs, 0, 0}, z, {legs, 0, 0}});
         c.rot(a, "leg-left", t, {{-legs, 0, 0}, z, {legs, 0, 0}, z, {-legs, 0, 0}});
-        // The arms stand out sideways, so they swing about the vertical axis, against the legs.
-        c.rot(a, "arm-right", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
-        c.rot(a, "arm-left", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
+        // The hanging arms swing forward and back, each against its leg.
+        c.rotq(a, "arm-right", t, {arm_pose(1, arms), right, arm_pose(1, -arms), right, arm_pose(1, arms)});
+        c.rotq(a, "arm-left", t, {arm_pose(-1, -arms), left, arm_pose(-1, arms), left, arm_pose(-1, -arms)});
         glm::vec3 up(0, 0.15f + bob, 0), mid(0, 0.15f, 0);
         c.pos(a, "torso", t, {mid, up, mid, up, mid});
         c.rot(a, "torso", {0, period}, {{lean, 0, 0}, {lean, 0, 0}});
     };
     {
+        // Breathing: the chest rises a little and the arms ease out and back at the sides.
         auto a = c.clip("", "idle", 2.0f, true);
         c.pos(*a, "torso", {0, 1, 2}, {{0, 0.15f, 0}, {0, 0.157f, 0}, {0, 0.15f, 0}});
-        c.rot(*a, "arm-right", {0, 1, 2}, {z, {0, 0, -0.08f}, z});
-        c.rot(*a, "arm-left", {0, 1, 2}, {z, {0, 0, 0.08f}, z});
+        c.rotq(*a, "arm-right", {0, 1, 2}, {right, arm_pose(1, 0.03f, 0.07f), right});
+        c.rotq(*a, "arm-left", {0, 1, 2}, {left, arm_pose(-1, 0.03f, 0.07f), left});
         c.rot(*a, "head", {0, 1, 2}, {z, {0.05f, 0.06f, 0}, z});
+        for (const char* leg : {"leg-right", "leg-left"}) c.rot(*a, leg, {0, 2}, {z, z});
     }
     swing(*c.clip("", "walk", 0.8f, true), 0.8f, 0.5f, 0.45f, 0.012f, 0.0f);
     swing(*c.clip("", "run", 0.5f, true), 0.5f, 0.85f, 0.8f, 0.025f, 0.25f);
@@ -209,17 +231,20 @@ void build_hero(ModelData& m, const std::string& p) {
         auto a = c.clip("", "die", 1.0f, false);
         c.rot(*a, "root", {0, 0.35f, 0.7f, 1.0f}, {z, {-0.6f, 0, 0}, {-1.5f, 0, 0}, {-1.5f, 0, 0}});
         c.pos(*a, "root", {0, 0.7f, 1.0f}, {z, {0, 0.05f, -0.05f}, {0, 0.05f, -0.05f}});
-        c.rot(*a, "arm-right", {0, 0.7f}, {z, {0, 0, -0.9f}});
-        c.rot(*a, "arm-left", {0, 0.7f}, {z, {0, 0, 0.9f}});
+        // The arms fly up and out as the hero falls back.
+        c.rotq(*a, "arm-right", {0, 0.7f}, {right, arm_pose(1, 0.0f, ARM_HANG + 0.9f)});
+        c.rotq(*a, "arm-left", {0, 0.7f}, {left, arm_pose(-1, 0.0f, ARM_HANG + 0.9f)});
     }
-    // Melee: wind up high behind, strike forward and down. Shooting: raise the arm to aim, recoil.
-    // side: +1 for the right arm (which stands out toward -x), -1 for the left.
+    // Melee: from the side, up over the shoulder and behind, then forward over the top in a strike
+    // that ends ahead of the hero, and back down. Keys close enough that each turn takes the short way.
+    // Shooting: raise the arm forward to aim, recoil, lower it.
     auto melee = [&](Animation& a, const std::string& b, float side) {
-        c.rot(a, b, {0, 0.15f, 0.3f, 0.5f}, {z, {0, -0.5f * side, -1.1f * side}, {0, 1.2f * side, 0.3f * side}, z});
+        c.rotq(a, b, {0, 0.15f, 0.22f, 0.3f, 0.5f},
+               {arm_pose(side), arm_pose(side, -2.6f), arm_pose(side, -3.6f), arm_pose(side, -4.6f), arm_pose(side, -6.2832f)});
     };
     auto shoot = [&](Animation& a, const std::string& b, float side) {
-        glm::vec3 aim(0, 1.25f * side, -0.1f * side), recoil(0, 1.1f * side, -0.3f * side);
-        c.rot(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {z, aim, aim, recoil, z});
+        glm::quat aim = arm_pose(side, 1.5f), recoil = arm_pose(side, 1.75f);
+        c.rotq(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {arm_pose(side), aim, aim, recoil, arm_pose(side)});
     };
     {
         auto a = c.clip("", "attack-melee-right", 0.5f, false);
