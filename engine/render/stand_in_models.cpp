@@ -769,6 +769,7 @@ glm::vec3 item_color(const std::string& s) {
         {"silver", {0.8f, 0.82f, 0.86f}},   {"wood", {0.6f, 0.42f, 0.25f}},     {"bronze", {0.75f, 0.5f, 0.28f}},
         {"sapphire", {0.2f, 0.35f, 0.85f}}, {"amethyst", {0.6f, 0.35f, 0.85f}}, {"ruby", {0.85f, 0.1f, 0.2f}},
         {"obsidian", {0.12f, 0.1f, 0.15f}}, {"diamond", {0.75f, 0.95f, 1.0f}},  {"ice", {0.6f, 0.85f, 1.0f}},
+        {"leather", {0.55f, 0.36f, 0.2f}},
     };
     for (const Entry& e : table)
         if (s.find(e.word) != std::string::npos) return e.color;
@@ -797,10 +798,16 @@ void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
                 gem->emission_enabled = true;
                 gem->emission = col * 0.6f;
                 add("Gem", std::make_shared<SphereMesh>(0.04f, 0.08f, 12, 6), gem, {0, 0.4f, 0});
-            } else if (has_any(stem, {"axe", "hammer"})) {
+            } else if (has_any(stem, {"axe"})) {
+                // A double axe: two rounded blades either side of the haft.
+                add("Handle", std::make_shared<CylinderMesh>(0.015f, 0.018f, 0.46f, 8, 1), grip, {0, 0.14f, 0});
+                add("Socket", std::make_shared<BoxMesh>(glm::vec3(0.05f, 0.08f, 0.045f)), main, {0, 0.32f, 0});
+                for (int side : {-1, 1})
+                    add(side < 0 ? "BladeR" : "BladeL", std::make_shared<CylinderMesh>(0.1f, 0.1f, 0.014f, 20, 1), main,
+                        {0.085f * float(side), 0.32f, 0}, euler(PI / 2, 0, 0), {0.8f, 1.0f, 1.25f});
+            } else if (has_any(stem, {"hammer"})) {
                 add("Handle", std::make_shared<CylinderMesh>(0.015f, 0.018f, 0.42f, 8, 1), grip, {0, 0.12f, 0});
-                add("Head", std::make_shared<BoxMesh>(glm::vec3(has_any(stem, {"hammer"}) ? 0.1f : 0.22f, 0.1f, 0.04f)),
-                    main, {0, 0.3f, 0});
+                add("Head", std::make_shared<BoxMesh>(glm::vec3(0.1f, 0.1f, 0.04f)), main, {0, 0.3f, 0});
             } else if (has_any(stem, {"spear"})) {
                 add("Shaft", std::make_shared<CylinderMesh>(0.012f, 0.012f, 0.6f, 8, 1), grip, {0, 0.2f, 0});
                 add("Tip", std::make_shared<CylinderMesh>(0.0f, 0.03f, 0.1f, 8, 1), main, {0, 0.55f, 0});
@@ -858,10 +865,30 @@ void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
             break;
         case StandInKind::Armor:
             if (has_any(stem, {"cape"})) {
-                add("Cape", std::make_shared<BoxMesh>(glm::vec3(0.28f, 0.26f, 0.02f)), main, {0, -0.06f, -0.09f});
+                // A cape hanging from a collar, widening and curving round the back as it falls.
+                MeshBuilder b;
+                std::vector<glm::vec3> left, right;
+                for (int i = 0; i <= 8; ++i) {
+                    float t = float(i) / 8.0f, half = 0.09f + 0.07f * t, y = 0.02f - 0.26f * t, z = -0.09f - 0.03f * t;
+                    left.push_back(glm::vec3(-half, y, z) * k);
+                    right.push_back(glm::vec3(half, y, z - 0.01f) * k);
+                }
+                b.add_ribbon(left, right);
+                b.add_ribbon(right, left);
+                parts.add("Cape", b.commit(main), {0, 0, 0});
+                add("Collar", std::make_shared<TorusMesh>(0.07f, 0.09f, 18, 6), accent, {0, 0.025f, -0.06f}, {1, 0, 0, 0},
+                    {1.0f, 0.6f, 0.9f});
+                add("Clasp", std::make_shared<SphereMesh>(0.018f, 0.036f, 10, 5), accent, {0, 0.02f, 0.025f});
             } else {
-                add("Plate", std::make_shared<BoxMesh>(glm::vec3(0.24f, 0.22f, 0.16f)), main, {0, 0, 0});
-                add("Trim", std::make_shared<BoxMesh>(glm::vec3(0.245f, 0.03f, 0.165f)), accent, {0, -0.08f, 0});
+                // A breastplate: a chest tapering to the waist, round pauldrons and a belt.
+                add("Chest", std::make_shared<CylinderMesh>(0.15f, 0.12f, 0.2f, 6, 1), main, {0, 0.01f, 0}, euler(0, PI / 6, 0),
+                    {1.0f, 1.0f, 0.62f});
+                for (int side : {-1, 1})
+                    add(side < 0 ? "PauldronR" : "PauldronL", std::make_shared<SphereMesh>(0.06f, 0.08f, 14, 7), main,
+                        {0.13f * float(side), 0.09f, 0}, {1, 0, 0, 0}, {1.0f, 0.8f, 1.0f});
+                add("Belt", std::make_shared<CylinderMesh>(0.125f, 0.125f, 0.03f, 6, 1), accent, {0, -0.085f, 0},
+                    euler(0, PI / 6, 0), {1.0f, 1.0f, 0.64f});
+                add("Gorget", std::make_shared<TorusMesh>(0.045f, 0.065f, 16, 6), accent, {0, 0.11f, 0});
             }
             break;
         case StandInKind::Necklace:
@@ -869,8 +896,15 @@ void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
             add("Pendant", std::make_shared<SphereMesh>(0.018f, 0.036f, 10, 5), mat(col, 0.2f), {0, -0.05f, 0.02f});
             break;
         case StandInKind::Glove:
-            add("Glove", std::make_shared<SphereMesh>(0.05f, 0.08f, 12, 6), main, {0, 0, 0});
-            add("Cuff", std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.03f, 12, 1), accent, {0, -0.04f, 0});
+            // An open hand: palm, four fingers, a thumb out to the side and a cuff.
+            add("Palm", std::make_shared<BoxMesh>(glm::vec3(0.085f, 0.08f, 0.035f)), main, {0, 0, 0});
+            for (int i = 0; i < 4; ++i)
+                add("Finger", std::make_shared<CapsuleMesh>(0.011f, 0.05f + (i == 1 || i == 2 ? 0.012f : 0.0f), 8, 3), main,
+                    {-0.03f + 0.02f * float(i), 0.06f, 0});
+            add("Thumb", std::make_shared<CapsuleMesh>(0.012f, 0.045f, 8, 3), main, {0.055f, 0.005f, 0.005f},
+                euler(0, 0, -0.8f));
+            add("Cuff", std::make_shared<CylinderMesh>(0.05f, 0.055f, 0.035f, 14, 1), accent, {0, -0.055f, 0},
+                {1, 0, 0, 0}, {1.0f, 1.0f, 0.6f});
             break;
         default: break;
     }
@@ -999,7 +1033,7 @@ StandInKind stand_in_kind(const std::string& path) {
     std::string p = lower(path);
     std::string stem = lower(std::filesystem::path(path).stem().string());
     // Equipment first: item names are specific and would otherwise match decor words ("wood_", "rock").
-    if (has_any(stem, {"bow"}) && !has_any(stem, {"elbow"})) return StandInKind::Bow;
+    if (has_any(stem, {"bow"}) && !has_any(stem, {"elbow", "rainbow"})) return StandInKind::Bow;
     if (has_any(stem, {"shield"})) return StandInKind::Shield;
     if (has_any(stem, {"glove", "gauntlet"})) return StandInKind::Glove;
     if (has_any(stem, {"necklace", "amulet", "pendant"})) return StandInKind::Necklace;
