@@ -46,6 +46,9 @@ protected:
             ASSERT_TRUE(bytes) << icon;
             write_data(icon, *bytes);
         }
+        // Tests write their own catalogue after this; the next read must see it.
+        game::character_catalog::reset();
+        game::DataLoader::clear_cache_for_tests();
         write_data("scenes/ForestCamp.json", R"({"format":1,"root":{"name":"ForestCamp","kind":"Node3D"}})");
         game::warmup::reset();
         game::skill_db::reset();
