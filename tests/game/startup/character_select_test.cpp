@@ -214,6 +214,7 @@ TEST_F(SelectTest, MissingModelKeepsTheImageAndWarns) {
     select()->_select_index(6);
     EXPECT_FALSE(select()->cards()[6].model);
     EXPECT_TRUE(select()->cards()[6].icon->is_visible());
+    EXPECT_TRUE(select()->cards()[6].icon->get_texture()) << "the hero's own picture";
     EXPECT_FALSE(select()->cards()[6].svc->is_visible());
     EXPECT_TRUE(log.contains("角色模型不存在，退回 PNG 图标: " + character_catalog::model_path(select()->selected_id()),
                              eng::log::Level::Warning));
