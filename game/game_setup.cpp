@@ -7,10 +7,15 @@
 #include "engine/scene/scene_files.h"
 #include "engine/scene/script_registry.h"
 #include "engine/ui/ui_node_kinds.h"
+#include "game/base/floating_text.h"
 #include "game/base/game_state.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
+#include "game/combat/passive_skills.h"
+#include "game/combat/skill_effects.h"
+#include "game/items/forge_glow_display.h"
+#include "game/items/pickup.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
@@ -36,6 +41,8 @@ void register_scene_types() {
     register_main_menu_script();
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
     eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
+    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
+    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
 }
 
 void register_save_sections() {
@@ -96,6 +103,13 @@ void register_save_sections() {
 
     // The portal's waiting arrival and cell; the continue sets the cell from the save's `cell`.
     save_sections::add({"", nullptr, nullptr, [](Tree) { scene_portal::reset(); }});
+
+    // The skill states, passive caches and merged numbers kept per unit: a new game has none.
+    save_sections::add({"", nullptr, nullptr, [](Tree) {
+                            skill_effects::reset();
+                            passive_skills::clear_caches();
+                            floating_text::reset();
+                        }});
 }
 
 void install_scene_files(eng::SceneTree& tree) {

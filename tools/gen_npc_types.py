@@ -279,6 +279,8 @@ RANDOM_ITEM_COUNTS = {}
 # set decides its birth skill: "fireball" when a piece is a cape or mage piece,
 # else "triple_slash"; until a family has its set, its `world_style` decides.
 WORLD_BOSS_SETS = {}
+# The forge's four materials: every family's boss may drop them, beside its own pool.
+BOSS_RANDOM_ITEMS = ["moon_shard", "rune_stone", "socket_stone", "rainbow_gem"]
 # What every world boss may drop beside its set, and what a demon lord adds.
 WORLD_BOSS_RANDOM_ITEMS = ["rune_stone", "moon_shard", "socket_stone", "rainbow_gem", "pet_egg"]
 DEMON_LORD_EXTRA_ITEMS = ["skill_book_sunder", "skill_book_attack_high", "skill_book_meat_shield_high"]
@@ -366,6 +368,8 @@ def ranked_type(fam, rank, level):
     entry["random_skills"] = skill_pool(fam)
     entry["birth_items"] = items_of(BIRTH_ITEMS, fam["id"], rank)
     entry["random_items"] = items_of(RANDOM_ITEMS, fam["id"], rank)
+    if rank == "_boss":
+        entry["random_items"] += [i for i in BOSS_RANDOM_ITEMS if i not in entry["random_items"]]
     counts = RANDOM_ITEM_COUNTS.get(fam["id"], {}).get(rank)
     if counts:
         entry["random_count_min"], entry["random_count_max"] = counts

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/base/data_loader.h"
+#include "game/items/item_db.h"
 
 namespace game::codex_state {
 
@@ -37,8 +37,7 @@ bool is_excluded(std::string_view type_id) {
 }
 
 bool is_equipment(std::string_view item_id) {
-    const eng::Var catalogue = DataLoader::load_json(std::string(EQUIPMENT_PATH));
-    return catalogue.is_dict() && catalogue.as_dict().has(std::string(item_id));
+    return item_db::load_equip_config().has(std::string(item_id));
 }
 
 void unlock_equipment(std::string_view item_id) {

@@ -9,7 +9,6 @@
 
 namespace game::codex_state {
 
-constexpr std::string_view EQUIPMENT_PATH = "data/equipment.json";
 constexpr std::string_view DEMON_LORD_SUFFIX = "_demonlord";
 /// Character types that never enter the codex: the unique characters and the refugees.
 constexpr std::array<std::string_view, 20> EXCLUDED_IDS = {

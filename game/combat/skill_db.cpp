@@ -6,23 +6,37 @@ namespace game::skill_db {
 
 namespace {
 
-KeptTable g_table(SKILLS_PATH);
+KeptTable g_table(SKILLS_CONFIG_PATH);
 
 }  // namespace
 
 eng::Dict load_skills_config() { return g_table.get("技能配置文件 JSON 解析失败: "); }
 
 eng::Dict get_skill_entry(std::string_view skill_id) {
-    eng::Var entry = load_skills_config().get(eng::Var(skill_id));
-    return entry.is_dict() ? entry.as_dict() : eng::Dict();
+    if (skill_id.empty()) return eng::Dict();
+    const eng::Var* entry = load_skills_config().find(eng::Var(skill_id));
+    return entry && entry->is_dict() ? entry->as_dict() : eng::Dict();
 }
 
 std::string get_skill_name(std::string_view skill_id) {
     return eng::text(get_skill_entry(skill_id), "name", skill_id);
 }
 
-void reset() {
-    g_table.reset();
+std::string get_skill_icon(std::string_view skill_id) { return eng::text(get_skill_entry(skill_id), "icon"); }
+
+std::vector<std::string> get_all_skill_ids() {
+    std::vector<std::string> ids;
+    for (const auto& [id, entry] : load_skills_config()) ids.push_back(id.as_text());
+    return ids;
 }
+
+std::vector<std::string> get_all_active_skill_ids() {
+    std::vector<std::string> ids;
+    for (const auto& [id, entry] : load_skills_config())
+        if (!eng::flag(entry.as_dict(), "passive")) ids.push_back(id.as_text());
+    return ids;
+}
+
+void reset() { g_table.reset(); }
 
 }  // namespace game::skill_db

@@ -8,9 +8,10 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/resource_loader.h"
-#include "game/base/data_loader.h"
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
+#include "game/items/set_db.h"
+#include "game/items/shop_system.h"
 #include "game/npc/npc_config.h"
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
@@ -95,8 +96,6 @@ void give_up_critical_loads() {
     if (freed > 0) loader().set_max_concurrent(loader().max_concurrent() + freed);
 }
 
-eng::Dict table(std::string_view path) { return DataLoader::load_json(std::string(path)).as_dict(); }
-
 }  // namespace
 
 std::string type_hint(std::string_view path) {
@@ -155,9 +154,9 @@ void warm_static_data() {
     npc::load_npc_config();
     item_db::load_equip_config();
     skill_db::load_skills_config();
-    table(EQUIPMENT_SET_TABLE);
+    set_db::load_set_config();
     pet_db::load_pet_config();
-    table(SHOP_TABLE);
+    shop_system::load_config();
     quest_system::load_defs();
 }
 

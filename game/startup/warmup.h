@@ -25,11 +25,6 @@ constexpr std::array<std::string_view, 5> UI_TEXTURE_PATHS = {
     "asserts/UI/bag.png", "asserts/UI/egg.png", "asserts/UI/parchment-checklist-001@512.png",
     "asserts/UI/skill.png", "asserts/UI/tiny-bookshelf-001.png",
 };
-/// The static warm-up's tables that it reads through the data loader directly; the
-/// equipment, skills, character types, pet types and quests are read through the
-/// modules that keep them.
-constexpr std::string_view EQUIPMENT_SET_TABLE = "data/equipment_sets.json";
-constexpr std::string_view SHOP_TABLE = "data/shop.json";
 /// The codex picture of a character type, by its type id.
 constexpr std::string_view CODEX_MONSTER_PICTURE = "asserts/codex/monsters/%s.png";
 

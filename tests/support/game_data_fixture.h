@@ -14,7 +14,10 @@
 #include "game/base/data_loader.h"
 #include "game/base/word_filter.h"
 #include "game/combat/level_system.h"
+#include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
+#include "game/items/set_db.h"
+#include "game/items/shop_system.h"
 #include "game/npc/npc_config.h"
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
@@ -67,6 +70,9 @@ private:
         game::npc::reset();
         game::pet_db::reset();
         game::item_db::reset();
+        game::skill_db::reset();
+        game::set_db::reset();
+        game::shop_system::reset();
     }
 
     std::string user_dir_;

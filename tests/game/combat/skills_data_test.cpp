@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -574,6 +575,33 @@ TEST(SkillsData, EveryEntryShowsAChineseNameAOneLineDescriptionAndItsOwnIcon) {
 
         const std::string icon = "asserts/skills/" + id + ".png";
         if (eng::text(entry, "icon") != icon) faults.add(id, "`icon` must be \"" + icon + "\"");
+    }
+    faults.report();
+}
+
+TEST(SkillsData, EveryIconIsAPictureTheGameShipsAndNoTwoSkillsShareOne) {
+    const std::filesystem::path folder = std::filesystem::path(GAME_SOURCE_ROOT) / "asserts" / "skills";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no skill icons are shipped yet (" << folder.string() << " is missing)";
+    Faults faults;
+    std::map<std::string, std::string> owner_of_picture;
+    for (const auto& [key, value] : table()) {
+        const std::string id = key.as_text();
+        const std::string icon = eng::text(value.as_dict(), "icon");
+        std::ifstream in(std::filesystem::path(GAME_SOURCE_ROOT) / icon, std::ios::binary);
+        if (!in) {
+            faults.add(id, "`icon` names no file: " + icon);
+            continue;
+        }
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string picture = bytes.str();
+        if (picture.size() < 8 || picture.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+            faults.add(id, icon + " is not a PNG picture");
+            continue;
+        }
+        const auto [it, fresh] = owner_of_picture.emplace(picture, id);
+        if (!fresh) faults.add(id, "its icon is the same picture as " + it->second + "'s");
     }
     faults.report();
 }

@@ -649,6 +649,23 @@ TEST(ItemCatalogue, UsableItemsCarryTheValuesTheirUseReads) {
     EXPECT_NO_PROBLEMS(p);
 }
 
+TEST(ItemCatalogue, EveryBossMayDropTheFourForgeMaterials) {
+    const eng::Dict types = eng::dict_of(read_object("data/npc_types.json"), "types");
+    Problems p;
+    int bosses = 0;
+    for (const auto& [id, entry] : types) {
+        if (!id.as_text().ends_with("_boss")) continue;
+        ++bosses;
+        std::set<std::string> pool;
+        for (const eng::Var& it : eng::array_of(entry.as_dict(), "random_items"))
+            pool.insert(it.is_dict() ? eng::text(it.as_dict(), "type") : it.as_text());
+        for (const char* material : {"moon_shard", "rune_stone", "socket_stone", "rainbow_gem"})
+            if (!pool.count(material)) p.add(id, " may not drop ", material);
+    }
+    if (bosses == 0) p.add("no boss character types");
+    EXPECT_NO_PROBLEMS(p);
+}
+
 TEST(ItemCatalogue, TheMaterialSwordsShareOneModelInTheirOwnTints) {
     const std::map<std::string, std::vector<double>> tints = {{"gold_sword", {1.0, 0.82, 0.35}}, {"diamond_sword", {0.55, 0.93, 0.96}}};
     Problems p;

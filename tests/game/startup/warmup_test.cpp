@@ -268,15 +268,21 @@ TEST_F(WarmupTest, StaticWarmupLeavesEachTableWithItsOwnerOncePerRun) {
     write_data("data/npc_types.json", R"({"types": {"chicken": {}}})");
     write_data("data/pet_types.json", R"({"types": {"cat": {}}})");
     write_data("data/quests.json", R"({"quests": {"hunter_naming": {"name": "起名"}}})");
+    write_data("data/equipment_sets.json", R"({"wood_set": {"name": "【木制套装】"}})");
+    write_data("data/shop.json", R"({"shops": {"hunter": {"title": "小摊"}}})");
     eng::log::Capture quiet;  // the tables this test leaves out are reported missing
     wu::warm_static_data();
 
     // The owners keep what they read: with the files and the loader's copies gone, they still answer.
-    for (const char* p : {"data/npc_types.json", "data/pet_types.json", "data/quests.json"}) remove_data(p);
+    for (const char* p : {"data/npc_types.json", "data/pet_types.json", "data/quests.json", "data/equipment_sets.json",
+                          "data/shop.json"})
+        remove_data(p);
     game::DataLoader::clear_cache_for_tests();
     EXPECT_TRUE(eng::dict_of(game::npc::load_npc_config(), "types").has("chicken"));
     EXPECT_TRUE(eng::dict_of(game::pet_db::load_pet_config(), "types").has("cat"));
     EXPECT_TRUE(game::quest_system::has_quest("hunter_naming"));
+    EXPECT_EQ(game::set_db::get_set_name("wood_set"), "【木制套装】");
+    EXPECT_EQ(game::shop_system::title("hunter"), "小摊");
 
     // A second call reads nothing.
     game::npc::reset();

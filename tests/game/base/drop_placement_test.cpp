@@ -2,7 +2,7 @@
 
 #include "engine/core/random.h"
 #include "engine/physics/physics_fixture.h"
-#include "game/world/drop_placement.h"
+#include "game/base/drop_placement.h"
 
 namespace game::testing {
 namespace {

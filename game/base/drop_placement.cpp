@@ -1,4 +1,4 @@
-#include "game/world/drop_placement.h"
+#include "game/base/drop_placement.h"
 
 #include <cmath>
 #include <limits>

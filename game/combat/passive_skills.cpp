@@ -1,0 +1,192 @@
+#include "game/combat/passive_skills.h"
+
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/core/scene_tree.h"
+#include "engine/scene/node3d.h"
+#include "game/base/combat_unit.h"
+#include "game/base/unit_table.h"
+#include "game/combat/skill_db.h"
+#include "game/combat/skill_fx.h"
+#include "game/combat/skill_targeting.h"
+
+namespace game::passive_skills {
+
+namespace {
+
+/// An aura a unit gives: its radius and what it adds.
+struct Aura {
+    double radius = 0.0;
+    eng::Dict stats;
+};
+
+struct SelfRecord {
+    bool made = false;
+    std::vector<eng::Var> repo;  ///< the passive list the record was made from
+    eng::Dict stats;
+    eng::Dict mult;
+    std::vector<Aura> auras;  ///< kept with the rest, so gathering auras reads no table
+};
+
+struct AuraRecord {
+    eng::Dict stats;
+    double at = 0.0;
+};
+
+UnitTable<SelfRecord> g_self_cache;
+std::unordered_map<eng::NodeId, AuraRecord> g_aura_cache;
+
+double now_seconds() { return double(eng::clock::ticks_msec()) * 0.001; }
+
+/// Calls `fn` with every passive entry of the list, in list order.
+template <class Fn>
+void for_each_passive(const eng::Array& skills, Fn&& fn) {
+    for (const eng::Var& id : skills) {
+        if (!id.is_text() || id.text_ref().empty()) continue;
+        const eng::Dict entry = skill_db::get_skill_entry(id.text_ref());
+        if (!entry.empty() && is_passive(entry)) fn(entry);
+    }
+}
+
+bool same_list(const std::vector<eng::Var>& kept, const eng::Array& live) {
+    if (int64_t(kept.size()) != live.size()) return false;
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i] != live[int64_t(i)]) return false;
+    return true;
+}
+
+/// The unit's self record, brought up to date with its passive list; null for a missing unit.
+const SelfRecord* self_record(const eng::Node* unit) {
+    if (!unit) return nullptr;
+    const eng::Array list = active_skills(unit);
+    SelfRecord& rec = g_self_cache[unit->id()];
+    if (rec.made && same_list(rec.repo, list)) return &rec;
+    rec.made = true;
+    rec.repo.assign(list.begin(), list.end());
+    rec.stats = self_stats(list);
+    rec.mult = self_mult(list);
+    rec.auras.clear();
+    for_each_passive(list, [&](const eng::Dict& entry) {
+        const double r = eng::num(entry, "aura_radius", 0.0);
+        if (r > 0.0) rec.auras.push_back({r, eng::dict_of(entry, "aura")});
+    });
+    return &rec;
+}
+
+eng::Dict gather_auras(const eng::Node* receiver) {
+    eng::Dict out;
+    const auto* at = dynamic_cast<const eng::Node3D*>(receiver);
+    if (!at || !receiver->is_inside_tree()) return out;
+    const glm::vec3 here = at->global_position();
+
+    std::vector<const eng::Node3D*> pool{at};
+    std::unordered_set<eng::NodeId> seen{receiver->id()};
+    for (const char* group : {"player", "npc"})
+        for (eng::Node* n : receiver->tree()->get_nodes_in_group(group))
+            if (auto* placed = dynamic_cast<const eng::Node3D*>(n); placed && seen.insert(n->id()).second)
+                pool.push_back(placed);
+
+    for (const eng::Node3D* source : pool) {
+        const CombatUnit* role = combat_unit_of(source);
+        if (!role || role->is_dead()) continue;
+        const glm::vec3 d = source->global_position() - here;
+        const double dist = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
+        if (dist > AURA_GATHER_RANGE) continue;
+        const SelfRecord* rec = self_record(source);
+        // Most units give no aura: they need no friend-or-foe test.
+        bool any = false;
+        for (const Aura& aura : rec->auras) any = any || dist <= aura.radius;
+        if (!any || !_aura_reaches(source, receiver)) continue;
+        for (const Aura& aura : rec->auras) {
+            if (dist > aura.radius) continue;
+            for (const auto& [key, value] : aura.stats) out.set(key, eng::num(out, key, 0.0) + value.as_real());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_passive(const eng::Dict& entry) { return eng::flag(entry, "passive"); }
+
+eng::Array active_skills(const eng::Node* unit) {
+    const CombatUnit* u = combat_unit_of(unit);
+    if (!u) return eng::Array();
+    const eng::Var loadout = u->passive_equipped();
+    if (loadout.is_array()) return loadout.as_array();
+    return u->skill_repo();
+}
+
+eng::Dict self_stats(const eng::Array& skills) {
+    eng::Dict out;
+    for_each_passive(skills, [&](const eng::Dict& entry) {
+        for (const auto& [key, value] : eng::dict_of(entry, "passive_stats"))
+            out.set(key, eng::num(out, key, 0.0) + value.as_real());
+    });
+    return out;
+}
+
+eng::Dict self_mult(const eng::Array& skills) {
+    eng::Dict out;
+    for_each_passive(skills, [&](const eng::Dict& entry) {
+        for (const auto& [key, value] : eng::dict_of(entry, "passive_mult"))
+            out.set(key, eng::num(out, key, 1.0) * value.as_real());
+    });
+    return out;
+}
+
+eng::Dict self_stats_cached(const eng::Node* unit) {
+    const SelfRecord* rec = self_record(unit);
+    return rec ? rec->stats : eng::Dict();
+}
+
+eng::Dict self_mult_cached(const eng::Node* unit) {
+    const SelfRecord* rec = self_record(unit);
+    return rec ? rec->mult : eng::Dict();
+}
+
+double self_mult_of(const eng::Node* unit, std::string_view key) {
+    const SelfRecord* rec = self_record(unit);
+    if (!rec || rec->mult.empty()) return 1.0;
+    return eng::num(rec->mult, key, 1.0);
+}
+
+eng::Dict aura_stats(const eng::Node* unit) {
+    if (!unit) return eng::Dict();
+    const double now = now_seconds();
+    auto it = g_aura_cache.find(unit->id());
+    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH) return it->second.stats;
+
+    eng::Dict stats = gather_auras(unit);
+    g_aura_cache[unit->id()] = AuraRecord{stats, now};
+    if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT))
+        std::erase_if(g_aura_cache, [now](const auto& kv) { return now - kv.second.at > AURA_PRUNE_AGE; });
+    return stats;
+}
+
+bool _aura_reaches(const eng::Node* source, const eng::Node* receiver) {
+    if (source == receiver) return true;
+    if (skill_fx::is_party_member(source, receiver)) return true;
+    return !skill_fx::is_enemy_of(receiver, source);
+}
+
+void clear_caches() {
+    g_self_cache.clear();
+    g_aura_cache.clear();
+}
+
+int64_t equip_level_reduce(const eng::Node* unit) {
+    if (!unit) return 0;
+    int64_t sum = 0;
+    for_each_passive(active_skills(unit), [&](const eng::Dict& entry) { sum += eng::whole(entry, "equip_level_reduce", 0); });
+    return sum;
+}
+
+double passive_dmg_reduce_phys(const eng::Node*) { return 0.0; }
+double passive_dmg_reduce_magic(const eng::Node*) { return 0.0; }
+bool is_magic_immune(const eng::Node*) { return false; }
+
+}  // namespace game::passive_skills

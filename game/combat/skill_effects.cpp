@@ -1,0 +1,259 @@
+#include "game/combat/skill_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "game/base/combat_unit.h"
+#include "game/base/floating_text.h"
+#include "game/base/unit_table.h"
+#include "game/combat/control_effects.h"
+#include "game/combat/healing.h"
+#include "game/combat/passive_skills.h"
+#include "game/combat/revive.h"
+#include "game/combat/skill_db.h"
+#include "game/combat/skill_targeting.h"
+#include "game/combat/skill_visuals.h"
+#include "game/combat/slows.h"
+
+namespace game::skill_effects {
+
+namespace {
+
+using TimerRecord = std::unordered_map<std::string, double>;
+
+struct StatMod {
+    double left = 0.0;
+    std::unordered_map<std::string, double> mul;
+    std::unordered_map<std::string, double> add;
+    double all = 1.0;
+};
+
+UnitTable<TimerRecord> g_buffs;
+UnitTable<StatMod> g_mods;
+UnitTable<double> g_emergency_cd;
+UnitTable<double> g_hp_regen_acc;
+
+std::unordered_map<std::string, double> numbers_of(const eng::Dict& d) {
+    std::unordered_map<std::string, double> out;
+    for (const auto& [k, v] : d) out[k.as_text()] = v.as_real();
+    return out;
+}
+
+double lookup(const std::unordered_map<std::string, double>& m, std::string_view key, double fallback) {
+    auto it = m.find(std::string(key));
+    return it == m.end() ? fallback : it->second;
+}
+
+void tick_stat_mod(eng::Node* unit, double delta) {
+    StatMod* mod = g_mods.find(unit->id());
+    if (!mod) return;
+    mod->left -= delta;
+    if (mod->left > 0.0) return;
+    g_mods.erase(unit->id());
+    _clear_weaken_mark(unit);
+}
+
+void tick_emergency(eng::Node* unit, double delta) {
+    if (double* cd = g_emergency_cd.find(unit->id()); cd && *cd > 0.0) {
+        // No check in a frame in which the pause was running.
+        *cd = std::max(0.0, *cd - delta);
+        return;
+    }
+    CombatUnit* u = combat_unit_of(unit);
+    if (!u || is_dead(unit)) return;
+    const std::optional<EmergencyConfig> config = emergency_config(unit);
+    if (!config) return;
+    const double max_hp = u->_total_max_hp();
+    if (!(max_hp > 0.0)) return;
+    if (u->hp() >= max_hp * config->threshold) return;
+    const double amount = max_hp * config->heal;
+    if (!(amount > 0.0)) return;
+    // Under forbid heal nothing is healed, no pause starts, and the check repeats next frame.
+    if (heal_unit(unit, amount) > 0.0) {
+        g_emergency_cd[unit->id()] = config->cd;
+        emergency_pillar(unit);
+    }
+}
+
+void tick_timers(eng::Node* unit, double delta) {
+    TimerRecord* rec = g_buffs.find(unit->id());
+    if (!rec) return;
+    std::vector<std::string> expired;
+    bool countdown_left = false;
+    for (auto& [key, value] : *rec) {
+        if (is_value_slot(key)) continue;
+        value -= delta;
+        if (value <= 0.0)
+            expired.push_back(key);
+        else
+            countdown_left = true;
+    }
+    for (const std::string& key : expired) {
+        rec->erase(key);
+        if (key == INVINCIBLE_KEY)
+            _remove_invincible_visual(unit);
+        else if (key == LOST_KEY)
+            _clear_lost_mark(unit);
+        else if (key == UNLOAD_KEY)
+            _drop_unload_shares(unit);
+    }
+    if (!countdown_left) g_buffs.erase(unit->id());
+}
+
+}  // namespace
+
+// ---- named timers ---------------------------------------------------------------------
+
+double get_timer(const eng::Node* unit, std::string_view key) {
+    const TimerRecord* rec = unit ? g_buffs.find(unit->id()) : nullptr;
+    return rec ? lookup(*rec, key, 0.0) : 0.0;
+}
+
+void apply_timer(eng::Node* unit, std::string_view key, double duration) {
+    if (!unit || !(duration > 0.0)) return;
+    double& left = g_buffs[unit->id()][std::string(key)];
+    left = std::max(left, duration);
+}
+
+void clear_timer(eng::Node* unit, std::string_view key) {
+    if (!unit) return;
+    if (TimerRecord* rec = g_buffs.find(unit->id())) rec->erase(std::string(key));
+}
+
+void set_value_slot(eng::Node* unit, std::string_view key, double value) {
+    if (!unit || !is_value_slot(key)) return;
+    g_buffs[unit->id()][std::string(key)] = value;
+}
+
+bool is_value_slot(std::string_view key) { return key.ends_with("_crit") || key.ends_with("_crit_dmg"); }
+
+bool is_invincible(const eng::Node* unit) { return get_timer(unit, INVINCIBLE_KEY) > 0.0; }
+
+// ---- the stat modifier ------------------------------------------------------------------
+
+void apply_stat_mod(eng::Node* unit, const eng::Dict& mul, const eng::Dict& add, double duration, double all) {
+    if (!unit) return;
+    StatMod& mod = g_mods[unit->id()];
+    mod.left = std::max(0.0, duration);
+    mod.mul = numbers_of(mul);
+    mod.add = numbers_of(add);
+    mod.all = all;
+}
+
+double stat_mult(const eng::Node* unit, std::string_view key) {
+    if (!unit) return 1.0;
+    double factor = 1.0;
+    if (const StatMod* mod = g_mods.find(unit->id())) factor *= lookup(mod->mul, key, 1.0) * mod->all;
+    return factor * passive_skills::self_mult_of(unit, key);
+}
+
+double stat_add(const eng::Node* unit, std::string_view key) {
+    const StatMod* mod = unit ? g_mods.find(unit->id()) : nullptr;
+    return mod ? lookup(mod->add, key, 0.0) : 0.0;
+}
+
+double stat_mod_left(const eng::Node* unit) {
+    const StatMod* mod = unit ? g_mods.find(unit->id()) : nullptr;
+    return mod ? mod->left : 0.0;
+}
+
+bool _is_negative_mod(const eng::Node* unit) {
+    const StatMod* mod = unit ? g_mods.find(unit->id()) : nullptr;
+    if (!mod) return false;
+    if (mod->all < 1.0) return true;
+    bool down = false;
+    for (const auto& [k, v] : mod->mul) {
+        if (v > 1.0) return false;
+        down = down || v < 1.0;
+    }
+    for (const auto& [k, v] : mod->add) {
+        if (v > 0.0) return false;
+        down = down || v < 0.0;
+    }
+    return down;
+}
+
+void clear_stat_mod(eng::Node* unit) {
+    if (!unit || !g_mods.erase(unit->id())) return;
+    _clear_weaken_mark(unit);
+}
+
+// ---- the per-frame tick -------------------------------------------------------------------
+
+void tick(eng::Node* unit, double delta) {
+    if (!unit) return;
+    tick_stat_mod(unit, delta);
+    tick_emergency(unit, delta);
+    _tick_slows(unit, delta);
+    _tick_revive_cooldown(unit, delta);
+    tick_timers(unit, delta);
+}
+
+// ---- the emergency heal -------------------------------------------------------------------
+
+std::optional<EmergencyConfig> emergency_config(const eng::Node* unit) {
+    const CombatUnit* u = combat_unit_of(unit);
+    if (!u) return std::nullopt;
+    for (const eng::Var& id : u->skill_repo()) {
+        const eng::Dict entry = skill_db::get_skill_entry(id.as_text());
+        if (!eng::flag_true_only(entry, "passive")) continue;
+        const double threshold = eng::num(entry, "emergency_threshold", 0.0);
+        if (!(threshold > 0.0)) continue;
+        return EmergencyConfig{threshold, eng::num(entry, "emergency_heal_percent", 0.0),
+                               eng::num(entry, "emergency_cooldown", 0.0)};
+    }
+    return std::nullopt;
+}
+
+double emergency_cooldown_left(const eng::Node* unit) {
+    const double* cd = unit ? g_emergency_cd.find(unit->id()) : nullptr;
+    return cd ? *cd : 0.0;
+}
+
+// ---- regeneration -------------------------------------------------------------------------
+
+void tick_hp_regen(eng::Node* unit, double delta) {
+    CombatUnit* u = combat_unit_of(unit);
+    if (!u || is_dead(unit)) return;
+    floating_text::pump(unit, "hp");
+
+    const double rate = u->_total_hp_regen();
+    if (!(rate > 0.0)) return;
+    double& acc = g_hp_regen_acc[unit->id()];
+    const double max_hp = u->_total_max_hp();
+    if (!(max_hp > 0.0) || u->hp() >= max_hp) {
+        acc = 0.0;
+        return;
+    }
+    acc += rate * delta;
+    if (acc >= 1.0) {
+        const double points = std::floor(acc);
+        acc -= points;
+        // Refused under forbid heal: those points are lost.
+        heal_unit(unit, points, true);
+    }
+}
+
+// ---- rules of entries -----------------------------------------------------------------------
+
+bool _skill_has_output(const eng::Dict& entry) {
+    for (const char* key : {"phys_percent", "magic_percent", "heal_percent", "heal_max_percent", "shield_percent",
+                            "shield_magic_percent", "drain_hp_percent", "drain_mana_percent"})
+        if (eng::num(entry, key, 0.0) > 0.0) return true;
+    return false;
+}
+
+double _eff_dur(const eng::Dict& entry, std::string_view key, double fallback, double factor) {
+    return eng::num(entry, key, fallback) * factor;
+}
+
+void reset() {
+    g_buffs.clear();
+    g_mods.clear();
+    g_emergency_cd.clear();
+    g_hp_regen_acc.clear();
+    _reset_control_effects();
+}
+
+}  // namespace game::skill_effects

@@ -1,0 +1,117 @@
+#include "game/items/item_display.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/core/format.h"
+#include "game/combat/element_system.h"
+#include "game/items/item_db.h"
+#include "game/items/set_db.h"
+
+namespace game::item_display {
+
+namespace {
+
+struct SlotName {
+    std::string_view slot, text;
+};
+constexpr std::array<SlotName, 8> SLOT_NAMES = {{
+    {"main", "主武器"}, {"sub", "副武器"}, {"ammo", "弹药"}, {"consume", "消耗品"},
+    {"boots", "脚部"}, {"hat", "头部"}, {"armor", "身体"}, {"accessory", "首饰"},
+}};
+
+enum class Form { Whole, OneDecimal, TwoDecimals, Percent };
+struct Attr {
+    std::string_view key, label;
+    Form form;
+};
+constexpr std::array<Attr, 23> ATTRS = {{
+    {"attack", "攻击", Form::Whole},          {"defense", "防御", Form::Whole},
+    {"hp", "血量", Form::Whole},              {"magic_attack", "魔攻", Form::Whole},
+    {"magic_resist", "魔抗", Form::Whole},    {"mana", "魔法量", Form::Whole},
+    {"mana_regen", "回魔/秒", Form::TwoDecimals}, {"hp_regen", "回血/秒", Form::Whole},
+    {"melee_range", "攻击距离", Form::OneDecimal}, {"range", "射程", Form::Whole},
+    {"lifesteal", "吸血", Form::Percent},     {"thorns", "反伤", Form::Percent},
+    {"thorns_resist", "反伤抗性", Form::Percent}, {"crit", "暴击", Form::Percent},
+    {"crit_damage", "爆伤", Form::Percent},   {"crit_resist", "暴击抗性", Form::Percent},
+    {"crit_reduce", "暴击减伤", Form::Percent}, {"heal", "回血", Form::Whole},
+    {"mana_restore", "回魔", Form::Whole},    {"hp_cost", "耗血", Form::Whole},
+    {"speed", "移速", Form::OneDecimal},      {"attack_speed", "攻速", Form::Percent},
+    {"capacity_bonus", "背包容量", Form::Whole},
+}};
+
+/// A fraction as whole percent, cut toward zero. The nudge keeps fractions that doubles
+/// hold a hair below their value (0.29 × 100 is 28.999…) at the percent they are.
+int64_t whole_percent(double value) {
+    const double percent = value * 100.0;
+    return eng::Var(std::trunc(percent + std::copysign(1e-9, percent))).as_int();
+}
+
+std::string attr_text(const Attr& attr, double value) {
+    switch (attr.form) {
+        case Form::Whole: return eng::format("%s +%.0f", attr.label, value);
+        case Form::OneDecimal: return eng::format("%s +%.1f", attr.label, value);
+        case Form::TwoDecimals: return eng::format("%s +%.2f", attr.label, value);
+        case Form::Percent: return eng::format("%s %d%%", attr.label, whole_percent(value));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string slot_desc(std::string_view slot) {
+    for (const SlotName& s : SLOT_NAMES)
+        if (s.slot == slot) return std::string(s.text);
+    return "未知";
+}
+
+std::string format_attr_line(const eng::Dict& stats) {
+    std::string pieces;
+    const auto add = [&](const std::string& piece) {
+        if (!pieces.empty()) pieces += ' ';
+        pieces += piece;
+    };
+    for (const Attr& attr : ATTRS) {
+        const eng::Var* v = stats.find(attr.key);
+        const double value = v ? v->as_real() : 0.0;
+        if (std::abs(value) >= 0.0001) add(attr_text(attr, value));
+    }
+    if (const std::string elements = element_system::elem_plain_text(stats); !elements.empty()) add(elements);
+    return "属性: " + (pieces.empty() ? std::string("无") : pieces);
+}
+
+eng::Dict leveled_stats(std::string_view type_id, int64_t level) {
+    const eng::Dict base = item_db::get_equip_base(type_id);
+    eng::Dict out{{"type", type_id}};
+    if (base.empty()) return out;
+    const int64_t lv = std::max<int64_t>(1, level);
+    if (!item_db::is_consume(type_id)) out.set("level", lv);
+    const eng::Dict growth = item_db::get_equip_growth(type_id);
+    for (const auto& [key, value] : base)
+        out.set(key, item_db::leveled_stat(value.as_real(), eng::num(growth, key, 0.0), lv));
+    return out;
+}
+
+std::string set_bonus_text(std::string_view set_id, int64_t worn) {
+    const eng::Array pieces = set_db::get_set_pieces(set_id);
+    const bool counted = worn >= 0;
+    const int64_t shown = counted ? worn : 0;
+
+    std::string text = eng::format("%s（%d/%d）", set_db::get_set_name(set_id), shown, pieces.size());
+    if (!pieces.empty()) {
+        text += "  包含：";
+        for (int64_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0) text += "、";
+            text += item_db::get_equip_name(pieces[i].as_text());
+        }
+    }
+    for (int64_t tier : set_db::get_set_tiers(set_id)) {
+        const std::string desc = set_db::get_set_bonus_desc(set_id, tier);
+        if (desc.empty()) continue;
+        const std::string mark = counted && shown >= tier ? std::string("（已激活）") : eng::format("（%d 件）", tier);
+        text += "\n" + eng::format("  %d件套：%s %s", tier, desc, mark);
+    }
+    return text;
+}
+
+}  // namespace game::item_display

@@ -1,0 +1,91 @@
+#include "game/items/shop_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/base/data_loader.h"
+#include "game/items/item_db.h"
+#include "game/quests/quest_system.h"
+
+namespace game::shop_system {
+
+namespace {
+
+KeptTable g_table(SHOP_PATH);
+
+double rate_of(const eng::Dict& entry, std::string_view key, double fallback) {
+    return std::clamp(eng::num(entry, key, fallback), 0.0, 1.0);
+}
+
+}  // namespace
+
+eng::Dict load_config() { return g_table.get(LOAD_ERROR); }
+
+eng::Dict shop_entry(std::string_view giver_id) {
+    const eng::Var shops = load_config().get("shops");
+    if (!shops.is_dict()) return eng::Dict();
+    const eng::Var entry = shops.as_dict().get(eng::Var(giver_id));
+    return entry.is_dict() ? entry.as_dict() : eng::Dict();
+}
+
+bool has_shop(std::string_view giver_id) { return !shop_entry(giver_id).empty(); }
+
+std::string title(std::string_view giver_id) { return eng::text(shop_entry(giver_id), "title", DEFAULT_TITLE); }
+
+eng::Array goods(std::string_view giver_id) {
+    eng::Array out;
+    for (const eng::Var& good : eng::array_of(shop_entry(giver_id), "goods"))
+        if (good.is_dict()) out.push_back(good.as_dict().duplicate());
+    return out;
+}
+
+eng::Dict good_at(std::string_view giver_id, int64_t index) {
+    const eng::Array all = goods(giver_id);
+    return index >= 0 && index < all.size() ? all[index].as_dict() : eng::Dict();
+}
+
+int64_t good_price(std::string_view giver_id, int64_t index) {
+    return std::max<int64_t>(0, eng::whole(good_at(giver_id, index), "price", 0));
+}
+int64_t good_count(std::string_view giver_id, int64_t index) {
+    return std::max<int64_t>(1, eng::whole(good_at(giver_id, index), "count", 1));
+}
+std::string good_type(std::string_view giver_id, int64_t index) { return eng::text(good_at(giver_id, index), "type"); }
+int64_t good_level(std::string_view, int64_t) { return SHOP_GOOD_LEVEL; }
+int64_t buy_limit(std::string_view giver_id, int64_t index) {
+    return std::max<int64_t>(0, eng::whole(good_at(giver_id, index), "buy_limit", 0));
+}
+int64_t buy_limit_weekly(std::string_view giver_id, int64_t index) {
+    return std::max<int64_t>(0, eng::whole(good_at(giver_id, index), "buy_limit_weekly", 0));
+}
+
+double recycle_rate(std::string_view giver_id, std::string_view type_id) {
+    const eng::Dict entry = shop_entry(giver_id);
+    if (!type_id.empty() && item_db::is_consume(type_id))
+        return rate_of(entry, "consume_recycle_rate", DEFAULT_CONSUME_RECYCLE_RATE);
+    return rate_of(entry, "recycle_rate", DEFAULT_RECYCLE_RATE);
+}
+
+bool unlocked(std::string_view giver_id) {
+    const eng::Dict entry = shop_entry(giver_id);
+    if (entry.empty()) return false;
+    const std::string quest = eng::text(entry, "unlock_quest");
+    if (quest.empty()) return true;
+    return quest_system::has_quest(quest) && quest_system::state_of(quest) == quest_system::State::DONE;
+}
+
+bool is_recyclable(const eng::Var& item) {
+    const std::string type = item.is_dict() ? eng::text(item.as_dict(), "type") : item.as_text();
+    return !type.empty() && !item_db::get_equip_entry(type).empty();
+}
+
+int64_t recycle_price(const eng::Dict& stats, std::string_view giver_id) {
+    if (!is_recyclable(stats)) return 0;
+    const double full = double(item_db::equip_price(stats));
+    const double rate = recycle_rate(giver_id, eng::text(stats, "type"));
+    return std::max<int64_t>(0, eng::Var(std::floor(full * rate)).as_int());
+}
+
+void reset() { g_table.reset(); }
+
+}  // namespace game::shop_system
