@@ -11,14 +11,16 @@
 //   --only K    draw one group only
 // Character types get icons once their table gives an icon path; it gives none yet.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <epoxy/gl.h>
