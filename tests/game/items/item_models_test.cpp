@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -16,7 +17,7 @@ namespace {
 using Kind = eng::StandInKind;
 
 eng::Dict equipment() {
-    std::ifstream in(std::string(GAME_SOURCE_ROOT) + "/data/equipment.json", std::ios::binary);
+    std::ifstream in(std::filesystem::path(GAME_SOURCE_ROOT) / "data" / "equipment.json", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return eng::json::parse_or_null(text.str()).as_dict();
