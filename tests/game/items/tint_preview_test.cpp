@@ -35,6 +35,14 @@ Result run_tool(const std::string& args, const std::string& shell_prefix = {}) {
     return r;
 }
 
+/// A path as one shell word.
+std::string quoted(const fs::path& path) {
+    std::string q(1, '\'');
+    q += path.string();
+    q += '\'';
+    return q;
+}
+
 using Px = std::array<uint8_t, 4>;
 
 fs::path write_picture(const std::string& name, const std::vector<Px>& pixels, int w) {
@@ -68,7 +76,7 @@ TEST(TintPreview, ReddishPixelsTakeTheTintAndTheRestStay) {
     for (const Case& c : cases) pixels.push_back(c.in);
     const fs::path file = write_picture("tint_me.png", pixels, 4);
 
-    Result r = run_tool("'" + file.string() + "'");
+    Result r = run_tool(quoted(file));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("染蓝像素: 3 / 8 (37.5%)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("已保存: " + fs::absolute(file).string() + "\n"), std::string::npos) << r.out;
@@ -85,20 +93,20 @@ TEST(TintPreview, ReddishPixelsTakeTheTintAndTheRestStay) {
 }
 
 TEST(TintPreview, AMissingOrUnwritablePictureIsReportedAndLeftAlone) {
-    Result missing = run_tool("'" + (fs::path(testing::TempDir()) / "no_such_preview.png").string() + "'");
+    Result missing = run_tool(quoted(fs::path(testing::TempDir()) / "no_such_preview.png"));
     EXPECT_NE(missing.status, 0);
     EXPECT_EQ(missing.out, "加载失败\n");
 
     Result default_path = run_tool("");
     EXPECT_EQ(default_path.out, "加载失败\n") << "the pack's preview does not ship";
 
-    Result not_png = run_tool("'" + write_picture("plain.png", {{1, 2, 3, 4}}, 1).parent_path().string() + "'");
+    Result not_png = run_tool(quoted(write_picture("plain.png", {{1, 2, 3, 4}}, 1).parent_path()));
     EXPECT_EQ(not_png.out, "加载失败\n") << "a folder is no picture";
 
     // No file may grow (the shell's file-size limit, as a full disk would refuse it).
     const fs::path file = write_picture("locked.png", {{255, 0, 0, 255}, {0, 0, 255, 255}}, 2);
     const auto before = eng::files::read_file(file.string());
-    Result locked = run_tool("'" + file.string() + "'", "trap '' XFSZ; ulimit -f 0; ");
+    Result locked = run_tool(quoted(file), "trap '' XFSZ; ulimit -f 0; ");
     EXPECT_NE(locked.status, 0);
     EXPECT_EQ(locked.out, "保存失败: 27\n") << "EFBIG";
     EXPECT_EQ(eng::files::read_file(file.string()), before) << "the old picture stays whole";
