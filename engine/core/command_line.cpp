@@ -70,10 +70,25 @@ std::optional<std::string> value(std::string_view flag) {
 }
 
 bool headless() {
-    if (has("--headless")) return true;
+    if (has("--headless") || (fast() && !screenshot())) return true;
     if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return false;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return !(driver && std::string_view(driver) == "offscreen");
+}
+
+bool fast() { return has("--fast"); }
+
+std::optional<uint64_t> seed() {
+    const auto text = value("--seed");
+    if (!text) return std::nullopt;
+    uint64_t n = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, n);
+    if (text->empty() || ec != std::errc() || ptr != end) {
+        log::warning("[CommandLine] --seed expects a whole number >= 0, got \"" + *text + "\"");
+        return std::nullopt;
+    }
+    return n;
 }
 
 std::optional<std::string> user_dir() { return value("--user-dir"); }
@@ -84,7 +99,8 @@ int frames() { return count_value("--frames"); }
 
 std::vector<Option> engine_options() {
     return {{"--headless"}, {"--user-dir", Takes::Value}, {"--scene", Takes::Value},
-            {"--quit-after-frames", Takes::Count}, {"--screenshot", Takes::Value}, {"--frames", Takes::Count}};
+            {"--quit-after-frames", Takes::Count}, {"--screenshot", Takes::Value}, {"--frames", Takes::Count},
+            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}};
 }
 
 bool check(const std::vector<Option>& known, std::string* error) {
@@ -114,10 +130,10 @@ bool check(const std::vector<Option>& known, std::string* error) {
                         (i + 1 < g_args.size() ? ", not the option \"" + g_args[i + 1] + "\"" : ""));
         }
         if (option->takes != Takes::Count) continue;
-        int n = -1;
+        uint64_t n = 0;
         const char* end = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(text.data(), end, n);
-        if (text.empty() || ec != std::errc() || ptr != end || n < 0)
+        if (text.empty() || ec != std::errc() || ptr != end || n > option->most)
             return fail(std::string(name) + " expects a whole number >= 0, got \"" + text + "\"");
     }
     return true;
