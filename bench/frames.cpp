@@ -5,12 +5,16 @@
 // thread counted: the figure a battery pays. Runs unpaced: the loop's frame cap
 // would measure the sleep.
 //
+// The render demo runs with the software renderers' tier (/1: as the game runs on
+// llvmpipe) and without it (/0: the player chose "高清"); on a GPU both are the same.
+//
 // Needs a display (Xvfb is enough): xvfb-run -a build/release/bench/bench_frames
 
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -22,6 +26,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/game_setup.h"
+#include "game/settings/settings.h"
 #include "game/startup/legal_consent.h"
 #include "game/startup/main_menu.h"
 
@@ -65,6 +70,9 @@ struct Window {
     }
     bool ok() const { return ctx && renderer->ok(); }
 
+    /// Tells the tree its renderer, as the windowed loop does once its window is open.
+    void attach(eng::SceneTree& tree) { tree.service<eng::RenderService>().set_renderer_name(ctx->renderer_name()); }
+
     void frame(eng::SceneTree& tree) {
         glm::ivec2 size = ctx->drawable_size();
         eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(size));
@@ -100,14 +108,18 @@ void BM_MainMenuFrame(benchmark::State& state) {
     }
     eng::SceneTree tree;
     game::game_setup::install(tree);
+    window.attach(tree);
     game::open_main_menu(tree);
     run_frames(state, tree, window);
 }
 BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RenderDemoFrame(benchmark::State& state) {
+    const bool tier = state.range(0) != 0;
     eng::log::Capture quiet;
     BenchUserDir user;
+    game::settings::reset();
+    game::settings::set_quality(tier ? game::settings::DEFAULT_QUALITY : game::settings::QUALITY_HIGH);
     eng::random::seed(1);
     Window window;
     if (!window.ok()) {
@@ -116,12 +128,16 @@ void BM_RenderDemoFrame(benchmark::State& state) {
     }
     eng::SceneTree tree;
     game::game_setup::install(tree);
+    window.attach(tree);
     if (!tree.change_scene_to_file("scenes/RenderDemo")) {
         state.SkipWithError("the render demo did not open");
         return;
     }
     run_frames(state, tree, window);
+    state.counters["render_scale"] = std::min(tree.service<eng::RenderService>().root_view.render_scale,
+                                              tree.service<eng::RenderService>().limits.max_render_scale);
+    game::settings::reset();
 }
-BENCHMARK(BM_RenderDemoFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderDemoFrame)->ArgName("tier")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

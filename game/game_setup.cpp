@@ -18,6 +18,7 @@
 #include "game/items/pickup.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
+#include "game/settings/quality_settings.h"
 #include "game/settings/sun_shadow_mobile.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
@@ -127,6 +128,8 @@ void install(eng::SceneTree& tree) {
     install_scene_files(tree);
     register_save_sections();
     add_shared_nodes(tree);
+    // A software GL renderer gets the lower render tier as soon as the window tells its name.
+    quality_settings::follow_renderer(tree);
 }
 
 }  // namespace game::game_setup

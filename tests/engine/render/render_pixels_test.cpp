@@ -94,6 +94,24 @@ TEST_F(RenderTest, TheSunCastsAShadowOnTheGround) {
     }
 }
 
+TEST_F(RenderTest, TheTreesRenderLimitsReachTheFramesItDraws) {
+    eng::SceneTree tree;
+    auto* cam = tree.root()->make_child<eng::Camera3D>();
+    cam->set_position({0, 6, 6});
+    cam->look_at({0, 0, 0});
+    auto* sun = tree.root()->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.2f, 0, 0});
+    sun->shadow_enabled = true;
+    add_box(tree.root(), {0, 0, 0}, {1, 1, 1, 1}, {4, 0.2f, 4});
+    eng::RenderService& svc = tree.service<eng::RenderService>();
+    for (int cascades : {1, 2, 4}) {
+        svc.limits.max_shadow_cascades = cascades;
+        renderer_->draw(tree, target_.framebuffer(), {W, H});
+        EXPECT_EQ(renderer_->renderer().last_shadow_cascades(), cascades);
+        EXPECT_EQ(renderer_->renderer().limits(), svc.limits);
+    }
+}
+
 TEST_F(RenderTest, AWorldWithNothingInViewIsJustItsBackground) {
     struct Case {
         const char* what;
