@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -64,11 +66,14 @@ struct HeapUse {
     int64_t peak = 0;
 };
 
+/// Built on a thread of its own, so the peak includes the buffers a reader keeps per
+/// thread, and what is kept counts the value alone once that thread is gone.
 template <class Build>
 HeapUse measure_heap(Build build) {
+    std::optional<decltype(build())> value;
     const int64_t before = g_live.load();
     g_peak.store(before);
-    auto value = build();
+    std::thread([&] { value.emplace(build()); }).join();
     HeapUse use{g_live.load() - before, g_peak.load() - before};
     benchmark::DoNotOptimize(value);
     return use;
