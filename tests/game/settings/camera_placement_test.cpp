@@ -198,6 +198,7 @@ TEST_F(QualityTest, ASoftwareRendererGetsTheLowerTierUnlessThePlayerChoseHigh) {
     };
 
     qs::set_mobile_override(false);
+    st::set_quality(st::QUALITY_BALANCED);  // whatever the settings file held before
     render.set_renderer_name("llvmpipe (LLVM 15.0.6, 256 bits)");
     EXPECT_EQ(render.limits, tier) << "the window's renderer name alone turns it on";
     EXPECT_EQ(render.root_view.render_scale, 1.0f) << "the view's own settings stay as the desktop has them";
