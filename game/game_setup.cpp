@@ -16,6 +16,12 @@
 #include "game/combat/skill_effects.h"
 #include "game/items/forge_glow_display.h"
 #include "game/items/pickup.h"
+#include "game/npc/exp_chick.h"
+#include "game/npc/ghost_npc.h"
+#include "game/npc/monster_boss.h"
+#include "game/npc/monster_flying.h"
+#include "game/npc/steering.h"
+#include "game/npc/stealth_util.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
@@ -43,6 +49,13 @@ void register_scene_types() {
     eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
     eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
     eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
+    eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH);
+    eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH);
+    eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
+    eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
 }
 
 void register_save_sections() {
@@ -109,6 +122,8 @@ void register_save_sections() {
                             skill_effects::reset();
                             passive_skills::clear_caches();
                             floating_text::reset();
+                            steering::reset();
+                            stealth_util::reset();
                         }});
 }
 
