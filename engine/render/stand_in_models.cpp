@@ -448,7 +448,7 @@ void build_monster_humanoid(ModelData& m, const std::string& p) {
         parts.add(s < 0 ? "FistR" : "FistL", prim(std::make_shared<SphereMesh>(0.08f * k, 0.16f * k, 12, 6), skin),
                   {0, 0, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, hand);
         parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.09f * k, 0.08f * k, 0.5f * k, 12, 1), dark),
-                  {0, -0.27f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
+                  {0, -0.3f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
     }
     if (boss) {
         auto gold = mat({1.0f, 0.8f, 0.25f}, 0.3f, 0.8f);
@@ -492,7 +492,7 @@ void build_monster_beast(ModelData& m, const std::string& p) {
         float zpos = spider ? -0.25f + 0.17f * float(i / 2) : (i < 2 ? 0.25f : -0.25f);
         glm::quat tilt = spider ? euler(0, 0, 0.9f * float(s)) : glm::quat(1, 0, 0, 0);
         parts.add("Leg" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.05f, 0.04f, 0.4f, 10, 1), dark),
-                  {0.15f * s, -0.28f, zpos}, tilt, glm::vec3(1), skel, "Body");
+                  {0.15f * s, -0.25f, zpos}, tilt, glm::vec3(1), skel, "Body");
     }
     monster_clips(m, skel, {"Idle", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.9f, false);    scale_bones(m, skel, MONSTER_BONE_SCALE);
 }

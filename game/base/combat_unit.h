@@ -91,7 +91,7 @@ public:
     virtual double attack_range() const { return 0.0; }
     /// The body's radius for pushing apart and for reach gaps (before the node's own scale);
     /// 0 measures the body from its centre.
-    virtual double capsule_radius() const { return 0.0; }
+    virtual double reach_radius() const { return 0.0; }
     virtual std::string race() const { return "human"; }
     virtual bool is_citizen() const { return false; }
     virtual bool is_guard() const { return false; }

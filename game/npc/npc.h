@@ -419,7 +419,7 @@ public:
     double model_y_offset() const override { return _model_y_offset; }
     double move_speed() const override { return _move_speed; }
     double attack_range() const override { return _attack_range; }
-    double capsule_radius() const override { return _capsule_r; }
+    double reach_radius() const override { return _capsule_r; }
     std::string race() const override { return _race; }
     bool is_citizen() const override { return _is_citizen; }
     bool is_guard() const override { return _is_guard; }

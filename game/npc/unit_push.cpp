@@ -22,7 +22,7 @@ double radius_of(const eng::Node* unit) {
     const CombatUnit* role = combat_unit_of(unit);
     const auto* body = dynamic_cast<const eng::Node3D*>(unit);
     if (!role || !body) return FALLBACK_R;
-    const double r = role->capsule_radius() * std::abs(double(body->scale().x));
+    const double r = role->reach_radius() * std::abs(double(body->scale().x));
     return std::isfinite(r) && r > 0.0 ? r : 0.0;
 }
 

@@ -2,7 +2,7 @@
 // Characters and the player do not block each other through physics (characters collide
 // with the obstacle layer only), so this keeps them apart: a soft push that removes the
 // overlap of a character and the player, and the reach between two bodies measured from
-// surface to surface. A body's radius is its `capsule_radius` times the absolute x scale
+// surface to surface. A body's radius is its `reach_radius` times the absolute x scale
 // of the body node itself.
 
 #include <cstdint>
