@@ -2,6 +2,7 @@
 // attack, stat totals, critical rolls, stuns, drains and stealth, and what its labels show.
 
 #include <cmath>
+#include <functional>
 
 #include "engine/render/label3d.h"
 #include "engine/render/mesh_instance.h"
