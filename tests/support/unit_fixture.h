@@ -13,6 +13,8 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "game/base/floating_text.h"
+#include "game/combat/burn.h"
+#include "game/combat/poison.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
@@ -92,6 +94,8 @@ protected:
     static void forget_rules() {
         game::skill_db::reset();
         game::skill_effects::reset();
+        game::burn::clear_all();
+        game::poison::reset();
         game::passive_skills::clear_caches();
         game::floating_text::reset();
     }
