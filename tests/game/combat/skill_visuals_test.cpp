@@ -235,16 +235,17 @@ TEST_F(SkillVisualsTest, TheFanCoversItsAngleAroundTheFacing) {
         const eng::MeshPtr fan = se::_build_cone_mesh(r.radius, r.angle);
         const eng::SurfaceArrays& s = fan->surface_arrays(0);
         EXPECT_EQ(s.triangle_count(), r.triangles) << r.angle;
-        float widest = 0.0f;
+        float lowest = 0.0f, highest = 0.0f;  // rim angles from +Z towards +X
         for (const glm::vec3& p : s.positions) {
             EXPECT_NEAR(p.y, 0.0f, 1e-6f);
-            const float len = glm::length(p);
-            if (len > 0.01f) {
-                EXPECT_NEAR(len, r.radius, 1e-4f);
-                widest = std::max(widest, std::acos(std::clamp(p.z / len, -1.0f, 1.0f)));
-            }
+            if (glm::length(p) < 0.01f) continue;
+            EXPECT_NEAR(glm::length(p), r.radius, 1e-4f);
+            const float a = glm::degrees(std::atan2(p.x, p.z));
+            lowest = std::min(lowest, a);
+            highest = std::max(highest, a);
         }
-        EXPECT_NEAR(glm::degrees(widest), r.angle * 0.5f, 1e-2f);
+        EXPECT_NEAR(highest, r.angle * 0.5f, 1e-2f) << "centred on +Z";
+        EXPECT_NEAR(lowest, -r.angle * 0.5f, 1e-2f);
     }
 
     TestUnit* caster = spawn(UnitKind::Player, 0, 0, "Caster");
