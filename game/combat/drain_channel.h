@@ -18,8 +18,6 @@ namespace game::skill_effects {
 
 class DrainChannel : public eng::Node3D {
 public:
-    /// The script path the game names the channel by.
-    static constexpr const char* SCRIPT_PATH = "drain_channel";
     /// No interval is shorter than one physics step: a shorter one (0 and negative ones
     /// included) is read as one step, so a channel never drains endlessly in one frame.
     static constexpr double MIN_INTERVAL = 1.0 / 60.0;
