@@ -69,10 +69,25 @@ std::optional<std::string> value(std::string_view flag) {
 }
 
 bool headless() {
-    if (has("--headless")) return true;
+    if (has("--headless") || (fast() && !screenshot())) return true;
     if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return false;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return !(driver && std::string_view(driver) == "offscreen");
+}
+
+bool fast() { return has("--fast"); }
+
+std::optional<uint64_t> seed() {
+    const auto text = value("--seed");
+    if (!text) return std::nullopt;
+    uint64_t n = 0;
+    const char* end = text->data() + text->size();
+    const auto [ptr, ec] = std::from_chars(text->data(), end, n);
+    if (text->empty() || ec != std::errc() || ptr != end) {
+        log::warning("[CommandLine] --seed expects a whole number >= 0, got \"" + *text + "\"");
+        return std::nullopt;
+    }
+    return n;
 }
 
 std::optional<std::string> user_dir() { return value("--user-dir"); }

@@ -2,6 +2,7 @@
 // The process's command line (without the program name), and the engine's own
 // options on it; the game reads its own words through `value` and `has`. Main thread only.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,13 @@ bool has(std::string_view flag);
 /// absent or when the next argument is another "--" option.
 std::optional<std::string> value(std::string_view flag);
 
-/// --headless, or no display to open a window on (no DISPLAY or WAYLAND_DISPLAY,
-/// and SDL_VIDEODRIVER is not "offscreen").
+/// --headless, --fast without --screenshot, or no display to open a window on (no DISPLAY
+/// or WAYLAND_DISPLAY, and SDL_VIDEODRIVER is not "offscreen").
 bool headless();
+/// --fast: frames as fast as the machine allows, on clocks that advance one frame per step.
+bool fast();
+/// --seed N: the game-wide generator's seed; nullopt when absent or not a whole number >= 0.
+std::optional<uint64_t> seed();
 /// --user-dir DIR
 std::optional<std::string> user_dir();
 /// --scene PATH

@@ -109,11 +109,11 @@ bool make_dirs(std::string_view dir) {
 
 bool write_atomic(std::string_view path, std::string_view bytes, std::string* error) {
     const std::string target = os_path(path);
-    if (target.empty()) return fail(error, "invalid path: " + std::string(path));
+    if (target.empty()) return errno = EINVAL, fail(error, "invalid path: " + std::string(path));
 
     const fs::path target_path(target);
     const std::string name = target_path.filename().string();
-    if (name.empty() || name == "." || name == "..") return fail(error, "not a file path: " + target);
+    if (name.empty() || name == "." || name == "..") return errno = EINVAL, fail(error, "not a file path: " + target);
     const fs::path folder = target_path.has_parent_path() ? target_path.parent_path() : fs::path(".");
 
     // A hidden, uniquely named sibling: rename within one folder is atomic, and
@@ -122,9 +122,12 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail(error, "cannot create a temporary file in " + folder.string() + ": " + errno_text(errno));
 
+    // The cause stays in errno for the caller, past the clean-up.
     const auto abandon = [&](const std::string& reason) {
+        const int err = errno;
         ::close(fd);
         ::unlink(temp.c_str());
+        errno = err;
         return fail(error, reason);
     };
 
@@ -139,7 +142,9 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int err = n < 0 ? errno : EIO;
-            return abandon("cannot write " + temp + ": " + errno_text(err));
+            std::string reason = "cannot write " + temp + ": " + errno_text(err);
+            errno = err;
+            return abandon(reason);
         }
         written += size_t(n);
     }
@@ -148,11 +153,13 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
+        errno = err;
         return fail(error, "cannot close " + temp + ": " + errno_text(err));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
+        errno = err;
         return fail(error, "cannot replace " + target + ": " + errno_text(err));
     }
 

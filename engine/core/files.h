@@ -28,7 +28,7 @@ bool make_dirs(std::string_view dir);
 /// Replaces the file's contents: writes a temporary file in the same folder,
 /// flushes it to disk and renames it over the old file.
 /// @note On any failure the temporary file is removed, the old file is left as it
-///       was, and the reason goes to `error` when given.
+///       was, the reason goes to `error` when given, and errno holds its code.
 bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace eng::files

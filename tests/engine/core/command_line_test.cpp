@@ -89,6 +89,28 @@ TEST_F(CommandLineTest, FrameCountsAreWholeNumbers) {
     EXPECT_TRUE(capture.contains("\"ten\"", eng::log::Level::Warning));
 }
 
+TEST_F(CommandLineTest, SeedsAreWholeNumbers) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<uint64_t> seed;
+    } cases[] = {
+        {{"--seed", "7"}, 7},
+        {{"--seed=0"}, 0},
+        {{"--seed", "18446744073709551615"}, UINT64_MAX},
+        {{"--seed", "-1"}, std::nullopt},
+        {{"--seed", "seven"}, std::nullopt},
+        {{"--seed="}, std::nullopt},
+        {{"--seed", "--fast"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    eng::log::Capture capture;
+    for (const Case& c : cases) {
+        cmdline::set(c.args);
+        EXPECT_EQ(cmdline::seed(), c.seed) << testing::PrintToString(c.args);
+    }
+    EXPECT_TRUE(capture.contains("\"seven\"", eng::log::Level::Warning));
+}
+
 TEST_F(CommandLineTest, HeadlessWithoutADisplay) {
     struct Case {
         const char* display;
@@ -104,6 +126,9 @@ TEST_F(CommandLineTest, HeadlessWithoutADisplay) {
         {nullptr, nullptr, "offscreen", {}, false},
         {nullptr, nullptr, "dummy", {}, true},
         {":0", nullptr, nullptr, {"--headless"}, true},
+        {":0", nullptr, nullptr, {"--fast"}, true},
+        // A fast screenshot still needs its window.
+        {":0", nullptr, nullptr, {"--fast", "--screenshot", "a.png"}, false},
     };
     for (const Case& c : cases) {
         ScopedEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland), v("SDL_VIDEODRIVER", c.driver);

@@ -110,6 +110,28 @@ TEST(StandInModels, ThePathChoosesTheKind) {
         {"armor/helmet_golden.glb", eng::StandInKind::Hat},
         {"armor/cape_pink.glb", eng::StandInKind::Armor},
         {"props/barrel.glb", eng::StandInKind::Prop},
+        // What the item catalogue names: each reads as what it is.
+        {"asserts/models/items/potion.glb", eng::StandInKind::Potion},
+        {"asserts/models/items/skill_book.glb", eng::StandInKind::Book},
+        {"asserts/models/items/egg.glb", eng::StandInKind::Egg},
+        {"asserts/models/items/scroll.glb", eng::StandInKind::Scroll},
+        {"asserts/models/items/token.glb", eng::StandInKind::Token},
+        {"asserts/models/items/backpack.glb", eng::StandInKind::Bag},
+        {"asserts/models/items/rune_stone.glb", eng::StandInKind::Gem},
+        {"asserts/models/items/socket_stone.glb", eng::StandInKind::Gem},
+        {"asserts/models/items/moon_shard.glb", eng::StandInKind::Gem},
+        {"asserts/models/items/soul_crystal_lamp.glb", eng::StandInKind::Lantern},
+        {"asserts/models/items/trainer_boots.glb", eng::StandInKind::Boots},
+        {"asserts/models/items/boots_golden.glb", eng::StandInKind::Boots},
+        {"asserts/models/items/armor_golden.glb", eng::StandInKind::Armor},
+        {"asserts/models/items/helm.glb", eng::StandInKind::Hat},
+        {"asserts/models/town/wall_stone.glb", eng::StandInKind::Wall},
+        {"asserts/models/town/gate_stone.glb", eng::StandInKind::Wall},
+        {"asserts/models/town/wall_wood.glb", eng::StandInKind::Wall},
+        {"asserts/models/town/lord_manor.glb", eng::StandInKind::House},
+        {"asserts/models/town/house_large.glb", eng::StandInKind::House},
+        {"asserts/models/town/lamp_post.glb", eng::StandInKind::Prop},
+        {"kenney_mini-forest/Models/GLB format/stones.glb", eng::StandInKind::Rock},
     };
     for (const Case& c : cases) EXPECT_EQ(eng::stand_in_kind(c.path), c.kind) << c.path;
 }
