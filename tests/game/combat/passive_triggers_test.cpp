@@ -158,7 +158,7 @@ TEST_F(PassiveTriggersTest, CastRollsRefundManaAndRepeatAtTheirRates) {
     const int refunds = count(500, [&] {
         caster->mana_now = 0;
         const double gained = ps::on_skill_cast(caster);
-        if (gained > 0.0) EXPECT_DOUBLE_EQ(gained, 10.0);
+        if (gained > 0.0) { EXPECT_DOUBLE_EQ(gained, 10.0); }
         return gained > 0.0;
     });
     EXPECT_GE(refunds, 25);

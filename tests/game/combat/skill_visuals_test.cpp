@@ -72,7 +72,7 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         r.make();
         eng::Node* made = named(scene, r.name);
         ASSERT_NE(made, nullptr);
-        if (!r.group.empty()) EXPECT_TRUE(made->is_in_group(std::string(r.group)));
+        if (!r.group.empty()) { EXPECT_TRUE(made->is_in_group(std::string(r.group))); }
         const eng::NodeRef<> ref(made);
         const int life = int(std::lround(r.seconds * 60.0));
         frames(life - 3);
@@ -101,7 +101,7 @@ TEST_F(SkillVisualsTest, AMarkIsNeverDoubledAndGoesWhenTakenOff) {
         r.make();
         r.make();
         EXPECT_EQ(count_named(u, r.name), 1);
-        if (!r.group.empty()) EXPECT_TRUE(u->find_child(r.name)->is_in_group(std::string(r.group)));
+        if (!r.group.empty()) { EXPECT_TRUE(u->find_child(r.name)->is_in_group(std::string(r.group))); }
         r.clear();
         r.make();  // taken off and made again in one frame: one live mark
         EXPECT_EQ(count_named(u, r.name), 1);
