@@ -14,6 +14,7 @@
 #include "engine/render/sprite3d.h"
 #include "game/codex/codex_state.h"
 #include "game/combat/skill_effects.h"
+#include "game/combat/skill_visuals.h"
 #include "game/npc/unit_push.h"
 
 namespace game {
@@ -139,8 +140,9 @@ void Npc::_setup_bone_attachments() {
 }
 
 void Npc::_build_icons() {
-    auto icon = [this](const char* name, double height) {
+    auto icon = [this](const char* name, double height, eng::TexturePtr picture) {
         auto* sprite = make_child<eng::Sprite3D>(name);
+        sprite->texture = std::move(picture);
         sprite->pixel_size = ICON_PIXEL_SIZE;
         sprite->billboard = true;
         sprite->no_depth_test = true;
@@ -149,8 +151,8 @@ void Npc::_build_icons() {
         sprite->hide();
         return sprite;
     };
-    _mana_shield_icon = icon("ManaShieldIcon", MANA_SHIELD_ICON_Y);
-    _taiji_icon = icon("TaijiIcon", TAIJI_ICON_Y);
+    _mana_shield_icon = icon("ManaShieldIcon", MANA_SHIELD_ICON_Y, skill_effects::mana_shield_icon_texture());
+    _taiji_icon = icon("TaijiIcon", TAIJI_ICON_Y, skill_effects::taiji_icon_texture());
 }
 
 void Npc::set_unload_icon_visible(bool visible) {

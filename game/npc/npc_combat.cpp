@@ -13,6 +13,7 @@
 #include "game/combat/combat_rules.h"
 #include "game/combat/damage_intake.h"
 #include "game/combat/healing.h"
+#include "game/combat/passive_triggers.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
@@ -128,7 +129,8 @@ void Npc::_do_attack(eng::Node* blocker_override) {
 
     const CritRoll crit = roll_crit_damage(dmg, target);
     dmg = crit.dmg;
-    // The proc passives and the basic-hit passives come with the passive triggers.
+    // A heavier blow of a proc passive (its stun lands at once).
+    dmg *= passive_skills::roll_proc(this, target).mult;
     const double range_bonus = _total_stat("melee_range");
 
     const std::string anim = item_db::get_equip_anim(eng::text(weapon, "type"));
@@ -145,6 +147,7 @@ void Npc::_do_attack(eng::Node* blocker_override) {
 
     const double taken = victim->take_damage(dmg, this, crit.crit);
     if (taken > 0.0) poison::on_physical_damage(this, target, dmg);
+    passive_skills::on_basic_hit(this, target);
     const double lifesteal = _total_stat("lifesteal");
     if (lifesteal > 0.0 && taken > 0.0 && !is_dead()) {
         skill_effects::heal_unit(this, taken * lifesteal);

@@ -5,7 +5,6 @@
 #include "game/combat/burn.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/skill_effects.h"
-#include "game/combat/skill_visuals.h"
 #include "game/npc/npc.h"
 
 namespace game {
@@ -20,8 +19,7 @@ void Npc::_die() {
     _threat.clear();
     _clear_shield();
     burn::clear(this);
-    skill_effects::clear_timer(this, skill_effects::LOST_KEY);
-    skill_effects::_clear_lost_mark(this);
+    skill_effects::clear_lost(this);
     skill_effects::clear_mana_shield(this);
     skill_effects::clear_unload(this);
     _stun_timer = 0.0;

@@ -53,7 +53,9 @@ TEST_F(NpcBodies, EveryTypeStandsOnItsFeetWithItsLabelsAndItsAnimations) {
         Npc* npc = spawn_npc(id, {x, 0, z});
         ASSERT_TRUE(npc);
         const std::string model = eng::text(entry.as_dict(), "model");
-        if (model.starts_with("glb/")) EXPECT_TRUE(dynamic_cast<game::Monster*>(npc)) << "a monster pack model gets a monster body";
+        if (model.starts_with("glb/")) {
+            EXPECT_TRUE(dynamic_cast<game::Monster*>(npc)) << "a monster pack model gets a monster body";
+        }
         const bool flying = dynamic_cast<game::MonsterFlying*>(npc) != nullptr;
         EXPECT_EQ(flying, eng::text(entry.as_dict(), "monster_class") == "flying");
 
@@ -61,8 +63,11 @@ TEST_F(NpcBodies, EveryTypeStandsOnItsFeetWithItsLabelsAndItsAnimations) {
         ASSERT_GT(cap.height, 0.0f);
         const float bottom = cap.centre - cap.height / 2.0f;
         // Flyers carry their capsule up with their model; every other body stands on it.
-        if (flying) EXPECT_GE(bottom, -0.05f);
-        else EXPECT_NEAR(bottom, 0.0f, 0.06f);
+        if (flying) {
+            EXPECT_GE(bottom, -0.05f);
+        } else {
+            EXPECT_NEAR(bottom, 0.0f, 0.06f);
+        }
 
         for (const char* anim : {"idle", "attack-melee-right", "die"})
             EXPECT_FALSE(npc->_resolve_anim(anim).empty()) << anim;

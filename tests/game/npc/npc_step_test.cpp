@@ -250,8 +250,11 @@ TEST_F(NpcStep, AFollowerWalksToThePlayerStandsNearAndJumpsWhenLeftFarBehind) {
         npc->set_follow_enabled(true);
         step(10);
         const float now = glm::length(flat(npc->global_position()));
-        if (c.walks) EXPECT_LT(now, c.distance - 0.1f) << c.distance;
-        else EXPECT_NEAR(now, c.distance, 0.05f) << c.distance;
+        if (c.walks) {
+            EXPECT_LT(now, c.distance - 0.1f) << c.distance;
+        } else {
+            EXPECT_NEAR(now, c.distance, 0.05f) << c.distance;
+        }
         npc->queue_free();
         step();
     }
