@@ -29,6 +29,7 @@
 #include "game/settings/sun_shadow_mobile.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
+#include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/scene_portal.h"
 
@@ -58,6 +59,7 @@ void register_scene_types() {
     eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH);
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
+    eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH);
 }
 
 void register_save_sections() {
