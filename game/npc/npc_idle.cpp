@@ -80,8 +80,9 @@ bool Npc::_update_patrol(double delta) {
         return false;
     }
     const glm::vec3 dir = to_dest / dist;
-    velocity.x = dir.x * float(_move_speed_now());
-    velocity.z = dir.z * float(_move_speed_now());
+    const float speed = float(_move_speed_now());
+    velocity.x = dir.x * speed;
+    velocity.z = dir.z * speed;
     _face_dir(dir, rotation_lerp, delta);
     _play("walk");
     return true;
@@ -109,8 +110,9 @@ bool Npc::_update_follow(double delta) {
         return false;
     }
     const glm::vec3 dir = -offset / float(d);
-    velocity.x = dir.x * float(_move_speed_now());
-    velocity.z = dir.z * float(_move_speed_now());
+    const float speed = float(_move_speed_now());
+    velocity.x = dir.x * speed;
+    velocity.z = dir.z * speed;
     _face_dir(dir, rotation_lerp, delta);
     if (!_attacking) _play("walk");
     return true;

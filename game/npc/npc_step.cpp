@@ -197,11 +197,12 @@ void Npc::_physics_process(double delta) {
                               _flank_timer < STEALTH_FLANK_MAX;
 
     // 24. Building probe.
+    const double melee = _melee_reach();
     _build_probe_timer -= delta;
     if (_build_probe_timer <= 0.0) {
         _build_probe_timer = BUILD_PROBE_INTERVAL;
         if (target) {
-            _build_blocked = _blocking_build(target, _melee_reach() + BUILD_HIT_MARGIN) != nullptr;
+            _build_blocked = _blocking_build(target, melee + BUILD_HIT_MARGIN) != nullptr;
             _build_gap = INF;
         } else {
             _build_blocked = false;
@@ -212,7 +213,6 @@ void Npc::_physics_process(double delta) {
 
     // 25. State choice.
     const int previous = _state;
-    const double melee = _melee_reach();
     const auto investigating = [&] {
         return _state == S::INVESTIGATE && glm::length(_investigate_target - global_position()) > ARRIVE_DIST;
     };
@@ -283,9 +283,9 @@ void Npc::_physics_process(double delta) {
                 velocity.x = velocity.z = 0.0f;
                 if (!_attacking) _play("idle");
             } else {
-                const glm::vec3 walk = offset / d;
-                velocity.x = walk.x * float(_move_speed_now());
-                velocity.z = walk.z * float(_move_speed_now());
+                const glm::vec3 walk = offset / d * float(_move_speed_now());
+                velocity.x = walk.x;
+                velocity.z = walk.z;
                 _face_dir(walk, rotation_lerp, delta);
                 if (!_attacking) _play("walk");
             }
@@ -298,8 +298,9 @@ void Npc::_physics_process(double delta) {
                 if (glm::length(to_back) > BACK_SPOT_TOLERANCE) chase = glm::normalize(to_back);
             }
             if (_stuck_time > STUCK_THRESHOLD && dist > melee) chase = steering::avoid_wall(*this, chase);
-            velocity.x = chase.x * float(_move_speed_now());
-            velocity.z = chase.z * float(_move_speed_now());
+            const float speed = float(_move_speed_now());
+            velocity.x = chase.x * speed;
+            velocity.z = chase.z * speed;
             _face_dir(chase, rotation_lerp, delta);
             if (!_attacking) _play("walk");
             break;
@@ -338,8 +339,9 @@ void Npc::_physics_process(double delta) {
             velocity.x = velocity.z = 0.0f;
             if (flank_phase) {
                 if (dist < STEALTH_KITE_GAP && _flank_timer < STEALTH_KITE_TIME) {
-                    velocity.x = -dir.x * float(_move_speed_now());
-                    velocity.z = -dir.z * float(_move_speed_now());
+                    const float speed = float(_move_speed_now());
+                    velocity.x = -dir.x * speed;
+                    velocity.z = -dir.z * speed;
                     _play("walk");
                 } else {
                     _cast_skill(_stealth_skill_id());
@@ -358,8 +360,9 @@ void Npc::_physics_process(double delta) {
                 _kite_zone = -1;
             }
             if (_kite_zone != 0) {
-                velocity.x = dir.x * float(_kite_zone) * float(_move_speed_now());
-                velocity.z = dir.z * float(_kite_zone) * float(_move_speed_now());
+                const float speed = float(_kite_zone) * float(_move_speed_now());
+                velocity.x = dir.x * speed;
+                velocity.z = dir.z * speed;
                 _play("walk");
             } else {
                 _play("idle");

@@ -216,11 +216,16 @@ void Npc::_acquire_target() {
     if (!candidate && is_aggressive) {
         // The nearest engageable unit strictly inside the radius: the player first, then the
         // characters in group order; only a strictly nearer one replaces the best so far.
-        double best = detection_radius;
+        // Distances first: the engagement rules are asked only of a unit that would win.
+        const glm::vec3 here = flat_position(this);
+        double best_sq = detection_radius * detection_radius;
         auto consider = [&](eng::Node* unit) {
-            if (!unit || unit == this) return;
-            const double d = _flat_dist(unit);
-            if (d < best && _can_engage(unit)) best = d, candidate = unit;
+            auto* placed = dynamic_cast<eng::Node3D*>(unit);
+            if (!placed || unit == this) return;
+            const glm::vec3 p = placed->global_position();
+            const double dx = double(p.x) - here.x, dz = double(p.z) - here.z;
+            const double d_sq = dx * dx + dz * dz;
+            if (d_sq < best_sq && _can_engage(unit)) best_sq = d_sq, candidate = unit;
         };
         consider(player_of(*this));
         if (const eng::SceneTree* t = tree())
