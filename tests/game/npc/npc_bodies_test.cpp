@@ -83,6 +83,19 @@ TEST_F(NpcBodies, EveryTypeStandsOnItsFeetWithItsLabelsAndItsAnimations) {
     }
 }
 
+TEST_F(NpcBodies, ABodyThatStartsTellsTheCodexWhereItWasMet) {
+    ASSERT_TRUE(spawn_npc("green_blob"));
+    EXPECT_TRUE(game::codex_state::registered_scenes("green_blob").empty()) << "a scene without a file has no id";
+
+    tree.change_scene_to_node(std::make_unique<eng::Node3D>("Meadow"), "scenes/Meadow");
+    step();
+    scene = tree.current_scene();
+    ASSERT_TRUE(spawn_npc("green_blob"));
+    EXPECT_EQ(game::codex_state::registered_scenes("green_blob"), (eng::Array{"Meadow"}));
+    ASSERT_TRUE(spawn_npc("hunter", {3, 0, 0}));
+    EXPECT_TRUE(game::codex_state::registered_scenes("hunter").empty()) << "the codex leaves the named characters out";
+}
+
 TEST_F(NpcBodies, APlainBodyIsSizedByItsModelScale) {
     use_types(R"({"guard": {"aggressive": false}, "brute": {}})");
     Npc* npc = spawn_npc("guard");
