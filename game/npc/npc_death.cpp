@@ -32,11 +32,8 @@ void Npc::_die() {
     _current_anim.clear();
     _play("die");
 
-    if (eng::SceneTree* t = tree()) {
-        t->create_timer(CORPSE_SECONDS, true)->timeout.connect([this] { queue_free(); }, this);
-    } else {
-        queue_free();
-    }
+    // A body outside a scene belongs to whoever holds it and is not freed here.
+    if (eng::SceneTree* t = tree()) t->create_timer(CORPSE_SECONDS, true)->timeout.connect([this] { queue_free(); }, this);
 }
 
 void Npc::despawn() {
