@@ -21,4 +21,7 @@ void emergency_pillar(eng::Node*) {}
 
 void blocked_heal_text(eng::Node*) {}
 
+eng::TexturePtr taiji_icon_texture() { return nullptr; }
+eng::TexturePtr mana_shield_icon_texture() { return nullptr; }
+
 }  // namespace game::skill_effects

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "engine/render/texture.h"
+
 namespace eng {
 class Node;
 }
@@ -25,5 +27,10 @@ void _clear_lost_mark(eng::Node* unit);
 void emergency_pillar(eng::Node* unit);
 /// "禁疗" over a unit whose heal was refused, at most once a second per unit.
 void blocked_heal_text(eng::Node* unit);
+
+/// The yin-yang of the unload status and the shield outline of the mana shield, shown over
+/// units' heads; null until the status visuals draw them.
+eng::TexturePtr taiji_icon_texture();
+eng::TexturePtr mana_shield_icon_texture();
 
 }  // namespace game::skill_effects
