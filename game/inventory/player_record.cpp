@@ -108,7 +108,7 @@ eng::Dict synced_item(const eng::Dict& saved) {
     else stats.erase("locked");
     return eng::Dict{{"type", type},
                      {"stats", stats},
-                     {"count", std::max<int64_t>(1, whole_of(saved, "count", 1))},
+                     {"count", whole_of(saved, "count", 1)},
                      {"locked", locked}};
 }
 
@@ -211,6 +211,8 @@ void Player::restore_backpack(const eng::Dict& p) {
         const eng::Dict entry = saved[i].as_dict();
         const eng::Var* type = member(entry, "type");
         if (!type || !type->is_text() || type->text_ref().empty()) continue;
+        // A stack of nothing is no item: an empty slot, not one conjured from it.
+        if (whole_of(entry, "count", 1) <= 0) continue;
         inventory[i] = synced_item(entry);
     }
 }
