@@ -101,7 +101,7 @@ void Player::_update_lock_target(double step) {
     const double radius = std::max(LOCK_PATROL_RADIUS, 10.0 + _total_stat("range"));
     if (skill_fx::flat_dist(this, _lock_target.get()) > radius) {
         _lock_out_t += step;
-        if (_lock_out_t >= LOCK_RELEASE_SEC) {
+        if (_lock_out_t + 1e-9 >= LOCK_RELEASE_SEC) {
             release_lock_target();
             return;
         }

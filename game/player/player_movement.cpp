@@ -157,8 +157,9 @@ void Player::_physics_process(double delta) {
     if (eng::Sprite3D* icon = _taiji_icon.get()) icon->set_visible(skill_effects::is_unloading(this));
 
     // The aim-lock check runs whatever the mode, open screens and death included.
+    // Fifteen steps of 1/60 s sum to a hair under 0.25 s; they make one check, not sixteen.
     _lock_check_acc += delta;
-    if (_lock_check_acc >= LOCK_CHECK_INTERVAL) {
+    if (_lock_check_acc + 1e-9 >= LOCK_CHECK_INTERVAL) {
         _update_lock_target(_lock_check_acc);
         _lock_check_acc = 0.0;
     }

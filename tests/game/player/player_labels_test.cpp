@@ -8,7 +8,7 @@
 #include "game/hud/hud_bars.h"
 #include "game/hud/message_log.h"
 #include "game/player/player_hud.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 
 namespace {
 

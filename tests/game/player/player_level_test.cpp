@@ -12,7 +12,7 @@
 #include "game/hud/message_log.h"
 #include "game/quests/quest_system.h"
 #include "game/store_platform/anti_addiction.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/render/animation.h"
 #include "game/base/character_catalog.h"
 #include "game/items/forge_system.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/player/player_hud.h"
 #include "game/settings/settings.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/base/game_state.h"
 #include "game/items/forge_system.h"
 #include "game/items/item_db.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 
 namespace {
 

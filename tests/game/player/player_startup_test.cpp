@@ -17,7 +17,7 @@
 #include "game/base/save_system.h"
 #include "game/codex/codex_state.h"
 #include "game/hud/auto_combat.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 
 namespace {
 

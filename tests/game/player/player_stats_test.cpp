@@ -10,7 +10,7 @@
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_effects.h"
 #include "game/items/set_db.h"
-#include "player_fixture.h"
+#include "support/player_fixture.h"
 #include "support/test_unit.h"
 
 namespace {
