@@ -369,6 +369,7 @@ public:
     int64_t get_set_active(std::string_view set_id) const;
     int64_t get_set_piece_count(std::string_view set_id) const;
     /// The merged stats of every set's tiers from 2 to its active tier.
+    /// @note Shared and kept until the next recount of the sets: read it, never change it.
     eng::Dict _set_bonus_stats() const;
 
     // ==== skill repository =============================================================================
@@ -541,8 +542,10 @@ private:
     std::string character_id_;
     eng::Array skill_repo_;
     eng::Var passive_equipped_;
-    bool shoot_was_down_ = false;
     eng::ConnectionId anim_finished_connection_ = 0;
+    /// The set bonus of the tiers of the last recount (every stat total reads it).
+    mutable eng::Dict set_bonus_cache_;
+    mutable bool set_bonus_cached_ = false;
 };
 
 }  // namespace game

@@ -128,6 +128,7 @@ bool Player::_refresh_set_bonus() {
     }
     _set_counts = counts;
     _set_active = active;
+    set_bonus_cached_ = false;
     return changed;
 }
 
@@ -142,6 +143,9 @@ int64_t Player::get_set_piece_count(std::string_view set_id) const {
 }
 
 eng::Dict Player::_set_bonus_stats() const {
+    // The tiers change only at a recount, so their merge is made once per recount: every stat
+    // total of every frame reads it.
+    if (set_bonus_cached_) return set_bonus_cache_;
     eng::Dict merged;
     for (const auto& [id, entry] : set_db::load_set_config()) {
         const std::string set_id = id.as_text();
@@ -149,6 +153,11 @@ eng::Dict Player::_set_bonus_stats() const {
         if (tier < 1) continue;
         for (const auto& [key, value] : set_db::get_set_bonus_stats_upto(set_id, tier))
             merged.set(key, eng::num(merged, key) + value.as_real());
+    }
+    // Before the first recount the tiers are counted from the gear as it is, every time.
+    if (!_set_active.empty()) {
+        set_bonus_cache_ = merged;
+        set_bonus_cached_ = true;
     }
     return merged;
 }
