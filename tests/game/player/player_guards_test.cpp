@@ -49,13 +49,15 @@ TEST_F(PlayerGuards, ALogOutSendsThePlayerBackOnceWithoutASave) {
 TEST_F(PlayerGuards, ALogInLostBeforeTheBodyCameIsFoundByTheTwoSecondPoll) {
     with_platform();
     sdk->logout();
-    Player* p = spawn("male_a");
+    const eng::NodeRef<Player> p = spawn("male_a");
     eng::log::Capture log;
     run_for(1.9);
+    ASSERT_TRUE(p);
     EXPECT_FALSE(p->_login_kicked);
     run_for(0.2);
-    EXPECT_TRUE(p->_login_kicked);
     EXPECT_TRUE(log.contains("[Player] 轮询发现登录态丢失 → 退回主菜单"));
+    EXPECT_EQ(tree.current_scene_path(), Player::MAIN_MENU_SCENE);
+    EXPECT_FALSE(p);  // the body went with its scene
 }
 
 TEST_F(PlayerGuards, WithoutThePlatformOrWhileLoggedInTheGuardNeverFires) {

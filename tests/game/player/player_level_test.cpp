@@ -176,12 +176,18 @@ TEST_F(PlayerLevel, AMinorSeesTheMinutesLeftAndEachWarningOnce) {
     EXPECT_EQ(late->_toast_label->get_text(), "");
     EXPECT_FALSE(late->_warned_15);
 
-    // At 21:00 the saves go up and the game returns to the menu, once.
+    late->queue_free();
+    step();
+
+    // At 21:00 the saves go up and the game returns to the menu, once; the scene goes with the body.
     game::anti_addiction::set_time_override(2024, 3, 8, 21, 0, 0);
     eng::log::Capture capture;
     step();
-    EXPECT_TRUE(p->_minor_kicked);
-    EXPECT_TRUE(capture.contains("[Player] 防沉迷：今日可玩时间已结束 → 退回主菜单"));
+    EXPECT_EQ(tree.current_scene_path(), Player::MAIN_MENU_SCENE);
+    int kicks = 0;
+    for (const eng::log::Line& line : capture.lines())
+        kicks += line.text.find("[Player] 防沉迷：今日可玩时间已结束 → 退回主菜单") != std::string::npos;
+    EXPECT_EQ(kicks, 1);
     game::anti_addiction::clear_time_override();
 }
 
