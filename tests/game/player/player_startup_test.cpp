@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_keycode.h>
+
 #include <vector>
 
 #include "engine/core/files.h"
@@ -179,6 +181,29 @@ TEST_F(PlayerStartup, ReadingTheActivePetDropsAGoneOneAndWritingGrowsAnEmptyList
     p->set_active_pet(other);
     ASSERT_EQ(p->_active_pets.size(), 1u);
     EXPECT_EQ(p->active_pets()[0], other);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerStartup, TheBodyCreatesItsKeysAndTheQuickSlotsOnlyWhereMissing) {
+    eng::InputMap& map = eng::InputMap::instance();
+    map.action_add_key("quick_slot_3", SDLK_F3);  // set up by someone else: left as it is
+    spawn("male_a");
+    spawn("male_b");  // a second body binds nothing twice
+    const std::vector<std::pair<const char*, int32_t>> keys = {
+        {"move_up", SDLK_UP},     {"move_down", SDLK_DOWN},    {"move_left", SDLK_LEFT},  {"move_right", SDLK_RIGHT},
+        {"shoot", SDLK_SPACE},    {"inventory_toggle", SDLK_i}, {"skill_toggle", SDLK_s},  {"auto_toggle", SDLK_k},
+        {"world_map_toggle", SDLK_m}, {"build_bag_toggle", SDLK_b}, {"quick_slot_1", SDLK_1}, {"quick_slot_9", SDLK_9},
+    };
+    for (const auto& [action, key] : keys) {
+        SCOPED_TRACE(action);
+        ASSERT_EQ(map.bindings(action).size(), 1u);
+        EXPECT_EQ(map.bindings(action)[0].code, key);
+    }
+    ASSERT_EQ(map.bindings("quick_slot_3").size(), 1u);
+    EXPECT_EQ(map.bindings("quick_slot_3")[0].code, SDLK_F3);
 }
 
 }  // namespace
