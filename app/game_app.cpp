@@ -1,42 +1,30 @@
 #include "app/game_app.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/app/app_loop.h"
+#include "engine/app/headless_loop.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
 
 namespace game_app {
 
-namespace {
-
-// Without a window the loop still keeps real time, so timers and the splash
-// behave as they would on screen; smoke runs with --quit-after-frames stop early.
-int run_headless(eng::SceneTree& tree, int quit_after) {
-    using clock = std::chrono::steady_clock;
-    const auto frame = std::chrono::microseconds(16667);
-    auto next = clock::now();
-    int frames = 0;
-    while (!tree.quit_requested()) {
-        tree.step(eng::SceneTree::PHYSICS_DELTA);
-        ++frames;
-        if (quit_after >= 0 && frames >= quit_after) break;
-        next += frame;
-        std::this_thread::sleep_until(next);
-    }
-    return tree.exit_code();
-}
-
-}  // namespace
-
 int run() {
+    // A mistyped option must not start a run that does something else (a smoke run that never ends).
+    if (std::string why; !game::launch_options::check(&why)) {
+        eng::log::error(why);
+        return 2;
+    }
+    // Before anything is built, so every generator of the run follows the seed.
+    const std::optional<uint64_t> seed = eng::cmdline::seed();
+    if (seed) eng::random::seed(*seed);
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
     if (eng::cmdline::screenshot() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -47,7 +35,8 @@ int run() {
     game::game_setup::install(tree);
     // Headless runs keep the silent audio backend, which keeps the same state.
     if (!eng::cmdline::headless() && !eng::cmdline::screenshot()) eng::audio_server().open_device();
-    eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : ""));
+    eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : "") +
+                    (eng::cmdline::fast() ? " (fast)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
 
     if (auto scene = eng::cmdline::scene()) {
         if (!tree.change_scene_to_file(*scene)) {
@@ -59,7 +48,7 @@ int run() {
         game::open_main_menu(tree);
     }
 
-    if (eng::cmdline::headless()) return run_headless(tree, eng::cmdline::quit_after_frames());
+    if (eng::cmdline::headless()) return eng::run_headless_loop(tree, eng::headless_options_from_command_line());
     eng::AppLoopOptions options = eng::app_loop_options_from_command_line();
     options.title = "夜巡手札";
     return eng::run_app_loop(tree, options);

@@ -1,10 +1,12 @@
 #include "engine/app/app_loop.h"
 
 #include <chrono>
+#include <optional>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/app/headless_loop.h"
 #include "engine/core/command_line.h"
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
@@ -45,6 +47,7 @@ AppLoopOptions app_loop_options_from_command_line() {
     } else {
         o.frames = cmdline::frames() >= 0 ? cmdline::frames() : cmdline::quit_after_frames();
     }
+    o.fast = cmdline::fast();
     return o;
 }
 
@@ -54,7 +57,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     wo.width = options.width;
     wo.height = options.height;
     wo.visible = !options.hidden && options.screenshot.empty();
-    wo.vsync = options.screenshot.empty();
+    wo.vsync = options.screenshot.empty() && !options.fast;
     std::string why;
     auto ctx = RenderContext::create(wo, &why);
     if (!ctx) {
@@ -70,13 +73,16 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     RenderService& svc = tree.service<RenderService>();
     ui::UiRenderer ui_renderer;
     SdlInputTranslator input;
+    input.enable_controllers();
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     auto fps_start = last;
     int fps_frames = 0;
     int frame = 0;
-    bool fixed_step = !options.screenshot.empty();
+    bool fixed_step = !options.screenshot.empty() || options.fast;
+    std::optional<FastClock> fast_clock;
+    if (options.fast) fast_clock.emplace();
     while (!tree.quit_requested()) {
         SDL_Event e;
         glm::ivec2 window_px = ctx->drawable_size();
@@ -90,6 +96,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         // A screenshot shows the same frame on a fast and a slow machine.
         if (fixed_step) dt = SceneTree::PHYSICS_DELTA;
         tree.step(std::min(dt, 0.25));
+        if (fast_clock) fast_clock->next_frame();
 
         glm::ivec2 size = ctx->drawable_size();
         renderer.draw(tree, 0, size);

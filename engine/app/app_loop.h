@@ -21,9 +21,11 @@ struct AppLoopOptions {
     int frames = -1;
     /// Hidden window (screenshot runs on machines without a visible display).
     bool hidden = false;
+    /// Frames of exactly 1/60 s on the clocks of a fast run (`FastClock`), without vsync.
+    bool fast = false;
 };
 
-/// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N).
+/// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast.
 /// A screenshot without --frames takes the picture after 60 frames.
 AppLoopOptions app_loop_options_from_command_line();
 

@@ -77,6 +77,12 @@ void set_fake_ticks_msec(int64_t msec) {
     g_fake_usec.store(msec * 1000);
 }
 
+void set_fake_time(double unix, int64_t usec) {
+    start_faking();
+    g_fake_unix.store(unix);
+    g_fake_usec.store(usec);
+}
+
 void use_real_clock() { g_fake.store(false); }
 
 bool is_fake() { return g_fake.load(); }

@@ -36,6 +36,8 @@ void set_fake_unix_time(double unix);
 void advance_fake(double seconds);
 /// Freezes the monotonic clock at `msec`; the wall clock freezes too, where it stands.
 void set_fake_ticks_msec(int64_t msec);
+/// Sets both fake clocks at once: the wall clock to `unix`, the monotonic clock to `usec`.
+void set_fake_time(double unix, int64_t usec);
 /// Back to the real clocks.
 void use_real_clock();
 /// Whether the fakes are in force.

@@ -2,6 +2,7 @@
 // The process's command line (without the program name), and the engine's own
 // options on it; the game reads its own words through `value` and `has`. Main thread only.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,13 @@ bool has(std::string_view flag);
 /// absent or when the next argument is another "--" option.
 std::optional<std::string> value(std::string_view flag);
 
-/// --headless, or no display to open a window on (no DISPLAY or WAYLAND_DISPLAY,
-/// and SDL_VIDEODRIVER is not "offscreen").
+/// --headless, --fast without --screenshot, or no display to open a window on (no DISPLAY
+/// or WAYLAND_DISPLAY, and SDL_VIDEODRIVER is not "offscreen").
 bool headless();
+/// --fast: frames as fast as the machine allows, on clocks that advance one frame per step.
+bool fast();
+/// --seed N: the game-wide generator's seed; nullopt when absent or not a whole number >= 0.
+std::optional<uint64_t> seed();
 /// --user-dir DIR
 std::optional<std::string> user_dir();
 /// --scene PATH
@@ -33,5 +38,20 @@ int quit_after_frames();
 std::optional<std::string> screenshot();
 /// --frames N; -1 when absent or not a whole number >= 0.
 int frames();
+
+/// What an option takes after it ("--name value" or "--name=value").
+enum class Takes { Nothing, Value, OptionalValue, Count };
+struct Option {
+    std::string_view name;
+    Takes takes = Takes::Nothing;
+    uint64_t most = INT32_MAX;  ///< the largest count taken
+};
+/// The engine's own options above.
+std::vector<Option> engine_options();
+/// Checks the command line against `known`, before anything starts: an argument that
+/// looks like an option but is none of them gets a warning line; an option without the
+/// value it needs (at the end, or followed by another "--" option) or a count that is not
+/// a whole number from 0 to its `most` is an error: false, with one line saying which in `error`.
+bool check(const std::vector<Option>& known, std::string* error);
 
 }  // namespace eng::cmdline

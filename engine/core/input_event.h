@@ -11,7 +11,8 @@
 namespace eng {
 
 struct InputEvent {
-    enum class Kind { Key, MouseButton, MouseMotion, MouseWheel, Touch, TouchDrag, Text, Action, Back };
+    enum class Kind { Key, MouseButton, MouseMotion, MouseWheel, Touch, TouchDrag, Text, Action, Back,
+                      JoypadButton, JoypadMotion };
     explicit InputEvent(Kind k) : kind(k) {}
     virtual ~InputEvent() = default;
 
@@ -68,6 +69,26 @@ struct TextInputEvent : InputEvent {
     TextInputEvent() : InputEvent(Kind::Text) {}
     std::string text;       ///< committed UTF-8 text
     std::string composing;  ///< IME composition in progress
+};
+
+/// A game controller's button, numbered as SDL's game-controller buttons (d-pad included).
+struct JoypadButtonEvent : InputEvent {
+    JoypadButtonEvent() : InputEvent(Kind::JoypadButton) {}
+    int device = 0;  ///< the controller's instance id
+    int button = 0;
+    bool pressed = false;
+};
+
+/// A game controller's stick or trigger entering or leaving a direction: sent when the
+/// axis crosses JOY_AXIS_THRESHOLD, not for every small movement, so one push is one step.
+struct JoypadMotionEvent : InputEvent {
+    static constexpr float JOY_AXIS_THRESHOLD = 0.5f;
+    JoypadMotionEvent() : InputEvent(Kind::JoypadMotion) {}
+    int device = 0;
+    int axis = 0;        ///< SDL's game-controller axis number
+    float value = 0.0f;  ///< -1 … 1
+    /// -1, 0 or +1: the direction the axis is pushed past the threshold.
+    int direction() const { return value <= -JOY_AXIS_THRESHOLD ? -1 : value >= JOY_AXIS_THRESHOLD ? 1 : 0; }
 };
 
 /// The Android back key (Escape on a desktop keyboard is a KeyEvent).

@@ -1,5 +1,6 @@
 #include "engine/core/random.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -27,9 +28,22 @@ uint64_t entropy_seed() {
     return (hi << 32 ^ lo) ^ now;
 }
 
+// Where generators made without a seed take theirs: entropy until the game-wide generator
+// is seeded, then a sequence of that seed, so a seeded run makes the same local
+// generators in the same order. Atomic, as resource loads may build nodes on workers.
+std::atomic<uint64_t>& local_seed_stream() {
+    static std::atomic<uint64_t> stream{entropy_seed()};
+    return stream;
+}
+
+uint64_t next_local_seed() {
+    uint64_t x = local_seed_stream().fetch_add(0x9E3779B97F4A7C15ull);
+    return splitmix64(x);
+}
+
 }  // namespace
 
-Rng::Rng() { randomize(); }
+Rng::Rng() { seed(next_local_seed()); }
 
 Rng::Rng(uint64_t seed_value) { seed(seed_value); }
 
@@ -95,8 +109,16 @@ Rng g_rng;
 
 }  // namespace
 
-void seed(uint64_t seed_value) { g_rng.seed(seed_value); }
-void randomize() { g_rng.randomize(); }
+void seed(uint64_t seed_value) {
+    g_rng.seed(seed_value);
+    // Apart from the game-wide sequence, so local generators do not repeat its numbers.
+    local_seed_stream().store(seed_value ^ 0xD1B54A32D192ED03ull);
+}
+
+void randomize() {
+    g_rng.randomize();
+    local_seed_stream().store(entropy_seed());
+}
 double randf() { return g_rng.randf(); }
 double randf_range(double a, double b) { return g_rng.randf_range(a, b); }
 uint32_t randi() { return g_rng.randi(); }

@@ -15,7 +15,9 @@ namespace eng {
 /// A local generator with its own seed.
 class Rng {
 public:
-    /// Seeded from the system's entropy.
+    /// Seeded from the system's entropy, or, once the game-wide generator has been seeded,
+    /// from a sequence of that seed: a seeded run makes its generators in the same order
+    /// and so repeats their numbers too.
     Rng();
     explicit Rng(uint64_t seed);
 
@@ -52,7 +54,7 @@ private:
 
 }  // namespace eng
 
-/// The game-wide generator: seeded from entropy at start, main thread only.
+/// The game-wide generator: seeded from entropy at start (or by `--seed N`), main thread only.
 namespace eng::random {
 
 void seed(uint64_t seed);

@@ -1,5 +1,6 @@
 #include "engine/input/input_map.h"
 
+#include <SDL_gamecontroller.h>
 #include <SDL_keycode.h>
 
 namespace eng {
@@ -27,6 +28,20 @@ void InputMap::reset() {
         add_action(name);
         for (int32_t k : keys) action_add_key(name, k);
     }
+    // A controller steps the same way: the d-pad, and the left stick pushed past halfway.
+    const struct {
+        const char* action;
+        int button, axis, direction;
+    } pad[] = {
+        {"ui_left", SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_AXIS_LEFTX, -1},
+        {"ui_right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_AXIS_LEFTX, 1},
+        {"ui_up", SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_AXIS_LEFTY, -1},
+        {"ui_down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_AXIS_LEFTY, 1},
+    };
+    for (const auto& p : pad) {
+        action_add_joypad_button(p.action, p.button);
+        action_add_joypad_axis(p.action, p.axis, p.direction);
+    }
 }
 
 void InputMap::add_action(const std::string& a) {
@@ -52,6 +67,20 @@ void InputMap::action_add_key(const std::string& a, int32_t keycode) {
 void InputMap::action_add_mouse_button(const std::string& a, int button) {
     add_action(a);
     ActionBinding b{ActionBinding::Kind::MouseButton, button};
+    auto& list = actions_[a];
+    if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
+}
+
+void InputMap::action_add_joypad_button(const std::string& a, int button) {
+    add_action(a);
+    ActionBinding b{ActionBinding::Kind::JoypadButton, button};
+    auto& list = actions_[a];
+    if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
+}
+
+void InputMap::action_add_joypad_axis(const std::string& a, int axis, int direction) {
+    add_action(a);
+    ActionBinding b{ActionBinding::Kind::JoypadAxis, axis, direction < 0 ? -1 : 1};
     auto& list = actions_[a];
     if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
 }
@@ -83,6 +112,21 @@ bool InputMap::event_is_action(const InputEvent& e, std::string_view action, boo
             auto& m = static_cast<const MouseButtonEvent&>(e);
             if (m.button == b.code) {
                 if (pressed) *pressed = m.pressed;
+                return true;
+            }
+        }
+        if (b.kind == ActionBinding::Kind::JoypadButton && e.kind == InputEvent::Kind::JoypadButton) {
+            auto& j = static_cast<const JoypadButtonEvent&>(e);
+            if (j.button == b.code) {
+                if (pressed) *pressed = j.pressed;
+                return true;
+            }
+        }
+        if (b.kind == ActionBinding::Kind::JoypadAxis && e.kind == InputEvent::Kind::JoypadMotion) {
+            // Either way along the bound axis: pushed toward the binding's side is a press, else a release.
+            auto& j = static_cast<const JoypadMotionEvent&>(e);
+            if (j.axis == b.code) {
+                if (pressed) *pressed = j.direction() == b.direction;
                 return true;
             }
         }
@@ -139,6 +183,27 @@ void InputState::feed(const InputEvent& e) {
             buttons_.insert(m.button);
         else
             buttons_.erase(m.button);
+    } else if (e.kind == InputEvent::Kind::JoypadButton) {
+        auto& j = static_cast<const JoypadButtonEvent&>(e);
+        const int64_t id = int64_t(j.device) << 32 | uint32_t(j.button);
+        bool was = pad_buttons_.count(id) > 0;
+        if (j.pressed == was) return;
+        if (j.pressed)
+            pad_buttons_.insert(id);
+        else
+            pad_buttons_.erase(id);
+    } else if (e.kind == InputEvent::Kind::JoypadMotion) {
+        // An axis holds at most one of its two directions; only the side that changed is pressed or released.
+        auto& j = static_cast<const JoypadMotionEvent&>(e);
+        int& held = pad_directions_[int64_t(j.device) << 32 | uint32_t(j.axis)];
+        const int was = held, now = j.direction();
+        if (was == now) return;
+        held = now;
+        for (const std::string& a : map.actions())
+            for (const ActionBinding& b : map.bindings(a))
+                if (b.kind == ActionBinding::Kind::JoypadAxis && b.code == j.axis && (b.direction == was || b.direction == now))
+                    set(a, b.direction == now);
+        return;
     } else {
         return;
     }
@@ -177,6 +242,8 @@ void InputState::action_press(const std::string& action, bool pressed) { set(act
 void InputState::release_all() {
     keys_.clear();
     buttons_.clear();
+    pad_buttons_.clear();
+    pad_directions_.clear();
     for (auto& [name, s] : states_) {
         if (s.pressed) {
             s.held = 1;

@@ -17,8 +17,9 @@ namespace eng {
 
 /// What an action is bound to.
 struct ActionBinding {
-    enum class Kind { Key, MouseButton } kind = Kind::Key;
-    int32_t code = 0;  ///< SDL keycode, or mouse button 1..3
+    enum class Kind { Key, MouseButton, JoypadButton, JoypadAxis } kind = Kind::Key;
+    int32_t code = 0;   ///< SDL keycode, mouse button 1..3, game-controller button or axis
+    int direction = 0;  ///< an axis binding: -1 or +1, the way the axis is pushed
     bool operator==(const ActionBinding&) const = default;
 };
 
@@ -31,6 +32,10 @@ public:
     bool has_action(const std::string& action) const;
     void action_add_key(const std::string& action, int32_t keycode);
     void action_add_mouse_button(const std::string& action, int button);
+    /// A game-controller button (SDL_CONTROLLER_BUTTON_*), on any controller.
+    void action_add_joypad_button(const std::string& action, int button);
+    /// A game-controller axis (SDL_CONTROLLER_AXIS_*) pushed toward `direction` (-1 or +1).
+    void action_add_joypad_axis(const std::string& action, int axis, int direction);
     void action_erase_events(const std::string& action);
     const std::vector<ActionBinding>& bindings(const std::string& action) const;
     std::vector<std::string> actions() const;
@@ -39,7 +44,8 @@ public:
     bool event_is_action(const InputEvent& event, std::string_view action, bool* pressed = nullptr) const;
     /// True for a press of the action (not a release, not a key repeat unless `allow_echo`).
     bool is_action_press(const InputEvent& event, std::string_view action, bool allow_echo = false) const;
-    /// Removes every action, then adds the toolkit's navigation actions (ui_left … ui_cancel).
+    /// Removes every action, then adds the toolkit's navigation actions (ui_left … ui_cancel);
+    /// the four directions also answer a controller's d-pad and left stick.
     void reset();
 
 private:
@@ -83,6 +89,8 @@ private:
     SceneTree& tree_;
     std::unordered_set<int32_t> keys_;
     std::unordered_set<int> buttons_;
+    std::unordered_set<int64_t> pad_buttons_;          // device << 32 | button
+    std::unordered_map<int64_t, int> pad_directions_;  // device << 32 | axis -> -1, 0, +1
     std::unordered_map<std::string, State> states_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "engine/core/log.h"
+
 namespace eng {
 
 int SdlInputTranslator::finger_index(int64_t id, bool down) {
@@ -20,8 +22,54 @@ int SdlInputTranslator::finger_index(int64_t id, bool down) {
     return index;
 }
 
+SdlInputTranslator::~SdlInputTranslator() {
+    for (auto& [id, pad] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
+}
+
+bool SdlInputTranslator::enable_controllers() {
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log::warning(std::string("[Input] 手柄不可用: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<InputEvent> SdlInputTranslator::translate(const SDL_Event& e, glm::vec2 px) {
     switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            // `which` is the device index here; events name the controller by its instance id.
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+                controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+            return nullptr;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+                SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+                controllers_.erase(it);
+            }
+            std::erase_if(axis_directions_, [&](const auto& entry) { return (entry.first >> 32) == e.cdevice.which; });
+            return nullptr;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            auto b = std::make_unique<JoypadButtonEvent>();
+            b->device = e.cbutton.which;
+            b->button = e.cbutton.button;
+            b->pressed = e.type == SDL_CONTROLLERBUTTONDOWN;
+            return b;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            auto m = std::make_unique<JoypadMotionEvent>();
+            m->device = e.caxis.which;
+            m->axis = e.caxis.axis;
+            m->value = std::max(-1.0f, float(e.caxis.value) / 32767.0f);
+            // Only a change of direction is an event: a stick resting past halfway steps once.
+            int& held = axis_directions_[int64_t(m->device) << 32 | uint32_t(m->axis)];
+            if (m->direction() == held) return nullptr;
+            held = m->direction();
+            return m;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.keysym.sym == SDLK_AC_BACK) {

@@ -9,6 +9,13 @@ namespace eng::os {
 namespace {
 
 std::function<void(const std::string&)> open_url_hook;
+std::optional<bool> debug_build_override;
+
+#ifdef NDEBUG
+constexpr bool DEBUG_BUILD = false;
+#else
+constexpr bool DEBUG_BUILD = true;
+#endif
 
 const char* built_for() {
 #if defined(__ANDROID__)
@@ -35,6 +42,10 @@ bool is_web_address(std::string_view url) {
 }  // namespace
 
 std::string name() { return built_for(); }
+
+bool is_debug_build() { return debug_build_override.value_or(DEBUG_BUILD); }
+
+void set_debug_build_override(std::optional<bool> debug) { debug_build_override = debug; }
 
 bool open_url(std::string_view url) {
     if (!is_web_address(url)) return false;

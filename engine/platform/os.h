@@ -1,8 +1,9 @@
 #pragma once
-// What the game asks of the operating system: its name, and opening a web page
-// in the system's browser.
+// What the game asks of the operating system and the build: the system's name,
+// whether this is a debug build, and opening a web page in the system's browser.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ namespace eng::os {
 
 /// "Android", "Linux", "Windows", "macOS" or "Unknown": the system the build is for.
 std::string name();
+
+/// Whether this is a debug build: what the store plug-in and its ad network are told.
+bool is_debug_build();
+/// Makes `is_debug_build` answer `debug` whatever the build type (tests); nullopt gives the build's own answer back.
+void set_debug_build_override(std::optional<bool> debug);
 
 /// Opens an http:// or https:// address in the system's web browser; false for any other text.
 /// @note The address is handed to the browser as one argument, never through a shell.

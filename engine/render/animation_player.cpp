@@ -132,4 +132,9 @@ void AnimationPlayer::apply(const Animation& anim, float t) {
     for (Skeleton3D* s : touched) s->update_pose();
 }
 
+void AnimationPlayer::write_digest(StateDigest& digest) const {
+    digest.add(current_animation());
+    digest.add(double(position_));
+}
+
 }  // namespace eng

@@ -10,10 +10,11 @@
 #include "engine/core/signal.h"
 #include "engine/render/animation.h"
 #include "engine/scene/node3d.h"
+#include "engine/scene/state_digest.h"
 
 namespace eng {
 
-class AnimationPlayer : public Node {
+class AnimationPlayer : public Node, public DigestSource {
 public:
     explicit AnimationPlayer(std::string name = "AnimationPlayer") : Node(std::move(name)) {}
     const char* kind() const override { return "AnimationPlayer"; }
@@ -39,6 +40,8 @@ public:
     const std::string& assigned_animation() const { return current_; }
     float current_animation_position() const { return position_; }
     float current_animation_length() const;
+    /// The clip and where it stands.
+    void write_digest(StateDigest& digest) const override;
     /// Moves the playhead and applies the pose there.
     void seek(float seconds);
     /// Advances the playing clip; the tree's frame step calls it.

@@ -107,4 +107,13 @@ const MultiMesh& CPUParticles3D::instances_for(const glm::mat3& camera_basis) co
     return instances_;
 }
 
+void CPUParticles3D::write_digest(StateDigest& digest) const {
+    digest.add(int64_t(emitting));
+    for (const Particle& p : particles_) {
+        if (!p.alive) continue;
+        digest.add(p.position);
+        digest.add(double(p.age));
+    }
+}
+
 }  // namespace eng

@@ -11,10 +11,11 @@
 
 #include "engine/core/random.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/scene/state_digest.h"
 
 namespace eng {
 
-class CPUParticles3D : public GeometryInstance3D {
+class CPUParticles3D : public GeometryInstance3D, public DigestSource {
 public:
     explicit CPUParticles3D(std::string name = "CPUParticles3D");
     const char* kind() const override { return "CPUParticles3D"; }
@@ -47,6 +48,8 @@ public:
     const MultiMesh& instances_for(const glm::mat3& camera_basis) const;
     const MeshPtr& draw_mesh() const;
     const StandardMaterial& draw_material() const;
+    /// Every living particle's place and age.
+    void write_digest(StateDigest& digest) const override;
 
 protected:
     void _process(double delta) override { simulate(delta); }

@@ -82,9 +82,14 @@ struct ClipMaker {
         return a;
     }
     void rot(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::vec3> euler_keys) {
+        std::vector<glm::quat> keys;
+        for (const glm::vec3& e : euler_keys) keys.push_back(glm::quat(e));
+        rotq(a, bone, std::move(t), std::move(keys));
+    }
+    void rotq(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::quat> keys) {
         AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Rotation, skeleton_path, bone);
         tr.times = std::move(t);
-        for (const glm::vec3& e : euler_keys) tr.rotations.push_back(glm::quat(e));
+        tr.rotations = std::move(keys);
     }
     void pos(Animation& a, const std::string& bone, std::vector<float> t, std::vector<glm::vec3> keys) {
         AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Position, skeleton_path, bone);
@@ -104,11 +109,12 @@ int add_skeleton(ModelData& m, const std::vector<ModelBone>& bones, int parent =
     return m.add_node(n);
 }
 
-ModelBone bone(const std::string& name, int parent, glm::vec3 pos) {
+ModelBone bone(const std::string& name, int parent, glm::vec3 pos, glm::quat rot = {1, 0, 0, 0}) {
     ModelBone b;
     b.name = name;
     b.parent = parent;
     b.position = pos;
+    b.rotation = rot;
     return b;
 }
 
@@ -132,16 +138,29 @@ HeroLook hero_look(const std::string& p) {
     return l;
 }
 
+// How far the arms hang down from straight out to the side (radians about z): relaxed at
+// the sides, a little away from the body.
+constexpr float ARM_HANG = 1.2f;
+
+/// An arm's pose: hanging (the rest pose), then swung `forward` radians about x at the shoulder
+/// (positive raises the hand forward) and lifted `out` radians away from the body.
+/// `side` is +1 for the right arm (which the mesh builds out toward -x), -1 for the left.
+glm::quat arm_pose(float side, float forward = 0.0f, float out = 0.0f) {
+    return glm::angleAxis(-forward, glm::vec3(1, 0, 0)) * glm::angleAxis(side * (ARM_HANG - out), glm::vec3(0, 0, 1));
+}
+
 void build_hero(ModelData& m, const std::string& p) {
     HeroLook look = hero_look(p);
     bool female = has_any(p, {"female", "girl", "woman"});
-    // Model units: about 0.62 tall; the hero's body shows it at twice that. Faces +z.
+    // Model units: about 0.62 tall; the hero's body shows it at twice that. Faces +z. The arms
+    // are built straight out to the side and hang at rest through their bones' rest turn, so the
+    // hand items mounted on the arm bones ride down with them.
     int skel = add_skeleton(m, {
         bone("root", -1, {0, 0, 0}),
         bone("torso", 0, {0, 0.15f, 0}),
         bone("head", 1, {0, 0.20f, 0}),
-        bone("arm-right", 1, {-0.12f, 0.17f, 0}),
-        bone("arm-left", 1, {0.12f, 0.17f, 0}),
+        bone("arm-right", 1, {-0.12f, 0.17f, 0}, arm_pose(1.0f)),
+        bone("arm-left", 1, {0.12f, 0.17f, 0}, arm_pose(-1.0f)),
         bone("leg-right", 0, {-0.055f, 0.15f, 0}),
         bone("leg-left", 0, {0.055f, 0.15f, 0}),
     });
@@ -165,7 +184,7 @@ void build_hero(ModelData& m, const std::string& p) {
         parts.add(s < 0 ? "PupilR" : "PupilL", prim(std::make_shared<SphereMesh>(0.013f, 0.026f, 8, 5), eye),
                   {0.05f * s, 0.14f, 0.14f}, {1, 0, 0, 0}, glm::vec3(1), skel, "head");
     }
-    // Arms hang out and a little forward, so the hand ends where the mount table puts hand items.
+    // Each arm reaches out and a little forward, so the hand ends where the mount table puts hand items.
     for (int s : {-1, 1}) {
         std::string b = s < 0 ? "arm-right" : "arm-left";
         glm::vec3 hand(0.25f * s, -0.05f, 0.1f);
@@ -185,23 +204,26 @@ void build_hero(ModelData& m, const std::string& p) {
 
     ClipMaker c{m, m.node_path(skel)};
     const glm::vec3 z(0.0f);
+    const glm::quat right = arm_pose(1.0f), left = arm_pose(-1.0f);
     auto swing = [&](Animation& a, float period, float legs, float arms, float bob, float lean) {
         std::vector<float> t = {0, period * 0.25f, period * 0.5f, period * 0.75f, period};
         c.rot(a, "leg-right", t, {{legs, 0, 0}, z, {-legs, 0, 0}, z, {legs, 0, 0}});
         c.rot(a, "leg-left", t, {{-legs, 0, 0}, z, {legs, 0, 0}, z, {-legs, 0, 0}});
-        // The arms stand out sideways, so they swing about the vertical axis, against the legs.
-        c.rot(a, "arm-right", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
-        c.rot(a, "arm-left", t, {{0, arms, 0}, z, {0, -arms, 0}, z, {0, arms, 0}});
+        // The hanging arms swing forward and back, each against its leg.
+        c.rotq(a, "arm-right", t, {arm_pose(1, arms), right, arm_pose(1, -arms), right, arm_pose(1, arms)});
+        c.rotq(a, "arm-left", t, {arm_pose(-1, -arms), left, arm_pose(-1, arms), left, arm_pose(-1, -arms)});
         glm::vec3 up(0, 0.15f + bob, 0), mid(0, 0.15f, 0);
         c.pos(a, "torso", t, {mid, up, mid, up, mid});
         c.rot(a, "torso", {0, period}, {{lean, 0, 0}, {lean, 0, 0}});
     };
     {
+        // Breathing: the chest rises a little and the arms ease out and back at the sides.
         auto a = c.clip("", "idle", 2.0f, true);
         c.pos(*a, "torso", {0, 1, 2}, {{0, 0.15f, 0}, {0, 0.157f, 0}, {0, 0.15f, 0}});
-        c.rot(*a, "arm-right", {0, 1, 2}, {z, {0, 0, -0.08f}, z});
-        c.rot(*a, "arm-left", {0, 1, 2}, {z, {0, 0, 0.08f}, z});
+        c.rotq(*a, "arm-right", {0, 1, 2}, {right, arm_pose(1, 0.03f, 0.07f), right});
+        c.rotq(*a, "arm-left", {0, 1, 2}, {left, arm_pose(-1, 0.03f, 0.07f), left});
         c.rot(*a, "head", {0, 1, 2}, {z, {0.05f, 0.06f, 0}, z});
+        for (const char* leg : {"leg-right", "leg-left"}) c.rot(*a, leg, {0, 2}, {z, z});
     }
     swing(*c.clip("", "walk", 0.8f, true), 0.8f, 0.5f, 0.45f, 0.012f, 0.0f);
     swing(*c.clip("", "run", 0.5f, true), 0.5f, 0.85f, 0.8f, 0.025f, 0.25f);
@@ -209,17 +231,20 @@ void build_hero(ModelData& m, const std::string& p) {
         auto a = c.clip("", "die", 1.0f, false);
         c.rot(*a, "root", {0, 0.35f, 0.7f, 1.0f}, {z, {-0.6f, 0, 0}, {-1.5f, 0, 0}, {-1.5f, 0, 0}});
         c.pos(*a, "root", {0, 0.7f, 1.0f}, {z, {0, 0.05f, -0.05f}, {0, 0.05f, -0.05f}});
-        c.rot(*a, "arm-right", {0, 0.7f}, {z, {0, 0, -0.9f}});
-        c.rot(*a, "arm-left", {0, 0.7f}, {z, {0, 0, 0.9f}});
+        // The arms fly up and out as the hero falls back.
+        c.rotq(*a, "arm-right", {0, 0.7f}, {right, arm_pose(1, 0.0f, ARM_HANG + 0.9f)});
+        c.rotq(*a, "arm-left", {0, 0.7f}, {left, arm_pose(-1, 0.0f, ARM_HANG + 0.9f)});
     }
-    // Melee: wind up high behind, strike forward and down. Shooting: raise the arm to aim, recoil.
-    // side: +1 for the right arm (which stands out toward -x), -1 for the left.
+    // Melee: from the side, up over the shoulder and behind, then forward over the top in a strike
+    // that ends ahead of the hero, and back down. Keys close enough that each turn takes the short way.
+    // Shooting: raise the arm forward to aim, recoil, lower it.
     auto melee = [&](Animation& a, const std::string& b, float side) {
-        c.rot(a, b, {0, 0.15f, 0.3f, 0.5f}, {z, {0, -0.5f * side, -1.1f * side}, {0, 1.2f * side, 0.3f * side}, z});
+        c.rotq(a, b, {0, 0.15f, 0.22f, 0.3f, 0.5f},
+               {arm_pose(side), arm_pose(side, -2.6f), arm_pose(side, -3.6f), arm_pose(side, -4.6f), arm_pose(side, -6.2832f)});
     };
     auto shoot = [&](Animation& a, const std::string& b, float side) {
-        glm::vec3 aim(0, 1.25f * side, -0.1f * side), recoil(0, 1.1f * side, -0.3f * side);
-        c.rot(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {z, aim, aim, recoil, z});
+        glm::quat aim = arm_pose(side, 1.5f), recoil = arm_pose(side, 1.75f);
+        c.rotq(a, b, {0, 0.15f, 0.3f, 0.35f, 0.6f}, {arm_pose(side), aim, aim, recoil, arm_pose(side)});
     };
     {
         auto a = c.clip("", "attack-melee-right", 0.5f, false);
@@ -500,6 +525,9 @@ void build_grave(ModelData& m, const std::string& p) {
     parts.add("Mound", prim(std::make_shared<BoxMesh>(glm::vec3(0.6f, 0.1f, 1.0f)), dirt), {0, 0.05f, 0.55f});
 }
 
+void build_house_body(Parts& parts, const MaterialPtr& wall, const MaterialPtr& wood, const MaterialPtr& glass,
+                      const MaterialPtr& roof);
+
 void build_house(ModelData& m, const std::string& p) {
     Parts parts{m};
     bool tent = has_any(p, {"tent"});
@@ -519,6 +547,45 @@ void build_house(ModelData& m, const std::string& p) {
         return;
     }
     MaterialPtr wall = mat({0.90f, 0.85f, 0.72f}), wood = mat({0.45f, 0.30f, 0.18f}), glass = mat({0.55f, 0.75f, 0.9f}, 0.2f);
+    if (has_any(p, {"manor", "mansion", "palace", "hall"})) {
+        // A lord's manor: a tall hall between two wings, a tower and a grand door.
+        MaterialPtr stone = mat({0.78f, 0.74f, 0.66f}, 0.9f), trim = mat({0.95f, 0.78f, 0.3f}, 0.4f, 0.6f);
+        parts.add("Hall", prim(std::make_shared<BoxMesh>(glm::vec3(3.6f, 3.2f, 2.8f)), wall), {0, 1.6f, 0});
+        parts.add("HallRoof", prim(std::make_shared<CylinderMesh>(0.0f, 2.6f, 1.6f, 4, 1), roof), {0, 4.0f, 0},
+                  euler(0, PI / 4, 0), {1.0f, 1.0f, 0.8f});
+        for (int s : {-1, 1}) {
+            parts.add(s < 0 ? "WingR" : "WingL", prim(std::make_shared<BoxMesh>(glm::vec3(2.2f, 2.2f, 2.4f)), stone),
+                      {2.9f * s, 1.1f, 0.1f});
+            parts.add(s < 0 ? "WingRoofR" : "WingRoofL", prim(std::make_shared<CylinderMesh>(0.0f, 1.7f, 1.1f, 4, 1), roof),
+                      {2.9f * s, 2.75f, 0.1f}, euler(0, PI / 4, 0), {0.9f, 1.0f, 1.0f});
+            for (int w = 0; w < 2; ++w)
+                parts.add("Window", prim(std::make_shared<BoxMesh>(glm::vec3(0.45f, 0.6f, 0.06f)), glass),
+                          {(2.9f + (w ? 0.5f : -0.5f)) * s, 1.3f, 1.32f});
+        }
+        parts.add("Tower", prim(std::make_shared<CylinderMesh>(0.7f, 0.7f, 5.2f, 16, 1), stone), {0, 2.6f, -1.0f});
+        parts.add("Spire", prim(std::make_shared<CylinderMesh>(0.0f, 0.85f, 1.6f, 16, 1), roof), {0, 6.0f, -1.0f});
+        parts.add("Door", prim(std::make_shared<BoxMesh>(glm::vec3(1.0f, 1.7f, 0.08f)), wood), {0, 0.85f, 1.41f});
+        parts.add("Lintel", prim(std::make_shared<BoxMesh>(glm::vec3(1.3f, 0.2f, 0.12f)), trim), {0, 1.8f, 1.42f});
+        for (int s : {-1, 1})
+            parts.add("HallWindow", prim(std::make_shared<BoxMesh>(glm::vec3(0.5f, 0.8f, 0.06f)), glass), {1.1f * s, 2.2f, 1.41f});
+        return;
+    }
+    // Small, medium and large houses differ in size.
+    const float size = has_any(p, {"small"}) ? 0.8f : has_any(p, {"large", "big"}) ? 1.3f : 1.0f;
+    if (size != 1.0f) {
+        const int first = int(m.nodes.size());
+        build_house_body(parts, wall, wood, glass, roof);
+        for (size_t i = size_t(first); i < m.nodes.size(); ++i) {
+            m.nodes[i].position *= size;
+            m.nodes[i].scale *= size;
+        }
+        return;
+    }
+    build_house_body(parts, wall, wood, glass, roof);
+}
+
+void build_house_body(Parts& parts, const MaterialPtr& wall, const MaterialPtr& wood, const MaterialPtr& glass,
+                      const MaterialPtr& roof) {
     parts.add("Walls", prim(std::make_shared<BoxMesh>(glm::vec3(3.0f, 2.0f, 2.6f)), wall), {0, 1.0f, 0});
     MeshBuilder b;  // a gabled roof overhanging the walls
     float w = 1.75f, d = 1.5f, y0 = 2.0f, y1 = 3.3f;
@@ -569,6 +636,34 @@ void build_wall(ModelData& m, const std::string& p) {
             parts.add("Post" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(0.12f, 1.0f, 0.12f)), wood), {-0.9f + 0.9f * i, 0.5f, 0});
         for (int i = 0; i < 2; ++i)
             parts.add("Rail" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(2.0f, 0.1f, 0.06f)), wood), {0, 0.4f + 0.4f * i, 0.08f});
+        return;
+    }
+    if (has_any(p, {"gate"})) {
+        // A gateway: two squat towers, an arch between them and a wooden double door.
+        MaterialPtr wood = mat({0.45f, 0.30f, 0.18f}), iron = mat({0.3f, 0.3f, 0.33f}, 0.5f, 0.6f);
+        for (int s : {-1, 1}) {
+            parts.add(s < 0 ? "TowerR" : "TowerL", prim(std::make_shared<BoxMesh>(glm::vec3(0.9f, 3.0f, 0.9f)), stone),
+                      {1.4f * s, 1.5f, 0});
+            parts.add(s < 0 ? "CapR" : "CapL", prim(std::make_shared<BoxMesh>(glm::vec3(1.05f, 0.3f, 1.05f)), dark),
+                      {1.4f * s, 3.15f, 0});
+        }
+        parts.add("Arch", prim(std::make_shared<BoxMesh>(glm::vec3(1.9f, 0.6f, 0.7f)), stone), {0, 2.5f, 0});
+        parts.add("Door", prim(std::make_shared<BoxMesh>(glm::vec3(1.9f, 2.2f, 0.12f)), wood), {0, 1.1f, 0});
+        for (float y : {0.5f, 1.6f})
+            parts.add("Band", prim(std::make_shared<BoxMesh>(glm::vec3(1.9f, 0.08f, 0.16f)), iron), {0, y, 0});
+        return;
+    }
+    if (has_any(p, {"wood", "palisade", "log"})) {
+        // A palisade of sharpened logs on a rail.
+        MaterialPtr wood = mat({0.55f, 0.38f, 0.22f}), bark = mat({0.42f, 0.28f, 0.16f});
+        for (int i = 0; i < 6; ++i) {
+            float x = -0.85f + 0.34f * float(i);
+            parts.add("Log" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.15f, 0.16f, 1.8f, 10, 1), wood),
+                      {x, 0.9f, 0});
+            parts.add("Point" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.0f, 0.15f, 0.35f, 10, 1), wood),
+                      {x, 1.97f, 0});
+        }
+        parts.add("Rail", prim(std::make_shared<BoxMesh>(glm::vec3(2.1f, 0.14f, 0.1f)), bark), {0, 1.2f, 0.17f});
         return;
     }
     // A stone wall piece with a darker footing and a row of capstones.
@@ -674,6 +769,7 @@ glm::vec3 item_color(const std::string& s) {
         {"silver", {0.8f, 0.82f, 0.86f}},   {"wood", {0.6f, 0.42f, 0.25f}},     {"bronze", {0.75f, 0.5f, 0.28f}},
         {"sapphire", {0.2f, 0.35f, 0.85f}}, {"amethyst", {0.6f, 0.35f, 0.85f}}, {"ruby", {0.85f, 0.1f, 0.2f}},
         {"obsidian", {0.12f, 0.1f, 0.15f}}, {"diamond", {0.75f, 0.95f, 1.0f}},  {"ice", {0.6f, 0.85f, 1.0f}},
+        {"leather", {0.55f, 0.36f, 0.2f}},
     };
     for (const Entry& e : table)
         if (s.find(e.word) != std::string::npos) return e.color;
@@ -702,10 +798,16 @@ void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
                 gem->emission_enabled = true;
                 gem->emission = col * 0.6f;
                 add("Gem", std::make_shared<SphereMesh>(0.04f, 0.08f, 12, 6), gem, {0, 0.4f, 0});
-            } else if (has_any(stem, {"axe", "hammer"})) {
+            } else if (has_any(stem, {"axe"})) {
+                // A double axe: two rounded blades either side of the haft.
+                add("Handle", std::make_shared<CylinderMesh>(0.015f, 0.018f, 0.46f, 8, 1), grip, {0, 0.14f, 0});
+                add("Socket", std::make_shared<BoxMesh>(glm::vec3(0.05f, 0.08f, 0.045f)), main, {0, 0.32f, 0});
+                for (int side : {-1, 1})
+                    add(side < 0 ? "BladeR" : "BladeL", std::make_shared<CylinderMesh>(0.1f, 0.1f, 0.014f, 20, 1), main,
+                        {0.085f * float(side), 0.32f, 0}, euler(PI / 2, 0, 0), {0.8f, 1.0f, 1.25f});
+            } else if (has_any(stem, {"hammer"})) {
                 add("Handle", std::make_shared<CylinderMesh>(0.015f, 0.018f, 0.42f, 8, 1), grip, {0, 0.12f, 0});
-                add("Head", std::make_shared<BoxMesh>(glm::vec3(has_any(stem, {"hammer"}) ? 0.1f : 0.22f, 0.1f, 0.04f)),
-                    main, {0, 0.3f, 0});
+                add("Head", std::make_shared<BoxMesh>(glm::vec3(0.1f, 0.1f, 0.04f)), main, {0, 0.3f, 0});
             } else if (has_any(stem, {"spear"})) {
                 add("Shaft", std::make_shared<CylinderMesh>(0.012f, 0.012f, 0.6f, 8, 1), grip, {0, 0.2f, 0});
                 add("Tip", std::make_shared<CylinderMesh>(0.0f, 0.03f, 0.1f, 8, 1), main, {0, 0.55f, 0});
@@ -763,10 +865,30 @@ void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
             break;
         case StandInKind::Armor:
             if (has_any(stem, {"cape"})) {
-                add("Cape", std::make_shared<BoxMesh>(glm::vec3(0.28f, 0.26f, 0.02f)), main, {0, -0.06f, -0.09f});
+                // A cape hanging from a collar, widening and curving round the back as it falls.
+                MeshBuilder b;
+                std::vector<glm::vec3> left, right;
+                for (int i = 0; i <= 8; ++i) {
+                    float t = float(i) / 8.0f, half = 0.09f + 0.07f * t, y = 0.02f - 0.26f * t, z = -0.09f - 0.03f * t;
+                    left.push_back(glm::vec3(-half, y, z) * k);
+                    right.push_back(glm::vec3(half, y, z - 0.01f) * k);
+                }
+                b.add_ribbon(left, right);
+                b.add_ribbon(right, left);
+                parts.add("Cape", b.commit(main), {0, 0, 0});
+                add("Collar", std::make_shared<TorusMesh>(0.07f, 0.09f, 18, 6), accent, {0, 0.025f, -0.06f}, {1, 0, 0, 0},
+                    {1.0f, 0.6f, 0.9f});
+                add("Clasp", std::make_shared<SphereMesh>(0.018f, 0.036f, 10, 5), accent, {0, 0.02f, 0.025f});
             } else {
-                add("Plate", std::make_shared<BoxMesh>(glm::vec3(0.24f, 0.22f, 0.16f)), main, {0, 0, 0});
-                add("Trim", std::make_shared<BoxMesh>(glm::vec3(0.245f, 0.03f, 0.165f)), accent, {0, -0.08f, 0});
+                // A breastplate: a chest tapering to the waist, round pauldrons and a belt.
+                add("Chest", std::make_shared<CylinderMesh>(0.15f, 0.12f, 0.2f, 6, 1), main, {0, 0.01f, 0}, euler(0, PI / 6, 0),
+                    {1.0f, 1.0f, 0.62f});
+                for (int side : {-1, 1})
+                    add(side < 0 ? "PauldronR" : "PauldronL", std::make_shared<SphereMesh>(0.06f, 0.08f, 14, 7), main,
+                        {0.13f * float(side), 0.09f, 0}, {1, 0, 0, 0}, {1.0f, 0.8f, 1.0f});
+                add("Belt", std::make_shared<CylinderMesh>(0.125f, 0.125f, 0.03f, 6, 1), accent, {0, -0.085f, 0},
+                    euler(0, PI / 6, 0), {1.0f, 1.0f, 0.64f});
+                add("Gorget", std::make_shared<TorusMesh>(0.045f, 0.065f, 16, 6), accent, {0, 0.11f, 0});
             }
             break;
         case StandInKind::Necklace:
@@ -774,9 +896,133 @@ void build_equipment(ModelData& m, StandInKind kind, const std::string& path) {
             add("Pendant", std::make_shared<SphereMesh>(0.018f, 0.036f, 10, 5), mat(col, 0.2f), {0, -0.05f, 0.02f});
             break;
         case StandInKind::Glove:
-            add("Glove", std::make_shared<SphereMesh>(0.05f, 0.08f, 12, 6), main, {0, 0, 0});
-            add("Cuff", std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.03f, 12, 1), accent, {0, -0.04f, 0});
+            // An open hand: palm, four fingers, a thumb out to the side and a cuff.
+            add("Palm", std::make_shared<BoxMesh>(glm::vec3(0.085f, 0.08f, 0.035f)), main, {0, 0, 0});
+            for (int i = 0; i < 4; ++i)
+                add("Finger", std::make_shared<CapsuleMesh>(0.011f, 0.05f + (i == 1 || i == 2 ? 0.012f : 0.0f), 8, 3), main,
+                    {-0.03f + 0.02f * float(i), 0.06f, 0});
+            add("Thumb", std::make_shared<CapsuleMesh>(0.012f, 0.045f, 8, 3), main, {0.055f, 0.005f, 0.005f},
+                euler(0, 0, -0.8f));
+            add("Cuff", std::make_shared<CylinderMesh>(0.05f, 0.055f, 0.035f, 14, 1), accent, {0, -0.055f, 0},
+                {1, 0, 0, 0}, {1.0f, 1.0f, 0.6f});
             break;
+        default: break;
+    }
+}
+
+// ---- things a bag holds --------------------------------------------------------------
+
+void build_carried(ModelData& m, StandInKind kind, const std::string& path) {
+    std::string stem = lower(std::filesystem::path(path).stem().string());
+    Parts parts{m};
+    auto add = [&](const std::string& n, std::shared_ptr<PrimitiveMesh> mesh, const MaterialPtr& mm, glm::vec3 pos,
+                   glm::quat rot = {1, 0, 0, 0}, glm::vec3 scale = glm::vec3(1)) {
+        mesh->set_material(mm);
+        parts.add(n, mesh, pos, rot, scale);
+    };
+    auto glowing = [](glm::vec3 c, float strength) {
+        auto g = std::static_pointer_cast<StandardMaterial>(mat(c, 0.15f));
+        g->emission_enabled = true;
+        g->emission = c * strength;
+        return MaterialPtr(g);
+    };
+    const glm::vec3 col = item_color(stem);
+    MaterialPtr gold = mat({0.95f, 0.78f, 0.3f}, 0.3f, 0.8f), paper = mat({0.93f, 0.88f, 0.74f}, 0.9f),
+                leather = mat({0.5f, 0.32f, 0.18f}, 0.8f);
+    switch (kind) {
+        case StandInKind::Potion: {
+            // A round flask with a neck and a cork, about a hand tall.
+            MaterialPtr glass = mat(has_any(stem, {"blue"}) ? glm::vec3(0.25f, 0.45f, 0.95f) : col, 0.15f);
+            add("Flask", std::make_shared<SphereMesh>(0.09f, 0.18f, 20, 10), glass, {0, 0.09f, 0});
+            add("Neck", std::make_shared<CylinderMesh>(0.035f, 0.04f, 0.08f, 12, 1), glass, {0, 0.2f, 0});
+            add("Lip", std::make_shared<TorusMesh>(0.03f, 0.045f, 14, 6), glass, {0, 0.24f, 0});
+            add("Cork", std::make_shared<CylinderMesh>(0.028f, 0.03f, 0.05f, 10, 1), leather, {0, 0.265f, 0});
+            break;
+        }
+        case StandInKind::Book: {
+            // A closed book lying a little open to the eye: cover, pages, spine and a gold clasp.
+            MaterialPtr cover = mat({0.55f, 0.16f, 0.14f}, 0.7f);
+            add("Cover", std::make_shared<BoxMesh>(glm::vec3(0.22f, 0.29f, 0.06f)), cover, {0, 0.145f, 0});
+            add("Pages", std::make_shared<BoxMesh>(glm::vec3(0.205f, 0.27f, 0.064f)), paper, {0.012f, 0.145f, 0});
+            add("Spine", std::make_shared<CylinderMesh>(0.032f, 0.032f, 0.29f, 12, 1), cover, {-0.11f, 0.145f, 0});
+            for (float y : {0.05f, 0.24f})
+                add("Band", std::make_shared<BoxMesh>(glm::vec3(0.02f, 0.02f, 0.07f)), gold, {-0.115f, y, 0});
+            add("Emblem", std::make_shared<SphereMesh>(0.035f, 0.02f, 14, 6), gold, {0.01f, 0.16f, 0.032f});
+            break;
+        }
+        case StandInKind::Egg: {
+            MaterialPtr shell = mat({0.95f, 0.9f, 0.75f}, 0.5f), spot = mat({0.55f, 0.75f, 0.45f}, 0.5f);
+            add("Shell", std::make_shared<SphereMesh>(0.1f, 0.2f, 24, 12), shell, {0, 0.13f, 0}, {1, 0, 0, 0}, {1.0f, 1.3f, 1.0f});
+            const glm::vec3 spots[] = {{0.06f, 0.17f, 0.07f}, {-0.07f, 0.1f, 0.06f}, {0.0f, 0.22f, -0.08f}, {0.08f, 0.07f, -0.04f}};
+            for (const glm::vec3& at : spots)
+                add("Spot", std::make_shared<SphereMesh>(0.025f, 0.05f, 10, 5), spot, at, {1, 0, 0, 0}, {1.0f, 1.0f, 0.5f});
+            break;
+        }
+        case StandInKind::Scroll: {
+            // A rolled parchment on its side, tied with a ribbon, with wooden knobs at the ends.
+            add("Roll", std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.28f, 16, 1), paper, {0, 0.05f, 0}, euler(0, 0, PI / 2));
+            add("Sheet", std::make_shared<BoxMesh>(glm::vec3(0.26f, 0.005f, 0.1f)), paper, {0, 0.003f, 0.06f});
+            for (int s : {-1, 1})
+                add("Knob", std::make_shared<SphereMesh>(0.03f, 0.06f, 10, 5), leather, {0.155f * float(s), 0.05f, 0});
+            add("Ribbon", std::make_shared<TorusMesh>(0.044f, 0.054f, 16, 6), mat({0.8f, 0.15f, 0.18f}), {0, 0.05f, 0},
+                euler(0, 0, PI / 2));
+            break;
+        }
+        case StandInKind::Token: {
+            // A thick coin standing up, with a raised rim and a star on its face.
+            MaterialPtr metal = mat({0.95f, 0.78f, 0.3f}, 0.3f, 0.85f);
+            add("Coin", std::make_shared<CylinderMesh>(0.1f, 0.1f, 0.025f, 28, 1), metal, {0, 0.1f, 0}, euler(PI / 2, 0, 0));
+            add("Rim", std::make_shared<TorusMesh>(0.085f, 0.1f, 28, 6), metal, {0, 0.1f, 0}, euler(PI / 2, 0, 0), {1, 1.6f, 1});
+            add("Star", std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.03f, 5, 1), metal, {0, 0.1f, 0.006f}, euler(PI / 2, 0, 0));
+            break;
+        }
+        case StandInKind::Bag: {
+            add("Body", std::make_shared<SphereMesh>(0.16f, 0.3f, 20, 10), leather, {0, 0.15f, 0}, {1, 0, 0, 0}, {1.0f, 1.0f, 0.75f});
+            add("Flap", std::make_shared<BoxMesh>(glm::vec3(0.22f, 0.12f, 0.03f)), mat({0.42f, 0.26f, 0.14f}), {0, 0.22f, 0.11f});
+            add("Buckle", std::make_shared<BoxMesh>(glm::vec3(0.05f, 0.04f, 0.02f)), gold, {0, 0.17f, 0.13f});
+            add("Strap", std::make_shared<TorusMesh>(0.1f, 0.12f, 20, 6), leather, {0, 0.3f, 0}, euler(PI / 2, 0, 0));
+            break;
+        }
+        case StandInKind::Gem: {
+            // A cut stone: a wide crown over a pointed base, faceted.
+            glm::vec3 c = has_any(stem, {"rainbow"}) ? glm::vec3(0.85f, 0.4f, 0.9f)
+                          : has_any(stem, {"moon"}) ? glm::vec3(0.75f, 0.85f, 1.0f)
+                          : has_any(stem, {"rune"})  ? glm::vec3(0.45f, 0.5f, 0.6f)
+                          : has_any(stem, {"socket"}) ? glm::vec3(0.35f, 0.75f, 0.55f)
+                                                      : col;
+            auto facet = std::static_pointer_cast<StandardMaterial>(glowing(c, 0.25f));
+            facet->flat_shading = true;
+            facet->roughness = 0.1f;
+            add("Crown", std::make_shared<CylinderMesh>(0.06f, 0.1f, 0.05f, 8, 1), facet, {0, 0.145f, 0});
+            add("Pavilion", std::make_shared<CylinderMesh>(0.1f, 0.0f, 0.12f, 8, 1), facet, {0, 0.06f, 0});
+            if (has_any(stem, {"rune"}))
+                add("Rune", std::make_shared<BoxMesh>(glm::vec3(0.02f, 0.06f, 0.01f)), glowing({0.4f, 0.8f, 1.0f}, 1.0f),
+                    {0, 0.12f, 0.09f});
+            break;
+        }
+        case StandInKind::Boots: {
+            MaterialPtr boot = mat(has_any(stem, {"golden", "gold"}) ? glm::vec3(0.95f, 0.78f, 0.3f) : glm::vec3(0.45f, 0.3f, 0.2f), 0.6f);
+            for (int s : {-1, 1}) {
+                float x = 0.07f * float(s);
+                add("Shaft", std::make_shared<CylinderMesh>(0.045f, 0.045f, 0.16f, 12, 1), boot, {x, 0.11f, -0.01f});
+                add("Foot", std::make_shared<BoxMesh>(glm::vec3(0.085f, 0.05f, 0.16f)), boot, {x, 0.025f, 0.03f});
+                add("Cuff", std::make_shared<TorusMesh>(0.04f, 0.054f, 14, 6), gold, {x, 0.19f, -0.01f});
+            }
+            break;
+        }
+        case StandInKind::Lantern: {
+            MaterialPtr iron = mat({0.3f, 0.3f, 0.33f}, 0.5f, 0.6f);
+            add("Base", std::make_shared<CylinderMesh>(0.08f, 0.09f, 0.03f, 12, 1), iron, {0, 0.015f, 0});
+            add("Crystal", std::make_shared<SphereMesh>(0.07f, 0.18f, 14, 8), glowing({0.6f, 0.85f, 1.0f}, 1.2f), {0, 0.12f, 0});
+            for (int i = 0; i < 4; ++i) {
+                float a = float(i) * PI / 2;
+                add("Bar", std::make_shared<CylinderMesh>(0.008f, 0.008f, 0.2f, 6, 1), iron,
+                    {0.08f * std::cos(a), 0.12f, 0.08f * std::sin(a)});
+            }
+            add("Top", std::make_shared<CylinderMesh>(0.03f, 0.09f, 0.05f, 12, 1), iron, {0, 0.245f, 0});
+            add("Handle", std::make_shared<TorusMesh>(0.03f, 0.04f, 14, 6), iron, {0, 0.29f, 0}, euler(PI / 2, 0, 0));
+            break;
+        }
         default: break;
     }
 }
@@ -787,12 +1033,22 @@ StandInKind stand_in_kind(const std::string& path) {
     std::string p = lower(path);
     std::string stem = lower(std::filesystem::path(path).stem().string());
     // Equipment first: item names are specific and would otherwise match decor words ("wood_", "rock").
-    if (has_any(stem, {"bow"}) && !has_any(stem, {"elbow"})) return StandInKind::Bow;
+    if (has_any(stem, {"bow"}) && !has_any(stem, {"elbow", "rainbow"})) return StandInKind::Bow;
     if (has_any(stem, {"shield"})) return StandInKind::Shield;
     if (has_any(stem, {"glove", "gauntlet"})) return StandInKind::Glove;
     if (has_any(stem, {"necklace", "amulet", "pendant"})) return StandInKind::Necklace;
     if (has_any(stem, {"hat", "helm", "crown", "hood"})) return StandInKind::Hat;
-    if (has_any(stem, {"armor", "armour", "cape", "cloak", "robe", "boots"})) return StandInKind::Armor;
+    if (has_any(stem, {"boots", "shoe", "trainer"})) return StandInKind::Boots;
+    if (has_any(stem, {"armor", "armour", "cape", "cloak", "robe"})) return StandInKind::Armor;
+    // What a bag holds, before the decor words that some of them carry ("stone", "lamp").
+    if (has_any(stem, {"potion", "flask", "elixir", "bottle"})) return StandInKind::Potion;
+    if (has_any(stem, {"book", "tome"})) return StandInKind::Book;
+    if (has_any(stem, {"egg"})) return StandInKind::Egg;
+    if (has_any(stem, {"scroll"})) return StandInKind::Scroll;
+    if (has_any(stem, {"token", "coin", "medal"})) return StandInKind::Token;
+    if (has_any(stem, {"backpack", "bag", "pouch", "satchel"})) return StandInKind::Bag;
+    if (has_any(stem, {"lantern", "crystal_lamp"})) return StandInKind::Lantern;
+    if (has_any(stem, {"gem", "shard", "crystal", "jewel", "rune", "socket"})) return StandInKind::Gem;
     if (has_any(stem, {"sword", "claymore", "axe", "spear", "wand", "staff", "hammer", "dagger", "arrow", "mace", "blade"}))
         return StandInKind::Weapon;
     // Heroes and the dungeon pack's characters share the mini-character rig.
@@ -807,8 +1063,11 @@ StandInKind stand_in_kind(const std::string& path) {
         return StandInKind::MonsterBlob;
     if (has_any(stem, {"tree", "pine", "bush", "birch", "oak"})) return StandInKind::Tree;
     if (has_any(stem, {"grave", "tomb", "coffin", "cross", "crypt"})) return StandInKind::Grave;
+    // A wall or gate of stone is a wall piece, not a rock; a manor is a house.
+    if (has_any(stem, {"wall", "gate"})) return StandInKind::Wall;
     if (has_any(stem, {"rock", "stone", "boulder", "cliff"})) return StandInKind::Rock;
-    if (has_any(stem, {"house", "home", "hut", "cabin", "tent", "building", "shop", "inn", "tower", "castle"}))
+    if (has_any(stem, {"house", "home", "hut", "cabin", "tent", "building", "shop", "inn", "tower", "castle", "manor",
+                       "mansion", "palace", "hall"}))
         return StandInKind::House;
     if (has_any(stem, {"sign", "board", "post_"})) return StandInKind::Signpost;
     if (has_any(stem, {"wall", "fence", "column", "pillar", "corridor", "stairs", "gate", "steps"})) return StandInKind::Wall;
@@ -838,6 +1097,15 @@ std::shared_ptr<ModelData> build_stand_in(const std::string& path) {
         case StandInKind::Wall: build_wall(*m, p); break;
         case StandInKind::Floor: build_floor(*m, p); break;
         case StandInKind::Prop: build_prop(*m, p); break;
+        case StandInKind::Potion:
+        case StandInKind::Book:
+        case StandInKind::Egg:
+        case StandInKind::Scroll:
+        case StandInKind::Token:
+        case StandInKind::Bag:
+        case StandInKind::Gem:
+        case StandInKind::Boots:
+        case StandInKind::Lantern: build_carried(*m, kind, path); break;
         default: build_equipment(*m, kind, path); break;
     }
     return m;

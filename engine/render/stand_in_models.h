@@ -4,7 +4,8 @@
 // from primitive meshes so scenes read clearly: heroes with the bones and clips
 // the game plays, monsters with the monster pack's bone names and clip tails,
 // and trees, rocks, graves, houses, signposts, walls, floor pieces, props,
-// weapons and armour pieces at the sizes the real models have.
+// weapons and armour pieces at the sizes the real models have, and the things a
+// bag holds (potions, books, eggs, scrolls, tokens, gems, boots, lanterns).
 
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ enum class StandInKind {
     Hero, MonsterBlob, MonsterFlying, MonsterHumanoid, MonsterBeast,
     Tree, Rock, Grave, House, Signpost, Wall, Floor, Prop,
     Weapon, Shield, Bow, Hat, Armor, Necklace, Glove,
+    // Things carried in the bag: potions, books, eggs, scrolls, tokens, bags, gems, boots, lanterns.
+    Potion, Book, Egg, Scroll, Token, Bag, Gem, Boots, Lantern,
 };
 
 /// The stand-in kind for a model path (by the words in its file name and folders).

@@ -290,7 +290,11 @@ bool Control::has_point(glm::vec2 local) const { return Rect2({0, 0}, rect_.size
 
 void Control::queue_redraw() { redraw_ = true; }
 
-const Canvas& Control::canvas() {
+const Canvas& Control::canvas(float raster_scale) {
+    if (std::abs(canvas_.raster_scale - raster_scale) > 1e-3f) {
+        canvas_.raster_scale = raster_scale;
+        redraw_ = true;
+    }
     if (theme_generation_seen_ != Theme::generation()) {
         theme_generation_seen_ = Theme::generation();
         redraw_ = true;

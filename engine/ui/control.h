@@ -154,8 +154,9 @@ public:
     void set_rect_from_container(const Rect2& r);
     /// The parent control, or null for a top-level control (under a layer or a plain node).
     Control* parent_control() const;
-    /// Records the drawing when it is queued; returns the recording.
-    const Canvas& canvas();
+    /// Records the drawing when it is queued, or when it was recorded for another raster scale
+    /// (screen pixels per unit: see `Canvas::raster_scale`); returns the recording.
+    const Canvas& canvas(float raster_scale = 1.0f);
     /// True when this control is currently managed by a container parent.
     bool in_container() const;
     /// The canvas layer number this control draws on (0 when under no layer).

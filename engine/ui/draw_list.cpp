@@ -116,11 +116,12 @@ void Canvas::clear() {
     parts.clear();
 }
 
-uint32_t Canvas::begin(TextureSlot slot, const TexturePtr& keep) {
-    if (parts.empty() || !(parts.back().texture == slot)) {
+uint32_t Canvas::begin(TextureSlot slot, const TexturePtr& keep, bool glyphs) {
+    if (parts.empty() || !(parts.back().texture == slot) || parts.back().glyphs != glyphs) {
         Part p;
         p.texture = slot;
         p.keep = keep;
+        p.glyphs = glyphs;
         p.first_index = uint32_t(indices.size());
         parts.push_back(std::move(p));
     }
@@ -338,23 +339,31 @@ void Canvas::draw_text(const fonts::TextLayout& layout, glm::vec2 pos, const std
                        Color outline_color) {
     fonts::FontLibrary& lib = fonts::FontLibrary::instance();
     const float page = float(fonts::FontLibrary::ATLAS_PAGE_SIZE);
+    // Glyphs come from the font at the size the text has on screen; their quads are that
+    // bitmap's size in screen pixels, so no texel is stretched or squeezed.
+    const float k = raster_scale > 0.01f ? raster_scale : 1.0f;
+    const bool scaled = std::abs(k - 1.0f) > 1e-3f;
+    const int screen_outline = outline > 0 ? std::max(1, int(std::lround(float(outline) * k))) : 0;
     auto emit = [&](bool outline_pass) {
         for (const fonts::PlacedGlyph& pg : layout.glyphs) {
-            const fonts::FontSpec& font = layout.fonts[size_t(pg.run)];
-            const fonts::AtlasGlyph& g = lib.glyph(pg.cp, font, outline_pass ? outline : 0);
+            fonts::FontSpec font = layout.fonts[size_t(pg.run)];
+            if (scaled) font.size = std::max(1, int(std::lround(float(font.size) * k)));
+            const fonts::AtlasGlyph& g = lib.glyph(pg.cp, font, outline_pass ? screen_outline : 0);
             if (g.w <= 0 || g.h <= 0) continue;
             Color c = outline_pass ? outline_color : (colors.empty() ? Color(1) : colors[size_t(pg.run) % colors.size()]);
             if (g.color) c = Color(1, 1, 1, c.a);
             if (c.a <= 0) continue;
-            glm::vec2 p(std::round(pos.x + pg.x + g.left), std::round(pos.y + pg.baseline - g.top));
+            glm::vec2 p(pos.x + pg.x + g.left / k, pos.y + pg.baseline - g.top / k);
+            if (!scaled) p = glm::round(p);
+            const glm::vec2 size(float(g.w) / k, float(g.h) / k);
             TextureSlot slot;
             slot.atlas_page = g.page;
-            uint32_t b = begin(slot);
+            uint32_t b = begin(slot, nullptr, /*glyphs=*/true);
             glm::vec2 uv0(g.x / page, g.y / page), uv1((g.x + g.w) / page, (g.y + g.h) / page);
             vertex(p, c, uv0);
-            vertex({p.x + g.w, p.y}, c, {uv1.x, uv0.y});
-            vertex({p.x + g.w, p.y + g.h}, c, uv1);
-            vertex({p.x, p.y + g.h}, c, {uv0.x, uv1.y});
+            vertex({p.x + size.x, p.y}, c, {uv1.x, uv0.y});
+            vertex(p + size, c, uv1);
+            vertex({p.x, p.y + size.y}, c, {uv0.x, uv1.y});
             tri(b, b + 1, b + 2);
             tri(b, b + 2, b + 3);
         }

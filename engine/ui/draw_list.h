@@ -57,10 +57,16 @@ public:
         TextureSlot texture;
         TexturePtr keep;  ///< holds an image alive while the recording refers to it
         uint32_t first_index = 0, index_count = 0;
+        /// Glyph quads (four vertices each): placed on whole screen pixels when drawn.
+        bool glyphs = false;
     };
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<Part> parts;
+    /// How many screen pixels one unit of this canvas covers (the scale of the control and
+    /// every ancestor, and the UI's own). Text is laid out and rasterised at its font size
+    /// times this, so a scaled control's text is as sharp as unscaled text of that size.
+    float raster_scale = 1.0f;
 
     void clear();
     bool empty() const { return indices.empty(); }
@@ -100,7 +106,7 @@ public:
     void draw_string(glm::vec2 baseline, std::string_view text, int font_size, Color c, bool bold = false);
 
 private:
-    uint32_t begin(TextureSlot slot, const TexturePtr& keep = nullptr);
+    uint32_t begin(TextureSlot slot, const TexturePtr& keep = nullptr, bool glyphs = false);
     void vertex(glm::vec2 p, Color c, glm::vec2 uv);
     void solid_vertex(glm::vec2 p, Color c);
     void tri(uint32_t a, uint32_t b, uint32_t c);

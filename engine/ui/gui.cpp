@@ -764,7 +764,8 @@ void GuiService::draw_control(Control* c, const Xform& parent, const Rect2& clip
     Color self = inherited * c->self_modulate;
     Rect2 own_clip = clip;
     if (c->clip_contents) own_clip = clip.intersection(xf.apply(Rect2({0, 0}, c->get_size())));
-    const Canvas& cv = c->canvas();
+    // Text is rasterised at the size it is drawn; a control stretched unevenly takes the mean.
+    const Canvas& cv = c->canvas(0.5f * (std::abs(xf.scale.x) + std::abs(xf.scale.y)));
     if (!cv.empty() && self.a > 0 && own_clip.has_area()) {
         std::vector<Vertex> verts;
         for (const Canvas::Part& part : cv.parts) {
@@ -777,6 +778,13 @@ void GuiService::draw_control(Control* c, const Xform& parent, const Rect2& clip
             for (Vertex& v : verts) {
                 v.pos = xf.apply(v.pos);
                 v.color *= self;
+            }
+            if (part.glyphs) {
+                // Each glyph's quad moves onto whole screen pixels, so its texels meet pixels one to one.
+                for (size_t q = 0; q + 4 <= verts.size(); q += 4) {
+                    const glm::vec2 shift = glm::round(verts[q].pos) - verts[q].pos;
+                    for (size_t i = q; i < q + 4; ++i) verts[i].pos += shift;
+                }
             }
             std::vector<uint32_t> idx(cv.indices.begin() + part.first_index,
                                       cv.indices.begin() + part.first_index + part.index_count);

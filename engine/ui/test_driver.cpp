@@ -252,6 +252,24 @@ void UiDriver::key(int32_t keycode, bool ctrl, bool shift) {
     push(up);
 }
 
+void UiDriver::pad_button(int button) {
+    JoypadButtonEvent down;
+    down.button = button;
+    down.pressed = true;
+    push(down);
+    JoypadButtonEvent up = down;
+    up.pressed = false;
+    up.handled = false;
+    push(up);
+}
+
+void UiDriver::pad_axis(int axis, float value) {
+    JoypadMotionEvent e;
+    e.axis = axis;
+    e.value = value;
+    push(e);
+}
+
 void UiDriver::focus(Control* c) {
     if (c) c->grab_focus();
 }

@@ -67,6 +67,12 @@ public:
     bool type_into(Control* field, std::string_view text);
     void compose(std::string_view composing);
     void key(int32_t keycode, bool ctrl = false, bool shift = false);
+    // ---- game controller ----
+    /// Presses and releases a controller button (SDL_CONTROLLER_BUTTON_*).
+    void pad_button(int button);
+    /// Moves a controller axis (SDL_CONTROLLER_AXIS_*) to `value` (-1 … 1).
+    void pad_axis(int axis, float value);
+
     /// Focuses a control (a click on text fields does the same).
     void focus(Control* c);
 

@@ -3,6 +3,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
 #include "game/base/cloud_buffer.h"
 #include "game/store_platform/anti_addiction.h"
 #include "game/store_platform/store_plugin.h"
@@ -10,16 +11,6 @@
 #include "game/store_platform/taptap_sdk.h"
 
 namespace game {
-
-namespace {
-
-#ifdef NDEBUG
-constexpr bool DEBUG_BUILD = false;
-#else
-constexpr bool DEBUG_BUILD = true;
-#endif
-
-}  // namespace
 
 StoreGate::StoreGate(eng::Node& owner, GateView& view) : _owner(owner), _view(view) {}
 
@@ -101,7 +92,7 @@ void StoreGate::_maybe_init_ad() {
     _ad_initialized = true;
     if (StorePlugin* tt = store_plugin(_owner.tree()))
         tt->ad_initialize(taptap_config::AD_MEDIA_ID(), std::string(taptap_config::AD_MEDIA_NAME),
-                          taptap_config::AD_MEDIA_KEY(), DEBUG_BUILD);
+                          taptap_config::AD_MEDIA_KEY(), eng::os::is_debug_build());
 }
 
 bool StoreGate::_ensure_can_play() {

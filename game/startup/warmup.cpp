@@ -28,6 +28,9 @@ struct Active {
 std::deque<std::string> g_critical;
 std::deque<std::string> g_extra;
 std::vector<Active> g_active;
+// Loads the continue stopped waiting for: still polled, so a late answer is counted,
+// but they hold no slot and are no longer critical.
+std::vector<std::string> g_given_up;
 std::unordered_set<std::string> g_loaded_once;
 int64_t g_done = 0;
 int64_t g_failed = 0;
@@ -39,6 +42,7 @@ eng::ResourceLoader& loader() { return g_loader ? *g_loader : eng::resources(); 
 bool queued_or_active(const std::string& path) {
     auto in = [&](const std::deque<std::string>& q) { return std::find(q.begin(), q.end(), path) != q.end(); };
     if (in(g_critical) || in(g_extra)) return true;
+    if (std::find(g_given_up.begin(), g_given_up.end(), path) != g_given_up.end()) return true;
     return std::any_of(g_active.begin(), g_active.end(), [&](const Active& a) { return a.path == path; });
 }
 
@@ -57,6 +61,39 @@ void icons_of(const eng::Dict& table, std::vector<std::string>& out) {
         std::string icon = eng::text(entry.as_dict(), "icon");
         if (!icon.empty()) out.push_back(std::move(icon));
     }
+}
+
+// Counts a finished load; false while it is still loading.
+bool collect(eng::ResourceLoader& res, const std::string& path) {
+    eng::LoadStatus status = res.load_threaded_get_status(path);
+    if (status == eng::LoadStatus::InProgress) return false;
+    if (status == eng::LoadStatus::Loaded) {
+        ++g_done;
+        g_loaded_once.insert(path);
+    } else {
+        // Failed, or refused at the request: not marked loaded, so a later add may retry it.
+        ++g_failed;
+        eng::log::warning("[Warmup] 预热失败: " + path);
+    }
+    return true;
+}
+
+// The continue gave up on the critical loads still running: they free their slots for
+// the queue and stop counting as critical, so the next wait does not sit them out again.
+// They also keep the loader's workers busy, so the loader gets one more worker for
+// each until it answers.
+void give_up_critical_loads() {
+    int freed = 0;
+    for (auto it = g_active.begin(); it != g_active.end();) {
+        if (it->critical) {
+            g_given_up.push_back(std::move(it->path));
+            it = g_active.erase(it);
+            ++freed;
+        } else {
+            ++it;
+        }
+    }
+    if (freed > 0) loader().set_max_concurrent(loader().max_concurrent() + freed);
 }
 
 }  // namespace
@@ -87,21 +124,10 @@ void pump() {
         g_active.push_back(Active{std::move(path), critical});
     }
 
-    for (auto it = g_active.begin(); it != g_active.end();) {
-        eng::LoadStatus status = res.load_threaded_get_status(it->path);
-        if (status == eng::LoadStatus::Loaded) {
-            ++g_done;
-            g_loaded_once.insert(it->path);
-            it = g_active.erase(it);
-        } else if (status == eng::LoadStatus::InProgress) {
-            ++it;
-        } else {
-            // Failed, or refused at the request: not marked loaded, so a later add may retry it.
-            ++g_failed;
-            eng::log::warning("[Warmup] 预热失败: " + it->path);
-            it = g_active.erase(it);
-        }
-    }
+    std::erase_if(g_active, [&](const Active& a) { return collect(res, a.path); });
+    const size_t stuck = g_given_up.size();
+    std::erase_if(g_given_up, [&](const std::string& path) { return collect(res, path); });
+    if (g_given_up.size() < stuck) res.set_max_concurrent(res.max_concurrent() - int(stuck - g_given_up.size()));
 }
 
 bool is_busy() { return !g_critical.empty() || !g_extra.empty() || !g_active.empty(); }
@@ -152,6 +178,7 @@ eng::Task wait_until_ready(WaitResult* result) {
         if (eng::clock::ticks_msec() - start >= CRITICAL_WAIT_LIMIT_MS) {
             timed_out = true;
             eng::log::warning(eng::format("[Warmup] 关键资源等待超时，仍在加载 %d 项", int(g_active.size() + g_critical.size())));
+            give_up_critical_loads();
             break;
         }
         co_await eng::next_frame();
@@ -167,6 +194,7 @@ void reset() {
     g_critical.clear();
     g_extra.clear();
     g_active.clear();
+    g_given_up.clear();
     g_loaded_once.clear();
     g_done = 0;
     g_failed = 0;

@@ -59,6 +59,9 @@ struct WaitResult {
 };
 /// The continue's wait, frame by frame: until no critical work is left (at most
 /// CRITICAL_WAIT_LIMIT_MS), then while anything is left (at most EXTRA_WAIT_LIMIT_MS).
+/// Critical loads still running when the limit is reached are given up on: they keep
+/// loading and are counted when they answer, but they free their slots for the queue
+/// and no longer count as critical or busy, so a later wait does not sit them out again.
 /// @note Only waits; the main menu keeps pumping the queue every frame.
 eng::Task wait_until_ready(WaitResult* result = nullptr);
 

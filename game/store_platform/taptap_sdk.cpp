@@ -6,6 +6,7 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
 #include "game/store_platform/anti_addiction.h"
 #include "game/store_platform/store_plugin.h"
 #include "game/store_platform/taptap_config.h"
@@ -33,12 +34,6 @@ std::string upper(std::string_view s) {
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return out;
 }
-
-#ifdef NDEBUG
-constexpr bool DEBUG_BUILD = false;
-#else
-constexpr bool DEBUG_BUILD = true;
-#endif
 
 }  // namespace
 
@@ -71,7 +66,7 @@ void TapTapSDK::init_sdk() {
     StorePlugin* tt = plugin();
     if (!tt) return;
     tt->initialize(taptap_config::CLIENT_ID(), taptap_config::CLIENT_TOKEN(), upper(taptap_config::REGION),
-                   DEBUG_BUILD);
+                   eng::os::is_debug_build());
     sdk_initialized.emit();
 }
 

@@ -25,6 +25,7 @@ void add_rule(Rule rule);
 void reset();
 
 /// Checks every .json under `data_root`/scenes (recursively, in path order).
+/// @note A missing or empty scenes folder is a problem, not a clean check.
 /// @note The node kinds and scripts the files name must be registered first (game_setup).
 Report check_all(const std::string& data_root);
 

@@ -56,6 +56,32 @@ TEST(Random, LocalGeneratorLeavesTheGameWideSequenceAlone) {
     EXPECT_NE(after, rnd::randi_range(0, INT64_MAX));  // 1 in 2^63 to fail
 }
 
+TEST(Random, GeneratorsMadeWithoutASeedRepeatInASeededRun) {
+    // What a seeded run does: seed, then make the scene's generators one after another.
+    auto run = [](uint64_t seed) {
+        rnd::seed(seed);
+        std::vector<uint64_t> out;
+        for (int i = 0; i < 3; ++i) {
+            Rng sparks;
+            out.push_back(sparks.next());
+        }
+        out.push_back(uint64_t(rnd::randi()));
+        return out;
+    };
+    const std::vector<uint64_t> first = run(7);
+    EXPECT_EQ(run(7), first);
+    EXPECT_NE(run(8), first);
+    EXPECT_NE(first[0], first[1]) << "two generators of one run differ";
+    EXPECT_NE(first[0], Rng(7).next()) << "a local generator does not copy the game-wide seed";
+
+    rnd::randomize();
+    Rng a, b;
+    rnd::randomize();
+    Rng c;
+    EXPECT_NE(a.next(), c.next()) << "unseeded, every run differs";  // 1 in 2^64 to fail
+    EXPECT_NE(a.next(), b.next());
+}
+
 TEST(Random, RangesHoldTheirBounds) {
     Rng rng(1);
     bool low = false, high = false;

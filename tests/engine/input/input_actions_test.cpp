@@ -146,3 +146,73 @@ TEST(SdlInput, FingersTextBackKeyAndEmulatedMouse) {
     std::snprintf(text.text.text, sizeof text.text.text, "%s", "夜");
     EXPECT_EQ(static_cast<TextInputEvent*>(tr.translate(text, {1, 1}).get())->text, "夜");
 }
+
+TEST_F(ActionsTest, AControllersDpadAndStickHoldTheNavigationActions) {
+    InputState& s = InputState::of(tree);
+    auto button = [&](int b, bool down) {
+        JoypadButtonEvent e;
+        e.button = b;
+        e.pressed = down;
+        input::dispatch(tree, e);
+    };
+    auto axis = [&](int a, float v) {
+        JoypadMotionEvent e;
+        e.axis = a;
+        e.value = v;
+        input::dispatch(tree, e);
+    };
+    button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    EXPECT_TRUE(s.is_action_pressed("ui_left"));
+    key(tree, SDLK_LEFT, true);
+    button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+    EXPECT_TRUE(s.is_action_pressed("ui_left")) << "the arrow key still holds it";
+    key(tree, SDLK_LEFT, false);
+    EXPECT_FALSE(s.is_action_pressed("ui_left"));
+
+    // A flick from one side to the other lets go of the first side and holds the second.
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.8f);
+    EXPECT_TRUE(s.is_action_pressed("ui_right"));
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -0.8f);
+    EXPECT_FALSE(s.is_action_pressed("ui_right"));
+    EXPECT_TRUE(s.is_action_pressed("ui_left"));
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -0.2f);
+    EXPECT_FALSE(s.is_action_pressed("ui_left"));
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 1.0f);
+    EXPECT_TRUE(s.is_action_pressed("ui_down"));
+    EXPECT_FALSE(s.is_action_pressed("ui_up"));
+
+    JoypadMotionEvent up;
+    up.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    up.value = -1.0f;
+    EXPECT_TRUE(InputMap::instance().is_action_press(up, "ui_up"));
+    EXPECT_FALSE(InputMap::instance().is_action_press(up, "ui_down"));
+}
+
+TEST(SdlInput, AStickSendsAnEventOnlyWhenItCrossesIntoOrOutOfADirection) {
+    SdlInputTranslator tr;
+    auto move = [&](Sint16 v) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = 3;
+        e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+        e.caxis.value = v;
+        auto ev = tr.translate(e, {1, 1});
+        return ev ? static_cast<JoypadMotionEvent*>(ev.get())->direction() : 99;
+    };
+    EXPECT_EQ(move(5000), 99) << "a small movement is no event";
+    EXPECT_EQ(move(20000), 1);
+    EXPECT_EQ(move(32767), 99) << "still pushed the same way";
+    EXPECT_EQ(move(-32768), -1);
+    EXPECT_EQ(move(0), 0);
+    EXPECT_EQ(move(100), 99);
+
+    SDL_Event b{};
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    b.cbutton.which = 3;
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    auto ev = tr.translate(b, {1, 1});
+    ASSERT_TRUE(ev);
+    ASSERT_EQ(ev->kind, InputEvent::Kind::JoypadButton);
+    EXPECT_TRUE(static_cast<JoypadButtonEvent*>(ev.get())->pressed);
+    EXPECT_EQ(static_cast<JoypadButtonEvent*>(ev.get())->button, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+}

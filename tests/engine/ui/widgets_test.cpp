@@ -396,6 +396,49 @@ TEST_F(WidgetTest, CustomDrawingRunsOnDemandAndModulatesAndClips) {
     EXPECT_EQ(list.commands.back().clip, Rect2(20, 20, 100, 100));
 }
 
+TEST_F(WidgetTest, TextUnderAScaledControlIsRasterisedAtItsSizeOnScreen) {
+    // A card shown at 0.6 and at full size, with the same name on it.
+    auto glyph_quads = [&](float scale) {
+        auto* card = add<Control>("Card");
+        card->set_position({100.3f, 40.7f});
+        card->set_size({230, 340});
+        card->pivot_offset = {115, 170};
+        card->set_scale(glm::vec2(scale));
+        auto* name = card->make_child<Label>("Name");
+        name->set_text("王城剑士");
+        name->set_font_size(19);
+        name->set_size({200, 30});
+        DrawList list;
+        ui.gui().build_draw_list(list);
+        std::vector<std::pair<Rect2, glm::vec2>> quads;  // on screen, and the texels they show
+        const float page = float(fonts::FontLibrary::ATLAS_PAGE_SIZE);
+        for (size_t q = 0; q + 4 <= list.vertices.size(); q += 4) {
+            const Vertex &a = list.vertices[q], &c = list.vertices[q + 2];
+            quads.push_back({Rect2(a.pos, c.pos - a.pos), (c.uv - a.uv) * page});
+        }
+        card->queue_free();
+        ui.step();
+        return quads;
+    };
+    const auto full = glyph_quads(1.0f), small = glyph_quads(0.6f);
+    ASSERT_EQ(full.size(), 4u);
+    ASSERT_EQ(small.size(), 4u);
+    float full_width = 0, small_width = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        for (const auto& [rect, texels] : {full[i], small[i]}) {
+            EXPECT_NEAR(rect.size.x, texels.x, 1e-3f) << "one texel per screen pixel, glyph " << i;
+            EXPECT_NEAR(rect.size.y, texels.y, 1e-3f) << "glyph " << i;
+            EXPECT_FLOAT_EQ(rect.position.x, std::round(rect.position.x)) << "on whole pixels, glyph " << i;
+            EXPECT_FLOAT_EQ(rect.position.y, std::round(rect.position.y)) << "glyph " << i;
+        }
+        full_width += full[i].first.size.x;
+        small_width += small[i].first.size.x;
+    }
+    EXPECT_NEAR(small_width, full_width * 0.6f, 4.0f) << "the small card's glyphs are drawn from a smaller font";
+    EXPECT_NEAR(small[3].first.end().x - small[0].first.position.x,
+                (full[3].first.end().x - full[0].first.position.x) * 0.6f, 3.0f) << "and laid out at that size";
+}
+
 TEST_F(WidgetTest, ViewportContainerDrawsItsViewOnlyWhileVisible) {
     auto* card = add<PanelContainer>("Card");
     card->set_custom_minimum_size({230, 340});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/equipment_mounts.h"
+#include "support/game_data_fixture.h"
 
 namespace mount = game::kenney_characters_mount;
 
@@ -88,6 +89,27 @@ TEST_F(EquipmentMounts, HatsArmourAndNecklacesUseTheirRowsOrTheDefault) {
         expect_vec(c.m.scale, c.scale, std::string(c.what) + " scale");
     }
     EXPECT_EQ(mount::get_hat_mount().path, "models/hat.glb") << "the default type's own model";
+}
+
+// In the game no look-up is installed: the paths come from the item catalogue itself.
+class EquipmentMountsFromTheCatalogue : public GameDataTest {};
+
+TEST_F(EquipmentMountsFromTheCatalogue, WornItemsGetTheirCataloguedModels) {
+    mount::set_model_lookup(nullptr);
+    EXPECT_EQ(mount::get_weapon_mount("gold_sword", "right").path, "asserts/models/items/gold_sword.glb");
+    EXPECT_EQ(mount::get_weapon_mount("shield_round", "left").path, "asserts/models/items/shield_round.glb");
+    EXPECT_EQ(mount::get_hat_mount().path, "asserts/models/items/hat.glb");
+    EXPECT_EQ(mount::get_armor_mount("cape_pink").path, "asserts/models/items/cape.glb");
+    EXPECT_EQ(mount::get_accessory_mount().path, "asserts/models/items/necklace.glb");
+    EXPECT_EQ(mount::get_weapon_mount("no_such_item", "right").path, "") << "a type the catalogue lacks shows nothing";
+    EXPECT_EQ(mount::get_weapon_mount("", "left").path, "");
+
+    // A catalogue of the test's own: the mount follows whatever the file says.
+    use_own_data_root();
+    write_data("data/equipment.json", R"({"sword": {"name": "x", "model": "models/own_sword.glb"}})");
+    game::DataLoader::clear_cache_for_tests();
+    game::item_db::reset();
+    EXPECT_EQ(mount::get_weapon_mount("sword", "right").path, "models/own_sword.glb");
 }
 
 }  // namespace

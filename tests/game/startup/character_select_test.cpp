@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <SDL_gamecontroller.h>
 #include <SDL_keycode.h>
 
 #include "engine/render/animation.h"
@@ -134,6 +135,24 @@ TEST_F(SelectTest, ButtonsAndArrowKeysStepThroughTheCards) {
     EXPECT_FLOAT_EQ(scroll(), 11 * CharacterSelect::CARD_STEP);
 }
 
+TEST_F(SelectTest, AControllersDpadAndStickStepLikeTheArrowKeys) {
+    select()->_select_index(2);
+    ui->pad_button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(select()->selected_index(), 3);
+    ui->pad_button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    ui->pad_button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    EXPECT_EQ(select()->selected_index(), 1);
+    // The stick steps once per push, however long it rests there.
+    ui->pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0.9f);
+    EXPECT_EQ(select()->selected_index(), 2);
+    ui->pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 0.0f);
+    ui->pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -1.0f);
+    EXPECT_EQ(select()->selected_index(), 1);
+    ui->pad_button(SDL_CONTROLLER_BUTTON_A);
+    ui->pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 1.0f);
+    EXPECT_EQ(select()->selected_index(), 1) << "other buttons and axes do not step";
+}
+
 TEST_F(SelectTest, InformationPanelAndDotsDescribeTheSelection) {
     select()->_select_index(1);
     std::string text = select()->info()->get_text();
@@ -195,6 +214,7 @@ TEST_F(SelectTest, MissingModelKeepsTheImageAndWarns) {
     select()->_select_index(6);
     EXPECT_FALSE(select()->cards()[6].model);
     EXPECT_TRUE(select()->cards()[6].icon->is_visible());
+    EXPECT_TRUE(select()->cards()[6].icon->get_texture()) << "the hero's own picture";
     EXPECT_FALSE(select()->cards()[6].svc->is_visible());
     EXPECT_TRUE(log.contains("角色模型不存在，退回 PNG 图标: " + character_catalog::model_path(select()->selected_id()),
                              eng::log::Level::Warning));

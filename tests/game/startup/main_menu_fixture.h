@@ -22,6 +22,7 @@
 #include "game/startup/warmup.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_sdk.h"
+#include "game/base/character_catalog.h"
 #include "game/town/build_state.h"
 #include "menu_fixture.h"
 
@@ -38,6 +39,16 @@ protected:
             ASSERT_TRUE(bytes) << file;
             write_data(file, *bytes);
         }
+        // The heroes' pictures, which the cards show.
+        for (const std::string& id : game::character_catalog::ids()) {
+            const std::string icon = game::character_catalog::icon_path(id);
+            auto bytes = eng::files::read_file((std::filesystem::path(real_root) / icon).string());
+            ASSERT_TRUE(bytes) << icon;
+            write_data(icon, *bytes);
+        }
+        // Tests write their own catalogue after this; the next read must see it.
+        game::character_catalog::reset();
+        game::DataLoader::clear_cache_for_tests();
         write_data("scenes/ForestCamp.json", R"({"format":1,"root":{"name":"ForestCamp","kind":"Node3D"}})");
         game::warmup::reset();
         game::skill_db::reset();

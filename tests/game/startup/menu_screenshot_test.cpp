@@ -133,5 +133,22 @@ TEST_F(MenuPictures, CharacterSelect) {
             differs += d.r + d.g + d.b > 60;
         }
     EXPECT_GT(differs, 300) << "the preview model is drawn";
+    // Every other card on screen shows its hero's picture: its display holds more than the panel.
+    glm::ivec3 card_panel(int(menu_ui::COLOR_CARD.r * 255), int(menu_ui::COLOR_CARD.g * 255), int(menu_ui::COLOR_CARD.b * 255));
+    int cards_on_screen = 0;
+    for (size_t i = 1; i < select()->cards().size(); ++i) {
+        Rect2 r = select()->cards()[i].icon->get_global_rect();
+        if (r.end().x > SIZE.x) break;
+        ++cards_on_screen;
+        ASSERT_TRUE(select()->cards()[i].icon->get_texture()) << "card " << i;
+        int picture = 0;
+        for (int y = int(r.position.y); y < int(r.end().y); ++y)
+            for (int x = int(r.position.x); x < int(r.end().x); ++x) {
+                glm::ivec3 d = glm::abs(pic.at(x, y) - card_panel);
+                picture += d.r + d.g + d.b > 60;
+            }
+        EXPECT_GT(picture, 0.1 * r.size.x * r.size.y) << "card " << i << " shows its picture";
+    }
+    EXPECT_GE(cards_on_screen, 2);
     EXPECT_GT(pic.ink(ui->find_by_name("Info")->get_global_rect(), menu_ui::COLOR_TEXT, 90), 200);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
 #include "game/base/cloud_buffer.h"
 #include "game/startup/store_gate.h"
 #include "game/store_platform/anti_addiction.h"
@@ -52,11 +53,14 @@ struct Gate : ::testing::Test {
     eng::log::Capture log;
 
     void SetUp() override {
+        // Whatever the build type, the gate sees a debug build unless a test says otherwise.
+        eng::os::set_debug_build_override(true);
         anti_addiction::reset_state();
         taptap_config::reset();
         cloud_buffer::reset();
     }
     void TearDown() override {
+        eng::os::set_debug_build_override(std::nullopt);
         cloud_buffer::reset();
         taptap_config::reset();
         anti_addiction::reset_state();
@@ -122,12 +126,7 @@ TEST_F(Gate, LoginThenPlayableVerdictOpensTheGame) {
     EXPECT_EQ(state(), StoreGate::GATE_OPEN);
     EXPECT_FALSE(view().shown);
     EXPECT_TRUE(menu->gate.ad_initialized());
-    // The ad network runs in its debug mode in debug builds only.
-#ifdef NDEBUG
-    EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) false");
-#else
-    EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) true");
-#endif
+    EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) true") << "the test runs as a debug build";
     EXPECT_TRUE(menu->gate._ensure_can_play());
 
     // A second verdict or log-in in this visit initialises nothing more.
@@ -136,6 +135,19 @@ TEST_F(Gate, LoginThenPlayableVerdictOpensTheGame) {
     EXPECT_EQ(std::count_if(plugin->calls.begin(), plugin->calls.end(),
                             [](const std::string& c) { return c.starts_with("ad_initialize"); }),
               1);
+}
+
+TEST_F(Gate, AReleaseBuildTellsThePlugInAndTheAdNetworkSo) {
+    eng::os::set_debug_build_override(false);
+    taptap_config::set_setting("ad_media_id", "1234567");
+    taptap_config::set_setting("ad_media_key", "secret-key");
+    taptap_config::set_setting("ad_clear_cd_space_id", "7654321");
+    start(FakeStoreScript{});
+    frames();  // log-in answer 200
+    frames();  // verdict 500
+    ASSERT_EQ(state(), StoreGate::GATE_OPEN);
+    EXPECT_TRUE(plugin->calls.front().ends_with(" false")) << plugin->calls.front();
+    EXPECT_EQ(plugin->calls.back(), "ad_initialize 1234567 夜巡手札 (key) false");
 }
 
 TEST_F(Gate, AdsStayOffWithoutTheirSettings) {

@@ -178,30 +178,58 @@ TEST_F(WarmupTest, FailedLoadIsCountedLoggedAndMayBeRetried) {
     EXPECT_EQ(stat("queued"), 1);
 }
 
-TEST_F(WarmupTest, TheContinueStopsWaitingForALoadThatNeverAnswers) {
+TEST_F(WarmupTest, AfterTheContinueGivesUpOnStuckLoadsTheNextWaitDoesNotSitThemOut) {
     eng::log::Capture capture;
     eng::clock::set_fake_ticks_msec(1000);
-    wu::add(eng::Array{"scenes/ForestCamp"});
+    // Two loads that never answer take both slots; the third waits behind them.
+    wu::add(eng::Array{"scenes/ForestCamp", "scenes/Player", "scenes/NPC"});
     eng::SceneTree tree;
     eng::Node* menu = tree.root()->make_child<eng::Node>("Menu");
-    bool done = false;
-    wu::WaitResult result;
-    menu->start([](wu::WaitResult& r, bool& done) -> eng::Task {
-        co_await wu::wait_until_ready(&r);
-        done = true;
-    }(result, done));
-    int frames = 0;
-    while (!done && frames < 2000) {
-        wu::pump();
-        tree.step(1.0 / 60);
-        eng::clock::advance_fake(0.1);
-        ++frames;
-    }
-    ASSERT_TRUE(done);
-    EXPECT_TRUE(result.critical_timed_out);
-    EXPECT_GE(result.waited_ms, wu::CRITICAL_WAIT_LIMIT_MS);
-    EXPECT_LE(result.waited_ms, wu::CRITICAL_WAIT_LIMIT_MS + wu::EXTRA_WAIT_LIMIT_MS + 200);
+    auto wait = [&] {
+        bool done = false;
+        wu::WaitResult result;
+        menu->start([](wu::WaitResult& r, bool& done) -> eng::Task {
+            co_await wu::wait_until_ready(&r);
+            done = true;
+        }(result, done));
+        for (int frames = 0; !done && frames < 2000; ++frames) {
+            wu::pump();
+            tree.step(1.0 / 60);
+            eng::clock::advance_fake(0.1);
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(done);
+        return result;
+    };
+
+    wu::WaitResult first = wait();
+    EXPECT_TRUE(first.critical_timed_out);
+    EXPECT_GE(first.waited_ms, wu::CRITICAL_WAIT_LIMIT_MS);
+    EXPECT_LE(first.waited_ms, wu::CRITICAL_WAIT_LIMIT_MS + wu::EXTRA_WAIT_LIMIT_MS + 200);
     EXPECT_TRUE(capture.contains("[Warmup] 关键资源等待超时"));
+    // The two stuck loads gave up their slots (and the loader got workers beside the two they
+    // hold), so the queued one started during the wait's tail.
+    EXPECT_EQ(stat("active"), 1);
+    EXPECT_EQ(stat("queued"), 0);
+    ASSERT_TRUE(held->wait_running(3));
+
+    // It is all the second wait waits for.
+    held->release("scenes/NPC");
+    wu::WaitResult second = wait();
+    EXPECT_FALSE(second.critical_timed_out);
+    EXPECT_LT(second.waited_ms, 5000);
+    EXPECT_EQ(stat("done"), 1);
+
+    // A stuck load that answers late is still counted, once, and never queued again.
+    wu::add(eng::Array{"scenes/ForestCamp"});
+    EXPECT_EQ(stat("queued"), 0);
+    held->release("scenes/ForestCamp");
+    ASSERT_TRUE(wait_until([&] {
+        wu::pump();
+        return stat("done") == 2;
+    }));
+    wu::add(eng::Array{"scenes/ForestCamp"});
+    EXPECT_EQ(stat("queued"), 0);
 }
 
 TEST_F(WarmupTest, WaitEndsAsSoonAsTheQueueIsEmpty) {
