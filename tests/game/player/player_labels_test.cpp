@@ -88,7 +88,9 @@ TEST_F(PlayerLabels, TheOverheadNumbersAreTheHudsAndTheShieldShowsItsSecondsLeft
         p->_update_hud();
         EXPECT_EQ(p->_hp_label->text, c.hp_text);
         EXPECT_EQ(p->_shield_label->is_visible(), c.shield_text != nullptr);
-        if (c.shield_text) EXPECT_EQ(p->_shield_label->text, c.shield_text);
+        if (c.shield_text) {
+            EXPECT_EQ(p->_shield_label->text, c.shield_text);
+        }
         EXPECT_EQ(p->_hp_label->text.find('('), std::string::npos);
         EXPECT_EQ(bars->hp_row().text->get_text().rfind(c.hp_text, 0), 0u) << bars->hp_row().text->get_text();
     }

@@ -143,8 +143,9 @@ TEST_F(PlayerRecord, ARichStateSurvivesFiveSceneChangesAndItsGearIsWornAgain) {
             if (key == "position" || key == "facing_yaw") continue;
             EXPECT_EQ(now.get(key), saved.get(key)) << key;
             // Only the timers move between scenes: they ran in the frames the test stepped.
-            if (key != "skill_cooldowns" && key != "item_cooldowns" && key != "revive_in_place_cd")
+            if (key != "skill_cooldowns" && key != "item_cooldowns" && key != "revive_in_place_cd") {
                 EXPECT_EQ(now.get(key), first.get(key)) << key;
+            }
         }
         EXPECT_NEAR(p->global_position().x, 5.0f, 1e-4f);  // a scene change keeps the arrival point
         step();
