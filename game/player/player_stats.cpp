@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/combat/buff_skills.h"
 #include "game/combat/combat_rules.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_effects.h"
@@ -13,12 +14,6 @@
 namespace game {
 
 namespace {
-
-/// The crit bonuses the running berserk stored; 0 while it does not run.
-double berserk_bonus(const eng::Node* unit, std::string_view slot) {
-    return skill_effects::get_timer(unit, skill_effects::BERSERK_KEY) > 0.0 ? skill_effects::get_timer(unit, slot)
-                                                                               : 0.0;
-}
 
 /// total × (1 + pct / m) when m > 0: the set's percentage adds to the passive factor
 /// that the total already carries instead of compounding with it.
@@ -74,12 +69,12 @@ double Player::_total_hp_regen() const { return std::max(0.0, _total_stat("hp_re
 
 double Player::_total_crit_chance() const {
     return std::max(0.0, combat_rules::BASE_CRIT_CHANCE + _total_stat("crit") +
-                             berserk_bonus(this, skill_effects::BERSERK_CRIT_KEY));
+                             skill_effects::crit_chance_bonus(this));
 }
 
 double Player::_total_crit_bonus() const {
     return std::max(0.0, combat_rules::BASE_CRIT_DAMAGE + _total_stat("crit_damage") +
-                             berserk_bonus(this, skill_effects::BERSERK_CRIT_DMG_KEY));
+                             skill_effects::crit_damage_bonus(this));
 }
 
 double Player::_total_crit_multiplier() const { return 1.0 + _total_crit_bonus(); }

@@ -9,6 +9,7 @@
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "game/combat/control_effects.h"
+#include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
 #include "game/player/player_hud.h"
 #include "game/settings/settings.h"
@@ -139,7 +140,7 @@ TEST_F(PlayerMovement, TheModelTurnsTowardTheWalkByTheRuleOfTheCameraMode) {
     EXPECT_NEAR(std::abs(wrap(p->facing_yaw())), PI, 1e-3);  // just over 2 s for half a turn
 }
 
-TEST_F(PlayerMovement, AnOpenScreenOrTextFieldStopsTheBodyAndFreezesItsTimers) {
+TEST_F(PlayerMovement, AnOpenScreenOrTextFieldStopsTheBodyAndFreezesItsTimersAndPoison) {
     for (int which = 0; which < 2; ++which) {
         SCOPED_TRACE(which == 0 ? "inventory open" : "text input");
         (which == 0 ? p->_inv_open : p->text_input_active) = true;
@@ -147,9 +148,13 @@ TEST_F(PlayerMovement, AnOpenScreenOrTextFieldStopsTheBodyAndFreezesItsTimers) {
         p->_stun_timer = 1.0;
         p->_hit_timer = 0.1;
         p->_cooldown = 0.4;
+        game::poison::apply(p);
+        const double hp = p->_hp;
         press("move_up");
         press("shoot");
         for (int i = 0; i < 30; ++i) step();
+        EXPECT_DOUBLE_EQ(p->_hp, hp);  // the poison waits too
+        EXPECT_NEAR(game::poison::time_left(p), game::poison::DURATION, 1e-9);
         EXPECT_NEAR(p->global_position().x, 0.0f, 1e-4f);
         EXPECT_NEAR(p->global_position().z, 0.0f, 1e-4f);
         EXPECT_NEAR(p->global_position().y, 0.0f, 1e-3f);
@@ -161,6 +166,8 @@ TEST_F(PlayerMovement, AnOpenScreenOrTextFieldStopsTheBodyAndFreezesItsTimers) {
         (which == 0 ? p->_inv_open : p->text_input_active) = false;
         step();
         EXPECT_LT(p->_stun_timer, 1.0);  // the stun runs on once the screen closes
+        EXPECT_LT(p->_hp, hp);
+        game::poison::clear(p);
         p->_stun_timer = p->_hit_timer = p->_cooldown = 0.0;
     }
     p->_world_map_open = true;  // the world map stops nothing
