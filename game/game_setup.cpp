@@ -9,6 +9,7 @@
 #include "engine/ui/ui_node_kinds.h"
 #include "game/base/floating_text.h"
 #include "game/base/game_state.h"
+#include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
@@ -17,6 +18,8 @@
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
 #include "game/items/forge_glow_display.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
 #include "game/npc/exp_chick.h"
 #include "game/npc/ghost_npc.h"
@@ -24,6 +27,10 @@
 #include "game/npc/monster_flying.h"
 #include "game/npc/steering.h"
 #include "game/npc/stealth_util.h"
+#include "game/player/player.h"
+#include "game/player/player_demo.h"
+#include "game/player/player_hud.h"
+#include "game/player_screens/player_hud_layer.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
@@ -60,6 +67,12 @@ void register_scene_types() {
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
     eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH);
+    eng::scripts::register_class<Player>(Player::SCRIPT_PATH);
+    eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH);
+    // What every player body gets from the HUD above it.
+    player_hud::set_builders({&action_buttons::register_quick_actions,
+                              [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
+                              &player_screens::build_hud});
 }
 
 void register_save_sections() {
@@ -131,6 +144,15 @@ void register_save_sections() {
                             steering::reset();
                             stealth_util::reset();
                         }});
+
+    // The player's record, last in the record. The body writes it; a continue keeps it in
+    // the pending save, which the first scene's body applies to itself.
+    save_sections::add({"player",
+                        [](const SaveContext& c) -> eng::Var {
+                            if (!c.player) return eng::Var();
+                            return c.player->collect_save_state(c.player_position);
+                        },
+                        nullptr, nullptr});
 }
 
 void install_scene_files(eng::SceneTree& tree) {
