@@ -9,19 +9,35 @@
 #include "engine/ui/ui_node_kinds.h"
 #include "game/base/floating_text.h"
 #include "game/base/game_state.h"
+#include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
+#include "game/combat/burn.h"
 #include "game/combat/passive_skills.h"
+#include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
 #include "game/items/forge_glow_display.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
+#include "game/npc/exp_chick.h"
+#include "game/npc/ghost_npc.h"
+#include "game/npc/monster_boss.h"
+#include "game/npc/monster_flying.h"
+#include "game/npc/steering.h"
+#include "game/npc/stealth_util.h"
+#include "game/player/player.h"
+#include "game/player/player_demo.h"
+#include "game/player/player_hud.h"
+#include "game/player_screens/player_hud_layer.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/quality_settings.h"
 #include "game/settings/sun_shadow_mobile.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
+#include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/scene_portal.h"
 
@@ -44,6 +60,20 @@ void register_scene_types() {
     eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
     eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
     eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
+    eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH);
+    eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH);
+    eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
+    eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
+    eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH);
+    eng::scripts::register_class<Player>(Player::SCRIPT_PATH);
+    eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH);
+    // What every player body gets from the HUD above it.
+    player_hud::set_builders({&action_buttons::register_quick_actions,
+                              [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
+                              &player_screens::build_hud});
 }
 
 void register_save_sections() {
@@ -108,9 +138,22 @@ void register_save_sections() {
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {
                             skill_effects::reset();
+                            burn::clear_all();
+                            poison::reset();
                             passive_skills::clear_caches();
                             floating_text::reset();
+                            steering::reset();
+                            stealth_util::reset();
                         }});
+
+    // The player's record, last in the record. The body writes it; a continue keeps it in
+    // the pending save, which the first scene's body applies to itself.
+    save_sections::add({"player",
+                        [](const SaveContext& c) -> eng::Var {
+                            if (!c.player) return eng::Var();
+                            return c.player->collect_save_state(c.player_position);
+                        },
+                        nullptr, nullptr});
 }
 
 void install_scene_files(eng::SceneTree& tree) {
