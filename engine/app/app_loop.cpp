@@ -50,6 +50,7 @@ AppLoopOptions app_loop_options_from_command_line() {
     }
     o.fast = cmdline::fast();
     if (cmdline::max_fps() >= 0) o.max_fps = cmdline::max_fps();
+    if (cmdline::gles()) o.api = GlApi::Es;
     return o;
 }
 
@@ -60,6 +61,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     wo.height = options.height;
     wo.visible = !options.hidden && options.screenshot.empty();
     wo.vsync = options.screenshot.empty() && !options.fast;
+    wo.api = options.api;
     std::string why;
     auto ctx = RenderContext::create(wo, &why);
     if (!ctx) {
@@ -71,7 +73,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         log::error("[Render] 着色器编译失败: " + renderer.error());
         return 2;
     }
-    log::print("[Render] " + ctx->renderer_name());
+    log::print("[Render] " + ctx->renderer_name() + " · " + ctx->version_text());
     RenderService& svc = tree.service<RenderService>();
     svc.set_renderer_name(ctx->renderer_name());
     ui::UiRenderer ui_renderer;

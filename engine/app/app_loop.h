@@ -3,12 +3,14 @@
 // into input events for the tree, steps the tree, draws it, and can write a
 // screenshot after a number of frames (`--screenshot FILE --frames N`).
 
+#include <optional>
 #include <string>
 
 #include <glm/vec2.hpp>
 
 #include "engine/app/frame_pacer.h"
 #include "engine/core/scene_tree.h"
+#include "engine/render/gl_context.h"
 
 namespace eng {
 
@@ -27,6 +29,8 @@ struct AppLoopOptions {
     /// The frame cap where the display sets none (`FramePacer`); 0: unpaced. Screenshot
     /// and fast runs are never paced.
     int max_fps = FramePacer::DEFAULT_FPS;
+    /// The GL the window's context speaks; none: the platform's (`preferred_gl_api`).
+    std::optional<GlApi> api;
 };
 
 /// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast,
