@@ -40,9 +40,21 @@ void register_scene_types() {
     // The game's script classes, by the script paths its scene files name them with.
     register_main_menu_script();
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
-    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
-    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
-    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
+    using T = eng::scripts::ExportType;
+    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH, {{"animation", T::Text},
+                                                                       {"radius", T::Number},
+                                                                       {"speed", T::Number},
+                                                                       {"angle", T::Number}});
+    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH, {{"pickup_type", T::Text},
+                                                               {"amount", T::Whole},
+                                                               {"equip_stats", T::Object},
+                                                               {"float_height", T::Number},
+                                                               {"spin_speed", T::Number},
+                                                               {"lifetime", T::Number},
+                                                               {"fade_duration", T::Number},
+                                                               {"blink_duration", T::Number},
+                                                               {"blink_hz", T::Number}});
+    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH, {{"enhance", T::Whole}});
 }
 
 void register_save_sections() {

@@ -1,0 +1,18 @@
+#pragma once
+// The upload of the save file and the time capsule to the store platform's cloud
+// archives. Every save asks for a guarded upload; a minor's blocked quit uploads at once.
+// Builds without the platform's plug-in (every desktop) have no cloud: both do nothing.
+
+namespace eng {
+class SceneTree;
+}
+
+namespace game::cloud_save {
+
+/// The upload every save asks for; the same as `upload_all` while the upload guard is off.
+void upload_all_guarded(const eng::SceneTree* tree);
+/// Uploads the save file and the time capsule as cloud archives.
+/// @note Nothing without the tree's plug-in.
+void upload_all(const eng::SceneTree* tree);
+
+}  // namespace game::cloud_save
