@@ -22,7 +22,9 @@
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
 #include "game/world/demo_walker.h"
+#include "game/world/forest_camp.h"
 #include "game/world/scene_portal.h"
+#include "game/world/teleport_manager.h"
 
 namespace game::game_setup {
 
@@ -55,6 +57,19 @@ void register_scene_types() {
                                                                {"blink_duration", T::Number},
                                                                {"blink_hz", T::Number}});
     eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH, {{"enhance", T::Whole}});
+    eng::scripts::register_class<ForestCamp>(ForestCamp::SCRIPT_PATH, {{"camera_offset", T::Vec3},
+                                                                       {"camera_lerp", T::Number},
+                                                                       {"camera_dead_zone", T::Number},
+                                                                       {"camera_dead_zone_y", T::Number},
+                                                                       {"camera_pitch_min", T::Number},
+                                                                       {"camera_pitch_max", T::Number}});
+    eng::scripts::register_class<ScenePortal>(ScenePortal::SCRIPT_PATH, {{"target_scene", T::Text},
+                                                                         {"hint", T::Text},
+                                                                         {"target_cell", T::Text},
+                                                                         {"arrival", T::Vec3},
+                                                                         {"mirror_axis", T::Text},
+                                                                         {"arrive_in", T::Number},
+                                                                         {"along_clamp", T::Number}});
 }
 
 void register_save_sections() {
@@ -114,7 +129,10 @@ void register_save_sections() {
                         [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
 
     // The portal's waiting arrival and cell; the continue sets the cell from the save's `cell`.
-    save_sections::add({"", nullptr, nullptr, [](Tree) { scene_portal::reset(); }});
+    save_sections::add({"", nullptr, nullptr, [](Tree) {
+                            scene_portal::reset();
+                            teleport_manager::reset();
+                        }});
 
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {
@@ -136,6 +154,7 @@ void add_shared_nodes(eng::SceneTree& tree) {
 
 void install(eng::SceneTree& tree) {
     eng::register_audio_formats(eng::resources());
+    eng::scene_files::register_scene_format(eng::resources());
     install_scene_files(tree);
     register_save_sections();
     add_shared_nodes(tree);
