@@ -22,8 +22,10 @@
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
 #include "game/world/demo_walker.h"
+#include "game/world/announcement_board.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_portal.h"
+#include "game/world/signpost.h"
 #include "game/world/teleport_manager.h"
 
 namespace game::game_setup {
@@ -70,6 +72,9 @@ void register_scene_types() {
                                                                          {"mirror_axis", T::Text},
                                                                          {"arrive_in", T::Number},
                                                                          {"along_clamp", T::Number}});
+    eng::scripts::register_class<SignpostHint>(SignpostHint::SCRIPT_PATH, {{"hint_text", T::Text}});
+    eng::scripts::register_class<AnnouncementBoard>(AnnouncementBoard::SCRIPT_PATH, {{"region_id", T::Text},
+                                                                                     {"board_title", T::Text}});
 }
 
 void register_save_sections() {
