@@ -10,12 +10,18 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
 
 namespace game_app {
 
 int run() {
+    // A mistyped option must not start a run that does something else (a smoke run that never ends).
+    if (std::string why; !game::launch_options::check(&why)) {
+        eng::log::error(why);
+        return 2;
+    }
     // Before anything is built, so every generator of the run follows the seed.
     const std::optional<uint64_t> seed = eng::cmdline::seed();
     if (seed) eng::random::seed(*seed);

@@ -12,7 +12,9 @@
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
+#include "game/combat/burn.h"
 #include "game/combat/passive_skills.h"
+#include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
 #include "game/items/forge_glow_display.h"
 #include "game/items/pickup.h"
@@ -142,6 +144,8 @@ void register_save_sections() {
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {
                             skill_effects::reset();
+                            burn::clear_all();
+                            poison::reset();
                             passive_skills::clear_caches();
                             floating_text::reset();
                         }});

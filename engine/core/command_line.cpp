@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -95,5 +96,47 @@ std::optional<std::string> scene() { return value("--scene"); }
 int quit_after_frames() { return count_value("--quit-after-frames"); }
 std::optional<std::string> screenshot() { return value("--screenshot"); }
 int frames() { return count_value("--frames"); }
+
+std::vector<Option> engine_options() {
+    return {{"--headless"}, {"--user-dir", Takes::Value}, {"--scene", Takes::Value},
+            {"--quit-after-frames", Takes::Count}, {"--screenshot", Takes::Value}, {"--frames", Takes::Count},
+            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}};
+}
+
+bool check(const std::vector<Option>& known, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) *error = "[CommandLine] " + why;
+        return false;
+    };
+    for (size_t i = 0; i < g_args.size(); ++i) {
+        const std::string& a = g_args[i];
+        if (a.size() < 2 || a[0] != '-') continue;  // a value, or a word the game reads itself
+        const size_t eq = a.find('=');
+        const std::string_view name = std::string_view(a).substr(0, eq);
+        const auto option = std::find_if(known.begin(), known.end(), [&](const Option& o) { return o.name == name; });
+        if (option == known.end()) {
+            log::warning("[CommandLine] unknown option \"" + std::string(name) + "\" ignored");
+            continue;
+        }
+        if (option->takes == Takes::Nothing || option->takes == Takes::OptionalValue) continue;
+
+        std::string text;
+        if (eq != std::string::npos) {
+            text = a.substr(eq + 1);
+        } else if (i + 1 < g_args.size() && !g_args[i + 1].starts_with("--")) {
+            text = g_args[++i];
+        } else {
+            return fail(std::string(name) + " needs a value" +
+                        (i + 1 < g_args.size() ? ", not the option \"" + g_args[i + 1] + "\"" : ""));
+        }
+        if (option->takes != Takes::Count) continue;
+        uint64_t n = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, n);
+        if (text.empty() || ec != std::errc() || ptr != end || n > option->most)
+            return fail(std::string(name) + " expects a whole number >= 0, got \"" + text + "\"");
+    }
+    return true;
+}
 
 }  // namespace eng::cmdline

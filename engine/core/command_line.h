@@ -39,4 +39,19 @@ std::optional<std::string> screenshot();
 /// --frames N; -1 when absent or not a whole number >= 0.
 int frames();
 
+/// What an option takes after it ("--name value" or "--name=value").
+enum class Takes { Nothing, Value, OptionalValue, Count };
+struct Option {
+    std::string_view name;
+    Takes takes = Takes::Nothing;
+    uint64_t most = INT32_MAX;  ///< the largest count taken
+};
+/// The engine's own options above.
+std::vector<Option> engine_options();
+/// Checks the command line against `known`, before anything starts: an argument that
+/// looks like an option but is none of them gets a warning line; an option without the
+/// value it needs (at the end, or followed by another "--" option) or a count that is not
+/// a whole number from 0 to its `most` is an error: false, with one line saying which in `error`.
+bool check(const std::vector<Option>& known, std::string* error);
+
 }  // namespace eng::cmdline

@@ -213,9 +213,10 @@ bool ConfigFile::erase_section(std::string_view section) {
 void ConfigFile::clear() { sections_.clear(); }
 
 bool ConfigFile::load(std::string_view path) {
-    const std::optional<std::string> text = files::read_file(path);
+    std::string why;
+    const std::optional<std::string> text = files::read_file(path, &why);
     if (!text) {
-        last_error_ = "cannot read " + std::string(path);
+        last_error_ = why;
         return false;
     }
     if (!parse(*text)) {

@@ -3,10 +3,13 @@
 #include "engine/core/paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,18 +32,44 @@ bool fail(std::string* error, const std::string& reason) {
 
 std::string errno_text(int err) { return std::strerror(err); }
 
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a file";
+}
+
+constexpr std::string_view TEMP_MARK = ".tmp-";
+constexpr size_t TEMP_SUFFIX = 6;  // mkstemp's XXXXXX
+
+// ".NAME.tmp-XXXXXX", as write_atomic names its temporary files.
+bool is_temp_name(std::string_view name) {
+    if (name.size() < 1 + 1 + TEMP_MARK.size() + TEMP_SUFFIX || name.front() != '.') return false;
+    const std::string_view suffix = name.substr(name.size() - TEMP_SUFFIX);
+    if (name.substr(name.size() - TEMP_SUFFIX - TEMP_MARK.size(), TEMP_MARK.size()) != TEMP_MARK) return false;
+    return std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
 }  // namespace
 
-std::optional<std::string> read_file(std::string_view path) {
+std::optional<std::string> read_file(std::string_view path, std::string* error) {
     const std::string p = os_path(path);
-    if (p.empty()) return std::nullopt;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+        if (error) *error = "cannot read " + (p.empty() ? std::string(path) : p) + ": " + why;
+        return std::nullopt;
+    };
+    if (p.empty()) return refuse("not a valid path");
+    // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; the check
+    // below refuses it before anything is read.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return refuse(errno_text(errno));
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why = std::string(kind_of(st.st_mode)) + ", not a regular file";
         ::close(fd);
-        return std::nullopt;
+        return refuse(why);
     }
 
     // Read to the end rather than trusting st_size: some files report 0.
@@ -52,8 +81,9 @@ std::optional<std::string> read_file(std::string_view path) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int err = errno;
             ::close(fd);
-            return std::nullopt;
+            return refuse(errno_text(err));
         }
         bytes.append(buffer, size_t(n));
     }
@@ -116,6 +146,9 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
     if (name.empty() || name == "." || name == "..") return errno = EINVAL, fail(error, "not a file path: " + target);
     const fs::path folder = target_path.has_parent_path() ? target_path.parent_path() : fs::path(".");
 
+    // What earlier writes that were killed midway left would otherwise stay for ever.
+    remove_stale_temp_files(folder.string());
+
     // A hidden, uniquely named sibling: rename within one folder is atomic, and
     // two writers of the same file never share a temporary file.
     std::string temp = (folder / ("." + name + ".tmp-XXXXXX")).string();
@@ -171,6 +204,24 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
         ::close(dir_fd);
     }
     return true;
+}
+
+int remove_stale_temp_files(std::string_view dir) {
+    if (dir.empty()) return 0;
+    DIR* d = ::opendir(std::string(dir).c_str());
+    if (!d) return 0;
+    const time_t now = ::time(nullptr);
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (!is_temp_name(e->d_name)) continue;
+        // Only regular files, by their own entry: a link or folder of that name is not ours.
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < STALE_TEMP_SECONDS) continue;  // a write in progress, perhaps in another process
+        if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 }  // namespace eng::files

@@ -13,8 +13,10 @@
 
 namespace eng::files {
 
-/// The file's bytes; nullopt when it is missing, not a regular file or unreadable.
-std::optional<std::string> read_file(std::string_view path);
+/// The file's bytes; nullopt when it is missing, not a regular file or unreadable,
+/// with the reason and the path in `error` when given.
+/// @note A FIFO, device or socket is refused at once, without waiting on it.
+std::optional<std::string> read_file(std::string_view path, std::string* error = nullptr);
 bool exists(std::string_view path);
 bool is_dir(std::string_view path);
 /// Removes a file or an empty folder; false when nothing was removed.
@@ -29,6 +31,14 @@ bool make_dirs(std::string_view dir);
 /// flushes it to disk and renames it over the old file.
 /// @note On any failure the temporary file is removed, the old file is left as it
 ///       was, the reason goes to `error` when given, and errno holds its code.
+/// @note First it removes the folder's stale temporary files (see below).
 bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+
+/// A temporary file of `write_atomic` this old was left by a write that was killed.
+constexpr int STALE_TEMP_SECONDS = 60;
+/// Removes write_atomic's temporary files (".NAME.tmp-XXXXXX") in `dir` that are
+/// older than STALE_TEMP_SECONDS; how many were removed.
+/// @note Takes a file-system path ("user://" is not resolved: the user folder calls it while it is opened).
+int remove_stale_temp_files(std::string_view dir);
 
 }  // namespace eng::files

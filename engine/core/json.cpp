@@ -194,6 +194,12 @@ void print_value(std::string& out, const Var& v, const PrintOptions& opt, int de
 
 ParseResult parse(std::string_view text, bool keep_ints) {
     ParseResult r;
+    // The reader below takes a NUL byte for the end of the text and would accept
+    // `{"a":1}` followed by a NUL and anything at all.
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        r.error = "a NUL byte at offset " + std::to_string(nul);
+        return r;
+    }
     VarBuilder builder(keep_ints);
     bool ok = false;
     try {

@@ -14,7 +14,7 @@ namespace eng::json {
 constexpr int MAX_DEPTH = 256;
 
 struct ParseResult {
-    bool ok = false;     ///< false: not JSON (syntax, bad UTF-8, too deep, trailing text)
+    bool ok = false;     ///< false: not JSON (syntax, bad UTF-8, a raw NUL byte, too deep, trailing text)
     Var value;           ///< the parsed value; null also when the text is the literal null
     std::string error;   ///< why parsing failed, for logs
 };

@@ -1,7 +1,6 @@
 #include "engine/core/node.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
@@ -44,22 +43,22 @@ Node::~Node() {
 
 void Node::set_name(std::string name) {
     if (name.empty()) return;
-    name_ = parent_ ? parent_->unique_child_name(name, this) : std::move(name);
+    if (!parent_) {
+        name_ = std::move(name);
+        return;
+    }
+    parent_->by_name_.erase(name_);
+    name_ = parent_->unique_child_name(name);
+    parent_->by_name_.emplace(name_, this);
 }
 
-std::string Node::unique_child_name(const std::string& wanted, const Node* except) const {
-    bool clash = false;
-    for (const auto& c : children_)
-        if (c.get() != except && c->name_ == wanted) clash = true;
-    if (!clash) return wanted;
-    // One pass over the siblings, then the first free suffix: adding many nodes of
-    // one default name stays quadratic at worst instead of cubic.
-    std::unordered_set<std::string_view> taken;
-    for (const auto& c : children_)
-        if (c.get() != except) taken.insert(c->name_);
+std::string Node::unique_child_name(const std::string& wanted) const {
+    if (!by_name_.count(wanted)) return wanted;
+    // The first free number from the child count on: one look-up when the
+    // children were named this way in order.
     for (size_t i = children_.size() + 1;; ++i) {
         std::string candidate = wanted + std::to_string(i);
-        if (!taken.count(candidate)) return candidate;
+        if (!by_name_.count(candidate)) return candidate;
     }
 }
 
@@ -78,11 +77,16 @@ void Node::rebuild_view() {
 Node* Node::add_child(std::unique_ptr<Node> child, int index) {
     if (!child || child->parent_) return nullptr;
     Node* raw = child.get();
-    raw->name_ = unique_child_name(raw->name_, raw);
+    raw->name_ = unique_child_name(raw->name_);
     raw->parent_ = this;
-    if (index < 0 || index > child_count()) children_.push_back(std::move(child));
-    else children_.insert(children_.begin() + index, std::move(child));
-    rebuild_view();
+    by_name_.emplace(raw->name_, raw);
+    if (index < 0 || index >= child_count()) {
+        children_.push_back(std::move(child));
+        child_view_.push_back(raw);
+    } else {
+        children_.insert(children_.begin() + index, std::move(child));
+        child_view_.insert(child_view_.begin() + index, raw);
+    }
     if (tree_) {
         raw->enter_tree(tree_);
         raw->run_ready();
@@ -97,7 +101,8 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         if (child->tree_) child->exit_tree();
         std::unique_ptr<Node> out = std::move(children_[i]);
         children_.erase(children_.begin() + int64_t(i));
-        rebuild_view();
+        child_view_.erase(child_view_.begin() + int64_t(i));
+        by_name_.erase(out->name_);
         out->parent_ = nullptr;
         return out;
     }
@@ -124,9 +129,13 @@ int Node::get_index() const {
     return -1;
 }
 
+Node* Node::named_child(std::string_view name) const {
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? nullptr : it->second;
+}
+
 Node* Node::find_child(std::string_view name, bool recursive) const {
-    for (Node* c : child_view_)
-        if (c->name_ == name) return c;
+    if (Node* c = named_child(name)) return c;
     if (recursive)
         for (Node* c : child_view_)
             if (Node* f = c->find_child(name, true)) return f;
@@ -153,13 +162,7 @@ Node* Node::get_node(std::string_view path) const {
             at = at->parent_;
             continue;
         }
-        const Node* next = nullptr;
-        for (Node* c : at->child_view_)
-            if (c->name_ == part) {
-                next = c;
-                break;
-            }
-        at = next;
+        at = at->named_child(part);
     }
     return const_cast<Node*>(at);
 }

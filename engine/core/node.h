@@ -3,9 +3,11 @@
 // input order), groups, metadata, deferred freeing and owned coroutine tasks.
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/node_registry.h"
@@ -29,6 +31,7 @@ public:
     NodeId id() const { return id_; }
     const std::string& name() const { return name_; }
     /// Renames; a sibling with the same name makes this one unique with a number suffix.
+    /// @note Siblings' names are indexed: a rename, like adding a child, costs no walk over the siblings.
     void set_name(std::string name);
     /// The node's kind name (the scene file's `kind`); subclasses override.
     virtual const char* kind() const { return "Node"; }
@@ -40,6 +43,8 @@ public:
     Node* child(int index) const;
     /// Adds a child at the end (or at `index`); enters the tree when this node is in it.
     /// Null when there is no child or it already has a parent.
+    /// @note Constant time on average at the end for a name no sibling has; a taken
+    ///       name gets the first free number suffix from the child count on.
     Node* add_child(std::unique_ptr<Node> child, int index = -1);
     /// The same, handing the child back as its own type.
     template <class T>
@@ -146,7 +151,8 @@ private:
     void run_ready();
     void exit_tree();
     void rebuild_view();
-    std::string unique_child_name(const std::string& wanted, const Node* except) const;
+    std::string unique_child_name(const std::string& wanted) const;
+    Node* named_child(std::string_view name) const;
 
     NodeId id_;
     std::string name_;
@@ -154,6 +160,12 @@ private:
     SceneTree* tree_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<Node*> child_view_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    // The children by name (names are unique among siblings).
+    std::unordered_map<std::string, Node*, NameHash, std::equal_to<>> by_name_;
     std::vector<std::string> groups_;
     Dict meta_;
     std::vector<uint64_t> tasks_;

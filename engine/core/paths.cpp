@@ -1,5 +1,7 @@
 #include "engine/core/paths.h"
 
+#include "engine/core/files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -65,6 +67,8 @@ std::string user_dir_locked() {
         std::error_code ec;
         fs::create_directories(g_user_dir, ec);
         g_user_dir_made = is_dir(g_user_dir);
+        // Saves and settings whose writes were killed left their temporary files here.
+        if (g_user_dir_made) files::remove_stale_temp_files(g_user_dir);
     }
     return g_user_dir;
 }

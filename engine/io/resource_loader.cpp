@@ -1,10 +1,10 @@
 #include "engine/io/resource_loader.h"
 
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 namespace eng {
@@ -34,18 +34,6 @@ std::string lower_extension(const std::string& file) {
     std::string ext = fs::path(file).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
-}
-
-bool read_bytes(const std::string& file, std::vector<unsigned char>& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0);
-    out.resize(size_t(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return false;
-    return true;
 }
 
 }  // namespace
@@ -147,11 +135,9 @@ ResourcePtr ResourceLoader::build(const Job& job, std::string& error) const {
         std::lock_guard lock(mutex_);
         if (auto* f = format_for(job.file, job.hint)) fn = f->load;
     }
-    std::vector<unsigned char> bytes;
-    if (!read_bytes(job.file, bytes)) {
-        error = "cannot read " + job.file;
-        return nullptr;
-    }
+    const std::optional<std::string> text = files::read_file(job.file, &error);
+    if (!text) return nullptr;
+    std::vector<unsigned char> bytes(text->begin(), text->end());
     ResourcePtr res;
     if (fn) {
         res = fn(job.path, std::move(bytes), error);

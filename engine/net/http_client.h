@@ -30,8 +30,13 @@ enum class HttpError {
     Tls,               ///< handshake failed or the peer's certificate was not trusted
     Transport,         ///< the connection broke or the reply was not HTTP
     BodyTooLarge,
+    HeadersTooLarge,   ///< the status line and headers ran past MAX_HEADER_BYTES
     Cancelled,
 };
+
+/// Most bytes of status line and headers taken from a reply; a server that sends
+/// more is cut off rather than held in memory.
+constexpr size_t MAX_HEADER_BYTES = size_t(64) << 10;
 
 const char* http_error_name(HttpError error);
 
@@ -43,7 +48,9 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;  ///< sent with POST
     std::string content_type = "application/json";
-    double timeout_seconds = 10.0;  ///< the whole exchange, connection included
+    /// The whole exchange, connection and TLS handshake included: the connection is
+    /// shut at this deadline however slowly the server trickles its bytes.
+    double timeout_seconds = 10.0;
     /// A PEM file of trusted certificates; empty for the system's trusted roots.
     std::string ca_cert_path;
     /// A reply body longer than this is refused rather than held in memory.
@@ -72,13 +79,16 @@ public:
     bool cancelled() const { return flag_.load(); }
 
 private:
-    friend HttpReply http_exchange(const HttpRequest&, HttpCancel*);
+    friend struct CancelHook;
     std::atomic<bool> flag_{false};
     std::mutex mutex_;
     std::function<void()> stop_;
 };
 
 /// One exchange on the calling thread.
+/// @note Nothing thrown inside escapes: the reply fails with the reason instead.
+/// @note The first exchange sets SIGPIPE to be ignored for the process: a write to a
+///       closed connection then fails instead of ending the game.
 HttpReply http_exchange(const HttpRequest& request, HttpCancel* cancel = nullptr);
 
 /// Runs requests on background threads; replies are delivered by `poll` on the main thread.

@@ -10,7 +10,9 @@ RenderContext* g_current = nullptr;
 uint64_t g_generation = 0;
 uint64_t g_next_generation = 1;
 bool g_sdl_video_up = false;
-std::unique_ptr<RenderContext> g_test_context;
+// Never destroyed: tearing it down at exit would only unload the GL driver, whose
+// own allocations would then be reported as leaks of an unknown library.
+RenderContext* g_test_context = nullptr;
 bool g_test_tried = false;
 std::string g_test_error;
 }  // namespace
@@ -95,10 +97,10 @@ RenderContext* shared_test_context() {
         options.visible = false;
         options.resizable = false;
         options.vsync = false;
-        g_test_context = RenderContext::create(options, &g_test_error);
+        g_test_context = RenderContext::create(options, &g_test_error).release();
     }
     if (g_test_context) g_test_context->make_current();
-    return g_test_context.get();
+    return g_test_context;
 }
 
 const std::string& shared_context_error() { return g_test_error; }

@@ -53,6 +53,7 @@ private:
 bool gpu_generation_alive(uint64_t generation);
 
 /// A shared context for tests and tools: made on first use (hidden window), null when none can be made.
+/// @note It lives until the process ends.
 /// @note The reason for a failure is kept in `shared_context_error`.
 RenderContext* shared_test_context();
 const std::string& shared_context_error();

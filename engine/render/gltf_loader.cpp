@@ -2,9 +2,11 @@
 // skeleton for all joints, skins, and animations as clips of the default library.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <tiny_gltf.h>
 
+#include "engine/core/files.h"
 #include "engine/render/material.h"
 #include "engine/render/model_data.h"
 
@@ -48,6 +51,12 @@ namespace {
 constexpr size_t MAX_SPARSE_ELEMENTS = size_t(1) << 24;
 
 /// The elements of an accessor as floats, `components` per element (normalised integers scaled to 0..1).
+// Indices arrive as the floats read_accessor makes; one that no whole number in range
+// stands for (negative, huge, NaN) would be undefined to convert, so it becomes an
+// index nothing has: -1 for a joint (no bone), past the end for a vertex.
+int joint_of(float f) { return f >= 0.0f && f < 2147483648.0f ? int(f) : -1; }
+uint32_t vertex_of(float f) { return f >= 0.0f && f < 4294967296.0f ? uint32_t(f) : UINT32_MAX; }
+
 bool read_accessor(const tinygltf::Model& m, int index, std::vector<float>& out, int& components) {
     if (index < 0 || index >= int(m.accessors.size())) return false;
     const tinygltf::Accessor& acc = m.accessors[size_t(index)];
@@ -255,11 +264,13 @@ struct GltfImport {
                         a.colors.push_back({data[i], data[i + 1], data[i + 2], comps == 4 ? data[i + 3] : 1.0f});
                 if (read_accessor(m, attr("JOINTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
                     for (size_t i = 0; i < data.size(); i += 4)
-                        a.bones.push_back({int(data[i]), int(data[i + 1]), int(data[i + 2]), int(data[i + 3])});
+                        a.bones.push_back({joint_of(data[i]), joint_of(data[i + 1]), joint_of(data[i + 2]), joint_of(data[i + 3])});
                 if (read_accessor(m, attr("WEIGHTS_0"), data, comps) && comps == 4 && data.size() == a.positions.size() * 4)
                     for (size_t i = 0; i < data.size(); i += 4) a.weights.push_back({data[i], data[i + 1], data[i + 2], data[i + 3]});
                 if (prim.indices >= 0 && read_accessor(m, prim.indices, data, comps) && comps == 1)
-                    for (float f : data) a.indices.push_back(uint32_t(f));
+                    for (float f : data) a.indices.push_back(vertex_of(f));
+                // Everything that walks the triangles reads the vertices they name.
+                if (std::any_of(a.indices.begin(), a.indices.end(), [&](uint32_t i) { return i >= a.positions.size(); })) continue;
                 MaterialPtr mat = prim.material >= 0 && prim.material < int(materials.size())
                                       ? materials[size_t(prim.material)]
                                       : std::make_shared<StandardMaterial>();
@@ -363,33 +374,46 @@ struct GltfImport {
     }
 };
 
-/// Parses a .gltf (text) or .glb (binary) file; the parser's reason in `err` when it cannot.
-bool read_gltf_file(const std::string& path, tinygltf::Model& m, std::string& err) {
+// tinygltf reads files with ifstream, which waits for ever on a FIFO that a model
+// path or one of its buffer or image URIs names: its reads go through ours instead.
+bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
+    std::optional<std::string> bytes = files::read_file(path, err);
+    if (!bytes) return false;
+    out->assign(bytes->begin(), bytes->end());
+    return true;
+}
+
+bool file_exists(const std::string& path, void*) { return files::exists(path); }
+std::string same_path(const std::string& path, void*) { return path; }
+bool write_nothing(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err = "models are only read";
+    return false;
+}
+
+/// Parses glTF text or a binary .glb (told by its magic); the parser's reason in `err` when it cannot.
+/// External buffers and images are looked up under `base_dir`.
+bool parse_gltf(std::string_view bytes, const std::string& base_dir, tinygltf::Model& m, std::string& err) {
+    if (bytes.empty()) return err = "empty file", false;
+    if (bytes.size() > std::numeric_limits<unsigned int>::max()) return err = "file too large", false;
     tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks({file_exists, same_path, read_whole_file, write_nothing, nullptr});
     std::string warn;
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     try {
-        // The library indexes the first byte of what it read, so an empty file throws.
-        return ext == ".gltf" ? loader.LoadASCIIFromFile(&m, &err, &warn, path)
-                              : loader.LoadBinaryFromFile(&m, &err, &warn, path);
+        if (bytes.starts_with("glTF"))
+            return loader.LoadBinaryFromMemory(&m, &err, &warn, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               unsigned(bytes.size()), base_dir);
+        return loader.LoadASCIIFromString(&m, &err, &warn, bytes.data(), unsigned(bytes.size()), base_dir);
     } catch (const std::exception& ex) {
         err = ex.what();
         return false;
     }
 }
 
-}  // namespace
-
-std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error) {
+std::shared_ptr<ModelData> import_gltf(tinygltf::Model& m, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<ModelData> {
         if (error) *error = why;
         return nullptr;
     };
-    tinygltf::Model m;
-    std::string err;
-    if (!read_gltf_file(path, m, err)) return fail(err.empty() ? "not a glTF file" : err);
-
     GltfImport import{m, std::make_shared<ModelData>()};
     import.model->path = path;
     import.model->root_name = std::filesystem::path(path).stem().string();
@@ -401,6 +425,30 @@ std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error
     import.build_nodes();
     import.convert_animations();
     return import.model;
+}
+
+}  // namespace
+
+std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error) {
+    std::string err;
+    std::optional<std::string> bytes = files::read_file(path, &err);
+    tinygltf::Model m;
+    if (!bytes || !parse_gltf(*bytes, std::filesystem::path(path).parent_path().string(), m, err)) {
+        if (error) *error = err.empty() ? "not a glTF file" : err;
+        return nullptr;
+    }
+    return import_gltf(m, path, error);
+}
+
+std::shared_ptr<ModelData> load_gltf_bytes(std::string_view bytes, const std::string& path, const std::string& base_dir,
+                                           std::string* error) {
+    std::string err;
+    tinygltf::Model m;
+    if (!parse_gltf(bytes, base_dir, m, err)) {
+        if (error) *error = err.empty() ? "not a glTF file" : err;
+        return nullptr;
+    }
+    return import_gltf(m, path, error);
 }
 
 }  // namespace eng

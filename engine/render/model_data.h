@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -70,5 +71,8 @@ using ModelDataPtr = std::shared_ptr<const ModelData>;
 
 /// Reads a glTF binary (.glb) or text (.gltf) file; null with the reason on failure.
 std::shared_ptr<ModelData> load_gltf(const std::string& path, std::string* error = nullptr);
+/// The same from the file's bytes; `path` names the model, external buffers and images are read under `base_dir`.
+std::shared_ptr<ModelData> load_gltf_bytes(std::string_view bytes, const std::string& path, const std::string& base_dir,
+                                           std::string* error = nullptr);
 
 }  // namespace eng

@@ -696,7 +696,8 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
             p->use();
             set_common_uniforms(*p, item, false, in);
             const ShaderDefinition* def = shm->definition();
-            for (const auto& [name, _] : def->defaults) {
+            for (const auto& parameter : def->defaults) {
+                const std::string& name = parameter.first;  // a lambda may not capture a structured binding in clang 14
                 ShaderValue v = shm->get_shader_parameter(name);
                 std::visit([&](const auto& x) { p->set(name.c_str(), x); }, v);
             }

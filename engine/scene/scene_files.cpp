@@ -29,8 +29,9 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 // Relative, forward slashes, no empty, "." or ".." parts.
 bool is_clean_relative(std::string_view path) {
+    // A NUL would end the name where the file system reads it: "scenes/A\0B" would open scenes/A.
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find(':') != std::string_view::npos)
+        path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos)
         return false;
     size_t start = 0;
     while (start <= path.size()) {
@@ -49,9 +50,31 @@ void mark_model(Node* n, NodeId model_root) {
     for (Node* c : n->children()) mark_model(c, model_root);
 }
 
+// What a node's description costs to build, in bytes of text and values, with its
+// children left out (they are charged when they are built). Stops counting past `limit`.
+size_t cost_of(const Var& v, size_t limit, bool skip_children = false) {
+    constexpr size_t VALUE = 8;  // a number, or the bookkeeping of a text or container
+    size_t cost = VALUE;
+    if (v.is_text()) return cost + v.text_ref().size();
+    if (v.is_array()) {
+        for (const Var& x : v.as_array()) {
+            cost += cost_of(x, limit - std::min(limit, cost));
+            if (cost > limit) break;
+        }
+    } else if (v.is_dict()) {
+        for (const auto& [key, value] : v.as_dict()) {
+            if (skip_children && key.as_text() == "children") continue;
+            cost += cost_of(key, limit) + cost_of(value, limit - std::min(limit, cost));
+            if (cost > limit) break;
+        }
+    }
+    return cost;
+}
+
 class Loader {
 public:
     std::string error;
+    LoadCost cost;
 
     /// The files a packed scene holds; with it set the loader never reads the disk.
     const PackedScene* packed = nullptr;
@@ -59,6 +82,8 @@ public:
     std::unique_ptr<Node> load_file(const std::string& scene_path, const Dict* export_overrides) {
         std::string file = file_of(scene_path);
         if (!is_scene_path(scene_path)) return fail(scene_path, "", "not a scene path (scenes/NAME)");
+        // Each file is read and parsed once per load, however many times it is instanced.
+        if (const Dict* doc = known(scene_path)) return build_scene(*doc, scene_path, export_overrides);
         if (packed) {
             const PackedScene::Document* d = packed->find(scene_path);
             if (!d) return fail(file, "", "not part of the packed scene " + packed->scene_path());
@@ -67,12 +92,14 @@ public:
         }
         std::string real = paths::resolve(file);
         std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
-        if (!text) return fail(file, "", "file not found");
+        if (!text) return fail(file, "", files::exists(real) ? "not a regular file that can be read" : "file not found");
         return load_text(*text, scene_path, export_overrides);
     }
 
     std::unique_ptr<Node> load_text(std::string_view text, const std::string& scene_path, const Dict* export_overrides) {
         std::string file = file_of(scene_path);
+        if (!charge(text.size(), file, "")) return nullptr;
+        ++cost.files;
         json::ParseResult parsed = json::parse(text);
         if (!parsed.ok) return fail(file, "", "not valid JSON (" + parsed.error + ")");
         if (!parsed.value.is_dict()) return fail(file, "", "the file is not a JSON object");
@@ -82,10 +109,6 @@ public:
     /// Builds from a parsed file; with a packed scene, instanced files come from it alone.
     std::unique_ptr<Node> load_document(const Dict& doc, const std::string& scene_path, const Dict* export_overrides) {
         std::string file = file_of(scene_path);
-        if (std::find(stack_.begin(), stack_.end(), scene_path) != stack_.end())
-            return fail(file, "", "instances itself through " + chain(scene_path));
-        if (int(stack_.size()) >= MAX_INSTANCE_DEPTH)
-            return fail(file, "", "scene instances nested deeper than " + std::to_string(MAX_INSTANCE_DEPTH));
         for (const auto& [key, value] : doc) {
             std::string k = key.as_text();
             if (k != "format" && k != "root") return fail(file, "", "unknown top-level key \"" + k + "\"");
@@ -95,16 +118,8 @@ public:
             return fail(file, "", "unsupported format " + format->to_string() + " (this build reads " + std::to_string(FORMAT) + ")");
         const Var* root = doc.find("root");
         if (!root || !root->is_dict()) return fail(file, "", "no \"root\" node object");
-
-        stack_.push_back(scene_path);
-        Frame frame{file, 0};
-        std::unique_ptr<Node> node = build(root->as_dict(), frame, "", export_overrides);
-        stack_.pop_back();
-        if (node) {
-            node->scene_file_path = scene_path;
-            node->owner_scene = 0;
-        }
-        return node;
+        documents_.emplace_back(scene_path, doc);
+        return build_scene(doc, scene_path, export_overrides);
     }
 
 private:
@@ -114,11 +129,44 @@ private:
     };
 
     std::vector<std::string> stack_;
-    int built_ = 0;
+    std::vector<std::pair<std::string, Dict>> documents_;  // the files parsed so far, checked at the top level
+
+    const Dict* known(const std::string& scene_path) const {
+        for (const auto& [path, doc] : documents_)
+            if (path == scene_path) return &doc;
+        return nullptr;
+    }
+
+    // `doc` is a handle of its own: building may parse more files and move documents_.
+    std::unique_ptr<Node> build_scene(Dict doc, const std::string& scene_path, const Dict* export_overrides) {
+        std::string file = file_of(scene_path);
+        if (std::find(stack_.begin(), stack_.end(), scene_path) != stack_.end())
+            return fail(file, "", "instances itself through " + chain(scene_path));
+        if (int(stack_.size()) >= MAX_INSTANCE_DEPTH)
+            return fail(file, "", "scene instances nested deeper than " + std::to_string(MAX_INSTANCE_DEPTH));
+
+        stack_.push_back(scene_path);
+        Frame frame{file, 0};
+        std::unique_ptr<Node> node = build(doc.get("root").as_dict(), frame, "", export_overrides);
+        stack_.pop_back();
+        if (node) {
+            node->scene_file_path = scene_path;
+            node->owner_scene = 0;
+        }
+        return node;
+    }
 
     std::unique_ptr<Node> fail(const std::string& file, const std::string& node_path, const std::string& why) {
         if (error.empty()) error = node_path.empty() ? file + ": " + why : file + ": node \"" + node_path + "\": " + why;
         return nullptr;
+    }
+
+    // Counts bytes read or copied against the load's budget; false (with the error) past it.
+    bool charge(size_t bytes, const std::string& file, const std::string& node_path) {
+        cost.bytes += bytes;
+        if (cost.bytes <= MAX_SCENE_BYTES) return true;
+        fail(file, node_path, "the scene reads and copies more than " + std::to_string(MAX_SCENE_BYTES >> 20) + " MiB");
+        return false;
     }
 
     std::string chain(const std::string& again) const {
@@ -156,11 +204,17 @@ private:
         }
         if (export_overrides) exports.merge(*export_overrides, true);
 
-        if (++built_ > MAX_SCENE_NODES)
+        // A scene instance is counted as the root its file builds.
+        const Var* inst = obj.find("instance");
+        const bool scene_instance = inst && inst->is_text() && is_scene_path(inst->text_ref());
+        if (!scene_instance && ++cost.nodes > MAX_SCENE_NODES)
             return bad("the scene builds more than " + std::to_string(MAX_SCENE_NODES) + " nodes");
+        // Exports, properties and meta are copied into every instance of the node.
+        const size_t left = MAX_SCENE_BYTES - std::min(MAX_SCENE_BYTES, cost.bytes);
+        if (!charge(cost_of(Var(obj), left, true), frame.file, path)) return nullptr;
 
         std::unique_ptr<Node> node;
-        if (const Var* inst = obj.find("instance")) {
+        if (inst) {
             if (obj.has("kind") || obj.has("script") || obj.has("properties"))
                 return bad("an instance takes no \"kind\", \"script\" or \"properties\" of its own");
             if (!inst->is_text()) return bad("\"instance\" is not a text");
@@ -286,18 +340,20 @@ std::string file_of(std::string_view scene_path) {
     return out;
 }
 
-std::unique_ptr<Node> load(const std::string& scene_path, std::string* error) {
+std::unique_ptr<Node> load(const std::string& scene_path, std::string* error, LoadCost* cost) {
     Loader loader;
     std::string path = ends_with(scene_path, ".json") ? scene_path.substr(0, scene_path.size() - 5) : scene_path;
     std::unique_ptr<Node> root = loader.load_file(path, nullptr);
     if (!root && error) *error = loader.error;
+    if (cost) *cost = loader.cost;
     return root;
 }
 
-std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& scene_path, std::string* error) {
+std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& scene_path, std::string* error, LoadCost* cost) {
     Loader loader;
     std::unique_ptr<Node> root = loader.load_text(json_text, scene_path, nullptr);
     if (!root && error) *error = loader.error;
+    if (cost) *cost = loader.cost;
     return root;
 }
 
@@ -350,7 +406,9 @@ std::shared_ptr<PackedScene> pack_text(std::string_view json_text, const std::st
         if (error) *error = file_of(path) + ": " + packed->documents.front().error;
         return nullptr;
     }
-    // Breadth first over the instanced files; each is read once however often it is placed.
+    // Breadth first over the instanced files; each is read once however often it is placed,
+    // and all of them together within the byte budget of one load.
+    size_t bytes = json_text.size();
     for (size_t next = 0; next < packed->documents.size(); ++next) {
         std::vector<std::string> wanted;
         collect_instances(packed->documents[next].doc.get("root"), wanted);
@@ -362,8 +420,12 @@ std::shared_ptr<PackedScene> pack_text(std::string_view json_text, const std::st
             }
             std::string real = paths::resolve(file_of(p));
             std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
+            if (text && (bytes += text->size()) > MAX_SCENE_BYTES) {
+                if (error) *error = file_of(path) + ": the scene reads more than " + std::to_string(MAX_SCENE_BYTES >> 20) + " MiB";
+                return nullptr;
+            }
             if (text) packed->documents.push_back(parse_document(p, *text));
-            else packed->documents.push_back({p, Dict(), "file not found"});
+            else packed->documents.push_back({p, Dict(), files::exists(real) ? "not a regular file that can be read" : "file not found"});
         }
     }
     return packed;
@@ -378,7 +440,7 @@ std::shared_ptr<PackedScene> pack(const std::string& scene_path, std::string* er
     std::string real = paths::resolve(file_of(path));
     std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
     if (!text) {
-        if (error) *error = file_of(path) + ": file not found";
+        if (error) *error = file_of(path) + (files::exists(real) ? ": not a regular file that can be read" : ": file not found");
         return nullptr;
     }
     return pack_text(*text, path, error);

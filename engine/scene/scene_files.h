@@ -26,23 +26,34 @@ constexpr int FORMAT = 1;
 constexpr int MAX_INSTANCE_DEPTH = 16;
 /// Most nodes one load may build, instances included: a file whose instances fan out cannot exhaust memory.
 constexpr int MAX_SCENE_NODES = 100000;
+/// Most bytes one load may read and copy: the files' text once each, and every
+/// built node's description (its exports, properties and meta are copied into each instance).
+constexpr size_t MAX_SCENE_BYTES = size_t(64) << 20;
+
+/// What a load took, to the point where it stopped.
+struct LoadCost {
+    int files = 0;     ///< files read and parsed (each once, however often it is instanced)
+    int nodes = 0;     ///< nodes built
+    size_t bytes = 0;  ///< bytes read and copied, as counted against MAX_SCENE_BYTES
+};
 
 /// Builds the node tree of a model file placed by `"instance": "....glb"` (the renderer installs one).
 /// Without it a model instance is an empty Node3D that keeps the path (`scene_file_path`).
 using ModelInstancer = std::function<std::unique_ptr<Node>(const std::string& path, std::string* error)>;
 void set_model_instancer(ModelInstancer instancer);
 
-/// "scenes/Forest/Camp": a relative path under scenes/ with no ".." or empty parts.
+/// "scenes/Forest/Camp": a relative path under scenes/ with no ".." or empty parts, and no NUL byte.
 bool is_scene_path(std::string_view path);
-/// A relative path without ".." ending in ".glb" or ".gltf".
+/// A relative path without ".." or NUL bytes ending in ".glb" or ".gltf".
 bool is_model_path(std::string_view path);
 /// The file of a scene resource: "scenes/X" -> "scenes/X.json" (a ".json" path stays).
 std::string file_of(std::string_view scene_path);
 
 /// Loads "scenes/X" into a new tree (not yet in any SceneTree); null with the reason on failure.
-std::unique_ptr<Node> load(const std::string& scene_path, std::string* error = nullptr);
+std::unique_ptr<Node> load(const std::string& scene_path, std::string* error = nullptr, LoadCost* cost = nullptr);
 /// The same from JSON text; `scene_path` names the scene in errors and bookkeeping.
-std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& scene_path, std::string* error = nullptr);
+std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& scene_path, std::string* error = nullptr,
+                                LoadCost* cost = nullptr);
 
 /// A scene file read and parsed together with every scene file it instances, each once:
 /// the tree can be built from it on the main thread without touching the disk.

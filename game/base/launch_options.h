@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/core/command_line.h"
 
 namespace game::launch_options {
 
@@ -12,5 +15,12 @@ namespace game::launch_options {
 bool is_script_run();
 /// --save-path FILE
 std::optional<std::string> save_path();
+
+/// Every option the game takes: the engine's and the game's own.
+std::vector<eng::cmdline::Option> known_options();
+/// The command line checked before anything starts (eng::cmdline::check against
+/// known_options), and a --user-dir that is a folder or can be made one.
+/// @note False with one line in `error`: the game then exits with status 2.
+bool check(std::string* error);
 
 }  // namespace game::launch_options

@@ -91,7 +91,8 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
 
     const std::string path = os_save_path();
     const std::string text = eng::json::print(record, {.indent = "\t", .sort_keys = true});
-    if (!eng::files::write_atomic(path, text)) {
+    if (std::string why; !eng::files::write_atomic(path, text, &why)) {
+        eng::log::error("[SaveSystem] " + why);
         eng::log::error("存档失败：无法打开 " + path);
         // The old file stays as it was; the next scene still gets what was collected,
         // so a full disk costs the file, not the player's progress in this run.
@@ -123,8 +124,13 @@ eng::Dict load_raw() {
         const auto size = std::filesystem::file_size(path, ec);
         std::optional<std::string> bytes;
         if (ec || size <= uint64_t(MAX_SAVE_FILE_BYTES)) {
-            bytes = eng::files::read_file(path);
-            if (!bytes) return eng::Dict();
+            std::string why;
+            bytes = eng::files::read_file(path, &why);
+            if (!bytes) {
+                // Not a refused save: there is none the game can open (a FIFO, a folder, no rights).
+                eng::log::error("[SaveSystem] " + why);
+                return eng::Dict();
+            }
         }
 
         const eng::Var parsed = bytes ? eng::json::parse_or_null(*bytes) : eng::Var();

@@ -12,6 +12,7 @@
 #include "game/combat/control_effects.h"
 #include "game/combat/element_system.h"
 #include "game/combat/passive_skills.h"
+#include "game/combat/passive_triggers.h"
 #include "game/combat/poison.h"
 #include "game/combat/revive.h"
 #include "game/combat/skill_effects.h"

@@ -120,6 +120,12 @@ eng::Array active_skills(const eng::Node* unit) {
     return u->skill_repo();
 }
 
+std::vector<eng::Dict> passive_entries(const eng::Node* unit) {
+    std::vector<eng::Dict> out;
+    for_each_passive(active_skills(unit), [&](const eng::Dict& entry) { out.push_back(entry); });
+    return out;
+}
+
 eng::Dict self_stats(const eng::Array& skills) {
     eng::Dict out;
     for_each_passive(skills, [&](const eng::Dict& entry) {
@@ -184,9 +190,5 @@ int64_t equip_level_reduce(const eng::Node* unit) {
     for_each_passive(active_skills(unit), [&](const eng::Dict& entry) { sum += eng::whole(entry, "equip_level_reduce", 0); });
     return sum;
 }
-
-double passive_dmg_reduce_phys(const eng::Node*) { return 0.0; }
-double passive_dmg_reduce_magic(const eng::Node*) { return 0.0; }
-bool is_magic_immune(const eng::Node*) { return false; }
 
 }  // namespace game::passive_skills

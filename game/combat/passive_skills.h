@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/var.h"
 
@@ -31,6 +32,9 @@ bool is_passive(const eng::Dict& entry);
 /// The unit's passive list: its loadout once that is an array (the player), else its
 /// skill repository; empty for a missing unit. It may hold active skills and "".
 eng::Array active_skills(const eng::Node* unit);
+/// The passive entries of the unit's passive list, in list order (a passive listed
+/// twice counts twice); read afresh on every call.
+std::vector<eng::Dict> passive_entries(const eng::Node* unit);
 /// Stat key -> the sum of `passive_stats` over the passive entries of the list (a passive
 /// listed twice counts twice).
 eng::Dict self_stats(const eng::Array& skills);
@@ -54,12 +58,5 @@ bool _aura_reaches(const eng::Node* source, const eng::Node* receiver);
 void clear_caches();
 /// The sum of `equip_level_reduce` over the unit's passive entries.
 int64_t equip_level_reduce(const eng::Node* unit);
-
-/// The passive damage reductions of the unit (0 to 0.95) and its magic immunity. The
-/// reductions and immunity arrive with the passive triggers; until then every unit
-/// answers 0 and false.
-double passive_dmg_reduce_phys(const eng::Node* unit);
-double passive_dmg_reduce_magic(const eng::Node* unit);
-bool is_magic_immune(const eng::Node* unit);
 
 }  // namespace game::passive_skills

@@ -72,7 +72,7 @@ void tick_emergency(eng::Node* unit, double delta) {
     // Under forbid heal nothing is healed, no pause starts, and the check repeats next frame.
     if (heal_unit(unit, amount) > 0.0) {
         g_emergency_cd[unit->id()] = config->cd;
-        emergency_pillar(unit);
+        _emergency_flash(unit);
     }
 }
 
@@ -119,6 +119,10 @@ void apply_timer(eng::Node* unit, std::string_view key, double duration) {
 void clear_timer(eng::Node* unit, std::string_view key) {
     if (!unit) return;
     if (TimerRecord* rec = g_buffs.find(unit->id())) rec->erase(std::string(key));
+}
+
+void _set_timer(eng::Node* unit, std::string_view key, double seconds) {
+    if (unit) g_buffs[unit->id()][std::string(key)] = seconds;
 }
 
 void set_value_slot(eng::Node* unit, std::string_view key, double value) {
@@ -254,6 +258,8 @@ void reset() {
     g_emergency_cd.clear();
     g_hp_regen_acc.clear();
     _reset_control_effects();
+    _reset_slows();
+    _reset_revive();
 }
 
 }  // namespace game::skill_effects

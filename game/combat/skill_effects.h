@@ -34,6 +34,9 @@ double get_timer(const eng::Node* unit, std::string_view key);
 void apply_timer(eng::Node* unit, std::string_view key, double duration);
 /// Removes the key; the emptied record goes at the next tick.
 void clear_timer(eng::Node* unit, std::string_view key);
+/// Writes a countdown directly, replacing what was left (the berserk and invincible casts).
+/// @note A value of 0 or less ends at the next tick.
+void _set_timer(eng::Node* unit, std::string_view key, double seconds);
 /// Writes a value slot (a key ending in "_crit" or "_crit_dmg"): the tick leaves it
 /// alone, and it lasts as long as the unit's timer record.
 void set_value_slot(eng::Node* unit, std::string_view key, double value);

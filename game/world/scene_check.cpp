@@ -45,14 +45,22 @@ Report check_all(const std::string& data_root) {
 
     fs::path dir = fs::path(data_root) / "scenes";
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return report;
+    // A mistyped root must not pass as a clean one.
+    if (!fs::is_directory(dir, ec)) {
+        report.problems.push_back(dir.string() + ": no such folder");
+        return report;
+    }
     std::vector<std::string> scene_paths;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-        std::string rel = fs::relative(it->path(), data_root).generic_string();
+        // Links, FIFOs and the like are checked too: the loader says what is wrong with them.
+        std::error_code type_ec;
+        if (it->is_directory(type_ec) || it->path().extension() != ".json") continue;
+        // Named as found: a symlink is reported under its own name, not its target's.
+        std::string rel = "scenes/" + it->path().lexically_relative(dir).generic_string();
         scene_paths.push_back(rel.substr(0, rel.size() - 5));
     }
     if (ec) report.problems.push_back(dir.string() + ": cannot list the folder (" + ec.message() + ")");
+    if (scene_paths.empty() && !ec) report.problems.push_back(dir.string() + ": no scene files");
     std::sort(scene_paths.begin(), scene_paths.end());
 
     std::string previous_root = eng::paths::data_root();

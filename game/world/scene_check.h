@@ -35,6 +35,7 @@ void add_set_rule(SetRule rule);
 void reset();
 
 /// Checks every .json under `data_root`/scenes (recursively, in path order).
+/// @note A missing or empty scenes folder is a problem, not a clean check.
 /// @note The node kinds and scripts the files name must be registered first (game_setup).
 Report check_all(const std::string& data_root);
 /// Runs every rule on scenes already loaded: each scene's own rules, then the set rules.

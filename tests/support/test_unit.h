@@ -48,7 +48,9 @@ public:
     bool auto_combat = false;  ///< the player's automatic combat vetoes humans
     bool twin_alive = false;   ///< spared at 0 hit points while set
     double shield = 0.0;
+    double shield_max = 0.0;
     double shield_timer = 0.0;
+    std::unordered_map<std::string, double> cooldowns;  ///< skill id -> seconds left
     double stun = 0.0;
     eng::NodeRef<> owner;
     std::array<eng::NodeRef<>, 3> pets;
@@ -61,11 +63,15 @@ public:
     std::vector<double> heal_numbers;
     std::vector<double> mana_numbers;
     std::vector<double> shield_texts;
+    std::vector<double> mana_absorb_numbers;
+    std::vector<double> burn_numbers;
+    std::vector<double> poison_numbers;
     std::vector<eng::NodeId> assisted;            ///< targets handed to notify_pets_attack_target
     std::vector<std::string> skill_ids_received;  ///< by the damage operations
     std::vector<double> pack_reports;             ///< losses a pet of this owner reported
     int deaths = 0;
     int display_refreshes = 0;
+    int stun_label_refreshes = 0;
     bool unload_icon = false;
 
     // ---- the role ----
@@ -114,6 +120,18 @@ public:
         return std::clamp(_total_stat("thorns_resist"), 0.0, game::combat_rules::THORNS_RESIST_MAX);
     }
     void _spawn_heal_text(double amount) override { heal_numbers.push_back(amount); }
+    void _spawn_mana_absorb_text(double amount) override { mana_absorb_numbers.push_back(amount); }
+    void _spawn_burn_text(double amount) override { burn_numbers.push_back(amount); }
+    void _spawn_poison_text(double amount) override { poison_numbers.push_back(amount); }
+    void _update_stun_label() override { ++stun_label_refreshes; }
+    void _apply_shield(double amount) override {
+        if (!(amount > 0.0)) return;
+        shield = std::max(shield, amount);
+        shield_max = amount;
+    }
+    void clear_skill_cooldowns(std::string_view keep) override {
+        std::erase_if(cooldowns, [keep](const auto& kv) { return kv.first != keep; });
+    }
     void _spawn_mana_text(double amount) override { mana_numbers.push_back(amount); }
     void _update_hp_label() override { ++display_refreshes; }
     void _die() override {

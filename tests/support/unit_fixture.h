@@ -13,6 +13,8 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "game/base/floating_text.h"
+#include "game/combat/burn.h"
+#include "game/combat/poison.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
@@ -21,11 +23,11 @@
 
 namespace testing_support {
 
-/// A headless tree with a scene to put units in, a frozen clock and clean rule modules.
+/// A headless tree with a current scene to put units in, a frozen clock and clean rule modules.
 class CombatTest : public GameDataTest {
 protected:
     eng::SceneTree tree;
-    eng::Node* scene = tree.root()->make_child<eng::Node3D>("World");
+    eng::Node* scene = make_scene();
 
     void SetUp() override {
         GameDataTest::SetUp();
@@ -89,9 +91,17 @@ protected:
 
     bool own_root_ = false;
 
+    /// "World" as the tree's current scene, as a running game has one.
+    eng::Node* make_scene() {
+        tree.change_scene_to_node(std::make_unique<eng::Node3D>("World"));
+        tree.step(0.0);
+        return tree.current_scene();
+    }
     static void forget_rules() {
         game::skill_db::reset();
         game::skill_effects::reset();
+        game::burn::clear_all();
+        game::poison::reset();
         game::passive_skills::clear_caches();
         game::floating_text::reset();
     }

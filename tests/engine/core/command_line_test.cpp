@@ -138,3 +138,49 @@ TEST_F(CommandLineTest, HeadlessWithoutADisplay) {
             << (c.driver ? c.driver : "-");
     }
 }
+
+TEST_F(CommandLineTest, TheCheckWarnsOfUnknownOptionsAndRefusesMissingValuesAndBadCounts) {
+    using cmdline::Takes;
+    const std::vector<cmdline::Option> known = {{"--headless"},
+                                                {"--scene", Takes::Value},
+                                                {"--quit-after-frames", Takes::Count},
+                                                {"--plugin", Takes::OptionalValue},
+                                                {"--seed", Takes::Count, UINT64_MAX}};
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // empty: the check passes
+    } cases[] = {
+        {{"--headless", "--scene", "scenes/A", "--quit-after-frames", "30"}, ""},
+        {{"--scene=scenes/A", "--quit-after-frames=0", "--plugin", "--plugin=x", "tests/run.gd"}, ""},
+        {{"--headless=1", "--plugin", "login:200"}, ""},
+        {{"--quit-after-frames"}, "[CommandLine] --quit-after-frames needs a value"},
+        {{"--scene", "--headless"}, "[CommandLine] --scene needs a value, not the option \"--headless\""},
+        {{"--quit-after-frames", "ten"}, "[CommandLine] --quit-after-frames expects a whole number >= 0, got \"ten\""},
+        {{"--quit-after-frames", "-5"}, "expects a whole number >= 0, got \"-5\""},
+        {{"--quit-after-frames=99999999999"}, "got \"99999999999\""},
+        {{"--quit-after-frames="}, "got \"\""},
+        {{"--quit-after-frames", "3", "--scene"}, "--scene needs a value"},
+        {{"--quit-after-frames=2147483648"}, "got \"2147483648\""},
+        {{"--seed", "18446744073709551615"}, ""},
+        {{"--seed", "18446744073709551616"}, "--seed expects a whole number >= 0"},
+        {{"--seed=-1"}, "--seed expects a whole number >= 0"},
+    };
+    for (const Case& c : cases) {
+        cmdline::set(c.args);
+        eng::log::Capture log;
+        std::string error;
+        EXPECT_EQ(cmdline::check(known, &error), std::string(c.error).empty()) << testing::PrintToString(c.args);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(log.count(eng::log::Level::Warning), 0) << testing::PrintToString(c.args);
+    }
+
+    // Unknown options are named and passed over; the check goes on past them.
+    cmdline::set({"--headles", "-x", "--scene", "scenes/A", "--verbose=2", "--quit-after-frames", "x"});
+    eng::log::Capture log;
+    std::string error;
+    EXPECT_FALSE(cmdline::check(known, &error));
+    EXPECT_NE(error.find("got \"x\""), std::string::npos) << error;
+    for (const char* name : {"\"--headles\"", "\"-x\"", "\"--verbose\""})
+        EXPECT_TRUE(log.contains(std::string("[CommandLine] unknown option ") + name + " ignored", eng::log::Level::Warning)) << name;
+    EXPECT_EQ(log.count(eng::log::Level::Warning), 3);
+}

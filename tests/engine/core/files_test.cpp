@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <ctime>
 
 namespace fs = std::filesystem;
 namespace files = eng::files;
@@ -129,12 +138,112 @@ TEST_F(FilesTest, ShortWriteKeepsTheOldContents) {
 
 TEST_F(FilesTest, ReadFileRefusesWhatIsNotAFile) {
     EXPECT_EQ(files::read_file(path("nothing.json")), std::nullopt);
-    EXPECT_EQ(files::read_file(dir_), std::nullopt);
     EXPECT_EQ(files::read_file(""), std::nullopt);
     // Files whose size reads as 0 are still read to the end.
     const auto status = files::read_file("/proc/self/status");
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(status->find("Name:"), std::string::npos);
+
+    // A FIFO with no writer used to block the reader for ever, and /dev/zero never
+    // ends: each is refused at once, with its path and what it is.
+    ASSERT_EQ(::mkfifo(path("save.json").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path("socket.json").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        std::string path;
+        const char* what;
+    } cases[] = {
+        {path("save.json"), "a FIFO"},
+        {"/dev/zero", "a device"},
+        {path("socket.json"), "No such device"},  // a socket cannot be opened as a file at all
+        {dir_, "a folder"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(files::read_file(c.path, &error), std::nullopt) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.what), std::string::npos) << error;
+    }
+    ::close(sock);
+}
+
+namespace {
+
+// Sets a file's modification time `seconds` into the past, as a restart that much later would find it.
+void age(const std::string& file, int seconds) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, StaleTemporaryFilesAreSweptBeforeWritesAndWhenTheUserFolderOpens) {
+    struct Entry {
+        const char* name;
+        bool folder;
+        int age_seconds;
+        bool swept;
+    } entries_made[] = {
+        {".save.json.tmp-Ab3xQz", false, 120, true},       // a write killed two minutes ago
+        {".settings.cfg.tmp-k9PPq1", false, 20, false},    // perhaps still being written
+        {".save.json.tmp-abc", false, 120, false},         // not mkstemp's name
+        {"save.json.tmp-ABCDEF", false, 120, false},       // not hidden: not ours
+        {".save.json.tmp-QWERTY", true, 120, false},       // a folder of that name
+    };
+    for (const Entry& e : entries_made) {
+        if (e.folder) ASSERT_TRUE(fs::create_directory(path(e.name)));
+        else ASSERT_TRUE(files::write_atomic(path(e.name), "left over"));
+        age(path(e.name), e.age_seconds);
+    }
+    ASSERT_EQ(::symlink("save.json", path(".link.json.tmp-Zz0000").c_str()), 0);
+    age(path(".link.json.tmp-Zz0000"), 120);
+
+    ASSERT_TRUE(files::write_atomic(path("other.json"), "x"));
+    for (const Entry& e : entries_made) EXPECT_EQ(fs::exists(fs::symlink_status(path(e.name))), !e.swept) << e.name;
+    EXPECT_TRUE(fs::is_symlink(path(".link.json.tmp-Zz0000")));
+
+    // The user folder sweeps itself when it is opened, before anything is written.
+    age(path(".settings.cfg.tmp-k9PPq1"), 61);
+    eng::paths::set_user_dir(dir_);
+    EXPECT_EQ(eng::paths::user_dir(), dir_);
+    EXPECT_FALSE(fs::exists(path(".settings.cfg.tmp-k9PPq1")));
+}
+
+TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
+    // Two records of different sizes, so a torn file could not pass for either.
+    std::string first = "{\"save\":\"first\",\"pad\":\"" + std::string(300000, 'a') + "\"}";
+    std::string second = "{\"save\":\"second\",\"pad\":\"" + std::string(200000, 'b') + "\"}";
+    const std::string p = path("save.json");
+    ASSERT_TRUE(files::write_atomic(p, first));
+
+    std::mt19937 random(27);
+    for (int kill = 0; kill < 200; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) files::write_atomic(p, i % 2 ? first : second);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::optional<std::string> now = files::read_file(p);
+        ASSERT_TRUE(now == first || now == second) << "kill " << kill << ": " << (now ? now->size() : 0) << " bytes";
+    }
+
+    std::vector<std::string> left;
+    for (const std::string& name : entries())
+        if (name != "save.json") left.push_back(name);
+    EXPECT_GT(left.size(), 0u) << "no kill landed inside a write";
+    for (const std::string& name : left) age(path(name), 120);
+    eng::paths::set_user_dir(dir_);
+    eng::paths::user_dir();
+    EXPECT_EQ(entries(), std::vector<std::string>{"save.json"});
 }
 
 TEST_F(FilesTest, ListDirGivesSortedFileNamesByExtension) {

@@ -273,3 +273,36 @@ TEST(SceneTree, ManySiblingsOfOneNameGetDistinctNames) {
     for (Node* c : parent->children()) names.insert(c->name());
     EXPECT_EQ(names.size(), 500u);
 }
+
+TEST(SceneTree, TheSiblingNameIndexFollowsRenamesRemovalsAndInsertions) {
+    Node parent("P");
+    Node* a = parent.make_child<Node>("A");
+    Node* b = parent.make_child<Node>("B");
+
+    // A rename frees the old name and takes the new one; a taken name gets a suffix.
+    a->set_name("Renamed");
+    EXPECT_EQ(parent.get_node("A"), nullptr);
+    EXPECT_EQ(parent.get_node("Renamed"), a);
+    Node* again = parent.make_child<Node>("A");
+    EXPECT_EQ(again->name(), "A");
+    b->set_name("Renamed");
+    EXPECT_EQ(b->name(), "Renamed4");
+    EXPECT_EQ(parent.find_child("Renamed4", false), b);
+    b->set_name("Renamed4");  // its own name is not a clash
+    EXPECT_EQ(b->name(), "Renamed4");
+
+    // A removed child's name is free again and it no longer answers.
+    std::unique_ptr<Node> gone = parent.remove_child(a);
+    EXPECT_EQ(parent.get_node("Renamed"), nullptr);
+    EXPECT_EQ(parent.make_child<Node>("Renamed")->name(), "Renamed");
+    gone->set_name("Loose");  // a node without a parent touches no index
+    EXPECT_EQ(gone->name(), "Loose");
+
+    // Insertion at a position keeps the order and the names.
+    Node* first = parent.add_child(std::make_unique<Node>("First"), 0);
+    EXPECT_EQ(parent.child(0), first);
+    EXPECT_EQ(parent.get_node("First"), first);
+    std::vector<std::string> names;
+    for (Node* c : parent.children()) names.push_back(c->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Renamed4", "A", "Renamed"}));
+}

@@ -94,6 +94,17 @@ TEST(Json, BadTextIsRefusedWithoutCrashing) {
     };
     for (const auto& c : cases) EXPECT_EQ(json::parse(c.text).ok, c.ok) << c.text.substr(0, 20);
     EXPECT_TRUE(json::parse_or_null("null").is_null());
+
+    // A raw NUL is never JSON: not after the value (a save padded with NULs), not
+    // before it, not inside a text.
+    using namespace std::string_literals;
+    for (const std::string& nul : {"{\"a\":1}\0garbage"s, "{\"a\":1}\0\0\0\0"s, "\0{\"a\":1}"s, "{\"a\":\"x\0y\"}"s, "\0"s}) {
+        const json::ParseResult r = json::parse(nul);
+        EXPECT_FALSE(r.ok) << nul.size() << " bytes";
+        EXPECT_TRUE(json::parse_or_null(nul).is_null());
+        EXPECT_NE(r.error.find("NUL"), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(json::parse("{\"a\":\"x\\u0000y\"}").ok) << "an escaped NUL is a character like any other";
 }
 
 TEST(Json, PrintReplacesBrokenUtf8AndEscapesControls) {

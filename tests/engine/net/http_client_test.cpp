@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/core/json.h"
@@ -78,10 +79,15 @@ private:
     bool released_ = false;
 };
 
-// Answers one connection with fixed bytes, whatever was asked: replies no HTTP server would send.
+// Answers one connection as `answer` says, whatever was asked: replies no HTTP server would send.
 class RawServer {
 public:
-    explicit RawServer(std::string reply) : reply_(std::move(reply)) {
+    using Answer = std::function<void(int client, const std::atomic<bool>& stopping)>;
+
+    explicit RawServer(std::string reply)
+        : RawServer([reply](int c, const std::atomic<bool>&) { send(c, reply.data(), reply.size(), MSG_NOSIGNAL); }) {}
+
+    explicit RawServer(Answer answer, bool read_request = true) : answer_(std::move(answer)) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -91,33 +97,48 @@ public:
         getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
         listen(fd_, 1);
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, read_request] {
             int c = accept(fd_, nullptr, nullptr);
             if (c < 0) return;
             char buf[4096];
             std::string got;
-            while (got.find("\r\n\r\n") == std::string::npos) {
+            while (read_request && got.find("\r\n\r\n") == std::string::npos) {
                 ssize_t n = recv(c, buf, sizeof buf, 0);
                 if (n <= 0) break;
                 got.append(buf, size_t(n));
             }
-            send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            answer_(c, stopping_);
             close(c);
         });
     }
     ~RawServer() {
+        stopping_ = true;
         shutdown(fd_, SHUT_RDWR);
         close(fd_);
         thread_.join();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+    std::string url(const char* scheme = "http") const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + "/x";
+    }
 
 private:
-    std::string reply_;
+    Answer answer_;
+    std::atomic<bool> stopping_{false};
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
 };
+
+// Sends `head`, then one byte of `drip` every 50 ms until the client leaves or the test ends.
+RawServer::Answer trickle(std::string head, std::string drip) {
+    return [head, drip](int c, const std::atomic<bool>& stopping) {
+        send(c, head.data(), head.size(), MSG_NOSIGNAL);
+        for (size_t i = 0; !stopping; ++i) {
+            if (send(c, &drip[i % drip.size()], 1, MSG_NOSIGNAL) != 1) return;
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+}
 
 int closed_port() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -197,6 +218,55 @@ TEST(HttpExchange, TransportFailuresAreNamed) {
     EXPECT_EQ(http_exchange(get(garbage.url())).error, HttpError::Transport);
     RawServer truncated("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort");
     EXPECT_EQ(http_exchange(get(truncated.url())).error, HttpError::Transport);
+}
+
+TEST(HttpExchange, TheDeadlineHoldsHoweverSlowlyTheServerTrickles) {
+    // Each byte arrives well within the read timeout, so only a deadline over the
+    // whole exchange ends these: in the headers, and in the TLS handshake.
+    struct Case {
+        const char* what;
+        RawServer::Answer answer;
+        const char* scheme;
+        bool read_request;
+    } cases[] = {
+        {"header lines", trickle("HTTP/1.1 200 OK\r\n", "X-Slow: a\r\n"), "http", true},
+        {"a TLS handshake record", trickle(std::string("\x16\x03\x03\x40\x00", 5), "\x02"), "https", false},
+    };
+    for (auto& c : cases) {
+        RawServer server(c.answer, c.read_request);
+        auto started = std::chrono::steady_clock::now();
+        HttpReply reply = http_exchange(get(server.url(c.scheme), 0.4));
+        auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(reply.error, HttpError::Timeout) << c.what << ": " << reply.error_text;
+        EXPECT_LT(took, 2s) << c.what;
+    }
+}
+
+TEST(HttpExchange, HeadersPastTheCapAreRefusedWithoutHoldingThem) {
+    // Endless header lines, or one header line that never ends: both are cut off at the cap.
+    auto flood = [](std::string line) {
+        return [line](int c, const std::atomic<bool>& stopping) {
+            std::string chunk = "HTTP/1.1 200 OK\r\n";
+            while (chunk.size() < 65536) chunk += line;
+            for (size_t sent = 0; !stopping && sent < (size_t(8) << 20); sent += chunk.size())
+                if (send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) return;
+        };
+    };
+    for (const char* line : {"X-Fill: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+        RawServer server(flood(line));
+        HttpReply reply = http_exchange(get(server.url(), 5.0));
+        EXPECT_EQ(reply.error, HttpError::HeadersTooLarge) << line << ": " << reply.error_text;
+        EXPECT_TRUE(reply.headers.empty());
+    }
+
+    // Large headers under the cap are a reply like any other, and the body limit is its own.
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n";
+    for (int i = 0; head.size() < MAX_HEADER_BYTES - 1024; ++i) head += "X-H" + std::to_string(i) + ": " + std::string(200, 'h') + "\r\n";
+    RawServer big(head + "\r\n" + std::string(70000, 'b'));
+    HttpReply reply = http_exchange(get(big.url()));
+    ASSERT_TRUE(reply.ok()) << reply.error_text;
+    EXPECT_EQ(reply.body.size(), 70000u);
+    EXPECT_EQ(reply.header("x-h0"), std::string(200, 'h'));
 }
 
 TEST(HttpExchange, RefusesUnsafeRequestsBeforeConnecting) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/scene_tree.h"
@@ -309,3 +313,64 @@ TEST(CPUParticles, AOneShotBurstLivesItsLifetimeAndStops) {
 }
 
 }  // namespace
+
+TEST(GltfLoader, AFifoForTheModelOrOneOfItsBuffersIsRefusedAtOnce) {
+    // Both used to wait for a writer for ever inside the glTF library's own file reading.
+    const std::string dir = testing::TempDir() + "/gltf_fifo_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.glb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.bin").c_str(), 0600), 0);
+    std::ofstream(dir + "/uses_pipe.gltf")
+        << R"({"asset":{"version":"2.0"},"buffers":[{"uri":"pipe.bin","byteLength":36}]})";
+
+    std::string error;
+    EXPECT_FALSE(eng::load_gltf(dir + "/pipe.glb", &error));
+    EXPECT_NE(error.find(dir + "/pipe.glb: a FIFO"), std::string::npos) << error;
+    EXPECT_FALSE(eng::load_gltf(dir + "/uses_pipe.gltf", &error));
+    EXPECT_NE(error.find("pipe.bin"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GltfLoader, IndicesNoVertexOrJointHasAreNeverTakenAsOnes) {
+    // Joint numbers stored as floats far outside any index (the fuzzer's find) and a
+    // triangle naming a vertex the surface lacks.
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float joints[12] = {-3.7e19f, 0, 0, 0, 1e10f, 0, 0, 0, 0, 0, 0, 0};
+    const float weights[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const uint16_t good[3] = {0, 1, 2}, bad[3] = {0, 1, 7};
+    std::string bin(reinterpret_cast<const char*>(corners), 36);
+    bin.append(reinterpret_cast<const char*>(joints), 48).append(reinterpret_cast<const char*>(weights), 48);
+    bin.append(reinterpret_cast<const char*>(good), 6).append(2, '\0').append(reinterpret_cast<const char*>(bad), 6);
+    const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+        "nodes":[{"children":[1,2,3]},{"name":"hip"},{"name":"body","mesh":0,"skin":0},{"name":"torn","mesh":1}],
+        "skins":[{"joints":[1]}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0,"JOINTS_0":1,"WEIGHTS_0":2},"indices":3}]},
+                  {"primitives":[{"attributes":{"POSITION":0},"indices":4}]}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+                     {"bufferView":1,"componentType":5126,"count":3,"type":"VEC4"},
+                     {"bufferView":2,"componentType":5126,"count":3,"type":"VEC4"},
+                     {"bufferView":3,"componentType":5123,"count":3,"type":"SCALAR"},
+                     {"bufferView":4,"componentType":5123,"count":3,"type":"SCALAR"}],
+        "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":48},
+                       {"buffer":0,"byteOffset":84,"byteLength":48},{"buffer":0,"byteOffset":132,"byteLength":6},
+                       {"buffer":0,"byteOffset":140,"byteLength":6}],
+        "buffers":[{"byteLength":146}]})";
+    const std::string file = testing::TempDir() + "/bad_indices.glb";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << glb_bytes(json, bin);
+    std::string error;
+    auto model = eng::load_gltf(file, &error);
+    ASSERT_TRUE(model) << error;
+    int surfaces = 0;
+    for (const eng::ModelNode& node : model->nodes) {
+        if (!node.mesh) continue;
+        for (int s = 0; s < node.mesh->surface_count(); ++s, ++surfaces) {
+            const eng::SurfaceArrays& a = node.mesh->surface_arrays(s);
+            for (uint32_t i : a.indices) EXPECT_LT(i, a.positions.size()) << node.name;
+            ASSERT_EQ(a.bones.size(), 3u) << node.name;
+            EXPECT_EQ(a.bones[0][0], -1) << "no bone, not a wrapped-around number";
+            EXPECT_EQ(a.bones[1][0], -1);
+            EXPECT_EQ(a.bones[2][0], 0);
+        }
+    }
+    EXPECT_EQ(surfaces, 1) << "the torn triangle's surface is left out";
+}

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -239,6 +241,10 @@ TEST_F(SceneFilesTest, BrokenFilesAreRefusedWithTheFileAndNodeNamed) {
     std::string error;
     EXPECT_FALSE(scene_files::load("scenes/Absent", &error));
     EXPECT_EQ(error, "scenes/Absent.json: file not found");
+    // A FIFO where a scene file should be is refused at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo((root_dir + "/scenes/Pipe.json").c_str(), 0600), 0);
+    EXPECT_FALSE(scene_files::load("scenes/Pipe", &error));
+    EXPECT_EQ(error, "scenes/Pipe.json: not a regular file that can be read");
     EXPECT_FALSE(scene_files::load("/etc/passwd", &error));
     EXPECT_FALSE(scene_files::load("scenes/../x", &error));
 }
@@ -341,11 +347,62 @@ TEST_F(SceneFilesTest, ABackgroundLoadOfASceneGivesAPackedSceneAndOtherJsonStays
     EXPECT_TRUE(std::dynamic_pointer_cast<FileResource>(loader.load("data.json")));
 }
 
+namespace {
+
+// A scene whose root holds `count` instances of `child`.
+std::string instancing(const std::string& child, int count) {
+    std::string kids;
+    for (int i = 0; i < count; ++i)
+        kids += std::string(i ? "," : "") + "{\"name\": \"I" + std::to_string(i) + "\", \"instance\": \"" + child + "\"}";
+    return R"({"root": {"name": "N", "kind": "Node3D", "children": [)" + kids + "]}}";
+}
+
+}  // namespace
+
+TEST_F(SceneFilesTest, EachFileIsParsedOncePerLoadHoweverOftenItIsInstanced) {
+    // 250 instances of a file that holds 250 instances of a leaf: 62,751 nodes from three files.
+    write("scenes/Leaf", R"({"root": {"name": "Leaf", "kind": "Node3D", "meta": {"tag": "rock"}}})");
+    write("scenes/Row", instancing("scenes/Leaf", 250));
+    write("scenes/Field", instancing("scenes/Row", 250));
+    std::string error;
+    scene_files::LoadCost cost;
+    std::unique_ptr<Node> field = scene_files::load("scenes/Field", &error, &cost);
+    ASSERT_TRUE(field) << error;
+    EXPECT_EQ(cost.files, 3);
+    EXPECT_EQ(cost.nodes, 1 + 250 + 250 * 250);
+    Node* leaf = field->get_node("I249/I249");
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->get_meta("tag"), Var("rock"));
+    EXPECT_EQ(leaf->scene_file_path, "scenes/Leaf");
+    EXPECT_LT(cost.bytes, scene_files::MAX_SCENE_BYTES / 4) << "a large plain scene stays far inside the budget";
+}
+
+TEST_F(SceneFilesTest, ALoadThatWouldCopyPastTheByteBudgetIsRefused) {
+    // A quarter-MiB meta value is fine once, but 300 instances would copy 75 MiB of it.
+    write("scenes/Heavy", R"({"root": {"name": "Heavy", "kind": "Node3D", "meta": {"notes": ")" + std::string(256 << 10, 'n') + R"("}}})");
+    std::string error;
+    ASSERT_TRUE(scene_files::load("scenes/Heavy", &error)) << error;
+    write("scenes/Crowd", instancing("scenes/Heavy", 300));
+    scene_files::LoadCost cost;
+    EXPECT_FALSE(scene_files::load("scenes/Crowd", &error, &cost));
+    EXPECT_NE(error.find("scenes/Heavy.json: node \"Heavy\": the scene reads and copies more than 64 MiB"), std::string::npos) << error;
+    EXPECT_LT(cost.nodes, 300) << "refused before every copy was made";
+
+    // One file larger than the budget is refused before it is parsed.
+    write("scenes/Huge", R"({"root": {"name": "H", "kind": "Node3D", "meta": {"x": ")" + std::string(65 << 20, 'x') + R"("}}})");
+    EXPECT_FALSE(scene_files::load("scenes/Huge", &error, &cost));
+    EXPECT_EQ(error, "scenes/Huge.json: the scene reads and copies more than 64 MiB");
+    EXPECT_EQ(cost.files, 0);
+}
+
 TEST(ScenePaths, OnlyCleanRelativePathsAreScenesOrModels) {
     EXPECT_TRUE(scene_files::is_scene_path("scenes/GreenCity"));
     EXPECT_TRUE(scene_files::is_scene_path("scenes/caves/Cave3"));
     for (const char* bad : {"scenes/", "scenes//X", "scenes/../X", "/scenes/X", "data/x", "scenes/./X", "scenes\\X", ""})
         EXPECT_FALSE(scene_files::is_scene_path(bad)) << bad;
+    using namespace std::string_literals;
+    EXPECT_FALSE(scene_files::is_scene_path("scenes/Camp\0/../../x"s));
+    EXPECT_FALSE(scene_files::is_model_path("rock.glb\0.txt"s));
     EXPECT_TRUE(scene_files::is_model_path("kenney/Models/rock.glb"));
     EXPECT_FALSE(scene_files::is_model_path("../rock.glb"));
     EXPECT_FALSE(scene_files::is_model_path("rock.png"));

@@ -3,6 +3,7 @@
 // share a picture.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -98,7 +99,8 @@ TEST(IconFiles, IconsHaveATransparentBackgroundAndNoTwoSkillsShareOne) {
 
 #ifdef MAKE_ICONS_TOOL
 TEST(IconFiles, TheShippedIconsAreWhatTheToolDrawsNow) {
-    const fs::path out = fs::path(testing::TempDir()) / "icons_again";
+    // A folder of this run's own: other builds on the machine may run this test at the same time.
+    const fs::path out = fs::path(testing::TempDir()) / ("icons_again-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove_all(out, ec);
     const std::string command = std::string("SDL_VIDEODRIVER=offscreen '") + MAKE_ICONS_TOOL + "' --out '" + out.string() +

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/command_line.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
 
 namespace cmdline = eng::cmdline;
 namespace options = game::launch_options;
@@ -45,4 +50,34 @@ TEST_F(LaunchOptionsTest, SavePathInBothForms) {
     EXPECT_EQ(options::save_path(), "/tmp/存档.json");
     cmdline::set({"--save-path", "--headless"});
     EXPECT_EQ(options::save_path(), std::nullopt);
+}
+
+TEST_F(LaunchOptionsTest, TheLaunchCheckKnowsEveryOptionAndWantsAUserFolder) {
+    const std::string dir = eng::paths::make_temp_dir("launch_options_test_");
+    ASSERT_TRUE(eng::files::write_atomic(dir + "/a_file", "x"));
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {{"--headless", "-s", "--save-path", dir + "/s.json", "--scene", "scenes/A", "--quit-after-frames", "2",
+          "--frames", "1", "--screenshot", dir + "/x.png", "--fake-store-plugin", "--user-dir", dir + "/new/user"},
+         true, ""},
+        {{"--script", "--fake-store-plugin=login:200", "--fast", "--seed", "7"}, true, ""},
+        {{"--user-dir", dir + "/a_file"}, false, "--user-dir "},
+        {{"--user-dir", dir + "/a_file/below"}, false, "is not a folder and cannot be made one"},
+        {{"--user-dir="}, false, "is not a folder"},
+        {{"--save-path"}, false, "--save-path needs a value"},
+        {{"--quit-after-frames", "many"}, false, "got \"many\""},
+    };
+    for (const Case& c : cases) {
+        cmdline::set(c.args);
+        eng::log::Capture log;
+        std::string error;
+        EXPECT_EQ(options::check(&error), c.ok) << testing::PrintToString(c.args) << ": " << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(log.count(eng::log::Level::Warning), 0) << "every option of the game is known";
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/new/user"));
+    std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +296,11 @@ TEST_F(SaveSystemTest, FailedWriteKeepsTheOldFileButNotThePlayersState) {
     }
     EXPECT_FALSE(written);
     EXPECT_TRUE(log.contains("存档失败：无法打开 " + save::default_path(), Level::Error));
+    // The line before it says why: the disk was full, not that the file could not be opened.
+    const std::vector<eng::log::Line> lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text.rfind("[SaveSystem] cannot write ", 0), 0u) << lines[lines.size() - 2].text;
+    EXPECT_NE(lines[lines.size() - 2].text.find("File too large"), std::string::npos) << lines[lines.size() - 2].text;
     EXPECT_EQ(file_text(), old_text);
     EXPECT_EQ(save::save_write_count(), 1);
     const std::vector<std::string> left = eng::files::list_dir(user_dir());
@@ -314,6 +321,7 @@ TEST_F(SaveSystemTest, SaveIntoAMissingFolderFails) {
     eng::log::Capture log;
     EXPECT_FALSE(save_now());
     EXPECT_TRUE(log.contains("存档失败：无法打开 " + path, Level::Error));
+    EXPECT_TRUE(log.contains("[SaveSystem] cannot create a temporary file in " + user_dir() + "/no_such_folder", Level::Error));
     EXPECT_FALSE(eng::files::exists(path));
     EXPECT_EQ(save::save_write_count(), 0);
     EXPECT_TRUE(gs::has_transition_save());
@@ -344,6 +352,7 @@ TEST_F(SaveSystemTest, UnreadableSavesAreCorruptAndStayOnDisk) {
         {"trailing bytes", "{\"character_id\": \"male_a\"} {"},
         {"deeply nested", "{\"a\": " + nested},
         {"binary", std::string("\0\0\0\0", 4)},
+        {"padded with NULs", std::string("{\"character_id\": \"male_a\"}\0\0\0\0", 30)},
     };
     for (const Case& c : cases) {
         write_save_text(c.text);
@@ -366,6 +375,21 @@ TEST_F(SaveSystemTest, HugeSaveIsRefusedWithoutReadingIt) {
     EXPECT_TRUE(save::load_raw().empty());
     EXPECT_EQ(save::last_load_error(), "corrupt");
     EXPECT_EQ(std::filesystem::file_size(save::default_path()), uint64_t(save::MAX_SAVE_FILE_BYTES) + 1);
+}
+
+TEST_F(SaveSystemTest, AFifoWhereTheSaveShouldBeIsNotWaitedOn) {
+    // Reading it used to wait for a writer for ever. It is no save the game can
+    // open: no refusal, a log line with the path, and the FIFO stays.
+    const std::string alternative = user_dir() + "/pipe_save.json";
+    for (const std::string& path : {save::default_path(), alternative}) {
+        if (path == alternative) eng::cmdline::set(std::vector<std::string>{"-s", "--save-path", alternative});
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        eng::log::Capture log;
+        EXPECT_TRUE(save::load_raw().empty()) << path;
+        EXPECT_EQ(save::last_load_error(), "") << path;
+        EXPECT_TRUE(log.contains("cannot read " + path + ": a FIFO, not a regular file", Level::Error)) << path;
+        EXPECT_TRUE(std::filesystem::is_fifo(path));
+    }
 }
 
 TEST_F(SaveSystemTest, NoSaveIsNoError) {

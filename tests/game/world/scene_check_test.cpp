@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
 #include "game/game_setup.h"
@@ -33,6 +35,37 @@ TEST(SceneCheck, ListsEveryBrokenFileAndWhatTheRulesFind) {
     EXPECT_EQ(report.problems[1], "scenes/Good.json: no Spawn marker");
     EXPECT_EQ(report.problems[2], "scenes/caves/Bad.json: node \"Bad\": unknown kind \"Rock\"");
     scene_check::reset();
+}
+
+TEST(SceneCheck, AFolderWithNothingToCheckIsAProblemAndLinksKeepTheirOwnNames) {
+    game_setup::register_scene_types();
+    std::string root = eng::paths::make_temp_dir("scene_check_test");
+    // No scenes folder (a mistyped root), then an empty one: neither passes as clean.
+    scene_check::Report report = scene_check::check_all(root);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0], root + "/scenes: no such folder");
+    ASSERT_TRUE(eng::files::make_dirs(root + "/scenes"));
+    report = scene_check::check_all(root);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0], root + "/scenes: no scene files");
+
+    // A link to a broken file outside the folder, a dangling link, and an instance
+    // path with a NUL in it (which would otherwise open scenes/Good.json).
+    ASSERT_TRUE(eng::files::make_dirs(root + "/elsewhere"));
+    eng::files::write_atomic(root + "/elsewhere/Real.json", R"({"root": {"name": "Real", "kind": "Rock"}})");
+    std::filesystem::create_symlink("../elsewhere/Real.json", root + "/scenes/Alias.json");
+    std::filesystem::create_symlink("Nowhere.json", root + "/scenes/Dangling.json");
+    eng::files::write_atomic(root + "/scenes/Good.json", R"({"root": {"name": "Good", "kind": "Node3D"}})");
+    eng::files::write_atomic(root + "/scenes/Holder.json",
+                             R"({"root": {"name": "H", "kind": "Node3D", "children": [{"name": "G", "instance": "scenes/Good\u0000.json"}]}})");
+    report = scene_check::check_all(root);
+    EXPECT_EQ(report.files, 4);
+    ASSERT_EQ(report.problems.size(), 3u);
+    EXPECT_EQ(report.problems[0], "scenes/Alias.json: node \"Real\": unknown kind \"Rock\"");
+    EXPECT_EQ(report.problems[1], "scenes/Dangling.json: file not found");
+    EXPECT_EQ(report.problems[2].rfind("scenes/Holder.json: node \"H/G\": \"instance\" is neither a scene path", 0), 0u)
+        << report.problems[2];
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/effects/mesh_pool.h"
+#include "game/base/mesh_pool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/effects/mesh_pool.h"
+#include "game/base/mesh_pool.h"
 
 #include <map>
 #include <string>
