@@ -31,6 +31,8 @@ void show_welcome(eng::Node*) {}
 
 bool panel_open(const eng::Node*) { return false; }
 
+void toggle_world_map(eng::Node*) {}
+
 bool show_world_boss_board(eng::Node*, const std::string&, const std::string&) { return false; }
 
 // ---- characters ------------------------------------------------------------------------------

@@ -37,6 +37,8 @@ void maybe_show_announcement(eng::Node* player);
 void show_welcome(eng::Node* player);
 /// One of the player's screens is open.
 bool panel_open(const eng::Node* player);
+/// Opens the world map, or closes it when it is open (the player's screens may refuse).
+void toggle_world_map(eng::Node* player);
 /// Opens the world-boss board; false when the player has no such screen.
 bool show_world_boss_board(eng::Node* player, const std::string& region_id, const std::string& board_title);
 
