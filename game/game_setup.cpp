@@ -9,6 +9,7 @@
 #include "engine/ui/ui_node_kinds.h"
 #include "game/base/floating_text.h"
 #include "game/base/game_state.h"
+#include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
@@ -17,7 +18,13 @@
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
 #include "game/items/forge_glow_display.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
+#include "game/player/player.h"
+#include "game/player/player_demo.h"
+#include "game/player/player_hud.h"
+#include "game/player_screens/player_hud_layer.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
@@ -77,6 +84,27 @@ void register_scene_types() {
     eng::scripts::register_class<SignpostHint>(SignpostHint::SCRIPT_PATH, {{"hint_text", T::Text}});
     eng::scripts::register_class<AnnouncementBoard>(AnnouncementBoard::SCRIPT_PATH, {{"region_id", T::Text},
                                                                                      {"board_title", T::Text}});
+    eng::scripts::register_class<Player>(Player::SCRIPT_PATH, {{"move_speed", T::Number},
+                                                               {"rotation_lerp", T::Number},
+                                                               {"turn_speed", T::Number},
+                                                               {"model_scale", T::Number},
+                                                               {"model_y_offset", T::Number},
+                                                               {"arrow_scene", T::Text},
+                                                               {"attack_cooldown", T::Number},
+                                                               {"base_attack", T::Number},
+                                                               {"melee_range", T::Number},
+                                                               {"max_hp", T::Number},
+                                                               {"max_mana", T::Number},
+                                                               {"player_name", T::Text},
+                                                               {"level", T::Whole},
+                                                               {"character_id", T::Text}});
+    eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH, {{"character_id", T::Text},
+                                                                       {"right", T::Text},
+                                                                       {"hat", T::Text}});
+    // What every player body gets from the HUD above it.
+    player_hud::set_builders({&action_buttons::register_quick_actions,
+                              [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
+                              &player_screens::build_hud});
 }
 
 void register_save_sections() {
@@ -149,6 +177,15 @@ void register_save_sections() {
                             passive_skills::clear_caches();
                             floating_text::reset();
                         }});
+
+    // The player's record, last in the record. The body writes it; a continue keeps it in
+    // the pending save, which the first scene's body applies to itself.
+    save_sections::add({"player",
+                        [](const SaveContext& c) -> eng::Var {
+                            if (!c.player) return eng::Var();
+                            return c.player->collect_save_state(c.player_position);
+                        },
+                        nullptr, nullptr});
 }
 
 void install_scene_files(eng::SceneTree& tree) {

@@ -24,8 +24,14 @@ namespace {
 
 // Every input event goes through the input state (actions) and then the tree (nodes, GUI).
 void deliver(SceneTree& tree, SdlInputTranslator& input, const SDL_Event& e, glm::ivec2 window_pixels) {
+    // Closing and losing focus are notices: the game saves in that frame, then the tree quits.
     if (e.type == SDL_QUIT) {
-        tree.quit(0);
+        tree.post_notice(AppNotice::CloseRequest);
+        return;
+    }
+    if ((e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ||
+        e.type == SDL_APP_WILLENTERBACKGROUND) {
+        tree.post_notice(AppNotice::FocusOut);
         return;
     }
     if (std::unique_ptr<InputEvent> ev = input.translate(e, glm::vec2(window_pixels))) input::dispatch(tree, *ev);

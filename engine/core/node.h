@@ -21,6 +21,14 @@ class Tween;
 class Task;
 struct InputEvent;
 
+/// What the application tells every node of the tree (`Node::_notification`).
+enum class AppNotice {
+    /// The window lost focus, or the system sent the application to the background.
+    FocusOut,
+    /// Closing the window was asked for; the tree quits once that frame is over.
+    CloseRequest,
+};
+
 class Node {
 public:
     explicit Node(std::string name = {});
@@ -144,6 +152,8 @@ public:
     virtual void _physics_process(double delta) {}
     virtual void _input(InputEvent& event) {}
     virtual void _unhandled_input(InputEvent& event) {}
+    /// An application notice, delivered top-down at the start of the frame after it was posted.
+    virtual void _notification(AppNotice what) {}
 
 private:
     friend class SceneTree;

@@ -269,10 +269,29 @@ void SceneTree::tick_timers(double delta, bool physics) {
     std::erase_if(deferred_holders_, [](const auto& t) { return t->cancelled_ || t->fired_; });
 }
 
+void SceneTree::post_notice(AppNotice what) { notices_.push_back(what); }
+
+bool SceneTree::deliver_notices() {
+    bool close = false;
+    while (!notices_.empty()) {
+        std::vector<AppNotice> batch;
+        batch.swap(notices_);
+        for (AppNotice what : batch) {
+            close = close || what == AppNotice::CloseRequest;
+            std::vector<NodeRef<Node>> order;
+            walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
+            for (auto& ref : order)
+                if (Node* n = ref.get(); n && n->is_inside_tree()) n->_notification(what);
+        }
+    }
+    return close;
+}
+
 void SceneTree::step(double delta) {
     SceneTree* outer = g_current;
     g_current = this;
     delta = std::max(0.0, delta);
+    const bool closing = deliver_notices();
 
     physics_accum_ += delta;
     int steps = 0;
@@ -312,6 +331,7 @@ void SceneTree::step(double delta) {
     run_frees();
     apply_scene_change();
     run_frees();
+    if (closing) quit(0);
     g_current = outer ? outer : this;
 }
 

@@ -126,6 +126,12 @@ public:
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
+    // ---- application notices ----
+    /// Queues a notice for every node. The next `step` hands it out, before its physics steps,
+    /// to every node in the tree (top-down, paused ones too). A close request makes that step
+    /// end with `quit(0)`, so the nodes' handlers (a last save) run before the loop stops.
+    void post_notice(AppNotice what);
+
     /// Quitting: a request the app loop reads.
     void quit(int code = 0) { quit_requested_ = true, exit_code_ = code; }
     bool quit_requested() const { return quit_requested_; }
@@ -149,6 +155,8 @@ private:
     void run_frees();
     void tick_timers(double delta, bool physics);
     void apply_scene_change();
+    /// Hands out the queued notices; true when one of them was a close request.
+    bool deliver_notices();
     void walk(Node* n, const std::function<void(Node*)>& fn) const;
 
     std::unique_ptr<Node> root_;
@@ -160,6 +168,7 @@ private:
 
     SceneLoader loader_;
     std::vector<std::function<void()>> deferred_;
+    std::vector<AppNotice> notices_;
     std::vector<NodeId> free_queue_;
     std::unordered_map<std::string, std::vector<NodeId>> groups_;
     std::unordered_map<std::type_index, std::unique_ptr<TreeService>> services_;

@@ -7,12 +7,15 @@
 // the continue, the new game and the tests' reset_run walk this one table.
 //
 // The save system writes the record's frame itself (version, app_version,
-// saved_at, character_id, scene, cell, then player last); the sections fill the
-// members between, in table order, so the record keeps the game's key order.
+// saved_at, character_id, scene, cell); the sections fill the members after it, in
+// table order, so the record keeps the game's key order (the player's record last).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/core/var.h"
 
@@ -20,6 +23,10 @@ namespace eng {
 class Node;
 class SceneTree;
 }  // namespace eng
+
+namespace game {
+class PlayerRecordSource;
+}
 
 namespace game::save_sections {
 
@@ -29,6 +36,9 @@ struct SaveContext {
     eng::Node* scene = nullptr;
     /// The running tree, whose root holds the shared nodes (the town's record).
     const eng::SceneTree* tree = nullptr;
+    /// The player body being saved, and where the record puts it (none: where it stands).
+    PlayerRecordSource* player = nullptr;
+    std::optional<glm::vec3> player_position;
 };
 
 struct Section {

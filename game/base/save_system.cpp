@@ -84,10 +84,15 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
     save_sections::SaveContext context;
     context.scene = scene;
     context.tree = scene->is_inside_tree() ? scene->tree() : eng::SceneTree::current();
+    context.player = body;
+    context.player_position = target.position;
     // Every module's part, in the table's order; what they gather stays in the run
     // state even when the write below fails.
     save_sections::write_all(record, context);
-    record.set("player", body->collect_save_state(target.position));
+    if (!record.has("player")) {
+        eng::log::warning("存档中止：存档表中没有玩家记录");
+        return false;
+    }
 
     const std::string path = os_save_path();
     const std::string text = eng::json::print(record, {.indent = "\t", .sort_keys = true});

@@ -51,7 +51,8 @@ struct SaveTarget {
 ///       The collected record still becomes the transition save, so the next scene
 ///       keeps the player's state; the write count stays and the result is false.
 /// @note False without writing in a headless run (--script / -s) unless an
-///       alternative save path is set, and when the player is not a player body.
+///       alternative save path is set, when the player is not a player body, and when the
+///       save-section table writes no player record.
 bool save(eng::Node* scene, eng::Node* player, std::string_view cell = {},
           std::optional<glm::vec3> pos_override = std::nullopt);
 /// The save record; empty when there is none or it is refused (then

@@ -1,5 +1,6 @@
 #include "game/quests/quest_system.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -100,6 +101,21 @@ State state_of(std::string_view quest_id) {
 }
 
 void reset_to_none(std::string_view quest_id) { g_states.erase(std::string(quest_id)); }
+
+eng::Array notify_reach_level(int64_t level) {
+    eng::Array changed;
+    for (const auto& [id, def] : load_defs()) {
+        if (!def.is_dict() || state_of(id.as_text()) != State::ACTIVE) continue;
+        const eng::Dict objective = eng::dict_of(def.as_dict(), "objective");
+        if (eng::text(objective, "kind") != "reach_level") continue;
+        if (level < std::max<int64_t>(1, eng::whole(objective, "level", 1))) continue;
+        eng::Dict entry = g_states.get(id).as_dict();
+        entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
+        entry.set("state", int(State::READY));
+        changed.push_back(id);
+    }
+    return changed;
+}
 
 void reset_one(std::string_view quest_id) {
     if (quest_id.empty()) return;

@@ -3,6 +3,7 @@
 // quests were accepted, how far they got and which are done. The dialogs and the
 // progress feeders build on these; the states are written into the save.
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/var.h"
@@ -46,6 +47,9 @@ void reset();
 State state_of(std::string_view quest_id);
 /// Forgets the quest's state, so it counts as not accepted.
 void reset_to_none(std::string_view quest_id);
+/// The player reached `level`: every active quest whose objective is "reach_level" at that
+/// level or below becomes ready to hand in. The ids changed, in the file's order.
+eng::Array notify_reach_level(int64_t level);
 /// Forgets the quest's state and accepts it again: active, no progress.
 /// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.
 void reset_one(std::string_view quest_id);

@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/var.h"
 #include "game/base/data_loader.h"
+#include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
 
 namespace game::anti_addiction {
@@ -236,5 +237,7 @@ void reload_holidays() {
     _holiday_cache.clear();
     _workday_cache.clear();
 }
+
+void on_blocked_quit(const eng::SceneTree* tree) { cloud_save::upload_all(tree); }
 
 }  // namespace game::anti_addiction

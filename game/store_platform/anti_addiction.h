@@ -54,6 +54,8 @@ bool is_curfew_active();
 /// becomes refused ("minor_exhausted").
 void tick(const eng::SceneTree* tree, double delta);
 double daily_limit_sec();
+/// A minor's time ran out and play ends: every save goes to the cloud first.
+void on_blocked_quit(const eng::SceneTree* tree);
 
 const std::string& block_reason();
 /// The text shown to a blocked player for the last recorded reason.

@@ -136,6 +136,30 @@ void TapTapSDK::open_leaderboard_board(std::string_view board) {
     tt->open_leaderboard(id, "public");
 }
 
+bool TapTapSDK::submit_player_level(int64_t level) { return submit_score("level", level); }
+
+bool TapTapSDK::submit_score(std::string_view board, int64_t score) {
+    StorePlugin* tt = plugin();
+    if (!tt) return false;
+    const std::string id = taptap_config::leaderboard_id_of(board);
+    if (id.empty()) {
+        show_status(eng::format("排行榜「%s」未配置 leaderboard_id，跳过提交（score=%d）", board, score));
+        return false;
+    }
+    if (score <= 0) return false;
+    const eng::Var key(board);
+    if (!_logged_in) {
+        if (score > eng::whole(_held_scores, key, 0)) _held_scores.set(key, score);
+        show_status(eng::format("排行榜提交推迟（未登录），已缓存 %s=%d", board, score));
+        return false;
+    }
+    if (score <= eng::whole(_sent_scores, key, 0)) return false;
+    _sent_scores.set(key, score);
+    tt->submit_leaderboard_scores(eng::Array{eng::Dict{{"leaderboardId", id}, {"score", score}}});
+    show_status(eng::format("排行榜提交：%s = %d", taptap_config::leaderboard_name_of(board), score));
+    return true;
+}
+
 void TapTapSDK::on_login_result(int code, const eng::Var& profile) {
     if (code != 200) {
         show_status(eng::format("TapTap 登录：失败/取消 code=%d", code));
@@ -152,6 +176,11 @@ void TapTapSDK::on_login_result(int code, const eng::Var& profile) {
     _user_id = open_id;
     show_status(eng::format("TapTap 登录：成功 openId=%s", open_id.empty() ? std::string("(空)") : open_id));
     login_succeeded.emit(open_id);
+
+    // Scores held back while logged out go now.
+    const eng::Dict held = _held_scores;
+    _held_scores = eng::Dict();
+    for (const auto& [board, score] : held) submit_score(board.as_text(), score.as_int());
 
     // The verdict that opens the game follows every log-in.
     if (StorePlugin* tt = plugin()) tt->quickCheck("");

@@ -6,6 +6,7 @@
 // for the whole run; without the plug-in (desktop) every operation does nothing
 // and answers false or empty text.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,9 @@ public:
     void show_status(std::string_view text) const;
     /// Shows the platform's page of a board (asks for log-in first when needed).
     void open_leaderboard_board(std::string_view board);
+    /// The player's level as the score of the "level" board; true when it went to the plug-in.
+    /// @note Logged out, a better score is held back and sent after the next log-in.
+    bool submit_player_level(int64_t level);
 
     /// Raised together with `cloud_upload_kick` by the cloud upload guard; the main menu clears it.
     bool upload_kick_pending = false;
@@ -70,6 +74,11 @@ private:
     void on_login_result(int code, const eng::Var& profile);
     void on_anti_addiction_callback(int code);
     void local_logout();
+    bool submit_score(std::string_view board, int64_t score);
+
+    /// Per board: the highest score sent in this run, and the best one held back while logged out.
+    eng::Dict _sent_scores;
+    eng::Dict _held_scores;
 
     eng::NodeRef<StorePlugin> _tt;
     bool _logged_in = false;

@@ -274,6 +274,37 @@ TEST(SceneTree, ManySiblingsOfOneNameGetDistinctNames) {
     EXPECT_EQ(names.size(), 500u);
 }
 
+TEST(SceneTree, ApplicationNoticesReachEveryNodeAtTheNextFrameAndACloseQuitsAfterIt) {
+    SceneTree tree;
+    struct Listener : Node {
+        using Node::Node;
+        void _notification(AppNotice what) override { heard.push_back(what); }
+        void _process(double) override {
+            // The frame that hands out a close request still runs in full.
+            if (!heard.empty() && heard.back() == AppNotice::CloseRequest) ++frames_after_close;
+        }
+        std::vector<AppNotice> heard;
+        int frames_after_close = 0;
+    };
+    auto* top = tree.root()->make_child<Listener>("Top");
+    auto* paused = top->make_child<Listener>("Paused");
+    paused->set_paused(true);
+
+    tree.post_notice(AppNotice::FocusOut);
+    EXPECT_TRUE(top->heard.empty());  // nothing is handed out outside a frame
+    tree.step(1.0 / 60);
+    EXPECT_EQ(top->heard, (std::vector<AppNotice>{AppNotice::FocusOut}));
+    EXPECT_EQ(paused->heard, top->heard);
+    EXPECT_FALSE(tree.quit_requested());
+
+    tree.post_notice(AppNotice::CloseRequest);
+    tree.step(1.0 / 60);
+    EXPECT_EQ(top->heard.back(), AppNotice::CloseRequest);
+    EXPECT_EQ(top->frames_after_close, 1);
+    EXPECT_TRUE(tree.quit_requested());
+    EXPECT_EQ(tree.exit_code(), 0);
+}
+
 TEST(SceneTree, TheSiblingNameIndexFollowsRenamesRemovalsAndInsertions) {
     Node parent("P");
     Node* a = parent.make_child<Node>("A");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "game/store_platform/anti_addiction.h"
@@ -233,4 +235,37 @@ TEST(FakeStorePlugin, RepeatsTheLastScriptedAnswer) {
         tree.step(1.0 / 60.0);
     }
     EXPECT_EQ(codes, (std::vector<int>{499, 200, 200}));
+}
+
+TEST_F(Facade, ALevelGoesToTheLevelBoardOnlyWhenItBeatsTheBestSentAndWaitsForALogIn) {
+    install_facade_only();
+    EXPECT_FALSE(sdk->submit_player_level(5));  // no plug-in: nothing, not even a status line
+    EXPECT_FALSE(log.contains("排行榜"));
+
+    tree.root()->remove_child(sdk).reset();
+    install(FakeStoreScript{});
+    EXPECT_FALSE(sdk->submit_player_level(5));
+    EXPECT_TRUE(log.contains("排行榜「level」未配置 leaderboard_id，跳过提交（score=5）"));
+
+    taptap_config::set_setting("leaderboard_level_id", "board-level");
+    EXPECT_FALSE(sdk->submit_player_level(0));
+    EXPECT_FALSE(sdk->submit_player_level(6));  // logged out: held back
+    EXPECT_FALSE(sdk->submit_player_level(4));
+    EXPECT_TRUE(log.contains("排行榜提交推迟（未登录），已缓存 level=6"));
+    const auto submits = [&] {
+        return std::count_if(plugin->calls.begin(), plugin->calls.end(),
+                             [](const std::string& c) { return c.starts_with("submit_leaderboard_scores"); });
+    };
+    EXPECT_EQ(submits(), 0);
+
+    sdk->login();
+    frame();
+    ASSERT_EQ(submits(), 1);  // the best held-back level, after the log-in
+    EXPECT_NE(std::find_if(plugin->calls.begin(), plugin->calls.end(),
+                           [](const std::string& c) { return c.find("board-level") != std::string::npos && c.find("6") != std::string::npos; }),
+              plugin->calls.end());
+    EXPECT_TRUE(log.contains("排行榜提交：玩家等级 = 6"));
+    EXPECT_FALSE(sdk->submit_player_level(6));
+    EXPECT_TRUE(sdk->submit_player_level(7));
+    EXPECT_EQ(submits(), 2);
 }

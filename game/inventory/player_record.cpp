@@ -1,0 +1,346 @@
+// The player record: the save's `player` member, written by the body in the game's key
+// order and read back into a fresh body of the next scene (or of a continued game). The
+// restore trusts nothing in the record: every value of the wrong kind takes its default,
+// every count and capacity its clamp, and reals that are not finite count as missing.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/clock.h"
+#include "engine/core/utf8.h"
+#include "game/base/game_state.h"
+#include "game/player/player.h"
+#include "game/player/player_hud.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> SLOT_NAMES = {"right", "left", "boots", "hat", "armor", "accessory"};
+constexpr int QUICK_SLOTS = 9;
+constexpr int PET_SLOTS = 3;
+constexpr double SECONDS_PER_WEEK = 604800.0;
+
+const eng::Var* member(const eng::Dict& d, std::string_view key) { return d.find(eng::Var(key)); }
+
+/// A number of the record; the fallback when missing, not a number or not finite.
+double real_of(const eng::Dict& d, std::string_view key, double fallback) {
+    const eng::Var* v = member(d, key);
+    if (!v || !v->is_num()) return fallback;
+    const double r = v->as_real();
+    return std::isfinite(r) ? r : fallback;
+}
+
+int64_t whole_of(const eng::Dict& d, std::string_view key, int64_t fallback) {
+    const eng::Var* v = member(d, key);
+    if (!v || !v->is_num() || !std::isfinite(v->as_real())) return fallback;
+    return v->as_int();
+}
+
+int64_t clamped(const eng::Dict& d, std::string_view key, int64_t fallback, int64_t lo, int64_t hi) {
+    return std::clamp(whole_of(d, key, fallback), lo, hi);
+}
+
+bool true_only(const eng::Dict& d, std::string_view key) {
+    const eng::Var* v = member(d, key);
+    return v && v->is_bool() && v->truthy();
+}
+
+/// Non-empty texts, first occurrence only, in order.
+eng::Array unique_texts(const eng::Var& v) {
+    eng::Array out;
+    for (const eng::Var& id : v.as_array())
+        if (id.is_text() && !id.text_ref().empty() && !out.has(id)) out.push_back(id);
+    return out;
+}
+
+/// Id → seconds left, keeping only finite values above 0.
+eng::Dict positive_cooldowns(const eng::Var& v) {
+    eng::Dict out;
+    for (const auto& [key, left] : v.as_dict())
+        if (left.is_num() && std::isfinite(left.as_real()) && left.as_real() > 0.0) out.set(key.as_text(), left.as_real());
+    return out;
+}
+
+/// Purchase counts with text keys and whole values.
+eng::Dict purchase_counts(const eng::Var& v) {
+    eng::Dict out;
+    for (const auto& [key, count] : v.as_dict())
+        if (count.is_num() && std::isfinite(count.as_real())) out.set(key.as_text(), count.as_int());
+    return out;
+}
+
+/// Three components, all finite; none otherwise.
+std::optional<glm::vec3> point_of(const eng::Var& v) {
+    const eng::Array a = v.as_array();
+    if (!v.is_array() || a.size() < 3) return std::nullopt;
+    glm::vec3 p(0.0f);
+    for (int i = 0; i < 3; ++i) {
+        if (!a[i].is_num() || !std::isfinite(a[i].as_real())) return std::nullopt;
+        const double c = std::clamp(a[i].as_real(), -1e9, 1e9);
+        p[i] = float(c);
+    }
+    return p;
+}
+
+eng::Array point_record(const glm::vec3& p) { return eng::Array{double(p.x), double(p.y), double(p.z)}; }
+
+int64_t current_week() { return int64_t(std::floor(eng::clock::unix_time() / SECONDS_PER_WEEK)); }
+
+/// A backpack slot as the record writes it.
+eng::Var item_record(const eng::Var& slot) {
+    if (!slot.is_dict()) return eng::Var();
+    const eng::Dict r = slot.as_dict();
+    return eng::Dict{{"type", eng::text(r, "type")},
+                     {"stats", eng::dict_of(r, "stats").duplicate(true)},
+                     {"count", eng::whole(r, "count", 1)},
+                     {"locked", eng::flag_true_only(r, "locked")}};
+}
+
+/// The record's two lock flags brought into step; the stats also get the record's type.
+eng::Dict synced_item(const eng::Dict& saved) {
+    const std::string type = eng::text(saved, "type");
+    eng::Dict stats = eng::dict_of(saved, "stats").duplicate(true);
+    if (!type.empty() && eng::text(stats, "type").empty()) stats.set("type", type);
+    const bool locked = eng::flag_true_only(stats, "locked") || eng::flag_true_only(saved, "locked");
+    if (locked) stats.set("locked", true);
+    else stats.erase("locked");
+    return eng::Dict{{"type", type},
+                     {"stats", stats},
+                     {"count", whole_of(saved, "count", 1)},
+                     {"locked", locked}};
+}
+
+eng::Var quick_binding_state(const eng::Var& binding) {
+    if (!binding.is_dict()) return eng::Var();
+    const eng::Dict b = binding.as_dict();
+    const std::string kind = eng::text(b, "kind");
+    if (kind == "item")
+        return eng::Dict{{"kind", "item"}, {"slot", eng::whole(b, "slot", -1)}, {"type", eng::text(b, "type")}};
+    if (kind == "skill") return eng::Dict{{"kind", "skill"}, {"id", eng::text(b, "id")}};
+    return eng::Var();
+}
+
+/// Pet entries of the record: objects with a type, copied.
+eng::Array pet_entries(const eng::Var& v) {
+    eng::Array out;
+    for (const eng::Var& pet : v.as_array())
+        if (pet.is_dict() && !eng::text(pet.as_dict(), "type").empty()) out.push_back(pet.duplicate(true));
+    return out;
+}
+
+}  // namespace
+
+// ---- writing ------------------------------------------------------------------------------------
+
+eng::Dict Player::collect_save_state(std::optional<glm::vec3> position_override) {
+    // Summoned pets fold their live state into the warehouse when they exist; none is summoned yet.
+
+    eng::Dict equip;
+    for (std::string_view slot : SLOT_NAMES) equip.set(slot, _equip_slot_state(slot));
+
+    eng::Array items;
+    for (int64_t i = 0; i < inventory_capacity; ++i) items.push_back(i < inventory.size() ? item_record(inventory[i]) : eng::Var());
+
+    const bool override_counts = position_override && std::isfinite(position_override->x) &&
+                                 std::isfinite(position_override->y) && std::isfinite(position_override->z);
+    const glm::vec3 position = override_counts ? *position_override : global_position();
+
+    eng::Array bindings;
+    for (const eng::Var& binding : quick_bindings) bindings.push_back(quick_binding_state(binding));
+
+    eng::Dict r;
+    r.set("level", level);
+    r.set("exp", _exp);
+    r.set("hp", _hp);
+    r.set("mana", _mana);
+    r.set("attack_speed", attack_speed);
+    r.set("player_name", player_name);
+    r.set("position", point_record(position));
+    r.set("facing_yaw", facing_yaw());
+    r.set("equip", equip);
+    r.set("inventory", items);
+    r.set("inventory_capacity", inventory_capacity);
+    r.set("ad_slots_unlocked", ad_slots_unlocked);
+    r.set("passive_equipped", passive_equipped_.is_array() ? passive_equipped_.duplicate(true) : eng::Var());
+    r.set("passive_ad_unlocked", passive_ad_unlocked);
+    r.set("passive_scroll_expand", passive_scroll_expand);
+    r.set("gold", gold);
+    r.set("shop_bought", shop_bought.duplicate(true));
+    r.set("shop_bought_weekly", shop_bought_weekly.duplicate(true));
+    r.set("used_static_codes", used_static_codes.duplicate(true));
+    r.set("vip", vip);
+    r.set("learned_skills", _learned_skills.duplicate(true));
+    r.set("birth_random_skills", _birth_random_skills.duplicate(true));
+    r.set("quick_bindings", bindings);
+    r.set("pet_warehouse", _pet_warehouse.duplicate(true));
+    r.set("active_pet", eng::Var());
+    r.set("pet_slots", pet_slots.duplicate(true));
+    r.set("pet_slot_count", pet_slot_count);
+    r.set("pet_recalled", pet_recalled.duplicate(true));
+    r.set("pet_capacity", pet_capacity);
+    r.set("pet_storage_capacity", pet_storage_capacity);
+    r.set("pet_storage", pet_storage.duplicate(true));
+    r.set("auto_combat", eng::Dict{{"enabled", auto_combat_enabled}, {"config", auto_combat_config.duplicate(true)}});
+    r.set("revive_in_place_cd", _revive_in_place_cd);
+    r.set("skill_cooldowns", _skill_cooldowns.duplicate(true));
+    r.set("item_cooldowns", _item_cooldowns.duplicate(true));
+    r.set("return_scene", bound_return_scene);
+    r.set("return_pos", point_record(bound_return_pos));
+    r.set("city_registered", _city_registered.duplicate(true));
+    r.set("char_swap_left", char_swap_left);
+    r.set("char_swap_ad_used", char_swap_ad_used);
+    return r;
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+void Player::restore_backpack(const eng::Dict& p) {
+    ad_slots_unlocked = clamped(p, "ad_slots_unlocked", 0, 0, AD_LOCKED_SLOTS);
+    inventory_capacity = clamped(p, "inventory_capacity", INVENTORY_SIZE, INVENTORY_SIZE, MAX_INVENTORY_CAPACITY);
+    // Usable and still-locked slots never pass the ceiling: locked ones beyond it count as unlocked.
+    const int64_t excess = inventory_capacity + (AD_LOCKED_SLOTS - ad_slots_unlocked) - MAX_INVENTORY_CAPACITY;
+    if (excess > 0) ad_slots_unlocked = std::min(AD_LOCKED_SLOTS, ad_slots_unlocked + excess);
+
+    inventory.clear();
+    inventory.resize(inventory_capacity);
+    const eng::Array saved = eng::array_of(p, "inventory");
+    for (int64_t i = 0; i < std::min(inventory_capacity, saved.size()); ++i) {
+        if (!saved[i].is_dict()) continue;
+        const eng::Dict entry = saved[i].as_dict();
+        const eng::Var* type = member(entry, "type");
+        if (!type || !type->is_text() || type->text_ref().empty()) continue;
+        // A stack of nothing is no item: an empty slot, not one conjured from it.
+        if (whole_of(entry, "count", 1) <= 0) continue;
+        inventory[i] = synced_item(entry);
+    }
+}
+
+void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
+    if (data.empty()) return;
+
+    // The unique characters' states come back even with no player record; those that
+    // enter the scene later read them from the run state themselves.
+    if (const eng::Var* unique = member(data, "unique_npc"); unique && unique->is_dict())
+        game_state::restore_unique_states(unique->as_dict());
+
+    const eng::Var* record = member(data, "player");
+    if (!record || !record->is_dict() || record->as_dict().empty()) return;
+    const eng::Dict p = record->as_dict();
+
+    level = int(clamped(p, "level", 1, 1, std::numeric_limits<int>::max()));
+    _exp = std::max<int64_t>(0, whole_of(p, "exp", 0));
+    attack_speed = std::max(0.0, real_of(p, "attack_speed", attack_speed));
+    // Growth first: every maximum read from here on includes it.
+    _refresh_growth();
+
+    if (const eng::Var* name = member(p, "player_name"); name && name->is_text()) {
+        const std::string trimmed = eng::utf8::trim(name->text_ref());
+        if (!trimmed.empty()) player_name = eng::utf8::left(trimmed, PLAYER_NAME_MAX);
+    }
+
+    _clear_equip_runtime();
+    const eng::Dict equip = eng::dict_of(p, "equip");
+    for (std::string_view slot : SLOT_NAMES) _apply_equip_slot(slot, equip.get(eng::Var(slot)));
+
+    gold = std::max<int64_t>(0, whole_of(p, "gold", 0));
+
+    bound_return_scene = member(p, "return_scene") && member(p, "return_scene")->is_text()
+                             ? member(p, "return_scene")->text_ref()
+                             : std::string();
+    const std::optional<glm::vec3> return_pos = point_of(p.get("return_pos"));
+    bound_return_pos = bound_return_scene.empty() || !return_pos ? glm::vec3(0.0f) : *return_pos;
+    _city_registered = unique_texts(p.get("city_registered"));
+
+    restore_backpack(p);
+
+    if (member(p, "learned_skills")) {
+        _learned_skills = unique_texts(p.get("learned_skills"));
+        _birth_random_skills = unique_texts(p.get("birth_random_skills"));
+    }
+
+    passive_ad_unlocked = clamped(p, "passive_ad_unlocked", 0, 0, PASSIVE_AD_SLOTS);
+    passive_scroll_expand = clamped(p, "passive_scroll_expand", 0, 0, PASSIVE_SCROLL_MAX);
+    const eng::Var saved_loadout = p.get("passive_equipped");
+    passive_equipped_ = saved_loadout.is_array() ? saved_loadout.duplicate(true) : eng::Var();
+
+    if (const eng::Array saved = eng::array_of(p, "quick_bindings"); !saved.empty()) {
+        eng::Array bindings;
+        for (int i = 0; i < QUICK_SLOTS; ++i) {
+            eng::Var binding = i < saved.size() ? quick_binding_state(saved[i]) : eng::Var();
+            if (binding.is_dict()) {
+                eng::Dict b = binding.as_dict();
+                const bool item = eng::text(b, "kind") == "item";
+                const int64_t slot = eng::whole(b, "slot", -1);
+                // Older saves bound an item by its slot alone.
+                if (item && eng::text(b, "type").empty() && slot >= 0 && slot < inventory.size() &&
+                    inventory[slot].is_dict())
+                    b.set("type", eng::text(inventory[slot].as_dict(), "type"));
+                const bool taken = item ? slot >= 0 || !eng::text(b, "type").empty() : !eng::text(b, "id").empty();
+                if (!taken) binding = eng::Var();
+            }
+            bindings.push_back(binding);
+        }
+        quick_bindings = bindings;
+    }
+
+    // The maxima from the restored gear, sets, skills and loadout before hit points are clamped,
+    // so a save made at full health comes back at full health.
+    _refresh_set_bonus();
+    _refresh_skill_repo();
+    _hp = std::clamp(real_of(p, "hp", _total_max_hp()), 0.0, std::max(0.0, _total_max_hp()));
+    _mana = std::clamp(real_of(p, "mana", _total_max_mana()), 0.0, std::max(0.0, _total_max_mana()));
+
+    _revive_in_place_cd = std::max(0.0, real_of(p, "revive_in_place_cd", 0.0));
+    _update_revive_btn();
+
+    _skill_cooldowns = positive_cooldowns(p.get("skill_cooldowns"));
+    _item_cooldowns = positive_cooldowns(p.get("item_cooldowns"));
+
+    shop_bought = purchase_counts(p.get("shop_bought"));
+    const eng::Dict weekly = eng::dict_of(p, "shop_bought_weekly");
+    const eng::Var* counts = member(weekly, "counts");
+    if (whole_of(weekly, "week", -1) == current_week() && counts && counts->is_dict())
+        shop_bought_weekly = eng::Dict{{"week", current_week()}, {"counts", purchase_counts(*counts)}};
+    else
+        shop_bought_weekly = eng::Dict{{"week", current_week()}, {"counts", eng::Dict()}};
+
+    used_static_codes = unique_texts(p.get("used_static_codes"));
+    vip = true_only(p, "vip");
+
+    char_swap_left = std::max<int64_t>(0, whole_of(p, "char_swap_left", 1));
+    char_swap_ad_used = true_only(p, "char_swap_ad_used");
+
+    if (restore_transform) {
+        if (const std::optional<glm::vec3> position = point_of(p.get("position"))) set_global_position(*position);
+        if (member(p, "facing_yaw")) set_facing_yaw(real_of(p, "facing_yaw", facing_yaw()));
+    }
+
+    if (const eng::Var* auto_combat = member(p, "auto_combat"); auto_combat && auto_combat->is_dict()) {
+        const eng::Dict a = auto_combat->as_dict();
+        eng::Dict config = default_auto_combat_config();
+        config.merge(eng::dict_of(a, "config").duplicate(true), true);
+        auto_combat_config = config;
+        auto_combat_enabled = true_only(a, "enabled");
+        if (auto* controller = dynamic_cast<AutoCombatControl*>(_auto_controller.get()))
+            controller->set_enabled(auto_combat_enabled);
+    }
+
+    _pet_warehouse = pet_entries(p.get("pet_warehouse"));
+    pet_storage = pet_entries(p.get("pet_storage"));
+    pet_capacity = clamped(p, "pet_capacity", PET_CAPACITY_BASE, 1, PET_CAPACITY_MAX);
+    pet_storage_capacity = clamped(p, "pet_storage_capacity", PET_CAPACITY_BASE, 1, PET_CAPACITY_MAX);
+    pet_slot_count = clamped(p, "pet_slot_count", 1, 1, PET_SLOTS);
+    const eng::Array slots = eng::array_of(p, "pet_slots");
+    const eng::Array recalled = eng::array_of(p, "pet_recalled");
+    for (int i = 0; i < PET_SLOTS; ++i) {
+        pet_slots[i] = i < slots.size() && slots[i].is_text() ? slots[i] : eng::Var("");
+        pet_recalled[i] = i < recalled.size() && recalled[i].is_bool() && recalled[i].truthy();
+    }
+
+    _on_inventory_changed();
+    _update_name_label();
+}
+
+}  // namespace game

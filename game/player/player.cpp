@@ -1,0 +1,302 @@
+#include "game/player/player.h"
+
+#include <algorithm>
+
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/sprite3d.h"
+#include "game/base/character_catalog.h"
+#include "game/base/cloud_buffer.h"
+#include "game/codex/codex_state.h"
+#include "game/combat/damage_intake.h"
+#include "game/items/item_db.h"
+#include "game/player/player_hud.h"
+#include "game/settings/quality_settings.h"
+#include "game/settings/settings.h"
+#include "game/settings/settings_audio.h"
+#include "game/store_platform/taptap_config.h"
+#include "game/store_platform/taptap_sdk.h"
+
+namespace game {
+
+namespace {
+
+/// A close request right after a focus-out save finds that save still fresh.
+constexpr int64_t LIFECYCLE_SAVE_GAP_MSEC = 1500;
+
+void append_unique(eng::Array& list, const eng::Var& id) {
+    if (!list.has(id)) list.push_back(id);
+}
+
+}  // namespace
+
+std::string Player::AD_CLEAR_CD_SPACE_ID() { return taptap_config::AD_CLEAR_CD_SPACE_ID(); }
+std::string Player::AD_UNLOCK_SLOT_SPACE_ID() { return taptap_config::AD_UNLOCK_SLOT_SPACE_ID(); }
+
+Player::Player(const eng::Dict& exports) : eng::CharacterBody3D("Player") {
+    move_speed_ = eng::num(exports, "move_speed", move_speed_);
+    rotation_lerp = eng::num(exports, "rotation_lerp", rotation_lerp);
+    turn_speed = eng::num(exports, "turn_speed", turn_speed);
+    model_scale = eng::num(exports, "model_scale", model_scale);
+    model_y_offset_ = eng::num(exports, "model_y_offset", model_y_offset_);
+    arrow_scene = eng::text(exports, "arrow_scene", arrow_scene);
+    attack_cooldown = eng::num(exports, "attack_cooldown", attack_cooldown);
+    base_attack = eng::num(exports, "base_attack", base_attack);
+    melee_range = eng::num(exports, "melee_range", melee_range);
+    max_hp = eng::num(exports, "max_hp", max_hp);
+    max_mana = eng::num(exports, "max_mana", max_mana);
+    player_name = eng::text(exports, "player_name", player_name);
+    level = int(std::max<int64_t>(1, eng::whole(exports, "level", level)));
+    character_id_ = eng::text(exports, "character_id", character_id_);
+}
+
+Player::~Player() = default;
+
+eng::Dict Player::default_auto_combat_config() {
+    return eng::Dict{{"auto_attack", true},       {"auto_skill", false},     {"auto_potion", false},
+                     {"auto_patrol", false},      {"skill_order", eng::Array()}, {"hp_threshold", 40.0},
+                     {"mana_threshold", 30.0},    {"item_unlocked_slots", eng::Array()}};
+}
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void Player::_ready() {
+    add_to_group("player");
+    add_to_group("target");
+
+    // The settings file is read once per run, by whoever starts first.
+    settings::load_all();
+    settings::ensure_buses();
+
+    quality_settings::apply(*tree());
+
+    _apply_character_config();
+
+    _refresh_growth();
+
+    // No loadout exists yet, so every passive of the repository counts toward the maxima.
+    _hp = _total_max_hp();
+    _mana = _total_max_mana();
+
+    inventory_capacity = INVENTORY_SIZE;
+    ad_slots_unlocked = 0;
+    passive_equipped_ = eng::Var();
+    passive_ad_unlocked = 0;
+    passive_scroll_expand = 0;
+    gold = 0;
+    inventory.clear();
+    inventory.resize(INVENTORY_SIZE);
+
+    // Before the screens exist: the change notices of the grant reach nobody, and the
+    // screens read the backpack when they are built.
+    _grant_initial_items();
+
+    _setup_input();
+
+    _build_model();
+
+    _build_collision();
+
+    if (std::unique_ptr<eng::Node> controller = player_hud::make_auto_combat()) {
+        controller->set_name("AutoCombat");
+        eng::Node* node = add_child(std::move(controller));
+        _auto_controller = node;
+        if (auto* control = dynamic_cast<AutoCombatControl*>(node)) control->setup(this);
+    }
+
+    _build_name_label();
+    _build_hp_label();
+    _build_stun_label();
+    _build_mana_shield_icon();
+    _build_taiji_icon();
+
+    _setup_bone_attachments();
+
+    player_hud::build_hud(*this);
+
+    if (eng::AnimationPlayer* anim = _anim.get()) {
+        _set_looped({"idle", "walk"});
+        anim_finished_connection_ =
+            anim->animation_finished.connect([this](const std::string& name) { _on_anim_finished(name); }, this);
+        _play("idle");
+    }
+
+    if (eng::Node3D* model = _model.get()) model->set_rotation({0.0f, float(model_y_offset_), 0.0f});
+
+    _arrow_scene = arrow_scene.empty() ? std::string(ARROW_SCENE_PATH) : arrow_scene;
+
+    _refresh_set_bonus();
+
+    _refresh_skill_repo();
+
+    _update_hud();
+
+    if (TapTapSDK* sdk = taptap_sdk(tree())) {
+        sdk->logout_done.connect([this] { _on_tap_logout_done(); }, this);
+        sdk->cloud_upload_kick.connect([this] { _on_cloud_upload_kick(); }, this);
+    }
+}
+
+void Player::_apply_character_config() {
+    if (character_id_.empty()) return;
+    const CharacterEntry entry = character_catalog::get_character(character_id_);
+    if (entry.empty()) {
+        eng::log::error("未知角色 id: " + character_id_);
+        return;
+    }
+    apply_character(entry.record());
+}
+
+// ---- lifecycle saves --------------------------------------------------------------------------
+
+void Player::_notification(eng::AppNotice what) {
+    switch (what) {
+        // A phone may kill an app in the background without another word: save on the way out.
+        case eng::AppNotice::FocusOut:
+            if (cloud_buffer::is_android()) _lifecycle_save();
+            break;
+        case eng::AppNotice::CloseRequest: _lifecycle_save(); break;
+    }
+}
+
+void Player::_lifecycle_save() {
+    const int64_t now = eng::clock::ticks_msec();
+    if (now - _last_lifecycle_save_msec < LIFECYCLE_SAVE_GAP_MSEC) return;
+    // Noted before the attempt: a refused save also opens the window.
+    _last_lifecycle_save_msec = now;
+    save_now();
+}
+
+// ---- character profile ------------------------------------------------------------------------
+
+void Player::apply_character(const eng::Dict& entry) {
+    _character = entry;
+
+    if (entry.has("name")) player_name = eng::text(entry, "name");
+    if (entry.has("level")) level = int(std::max<int64_t>(1, entry.get("level").as_int()));
+
+    if (const eng::Var* model = entry.find("model"); model && model->is_text() && !model->text_ref().empty())
+        _model_path = model->text_ref();
+
+    _base_stats = eng::Dict();
+    if (const eng::Var* base = entry.find("base"); base && base->is_dict()) {
+        for (const auto& [key, value] : base->as_dict()) {
+            const std::string k = key.as_text();
+            const double v = value.as_real();
+            if (k == "attack") base_attack = v;
+            else if (k == "hp") max_hp = v;
+            else if (k == "mana") max_mana = v;
+            else if (k == "melee_range") melee_range = v;
+            else _base_stats.set(k, v);
+        }
+    }
+
+    _growth_override = eng::Dict();
+    if (const eng::Var* growth = entry.find("growth"); growth && growth->is_dict())
+        for (const auto& [key, value] : growth->as_dict()) _growth_override.set(key.as_text(), value.as_real());
+
+    _learned_skills.clear();
+    _birth_random_skills.clear();
+    for (const eng::Var& id : eng::array_of(entry, "skills")) append_unique(_learned_skills, id.as_text());
+
+    const eng::Var* pool_var = entry.find("random_skills");
+    const int64_t max_count = eng::whole(entry, "random_skill_max", 0);
+    if (max_count > 0 && pool_var && pool_var->is_array() && !pool_var->as_array().empty()) {
+        std::vector<eng::Var> pool = pool_var->as_array().duplicate().items();
+        eng::random::shuffle(pool);
+        const int64_t size = int64_t(pool.size());
+        const int64_t lo = std::clamp<int64_t>(eng::whole(entry, "random_skill_min", 0), 0, size);
+        const int64_t hi = std::clamp<int64_t>(max_count, lo, size);
+        const int64_t count = eng::random::randi_range(lo, hi);
+        for (int64_t i = 0; i < count; ++i) {
+            const eng::Var id = pool[size_t(i)].as_text();
+            append_unique(_learned_skills, id);
+            append_unique(_birth_random_skills, id);
+        }
+    }
+
+    _refresh_skill_repo();
+}
+
+void Player::_grant_initial_items() {
+    if (_initial_items_granted || _character.empty()) return;
+    _initial_items_granted = true;
+    for (const eng::Var& item : eng::array_of(_character, "items")) {
+        if (!item.is_dict()) continue;
+        const eng::Dict spec = item.as_dict();
+        const std::string type = eng::text(spec, "type");
+        if (type.empty()) continue;
+        const int64_t count = std::max<int64_t>(1, eng::whole(spec, "count", 1));
+        eng::Dict stats = eng::dict_of(spec, "stats");
+        // The catalogue's entry is shared: the backpack gets its own copy to change.
+        stats = stats.empty() ? item_db::gen_item_stats(type, level) : stats.duplicate(true);
+        _inventory_add(type, stats, count);
+        if (codex_state::is_equipment(type)) codex_state::unlock_equipment(type);
+    }
+}
+
+// ---- pets -------------------------------------------------------------------------------------
+
+eng::Node* Player::_active_pet() {
+    if (_active_pets.empty()) return nullptr;
+    eng::Node* pet = _active_pets[0].get();
+    if (!pet) _active_pets[0].reset();
+    return pet;
+}
+
+void Player::set_active_pet(eng::Node* pet) {
+    if (_active_pets.empty()) _active_pets.resize(1);
+    _active_pets[0] = eng::NodeRef<>(pet);
+}
+
+CombatUnit::PetSlots Player::active_pets() const {
+    PetSlots slots{};
+    for (size_t i = 0; i < slots.size() && i < _active_pets.size(); ++i) slots[i] = _active_pets[i].get();
+    return slots;
+}
+
+// ---- the combat unit role ---------------------------------------------------------------------
+
+eng::Node3D* Player::facing_model() const { return _model.get(); }
+
+void Player::set_unload_icon_visible(bool visible) {
+    if (eng::Sprite3D* icon = _taiji_icon.get()) icon->set_visible(visible);
+}
+
+void Player::set_mana_shield_icon_visible(bool visible) {
+    if (eng::Sprite3D* icon = _mana_shield_icon.get()) icon->set_visible(visible);
+}
+
+double Player::take_damage(double amount, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
+    return damage_intake::take_damage(*this, amount, attacker, is_crit, skill_id);
+}
+
+double Player::take_skill_damage(double phys, double magic, eng::Node* attacker, bool is_crit,
+                                 std::string_view skill_id) {
+    return damage_intake::take_skill_damage(*this, phys, magic, attacker, is_crit, skill_id);
+}
+
+void Player::apply_stun(double seconds) {
+    if (_dead) return;
+    _stun_timer = std::max(_stun_timer, seconds);
+    _update_stun_label();
+}
+
+void Player::_poison_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Poison); }
+
+void Player::_burn_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Burn); }
+
+void Player::_die() {
+    if (_dead) return;
+    _dead = true;
+    // The physics step stays off until a revive: a dead body neither moves nor settles.
+    set_physics_process(false);
+    velocity = glm::vec3(0.0f);
+    _update_stun_label();
+    died.emit();
+}
+
+}  // namespace game

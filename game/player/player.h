@@ -1,0 +1,551 @@
+#pragma once
+// The player body (`scripts/player`, scene `scenes/Player`): the one node that stands for
+// the hero in every playable scene. A walking body that slides along collisions and carries
+// the hero's whole run state: vital values, equipment, backpack, gold, skills, the passive
+// loadout, pets, the HUD's pieces. It builds its model, labels and HUD when it enters a
+// scene; everything that must outlive the scene travels in the player record of the save.
+//
+// Three subsystems share the class: the body itself (state, start-up, stat totals,
+// movement, model, labels, levels; game/player), the backpack, equipment and the player
+// record (game/inventory) and the HUD's screens (built above the body, reached through
+// the roles of player_hud.h). Other modules read and write the fields below by name, so
+// they keep the game's names; the few that the combat unit role also names (the move
+// speed, the model offset, the skill repository, the passive loadout, the hero's id) are
+// read through the role's operations and written through their setters.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/node.h"
+#include "engine/core/signal.h"
+#include "engine/core/var.h"
+#include "engine/physics/character_body_3d.h"
+#include "engine/ui/types.h"
+#include "game/base/combat_unit.h"
+#include "game/base/player_record_source.h"
+
+namespace eng {
+class AnimationPlayer;
+class BoneAttachment3D;
+class Label3D;
+class MeshInstance3D;
+class SceneTreeTimer;
+class Skeleton3D;
+class Sprite3D;
+class Tween;
+namespace ui {
+class CanvasLayer;
+class Label;
+}  // namespace ui
+}  // namespace eng
+
+namespace game {
+
+class Player : public eng::CharacterBody3D, public CombatUnit, public PlayerRecordSource {
+public:
+    static constexpr const char* SCRIPT_PATH = "scripts/player";
+    static constexpr const char* SCENE_PATH = "scenes/Player";
+
+    // ---- constants of the head ------------------------------------------------------------
+    static constexpr int PLAYER_NAME_MAX = 12;
+    static constexpr const char* ARROW_SCENE_PATH = "scenes/Arrow";
+    static constexpr const char* PICKUP_SCENE_PATH = "scenes/Pickup";
+    static constexpr const char* MAIN_MENU_SCENE = "scenes/MainMenu";
+    static constexpr double HIT_RECOVER_TIME = 0.18;
+    static constexpr double KNOCKBACK_SPEED = 3.5;
+    static constexpr double KNOCKBACK_DECAY = 18.0;
+    static constexpr int64_t INVENTORY_SIZE = 24;
+    static constexpr int64_t AD_LOCKED_SLOTS = 21;
+    static constexpr int64_t MAX_INVENTORY_CAPACITY = 216;
+    static constexpr int64_t PASSIVE_BASE_SLOTS = 12;
+    static constexpr int64_t PASSIVE_AD_SLOTS = 8;
+    static constexpr int64_t PASSIVE_MAX_SLOTS = PASSIVE_BASE_SLOTS + PASSIVE_AD_SLOTS;
+    static constexpr int64_t PASSIVE_SCROLL_MAX = 100;
+    static constexpr int64_t PET_CAPACITY_BASE = 24;
+    static constexpr int64_t PET_CAPACITY_MAX = 96;
+    static constexpr double DEATH_DIALOG_DELAY = 1.2;
+    static constexpr double REVIVE_IN_PLACE_CD = 300.0;
+    static constexpr double REVIVE_IN_PLACE_HP_PCT = 1.0;
+    static constexpr double REVIVE_GRACE_TIME = 3.0;
+    static constexpr double AD_LOAD_TIMEOUT_SEC = 15.0;
+    static constexpr int DAILY_REQUIRED_LEVEL = 5;
+    static constexpr const char* DAILY_DUNGEON_SCENE = "scenes/JunglePractice";
+    static constexpr int AUTO_SKILL_SLOT_MAX = 10;
+    /// The level that opens automatic-combat slots 0, 1 and 2; the others open by scroll.
+    static constexpr std::array<int, 3> AUTO_SKILL_LEVEL_UNLOCK = {10, 20, 30};
+    static constexpr double HP_LABEL_Y = 1.9;
+    static constexpr double HP_LABEL_LIFT = 0.2;
+    static constexpr double SHIELD_LABEL_Y_OFFSET = 0.3;
+    static constexpr double HP_LABEL_WIDTH = 420.0;
+    static constexpr eng::ui::Color SHIELD_COLOR{0.4f, 0.78f, 1.0f, 1.0f};
+    static constexpr double STUN_LABEL_Y_OFFSET = 0.3;
+    static constexpr eng::ui::Color STUN_COLOR{1.0f, 0.85f, 0.2f, 1.0f};
+    static constexpr glm::vec2 GOLD_LABEL_POS{22.0f, 116.0f};
+    static constexpr float GOLD_LABEL_W = 140.0f;
+    static constexpr glm::vec2 PET_TEAM_HUD_POS{22.0f, 144.0f};
+    static constexpr float TOAST_LOG_GAP = 12.0f;
+    static constexpr float TOAST_LINE_H = 26.0f;
+    static constexpr eng::ui::Color DRAG_TARGET_COLOR{1.0f, 0.85f, 0.3f, 1.0f};
+    static constexpr eng::ui::Color DRAG_TARGET_BG{0.3f, 0.27f, 0.16f, 0.95f};
+
+    // The rewarded-ad placements: the reward name and amount each flow hands the plug-in.
+    static constexpr const char* AD_CLEAR_CD_REWARD_NAME = "清除复活冷却";
+    static constexpr const char* AD_CLEAR_CD_REWARD_AMOUNT = "1";
+    static constexpr const char* AD_UNLOCK_SLOT_REWARD_NAME = "解锁背包格";
+    static constexpr const char* AD_UNLOCK_SLOT_REWARD_AMOUNT = "1";
+    static constexpr const char* AD_DUNGEON_REFRESH_REWARD_NAME = "刷新每日副本次数";
+    static constexpr const char* AD_DUNGEON_REFRESH_REWARD_AMOUNT = "1";
+    static constexpr const char* AD_CHAR_SWAP_REWARD_NAME = "补充更换角色次数";
+    static constexpr const char* AD_CHAR_SWAP_REWARD_AMOUNT = "1";
+    static constexpr const char* AD_STORE_EXPAND_REWARD_NAME = "扩容城邦仓库";
+    static constexpr const char* AD_STORE_EXPAND_REWARD_AMOUNT = "10";
+    /// The placement ids come from the platform's configuration; every flow but the
+    /// revive-cooldown one uses the unlock-slot or the clear-cooldown placement.
+    static std::string AD_CLEAR_CD_SPACE_ID();
+    static std::string AD_UNLOCK_SLOT_SPACE_ID();
+    static std::string AD_DUNGEON_REFRESH_SPACE_ID() { return AD_CLEAR_CD_SPACE_ID(); }
+    static std::string AD_CHAR_SWAP_SPACE_ID() { return AD_CLEAR_CD_SPACE_ID(); }
+    static std::string AD_STORE_EXPAND_SPACE_ID() { return AD_CLEAR_CD_SPACE_ID(); }
+
+    // Constants further down the script, with the operations that use them.
+    static constexpr double LOCK_CHECK_INTERVAL = 0.25;
+    static constexpr double LOCK_RELEASE_SEC = 3.0;
+    static constexpr double LOCK_PATROL_RADIUS = 12.0;
+    static constexpr double LOGIN_GUARD_INTERVAL = 2.0;
+    static constexpr double COMPLIANCE_RECHECK_SEC = 60.0;
+    static constexpr double LEVEL_UP_EFFECT_HEIGHT = 2.4;
+    static constexpr float CAPSULE_RADIUS = 0.35f;
+    static constexpr float CAPSULE_HEIGHT = 1.0f;
+
+    /// What a hand holds; the number is the `w` of an equipment slot in the save.
+    enum class W : int { NONE, SWORD, BOW, SPEAR, SHIELD, ARROWS, STAFF, GOLD_SWORD, GLOVE, HAMMER };
+    static constexpr int W_COUNT = 10;
+
+    /// Exports: the tunable properties by their names (`move_speed`, `rotation_lerp`,
+    /// `turn_speed`, `model_scale`, `model_y_offset`, `arrow_scene`, `attack_cooldown`,
+    /// `base_attack`, `melee_range`, `max_hp`, `max_mana`, `player_name`, `level`,
+    /// `character_id`).
+    explicit Player(const eng::Dict& exports = eng::Dict());
+    ~Player() override;
+
+    // ---- tunable properties ------------------------------------------------------------------
+    double rotation_lerp = 12.0;
+    double turn_speed = 1.5;
+    double model_scale = 2.0;
+    /// A scene path, empty for the default arrow.
+    std::string arrow_scene;
+    double attack_cooldown = 0.5;
+    double base_attack = 15.0;
+    double melee_range = 1.6;
+    double max_hp = 100.0;
+    double max_mana = 50.0;
+    std::string player_name = "冒险者";
+    int level = 1;
+    void set_move_speed(double speed) { move_speed_ = speed; }
+    void set_model_y_offset(double offset) { model_y_offset_ = offset; }
+    /// Set by the scene driver before the body enters its scene.
+    void set_character_id(std::string id) { character_id_ = std::move(id); }
+
+    // ---- character and growth ------------------------------------------------------------------
+    eng::Dict _character;
+    std::string _model_path;
+    eng::Dict _base_stats;
+    eng::Dict _growth_override;
+    eng::Dict _growth_stats;
+    int64_t _exp = 0;
+    double attack_speed = 0.0;
+    int64_t char_swap_left = 1;
+    bool char_swap_ad_used = false;
+    bool _initial_items_granted = false;
+
+    // ---- vital values, combat timers and skills ------------------------------------------------
+    double _hp = 0.0;
+    double _mana = 0.0;
+    bool _dead = false;
+    bool _attacking = false;
+    double _cooldown = 0.0;
+    double _hit_timer = 0.0;
+    glm::vec3 _knockback_vel{0.0f};
+    double _stun_timer = 0.0;
+    double _stealth_timer = 0.0;
+    double _shield = 0.0;
+    double _shield_max = 0.0;
+    double _shield_timer = 0.0;
+    eng::NodeRef<eng::MeshInstance3D> _shield_visual;
+    double _mana_regen_acc = 0.0;
+    eng::Dict _set_counts;
+    eng::Dict _set_active;
+    eng::Dict _skill_cooldowns;
+    eng::Dict _item_cooldowns;
+    eng::Array _learned_skills;
+    eng::Array _birth_random_skills;
+    int64_t passive_ad_unlocked = 0;
+    int64_t passive_scroll_expand = 0;
+    double _revive_in_place_cd = 0.0;
+    /// Replaces the passive loadout: null (every passive of the repository acts) or an array.
+    void set_passive_equipped(eng::Var loadout) { passive_equipped_ = std::move(loadout); }
+
+    // ---- equipment -------------------------------------------------------------------------------
+    W equip_right = W::NONE;
+    W equip_left = W::NONE;
+    eng::Dict equip_right_stats;
+    eng::Dict equip_left_stats;
+    int64_t equip_right_count = 1;
+    int64_t equip_left_count = 1;
+    eng::Dict equip_boots_stats;
+    eng::Dict equip_hat_stats;
+    eng::Dict equip_armor_stats;
+    eng::Dict equip_accessory_stats;
+
+    // ---- backpack, money and places --------------------------------------------------------------
+    /// Backpack slots: null or an item record {type, stats, count, locked}.
+    eng::Array inventory;
+    int64_t inventory_capacity = INVENTORY_SIZE;
+    int64_t ad_slots_unlocked = 0;
+    int64_t gold = 0;
+    int64_t diamond = 0;
+    eng::Array used_static_codes;
+    bool vip = false;
+    eng::Dict shop_bought;
+    eng::Dict shop_bought_weekly;
+    std::string bound_return_scene;
+    glm::vec3 bound_return_pos{0.0f};
+    eng::Array _city_registered;
+
+    // ---- pets ------------------------------------------------------------------------------------
+    eng::Array _pet_warehouse;
+    int64_t pet_slot_count = 1;
+    /// The uid of the pet of each battle slot ("" for none).
+    eng::Array pet_slots{"", "", ""};
+    /// The summoned pet of each slot (null handles for none).
+    std::vector<eng::NodeRef<>> _active_pets = std::vector<eng::NodeRef<>>(3);
+    eng::Array pet_recalled{false, false, false};
+    int64_t pet_capacity = PET_CAPACITY_BASE;
+    int64_t pet_storage_capacity = PET_CAPACITY_BASE;
+    eng::Array pet_storage;
+    /// Slot 0's pet: null when the list is empty or the pet is gone (which also clears slot 0).
+    eng::Node* _active_pet();
+    /// Sets slot 0, first growing an empty list to one entry.
+    void set_active_pet(eng::Node* pet);
+
+    // ---- quick slots and automatic combat --------------------------------------------------------
+    eng::Array quick_bindings = eng::Array{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    bool auto_combat_enabled = false;
+    eng::Dict auto_combat_config = default_auto_combat_config();
+    eng::NodeRef<> _auto_controller;
+    static eng::Dict default_auto_combat_config();
+
+    // ---- input and camera exchange -----------------------------------------------------------------
+    /// Joystick deflection: length at most 1, x to the right, y downward on screen.
+    glm::vec2 touch_move{0.0f};
+    bool text_input_active = false;
+    double camera_drag_dx = 0.0;
+    double camera_drag_dy = 0.0;
+    /// Written by the scene driver every physics step; input is taken relative to it.
+    double camera_yaw = 0.0;
+
+    // ---- model, labels and sound -------------------------------------------------------------------
+    eng::NodeRef<eng::Node3D> _model;
+    eng::NodeRef<eng::AnimationPlayer> _anim;
+    eng::NodeRef<eng::Skeleton3D> _skeleton;
+    std::string _current_anim;
+    double _capsule_r = CAPSULE_RADIUS;
+    eng::NodeRef<eng::BoneAttachment3D> _attach_right;
+    eng::NodeRef<eng::BoneAttachment3D> _attach_left;
+    eng::NodeRef<eng::BoneAttachment3D> _attach_head;
+    eng::NodeRef<eng::BoneAttachment3D> _attach_torso;
+    eng::NodeRef<eng::BoneAttachment3D> _attach_neck;
+    /// The arrow scene the basic attack fires (its path).
+    std::string _arrow_scene;
+    eng::NodeRef<eng::Label3D> _name_label;
+    eng::NodeRef<eng::Label3D> _hp_label;
+    eng::NodeRef<eng::Label3D> _shield_label;
+    eng::NodeRef<eng::Label3D> _stun_label;
+    eng::NodeRef<eng::Sprite3D> _mana_shield_icon;
+    eng::NodeRef<eng::Sprite3D> _taiji_icon;
+    eng::NodeRef<> _sfx_player;
+
+    // ---- screens and their open flags (no screen exists until its subsystem builds it) -------------
+    eng::NodeRef<> _inv_ui, _skill_ui, _shop_ui, _forge_ui, _settings_ui, _auto_ui, _guide_ui, _guide_layer, _quest_ui,
+        _quest_dialog, _turnin_ui, _daily_dungeon_ui, _city_lord_ui, _maple_lord_ui, _north_waste_lord_ui,
+        _frost_lord_ui, _pet_ui, _pet_keeper_ui, _pet_detail_ui, _build_bag_ui, _citizen_ui, _town_ui,
+        _apprentice_knight_ui, _codex_ui, _world_map_ui, _world_boss_board_ui, _capsule_ui, _redeem_ui, _market_ui,
+        _announce_ui, _siege_report_ui;
+    bool _inv_open = false, _skill_open = false, _shop_open = false, _forge_open = false, _settings_open = false,
+         _auto_open = false, _quest_open = false, _quest_dialog_open = false, _turnin_open = false,
+         _daily_dungeon_open = false, _city_lord_open = false, _maple_lord_open = false,
+         _north_waste_lord_open = false, _frost_lord_open = false, _pet_open = false, _pet_keeper_open = false,
+         _pet_detail_open = false, _build_bag_open = false, _citizen_open = false, _town_open = false,
+         _apprentice_knight_open = false, _codex_open = false, _world_map_open = false,
+         _world_boss_board_open = false, _capsule_open = false, _redeem_open = false, _market_open = false,
+         _announce_open = false, _siege_report_open = false;
+    std::string _shop_giver_id;
+    std::string _quest_return_to;
+
+    // ---- HUD pieces ---------------------------------------------------------------------------------
+    eng::NodeRef<eng::ui::CanvasLayer> _hud_layer;
+    /// The status bars (StatusBarsView) and the message log (MessageLogView).
+    eng::NodeRef<> _hud_bars, _msg_log;
+    eng::NodeRef<> _action_buttons, _side_buttons, _perf_hud, _compass, _pet_team_hud, _siege_hud, _world_banner;
+    eng::NodeRef<eng::ui::Label> _gold_label;
+    eng::NodeRef<eng::ui::Label> _toast_label;
+    std::shared_ptr<eng::Tween> _toast_tween;
+    eng::NodeRef<eng::ui::Label> _minor_timer_label;
+    eng::NodeRef<> _death_dialog, _revive_btn, _ad_clear_cd_btn;
+    int _revive_cd_shown = -1;
+    eng::NodeRef<> _net_kick_dialog;
+
+    // ---- rewarded ads and play-time guards ----------------------------------------------------------
+    std::string _ad_flow;
+    std::shared_ptr<eng::SceneTreeTimer> _ad_load_timer;
+    bool _minor_kicked = false;
+    bool _warned_15 = false;
+    bool _warned_5 = false;
+    double _compliance_recheck_timer = 0.0;
+    int64_t _last_lifecycle_save_msec = -100000;
+    double _login_guard_timer = LOGIN_GUARD_INTERVAL;
+    bool _login_kicked = false;
+
+    // ---- the loops' own state ------------------------------------------------------------------------
+    bool _build_input_locked = false;
+    bool _btns_visible_state = true;
+    bool _btns_interactive = true;
+    bool _pet_detail_state = false;
+    double _lock_check_acc = 0.0;
+    eng::NodeRef<eng::Node3D> _lock_target;
+    double _lock_out_t = 0.0;
+
+    // ---- signals ------------------------------------------------------------------------------------
+    eng::Signal<> inventory_changed;
+    eng::Signal<> skill_repo_changed;
+    eng::Signal<> passive_loadout_changed;
+    eng::Signal<> died;
+
+    // ==== start-up and lifecycle ======================================================================
+    void _notification(eng::AppNotice what) override;
+    /// Saves at most once per 1500 ms of the monotonic clock.
+    void _lifecycle_save();
+    /// Applies the catalogue entry of the hero's id; nothing for an empty id.
+    void _apply_character_config();
+
+    // ==== character profile ===========================================================================
+    /// Name, starting level, model, base stats, growth and birth skills of a catalogue entry.
+    void apply_character(const eng::Dict& entry);
+    /// The entry's starting items, once per body.
+    void _grant_initial_items();
+    const eng::Dict& get_character() const { return _character; }
+
+    // ==== stat totals, critical hits and sets =========================================================
+    double _total_stat(std::string_view key) const override;
+    double _total_max_hp() const override;
+    double _total_max_mana() const override;
+    double _total_defense() const override;
+    double _total_magic_resist() const override;
+    double _total_attack() const;
+    double _total_mana_regen() const;
+    double _total_hp_regen() const override;
+    double _total_crit_chance() const;
+    double _total_crit_bonus() const;
+    double _total_crit_multiplier() const;
+    double get_crit_resist() const override;
+    double get_crit_reduce() const override;
+    double get_thorns_resist() const override;
+    CritRoll roll_crit_damage(double base, eng::Node* target = nullptr) override;
+    /// The types of the occupied slots: right hand, left hand, boots, hat, armour, accessory.
+    std::vector<std::string> get_equipped_types() const;
+    /// Distinct worn pieces of the set, counted now.
+    int64_t get_set_count(std::string_view set_id) const;
+    /// Recounts every set of the catalogue; true when an active tier changed.
+    bool _refresh_set_bonus();
+    /// The active tier from the last recount, else counted now.
+    int64_t get_set_active(std::string_view set_id) const;
+    int64_t get_set_piece_count(std::string_view set_id) const;
+    /// The merged stats of every set's tiers from 2 to its active tier.
+    /// @note Shared and kept until the next recount of the sets: read it, never change it.
+    eng::Dict _set_bonus_stats() const;
+
+    // ==== skill repository =============================================================================
+    /// Rebuilds the repository from worn items, forged skills, sets and learned skills.
+    void _refresh_skill_repo();
+    int64_t passive_max_slots() const { return PASSIVE_MAX_SLOTS; }
+    int64_t passive_slot_count() const;
+    int64_t passive_locked_slot_count() const;
+    /// The passive skills of the repository, in its order.
+    eng::Array learned_passive_ids() const;
+    /// Fits an existing loadout to the usable slots and the repository's passives.
+    void _normalize_passive_equipped();
+
+    // ==== input, movement and the loops ================================================================
+    void _setup_input();
+    /// The wanted walking direction in world space (unnormalised, y 0).
+    glm::vec3 _movement_input() const;
+    double facing_yaw() const override;
+    void set_facing_yaw(double yaw);
+    void _apply_gravity(double delta);
+    void set_build_input_locked(bool locked);
+
+    // ==== model, collision, attachments and animation ===================================================
+    void _build_model();
+    void _build_collision();
+    void _setup_bone_attachments();
+    void _equip_weapon(const std::string& hand, const std::string& model_type);
+    void _unequip_weapon(const std::string& hand);
+    void _apply_weapon_glow(eng::Node* w, const std::string& model_type, const std::string& hand);
+    void _equip_hat_model();
+    void _equip_armor_model();
+    void _equip_accessory_model();
+    void _unequip_hat_model();
+    void _unequip_armor_model();
+    void _unequip_accessory_model();
+    /// Takes the item out of a hand as {type, stats, count}; empty when the hand holds nothing.
+    eng::Dict _unequip_to_dict(const std::string& hand);
+    void _play(const std::string& name);
+    /// The name the animation player knows the animation by, or "".
+    std::string _resolve_anim(const std::string& name) const;
+    void _set_looped(const std::vector<std::string>& names);
+    void _on_anim_finished(const std::string& anim_name);
+    static eng::AnimationPlayer* _find_animation_player(eng::Node* node);
+    static eng::Skeleton3D* _find_skeleton(eng::Node* node);
+
+    // ==== overhead labels, toasts and message lines ======================================================
+    void _build_name_label();
+    void _update_name_label();
+    void _build_hp_label();
+    void _build_stun_label();
+    void _build_mana_shield_icon();
+    void _build_taiji_icon();
+    void _update_hp_label() override;
+    void _update_stun_label() override;
+    void _show_toast(const std::string& msg);
+    void show_notice(const std::string& msg, std::string_view kind = "info");
+    void _log_message(std::string_view kind, const std::string& text);
+
+    // ==== level, experience and growth ===================================================================
+    void _refresh_growth();
+    void gain_exp(int64_t amount);
+    void _apply_level_growth();
+    void _play_level_up_effect();
+    std::string _growth_summary() const;
+    int get_level() const { return level; }
+    int64_t get_exp() const { return _exp; }
+    int64_t get_exp_to_next() const;
+    double get_exp_ratio() const;
+    void _update_hud() override;
+    void _tick_anti_addiction(double delta);
+
+    // ==== shield, stealth, healing and the basic attack's start ============================================
+    void _clear_shield();
+    void _update_stealth_visual();
+    /// Mana up to the maximum; a throttled gain joins the merged number of the second.
+    void _restore_mana(double amount, bool throttled = false);
+    /// One basic attack: the cooldown, the hand, its animation and its sound.
+    void _attack();
+
+    // ==== guards, aim lock, sounds and quest hooks =========================================================
+    void _tick_login_guard(double delta);
+    void _on_tap_logout_done();
+    void _on_cloud_upload_kick();
+    /// Once per body: resets the run state and opens the main menu.
+    void _kick_to_main_menu(const std::string& reason);
+    void _sfx_play(std::string_view event, double volume = 1.0);
+    void _sfx_play_skill(std::string_view skill_id);
+    /// Reports the level to the quests; every quest it makes ready is toasted and logged.
+    void notify_quest_reach_level();
+    bool _lock_aim_enabled() const;
+    bool _lock_target_valid() const;
+    eng::Node3D* get_lock_target_node() const;
+    double get_lock_out_remaining() const;
+    void _update_lock_target(double step);
+    void _release_lock_target();
+    void release_lock_target();
+    void _toggle_inventory();
+    void _toggle_skill_repo();
+    void toggle_world_map();
+    void toggle_build_bag();
+    void _update_ui_stack();
+    void _update_revive_btn();
+
+    // ==== backpack, saving and panels (the player record's side) =========================================
+    /// Puts an item into the backpack; the slot used, or -1 when there is no room.
+    int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1, bool deferred = false);
+    /// The tail of every backpack or equipment change.
+    void _on_inventory_changed();
+    /// Writes the whole save for the current scene; whether it reached the disk.
+    bool save_now();
+    /// A player screen other than the world map is open.
+    bool gameplay_locked() const;
+    void _update_msg_log_visibility();
+    void toggle_auto_combat();
+    void set_auto_combat_enabled(bool enabled);
+    eng::Dict collect_save_state(std::optional<glm::vec3> position_override = std::nullopt) override;
+    /// Restores the unique characters and the player from a save record.
+    void apply_saved_state(const eng::Dict& data, bool restore_transform = true);
+    /// The equipment slot record of a slot name, or null.
+    eng::Var _equip_slot_state(std::string_view slot) const;
+    void _clear_equip_runtime();
+    void _apply_equip_slot(std::string_view slot, const eng::Var& value);
+    /// The hand kind an item type is held as; NONE for a type no hand holds.
+    static W _type_to_weapon_enum(std::string_view type);
+
+    // ==== the combat unit role ===========================================================================
+    std::string character_id() const override { return character_id_; }
+    bool is_dead() const override { return _dead; }
+    double hp() const override { return _hp; }
+    void set_hp(double value) override { _hp = value; }
+    double mana() const override { return _mana; }
+    void set_mana(double value) override { _mana = value; }
+    double stun_timer() const override { return _stun_timer; }
+    void set_stun_timer(double seconds) override { _stun_timer = seconds; }
+    void set_shield_timer(double seconds) override { _shield_timer = seconds; }
+    eng::Array skill_repo() const override { return skill_repo_; }
+    eng::Var passive_equipped() const override { return passive_equipped_; }
+    eng::Node3D* facing_model() const override;
+    double model_y_offset() const override { return model_y_offset_; }
+    double move_speed() const override { return move_speed_; }
+    PetSlots active_pets() const override;
+    void set_unload_icon_visible(bool visible) override;
+    void set_mana_shield_icon_visible(bool visible) override;
+    double take_damage(double amount, eng::Node* attacker = nullptr, bool is_crit = false,
+                       std::string_view skill_id = {}) override;
+    double take_skill_damage(double phys, double magic, eng::Node* attacker = nullptr, bool is_crit = false,
+                             std::string_view skill_id = {}) override;
+    void apply_stun(double seconds) override;
+    void _poison_drain(double amount) override;
+    void _burn_drain(double amount) override;
+    void _die() override;
+
+protected:
+    void _ready() override;
+    void _physics_process(double delta) override;
+    void _process(double delta) override;
+
+private:
+    /// Turns the model toward a horizontal direction, by the rule of the camera mode.
+    void turn_model_toward(const glm::vec3& direction, double delta, bool auto_facing);
+    /// Shortest-arc interpolation of the model's yaw toward the yaw facing `direction`.
+    void lerp_model_yaw(const glm::vec3& direction, double weight);
+    /// The shared tail of the three slot models: mount record, load, place, repair.
+    void mount_slot_model(eng::BoneAttachment3D* point, const std::string& type, int slot_kind);
+    /// The backpack's usable slots after a restore, with the ad-unlocked slots they imply.
+    void restore_backpack(const eng::Dict& record);
+
+    double move_speed_ = 4.0;
+    double model_y_offset_ = 3.14159265358979323846;
+    std::string character_id_;
+    eng::Array skill_repo_;
+    eng::Var passive_equipped_;
+    eng::ConnectionId anim_finished_connection_ = 0;
+    /// The set bonus of the tiers of the last recount (every stat total reads it).
+    mutable eng::Dict set_bonus_cache_;
+    mutable bool set_bonus_cached_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,153 @@
+// What keeps a session honest and the aim steady: the log-in guard and the way back to
+// the main menu, the aim lock's periodic check, the sound shortcuts, the quest hook of a
+// level-up, and the panel keys, which do nothing while their screens do not exist.
+
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "game/base/save_sections.h"
+#include "game/base/sound_manager.h"
+#include "game/combat/skill_effects.h"
+#include "game/combat/skill_fx.h"
+#include "game/quests/quest_system.h"
+#include "game/settings/settings.h"
+#include "game/store_platform/taptap_sdk.h"
+#include "game/player/player.h"
+
+namespace game {
+
+namespace {
+
+bool is_valid_target(const eng::Node3D* target) {
+    if (!target) return false;
+    const CombatUnit* unit = combat_unit_of(target);
+    return !(unit && (unit->is_dead() || unit->is_stealthed()));
+}
+
+}  // namespace
+
+// ---- log-in guard and the way back --------------------------------------------------------------
+
+void Player::_tick_login_guard(double delta) {
+    if (_login_kicked) return;
+    const TapTapSDK* sdk = taptap_sdk(is_inside_tree() ? tree() : nullptr);
+    if (!sdk || !sdk->ever_logged_in() || sdk->is_logged_in()) return;
+    _login_guard_timer -= delta;
+    if (_login_guard_timer > 0.0) return;
+    _login_guard_timer = LOGIN_GUARD_INTERVAL;
+    _kick_to_main_menu("轮询发现登录态丢失");
+}
+
+void Player::_on_tap_logout_done() { _kick_to_main_menu("收到登出广播"); }
+
+void Player::_on_cloud_upload_kick() {
+    // The network-failure dialog comes with the player's screens; until then the upload
+    // guard that raises this stays switched off.
+}
+
+void Player::_kick_to_main_menu(const std::string& reason) {
+    if (_login_kicked) return;
+    _login_kicked = true;
+    eng::log::print("[Player] " + reason + " → 退回主菜单");
+    // No save on the way out: the run starts over from the menu.
+    eng::SceneTree* running = is_inside_tree() ? tree() : nullptr;
+    save_sections::reset_all(running);
+    if (running) running->change_scene_to_file(MAIN_MENU_SCENE);
+}
+
+// ---- sounds -------------------------------------------------------------------------------------
+
+void Player::_sfx_play(std::string_view event, double volume) {
+    if (SoundManager* sfx = SoundManager::find(is_inside_tree() ? tree() : nullptr)) sfx->play(event, volume);
+}
+
+void Player::_sfx_play_skill(std::string_view skill_id) {
+    if (SoundManager* sfx = SoundManager::find(is_inside_tree() ? tree() : nullptr)) sfx->play_skill(skill_id);
+}
+
+// ---- quests -------------------------------------------------------------------------------------
+
+void Player::notify_quest_reach_level() {
+    const eng::Dict defs = quest_system::load_defs();
+    for (const eng::Var& id : quest_system::notify_reach_level(level)) {
+        const std::string name = eng::text(eng::dict_of(defs, id), "name", id.as_text());
+        const std::string text = eng::format("任务达成：%s", name);
+        _show_toast(text);
+        _log_message("level", text);
+    }
+}
+
+// ---- the aim lock -------------------------------------------------------------------------------
+
+bool Player::_lock_aim_enabled() const { return settings::lock_aim() && !auto_combat_enabled; }
+
+bool Player::_lock_target_valid() const { return is_valid_target(_lock_target.get()); }
+
+eng::Node3D* Player::get_lock_target_node() const { return _lock_target_valid() ? _lock_target.get() : nullptr; }
+
+double Player::get_lock_out_remaining() const {
+    return _lock_out_t > 0.0 ? std::max(0.0, LOCK_RELEASE_SEC - _lock_out_t) : 0.0;
+}
+
+void Player::_update_lock_target(double step) {
+    if (!_lock_target) return;
+    const bool was_valid = _lock_target_valid() && _lock_aim_enabled();
+    if (_dead || !_lock_aim_enabled() || !_lock_target_valid()) {
+        release_lock_target();
+        return;
+    }
+    const double radius = std::max(LOCK_PATROL_RADIUS, 10.0 + _total_stat("range"));
+    if (skill_fx::flat_dist(this, _lock_target.get()) > radius) {
+        _lock_out_t += step;
+        if (_lock_out_t + 1e-9 >= LOCK_RELEASE_SEC) {
+            release_lock_target();
+            return;
+        }
+    } else {
+        _lock_out_t = 0.0;
+    }
+    if (was_valid) _update_hud();
+}
+
+void Player::_release_lock_target() {
+    _lock_target.reset();
+    _lock_out_t = 0.0;
+}
+
+void Player::release_lock_target() {
+    _release_lock_target();
+    _update_hud();
+}
+
+// ---- panel keys and the HUD's stack -------------------------------------------------------------
+// Each key opens or closes its screen; without the screen (or while a text field has the
+// focus) it does nothing.
+
+void Player::_toggle_inventory() {
+    if (!_inv_ui || text_input_active) return;
+}
+
+void Player::_toggle_skill_repo() {
+    if (!_skill_ui || text_input_active) return;
+}
+
+void Player::toggle_world_map() {
+    if (!_world_map_ui || text_input_active) return;
+}
+
+void Player::toggle_build_bag() {
+    if (!_build_bag_ui || text_input_active) return;
+}
+
+void Player::_update_ui_stack() {
+    // Keeps the action buttons on top; there are none yet.
+    if (!_action_buttons) return;
+}
+
+void Player::_update_revive_btn() {
+    if (!_revive_btn) return;
+}
+
+}  // namespace game

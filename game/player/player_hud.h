@@ -1,0 +1,86 @@
+#pragma once
+// What the player body asks of the heads-up display it lives with, without knowing the
+// screens: the message log it writes lines to, the status bars it refreshes, and the
+// automatic-combat controller it steers by. The HUD and its widgets are built above the
+// body (game/hud, game/player_screens); the composition root hands the body the two
+// builders here, and the body finds the built pieces through these roles.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+namespace eng {
+class Node;
+}
+
+namespace game {
+
+class Player;
+
+/// The message log: one line of a kind ("item", "exp", "level", "use", "info").
+class MessageLogView {
+public:
+    virtual ~MessageLogView() = default;
+    /// Appends a line; an empty text is ignored.
+    virtual void add(std::string_view kind, std::string_view text) = 0;
+};
+
+/// The status bars of hit points, mana, experience and level.
+class StatusBarsView {
+public:
+    virtual ~StatusBarsView() = default;
+    /// Redraws every bar and text from the player.
+    virtual void refresh() = 0;
+};
+
+/// What the automatic-combat controller wants of the body in one physics step.
+struct AutoCombatIntent {
+    glm::vec3 move{0.0f};
+    glm::vec3 face{0.0f};
+    eng::Node* target = nullptr;
+};
+
+/// The automatic-combat controller, a child of the body.
+class AutoCombatControl {
+public:
+    virtual ~AutoCombatControl() = default;
+    /// Takes the body as its player and forgets its run-time state.
+    virtual void setup(Player* player) = 0;
+    /// The body's switch changed.
+    virtual void set_enabled(bool enabled) = 0;
+    /// Drinks a potion when the thresholds say so (nothing while off).
+    virtual void step_consumables() = 0;
+    /// The wanted move and facing; all zero while off; none when the controller has no intent.
+    virtual std::optional<AutoCombatIntent> step_action(double delta) = 0;
+    /// The player steers by hand: a patrol walk in progress stops.
+    virtual void manual_override() = 0;
+    /// The target the controller fights, or null.
+    virtual eng::Node* current_target() const = 0;
+};
+
+namespace player_hud {
+
+/// What the HUD's subsystems build for every new body; a missing one leaves the body
+/// without that piece.
+struct Builders {
+    /// Creates the quick-slot input actions (the action buttons' keys 1 to 9).
+    std::function<void()> register_quick_actions;
+    /// Makes an automatic-combat controller node (it answers AutoCombatControl).
+    std::function<std::unique_ptr<eng::Node>()> make_auto_combat;
+    /// Builds the body's HUD layer and fills its HUD fields.
+    std::function<void(Player& player)> build_hud;
+};
+
+/// The builders every new body uses from now on.
+void set_builders(Builders builders);
+void register_quick_actions();
+/// A new controller node, or null without a maker.
+std::unique_ptr<eng::Node> make_auto_combat();
+void build_hud(Player& player);
+
+}  // namespace player_hud
+
+}  // namespace game

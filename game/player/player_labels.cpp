@@ -1,0 +1,164 @@
+// What the hero says to the player: the overhead name, hit points, shield and stun
+// countdown with the two status icons, the toast line of the HUD, and the message log's
+// lines.
+
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/tween.h"
+#include "engine/render/label3d.h"
+#include "engine/render/sprite3d.h"
+#include "engine/ui/label.h"
+#include "game/base/hp_display.h"
+#include "game/combat/control_effects.h"
+#include "game/combat/level_system.h"
+#include "game/combat/skill_visuals.h"
+#include "game/player/player.h"
+#include "game/player/player_hud.h"
+
+namespace game {
+
+namespace {
+
+constexpr float NAME_LABEL_Y = 1.65f;
+constexpr glm::vec4 NAME_COLOR{0.82f, 0.94f, 1.0f, 1.0f};
+/// Hit-point colour: red when low, warm orange when full.
+constexpr glm::vec4 HP_COLOR_LOW{1.0f, 0.28f, 0.28f, 1.0f};
+constexpr glm::vec4 HP_COLOR_FULL{0.95f, 0.6f, 0.3f, 1.0f};
+constexpr float ICON_PIXEL_SIZE = 0.0037f;
+constexpr float MANA_SHIELD_ICON_LIFT = 1.1f;
+constexpr float TAIJI_ICON_LIFT = 1.45f;
+constexpr double TOAST_HOLD_SEC = 1.5;
+constexpr double TOAST_FADE_SEC = 0.5;
+
+/// A camera-facing text over the body, never hidden behind scenery.
+eng::Label3D* add_overhead_label(eng::Node& body, const char* name, float height, int font_size, int outline,
+                                 glm::vec4 colour, float width) {
+    auto* label = body.make_child<eng::Label3D>(name);
+    label->billboard = true;
+    label->no_depth_test = true;
+    label->cast_shadow = eng::ShadowCasting::Off;
+    label->font_size = font_size;
+    label->outline_size = outline;
+    label->outline_modulate = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    label->modulate = colour;
+    label->width = width;
+    label->horizontal_alignment = eng::label_text::Align::Center;
+    label->set_position({0.0f, height, 0.0f});
+    return label;
+}
+
+eng::Sprite3D* add_overhead_icon(eng::Node& body, const char* name, float height, eng::TexturePtr texture,
+                                 bool visible) {
+    auto* icon = body.make_child<eng::Sprite3D>(name);
+    icon->texture = std::move(texture);
+    icon->billboard = true;
+    icon->no_depth_test = true;
+    icon->cast_shadow = eng::ShadowCasting::Off;
+    icon->pixel_size = ICON_PIXEL_SIZE;
+    icon->set_position({0.0f, height, 0.0f});
+    icon->set_visible(visible);
+    return icon;
+}
+
+}  // namespace
+
+// ---- overhead labels and icons ------------------------------------------------------------------
+
+void Player::_build_name_label() {
+    _name_label = add_overhead_label(*this, "NameLabel", NAME_LABEL_Y, 48, 14, NAME_COLOR, 0.0f);
+    _update_name_label();
+}
+
+void Player::_update_name_label() {
+    if (eng::Label3D* label = _name_label.get()) label->text = level_system::format_level_name(level, player_name);
+}
+
+void Player::_build_hp_label() {
+    const float y = float(HP_LABEL_Y + HP_LABEL_LIFT);
+    _hp_label = add_overhead_label(*this, "HpLabel", y, 48, 16, HP_COLOR_FULL, float(HP_LABEL_WIDTH));
+    eng::Label3D* shield = add_overhead_label(*this, "ShieldLabel", y + float(SHIELD_LABEL_Y_OFFSET), 40, 14,
+                                              SHIELD_COLOR, float(HP_LABEL_WIDTH));
+    shield->set_visible(false);
+    _shield_label = shield;
+    _update_hp_label();
+}
+
+void Player::_build_stun_label() {
+    const float y = float(HP_LABEL_Y + SHIELD_LABEL_Y_OFFSET + STUN_LABEL_Y_OFFSET + HP_LABEL_LIFT);
+    eng::Label3D* stun = add_overhead_label(*this, "StunLabel", y, 40, 14, STUN_COLOR, float(HP_LABEL_WIDTH));
+    stun->set_visible(false);
+    _stun_label = stun;
+}
+
+void Player::_build_mana_shield_icon() {
+    _mana_shield_icon = add_overhead_icon(*this, "ManaShieldIcon", float(HP_LABEL_Y) + MANA_SHIELD_ICON_LIFT,
+                                          skill_effects::mana_shield_icon_texture(),
+                                          skill_effects::has_mana_shield(this));
+}
+
+void Player::_build_taiji_icon() {
+    _taiji_icon = add_overhead_icon(*this, "TaijiIcon", float(HP_LABEL_Y) + TAIJI_ICON_LIFT,
+                                    skill_effects::taiji_icon_texture(), skill_effects::is_unloading(this));
+}
+
+void Player::_update_hp_label() {
+    eng::Label3D* label = _hp_label.get();
+    if (!label) return;
+    label->text = std::to_string(ui_widgets::hp_display(_hp));
+    const float ratio = float(std::clamp(_hp / std::max(_total_max_hp(), 0.0001), 0.0, 1.0));
+    label->modulate = HP_COLOR_LOW + (HP_COLOR_FULL - HP_COLOR_LOW) * ratio;
+
+    if (eng::Label3D* shield = _shield_label.get()) {
+        if (_shield > 0.0) {
+            const int shown = ui_widgets::hp_display(_shield);
+            shield->text = _shield_timer > 0.0 ? eng::format("(%d) %.0fs", shown, _shield_timer)
+                                               : eng::format("(%d)", shown);
+            shield->set_visible(true);
+        } else {
+            shield->set_visible(false);
+        }
+    }
+}
+
+void Player::_update_stun_label() {
+    eng::Label3D* label = _stun_label.get();
+    if (!label) return;
+    if (_stun_timer > 0.0 && !_dead) {
+        label->text = eng::format("眩晕 %.1fs", _stun_timer);
+        label->set_visible(true);
+    } else {
+        label->set_visible(false);
+    }
+}
+
+// ---- toasts and message lines -------------------------------------------------------------------
+
+void Player::_show_toast(const std::string& msg) {
+    eng::ui::Label* label = _toast_label.get();
+    if (!label) return;
+    // Last child: drawn over everything on the HUD layer, the screens that live there included.
+    if (eng::Node* parent = label->parent()) parent->move_child(label, -1);
+    label->set_text(msg);
+    label->modulate.a = 1.0f;
+    if (_toast_tween) _toast_tween->kill();
+    _toast_tween = label->create_tween();
+    _toast_tween->tween_interval(TOAST_HOLD_SEC);
+    const eng::NodeRef<eng::ui::Label> ref(label);
+    _toast_tween->tween_method(
+        [ref](double alpha) {
+            if (eng::ui::Label* l = ref.get()) l->modulate.a = float(alpha);
+        },
+        1.0, 0.0, TOAST_FADE_SEC);
+}
+
+void Player::show_notice(const std::string& msg, std::string_view kind) {
+    _show_toast(msg);
+    _log_message(kind, msg);
+}
+
+void Player::_log_message(std::string_view kind, const std::string& text) {
+    if (auto* log = dynamic_cast<MessageLogView*>(_msg_log.get())) log->add(kind, text);
+}
+
+}  // namespace game

@@ -1,0 +1,76 @@
+#include "game/player_screens/player_hud_layer.h"
+
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/label.h"
+#include "engine/ui/style_box.h"
+#include "game/hud/hud_bars.h"
+#include "game/hud/message_log.h"
+#include "game/player/player.h"
+
+namespace game::player_screens {
+
+namespace {
+
+constexpr eng::ui::Color TOAST_COLOR{1.0f, 0.85f, 0.4f, 1.0f};
+constexpr eng::ui::Color MINOR_TIMER_COLOR{1.0f, 0.9f, 0.4f, 1.0f};
+constexpr eng::ui::Color SHADOW{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr float MINOR_TIMER_MARGIN = 18.0f;
+constexpr float MINOR_TIMER_W = 200.0f;
+constexpr float MINOR_TIMER_H = 26.0f;
+
+}  // namespace
+
+void build_hud(Player& player) {
+    auto* layer = player.make_child<eng::ui::CanvasLayer>(HUD_LAYER_NAME, HUD_LAYER);
+    player._hud_layer = layer;
+
+    auto* root = layer->make_child<eng::ui::Control>("HudRoot");
+    root->set_full_rect();
+    root->mouse_filter = eng::ui::MouseFilter::Ignore;
+
+    auto* bars = root->add_child(std::make_unique<HudBars>());
+    bars->player = &player;
+    player._hud_bars = bars;
+
+    auto* log = root->add_child(std::make_unique<MessageLog>());
+    player._msg_log = log;
+
+    // One line just above the collapsed message log, invisible until the first toast.
+    auto* toast = root->make_child<eng::ui::Label>("Toast");
+    const float top = MessageLog::BOTTOM_MARGIN + MessageLog::COLLAPSED_H + Player::TOAST_LOG_GAP + Player::TOAST_LINE_H;
+    toast->set_anchor(eng::ui::SIDE_LEFT, 0.0f);
+    toast->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
+    toast->set_anchor(eng::ui::SIDE_TOP, 1.0f);
+    toast->set_anchor(eng::ui::SIDE_BOTTOM, 1.0f);
+    toast->set_offset(eng::ui::SIDE_LEFT, 0.0f);
+    toast->set_offset(eng::ui::SIDE_RIGHT, 0.0f);
+    toast->set_offset(eng::ui::SIDE_TOP, -top);
+    toast->set_offset(eng::ui::SIDE_BOTTOM, -top + Player::TOAST_LINE_H);
+    toast->set_horizontal_alignment(eng::ui::HAlign::Center);
+    toast->set_vertical_alignment(eng::ui::VAlign::Center);
+    toast->set_font_size(TOAST_FONT_SIZE);
+    toast->set_font_color(TOAST_COLOR);
+    toast->set_shadow(SHADOW, {1, 1});
+    toast->mouse_filter = eng::ui::MouseFilter::Ignore;
+    toast->modulate.a = 0.0f;
+    player._toast_label = toast;
+
+    auto* minor = root->make_child<eng::ui::Label>("MinorTimer");
+    minor->set_anchor(eng::ui::SIDE_LEFT, 1.0f);
+    minor->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
+    minor->set_offset(eng::ui::SIDE_LEFT, -MINOR_TIMER_MARGIN - MINOR_TIMER_W);
+    minor->set_offset(eng::ui::SIDE_RIGHT, -MINOR_TIMER_MARGIN);
+    minor->set_offset(eng::ui::SIDE_TOP, MINOR_TIMER_MARGIN);
+    minor->set_offset(eng::ui::SIDE_BOTTOM, MINOR_TIMER_MARGIN + MINOR_TIMER_H);
+    minor->set_horizontal_alignment(eng::ui::HAlign::Right);
+    minor->set_font_size(MINOR_TIMER_FONT_SIZE);
+    minor->set_font_color(MINOR_TIMER_COLOR);
+    minor->set_shadow(SHADOW, {1, 1});
+    minor->mouse_filter = eng::ui::MouseFilter::Ignore;
+    minor->hide();
+    player._minor_timer_label = minor;
+
+    bars->refresh();
+}
+
+}  // namespace game::player_screens

@@ -1,0 +1,101 @@
+#pragma once
+// A running tree with a current scene on flat static ground, the game's scene types and
+// HUD builders registered, a fake clock, a seeded generator, a save file of the test's own
+// and every module's run state reset: player bodies spawned here start up exactly as a
+// scene driver makes them start.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/clock.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input_map.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/static_body_3d.h"
+#include "engine/render/animation_player.h"
+#include "engine/render/label3d.h"
+#include "engine/render/model_instance.h"
+#include "engine/render/skeleton3d.h"
+#include "engine/render/sprite3d.h"
+#include "engine/ui/label.h"
+#include "game/base/cloud_buffer.h"
+#include "game/base/save_system.h"
+#include "game/game_setup.h"
+#include "game/items/mesh_normals.h"
+#include "game/player/player.h"
+#include "support/game_data_fixture.h"
+#include "support/reset_run.h"
+
+namespace testing_support {
+
+class PlayerTest : public GameDataTest {
+protected:
+    static constexpr double STEP = 1.0 / 60.0;
+    static constexpr const char* WORLD_SCENE = "scenes/TestWorld";
+
+    std::unique_ptr<eng::SceneTree> tree_owner = std::make_unique<eng::SceneTree>();
+    eng::SceneTree& tree = *tree_owner;
+    eng::Node3D* world = nullptr;
+
+    void SetUp() override {
+        GameDataTest::SetUp();
+        eng::InputMap::instance().reset();
+        game::game_setup::install_scene_files(tree);
+        reset_run(&tree);
+        eng::clock::set_fake_unix_time(1'700'000'000.0);
+        eng::clock::set_fake_ticks_msec(100000);
+        eng::random::seed(20240611);
+        game::save_system::set_alternative_save_path((std::filesystem::path(user_dir()) / "save.json").string());
+        open_world();
+    }
+
+    void TearDown() override {
+        tree_owner.reset();
+        reset_run();
+        game::cloud_buffer::set_android_for_tests(std::nullopt);
+        eng::InputMap::instance().reset();
+        eng::clock::use_real_clock();
+        GameDataTest::TearDown();
+    }
+
+    /// A fresh current scene with ground whose top is at y 0.
+    void open_world() {
+        auto scene = std::make_unique<eng::Node3D>("World");
+        world = scene.get();
+        tree.change_scene_to_node(std::move(scene), WORLD_SCENE);
+        tree.step(0.0);
+        auto* ground = world->make_child<eng::StaticBody3D>("Ground");
+        ground->set_position({0.0f, -0.5f, 0.0f});
+        ground->make_child<eng::CollisionShape3D>(eng::Shape::box({400.0f, 1.0f, 400.0f}));
+    }
+
+    /// A player body entering the world (start-up runs), then placed, as a scene driver does.
+    game::Player* spawn(const std::string& character_id = {}, glm::vec3 at = glm::vec3(0.0f)) {
+        auto body = std::make_unique<game::Player>();
+        body->set_character_id(character_id);
+        game::Player* p = world->add_child(std::move(body));
+        p->set_global_position(at);
+        return p;
+    }
+
+    /// One frame of 1/60 s: one physics step and one frame step.
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) tree.step(STEP);
+    }
+    /// Moves both fake clocks and runs frames for that long.
+    void run_for(double seconds) {
+        const int frames = int(seconds / STEP + 0.5);
+        for (int i = 0; i < frames; ++i) {
+            eng::clock::advance_fake(STEP);
+            tree.step(STEP);
+        }
+    }
+    void press(const std::string& action, bool down = true) { eng::InputState::of(tree).action_press(action, down); }
+};
+
+}  // namespace testing_support
