@@ -11,6 +11,7 @@
 
 #include "engine/core/node.h"
 #include "engine/ui/control.h"
+#include "game/hud/hud_bars.h"
 #include "game/world/forest_camp.h"
 
 namespace game {
@@ -27,8 +28,9 @@ public:
     static constexpr int N_FONT_SIZE = 11;
     static constexpr double REDRAW_EPS = 0.002;
     /// The map button matches the automatic-combat button beside the HUD bars.
-    static constexpr float MAP_BTN_W = 140.0f;
-    static constexpr float MAP_BTN_H = 39.0f;
+    static constexpr float MAP_BTN_W = HudBars::AUTO_BUTTON_W;
+    static constexpr float MAP_BTN_H = HudBars::AUTO_BUTTON_H;
+    static_assert(MAP_BTN_H == 39.0f);
     static constexpr float MAP_BTN_GAP_X = 24.0f;
     static constexpr float MAP_BTN_TOP = 34.0f;
     static constexpr int MAP_BTN_FONT = 18;

@@ -2,18 +2,32 @@
 
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
+#include "game/player/player.h"
 
 namespace game::scene_bodies {
 
 // ---- the player ----------------------------------------------------------------------------
 
-void set_character_id(eng::Node*, const std::string&) {}
+void set_character_id(eng::Node* player, const std::string& id) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->set_character_id(id);
+}
 
-void apply_saved_state(eng::Node*, const eng::Dict&, bool) {}
+void apply_saved_state(eng::Node* player, const eng::Dict& record, bool restore_transform) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->apply_saved_state(record, restore_transform);
+}
 
-glm::vec2 take_camera_drag(eng::Node*) { return glm::vec2(0.0f); }
+glm::vec2 take_camera_drag(eng::Node* player) {
+    auto* p = dynamic_cast<Player*>(player);
+    if (!p) return glm::vec2(0.0f);
+    const glm::vec2 drag(float(p->camera_drag_dx), float(p->camera_drag_dy));
+    p->camera_drag_dx = 0.0;
+    p->camera_drag_dy = 0.0;
+    return drag;
+}
 
-void set_camera_yaw(eng::Node*, double) {}
+void set_camera_yaw(eng::Node* player, double yaw) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->camera_yaw = yaw;
+}
 
 std::vector<const eng::Node*> camera_ignored(const eng::Node* player) {
     std::vector<const eng::Node*> out;
@@ -25,14 +39,22 @@ std::vector<const eng::Node*> camera_ignored(const eng::Node* player) {
     return out;
 }
 
+// The update notice and the welcome line come with the screens and the announcement node
+// that show them; until then the player has nothing to show.
 void maybe_show_announcement(eng::Node*) {}
 
 void show_welcome(eng::Node*) {}
 
-bool panel_open(const eng::Node*) { return false; }
+bool panel_open(const eng::Node* player) {
+    auto* p = dynamic_cast<const Player*>(player);
+    return p && (p->gameplay_locked() || p->_world_map_open);
+}
 
-void toggle_world_map(eng::Node*) {}
+void toggle_world_map(eng::Node* player) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->toggle_world_map();
+}
 
+// The board screen comes with the world events; until then no player has one to open.
 bool show_world_boss_board(eng::Node*, const std::string&, const std::string&) { return false; }
 
 // ---- characters ------------------------------------------------------------------------------
@@ -57,6 +79,7 @@ double facing_yaw(const eng::Node* body) {
 }
 
 void set_facing_yaw(eng::Node* body, double yaw) {
+    if (auto* p = dynamic_cast<Player*>(body)) return p->set_facing_yaw(yaw);
     CombatUnit* unit = combat_unit_of(body);
     if (!unit) return;
     eng::Node3D* model = unit->facing_model();
