@@ -22,6 +22,7 @@
 //   "portals"    [{"name", "position", "box", "target", "arrival", "cell", "hint", "stones", "lane"}]
 //                ScenePortals under Portals, each with three path stones inward of it
 //   "keep_clear" [{"rect": [x0, z0, w, d]} | {"circle": [x, z, r]}]: nothing scattered there
+//   "roads"      [{"points": [[x, z], ...], "width": w}]: dirt paths under Roads, kept clear
 //   "pieces"     hand-written set pieces, each with an optional "group" (a top-level node):
 //                {"signpost": {"name", "position", "point": [dx, dz], "hint"}},
 //                {"board": {"name", "position", "yaw", "region", "title"}},
@@ -276,12 +277,27 @@ float distance_to_rect(float x, float z, const Rect& r) {
     return std::hypot(dx, dz);
 }
 
+struct Segment {
+    glm::vec2 a, b;
+    float half_width;
+};
+
+float distance_to_segment(glm::vec2 p, const Segment& s) {
+    const glm::vec2 ab = s.b - s.a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0 ? std::clamp(glm::dot(p - s.a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::distance(p, s.a + ab * t);
+}
+
 struct KeepOut {
     std::vector<Rect> rects;
     std::vector<Circle> circles;
+    std::vector<Segment> roads;
     bool hits(float x, float z, float radius) const {
         for (const Rect& r : rects)
             if (distance_to_rect(x, z, r) < radius) return true;
+        for (const Segment& s : roads)
+            if (distance_to_segment({x, z}, s) < radius + s.half_width) return true;
         for (const Circle& c : circles)
             if (std::hypot(x - c.x, z - c.z) < radius + c.r) return true;
         return false;
@@ -336,6 +352,7 @@ public:
         add_portals();
         add_walls();
         for (const Var& v : list(plan_, "keep_clear")) add_keep_clear(v);
+        for (const Var& v : list(plan_, "roads")) add_road(v);
         for (const Var& v : list(plan_, "pieces")) add_piece(v);
         reserve_pieces();
         for (const Var& v : list(plan_, "scatter")) add_scatter(v);
@@ -516,6 +533,39 @@ private:
         } else {
             std::vector<float> c = numbers(k, "circle", 3);
             keep_.circles.push_back({c[0], c[1], c[2]});
+        }
+    }
+
+    // A walkable road: dirt laid flat along the points, kept clear of what is scattered.
+    void add_road(const Var& v) {
+        if (!v.is_dict()) refuse("a road is not an object");
+        const Dict& r = v.as_dict();
+        const float width = number(r, "width", 4.0f);
+        std::vector<glm::vec2> points;
+        for (const Var& p : list(r, "points")) {
+            if (!p.is_array() || p.as_array().size() != 2) refuse("a road point is not two numbers");
+            points.push_back({float(p.as_array()[0].as_real()), float(p.as_array()[1].as_real())});
+        }
+        if (points.size() < 2) refuse("a road needs two points at least");
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const glm::vec2 a = points[i], b = points[i + 1];
+            keep_.roads.push_back({a, b, width / 2});
+            const glm::vec2 mid = (a + b) / 2.0f;
+            const float length = glm::distance(a, b) + width;  // the ends overlap at the bends
+            Dict strip = node(next_name("Road"), "MeshInstance3D");
+            place(strip, {mid.x, 0.011f, mid.y}, std::atan2(b.x - a.x, b.y - a.y) * 180.0f / PI);
+            Dict props;
+            Dict mesh;
+            mesh.set("type", "plane");
+            mesh.set("size", arr({width, length}));
+            props.set("mesh", mesh);
+            Dict material;
+            material.set("albedo_color", arr({0.55, 0.45, 0.32}));
+            material.set("roughness", 1.0);
+            props.set("material", material);
+            props.set("cast_shadow", "off");
+            strip.set("properties", props);
+            add_child(group("Roads"), strip);
         }
     }
 
