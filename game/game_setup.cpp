@@ -28,6 +28,7 @@
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
+#include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
 #include "game/world/demo_walker.h"
@@ -167,6 +168,7 @@ void register_save_sections() {
     save_sections::add({"", nullptr, nullptr, [](Tree) {
                             scene_portal::reset();
                             teleport_manager::reset();
+                            cloud_save::reset();
                         }});
 
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.

@@ -4,6 +4,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/base/game_state.h"
 #include "game/base/save_system.h"
+#include "game/store_platform/cloud_save.h"
 #include "world_fixture.h"
 
 namespace game::testing {
@@ -101,6 +102,7 @@ TEST_F(ScenePortalTest, ACrossingSavesTheSceneLeftWithThePlayerOutsideTheGateThe
     EXPECT_NEAR(pos[1].as_real(), 0.5, 1e-6);
     EXPECT_TRUE(game_state::has_transition_save()) << "the next scene restores from it";
     EXPECT_EQ(scene_portal::pending_cell(), "") << "the gate's own target cell";
+    EXPECT_TRUE(cloud_save::upload_queued()) << "the upload waits for an account";
 
     tree.step(0.0);
     EXPECT_EQ(tree.current_scene_path(), "scenes/Edge");
