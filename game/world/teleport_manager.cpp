@@ -65,6 +65,8 @@ bool change_to_packed(eng::SceneTree& tree, const std::string& path, const eng::
 eng::Task wait_for_load(eng::SceneTree& tree, std::string path) {
     eng::ResourceLoader& loader = eng::resources();
     for (;;) {
+        // The load is looked at once per frame, from the frame after the request on.
+        co_await eng::next_frame();
         const eng::LoadStatus status = loader.load_threaded_get_status(path);
         if (status == eng::LoadStatus::Loaded) break;
         // A refused request or a failed load ends the wait; only a load in progress is waited for.
@@ -75,7 +77,6 @@ eng::Task wait_for_load(eng::SceneTree& tree, std::string path) {
             change_now(tree, path);
             co_return;
         }
-        co_await eng::next_frame();
     }
     std::shared_ptr<eng::scene_files::PackedScene> packed = packed_in_cache(path);
     if (!packed || !change_to_packed(tree, path, *packed)) give_up();
