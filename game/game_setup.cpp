@@ -21,6 +21,12 @@
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
+#include "game/npc/exp_chick.h"
+#include "game/npc/ghost_npc.h"
+#include "game/npc/monster_boss.h"
+#include "game/npc/monster_flying.h"
+#include "game/npc/steering.h"
+#include "game/npc/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
@@ -31,6 +37,7 @@
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
+#include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
 #include "game/world/forest_camp.h"
@@ -102,6 +109,20 @@ void register_scene_types() {
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH, {{"character_id", T::Text},
                                                                        {"right", T::Text},
                                                                        {"hat", T::Text}});
+    // The character bodies' tuning, the same for every kind (the chick also names its attack).
+    const eng::scripts::Exports npc_exports = {{"model_path", T::Text}, {"scale_multiplier", T::Number}, {"model_scale", T::Number}};
+    eng::scripts::Exports monster_exports = npc_exports;
+    for (const char* key : {"model_y", "equip_scale", "label_base"}) monster_exports.push_back({key, T::Number});
+    eng::scripts::Exports chick_exports = npc_exports;
+    chick_exports.push_back({"attack_anim", T::Text});
+    eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH, npc_exports);
+    eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH, npc_exports);
+    eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH, chick_exports);
+    eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH, {{"units", T::List}, {"seed", T::Whole}});
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&action_buttons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
@@ -178,6 +199,8 @@ void register_save_sections() {
                             poison::reset();
                             passive_skills::clear_caches();
                             floating_text::reset();
+                            steering::reset();
+                            stealth_util::reset();
                         }});
 
     // The player's record, last in the record. The body writes it; a continue keeps it in

@@ -2,6 +2,8 @@
 
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
+#include "game/npc/ghost_npc.h"
+#include "game/npc/npc.h"
 #include "game/player/player.h"
 
 namespace game::scene_bodies {
@@ -59,17 +61,40 @@ bool show_world_boss_board(eng::Node*, const std::string&, const std::string&) {
 
 // ---- characters ------------------------------------------------------------------------------
 
-std::unique_ptr<eng::Node3D> ghost_variant(std::unique_ptr<eng::Node3D> body) { return body; }
+std::unique_ptr<eng::Node3D> ghost_variant(std::unique_ptr<eng::Node3D> body) {
+    auto* plain = dynamic_cast<Npc*>(body.get());
+    if (!plain || dynamic_cast<GhostNpc*>(plain)) return body;
+    // The same body of the scene file, with the ghost's script: its layers and whatever it holds.
+    auto ghost = std::make_unique<GhostNpc>();
+    ghost->set_name(plain->name());
+    ghost->set_collision_layer(plain->collision_layer());
+    ghost->set_collision_mask(plain->collision_mask());
+    ghost->scene_file_path = plain->scene_file_path;
+    while (!plain->children().empty()) ghost->add_child(plain->remove_child(plain->children().front()));
+    return ghost;
+}
 
-void configure_character(eng::Node*, std::string_view, int, int) {}
+void configure_character(eng::Node* body, std::string_view type_id, int lv_min, int lv_max) {
+    auto* npc = dynamic_cast<Npc*>(body);
+    if (!npc) return;
+    npc->level_range[0] = lv_min;
+    npc->level_range[1] = lv_max;
+    npc->apply_type_config(type_id);
+}
 
-void set_patrol_home(eng::Node*, const glm::vec3&) {}
+void set_patrol_home(eng::Node* body, const glm::vec3& home) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->set_patrol_home(home);
+}
 
-void link_player(eng::Node*, eng::Node*) {}
+void link_player(eng::Node* body, eng::Node* player) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->set_player(player);
+}
 
-bool answers_despawn(const eng::Node*) { return false; }
+bool answers_despawn(const eng::Node* body) { return dynamic_cast<const Npc*>(body) != nullptr; }
 
-void despawn(eng::Node*) {}
+void despawn(eng::Node* body) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->despawn();
+}
 
 // ---- any body -----------------------------------------------------------------------------------
 

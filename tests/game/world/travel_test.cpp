@@ -11,6 +11,7 @@
 #include "game/player/player.h"
 #include "game/startup/menu_flow.h"
 #include "game/world/forest_camp.h"
+#include "game/world/scene_bodies.h"
 #include "world_fixture.h"
 
 namespace game::testing {
@@ -38,6 +39,7 @@ protected:
                 if (glm::distance(at, to) < 0.6f) break;
                 p->touch_move = glm::normalize(to - at);  // camera yaw 0: screen right is east, down is south
                 last_ = carried();
+                clear_the_way();
                 tree.step(1.0 / 60.0);
             }
         }
@@ -52,6 +54,11 @@ protected:
         int items;
         std::string bindings;
     };
+    /// The road is walked, not fought: the scene's characters are sent away as they come.
+    void clear_the_way() {
+        for (eng::Node* n : tree.get_nodes_in_group("npc")) scene_bodies::despawn(n);
+    }
+
     /// What the hero carried in the last frame before the crossing.
     Carried last_{};
 
