@@ -572,22 +572,22 @@ private:
     // ---- set pieces -------------------------------------------------------------------
 
     Dict obstacle(const std::string& name, const std::string& model, const glm::vec3& pos, float yaw, float scale,
-                  const std::string& shape, const Dict& spec) {
+                  const std::string& shape, const Dict& given) {
         const Measure& m = measure(model);
         Dict body = node(name, "StaticBody3D");
         body.set("properties", body_props(1, 0));
         Dict col;
-        const float h = number(spec, "height", m.height * scale);
+        const float h = number(given, "height", m.height * scale);
         if (shape == "box") {
             // A box turns with its body; the model rides inside it.
-            const glm::vec3 size = spec.has("size") ? vec3(spec, "size") : glm::vec3(2 * m.half.x * scale, h, 2 * m.half.y * scale);
+            const glm::vec3 size = given.has("size") ? vec3(given, "size") : glm::vec3(2 * m.half.x * scale, h, 2 * m.half.y * scale);
             place(body, pos, yaw);
             add_child(body, shape_node("Col", box_shape(size), {0.0f, size.y / 2, 0.0f}));
             Dict model_node = instance("Model", model);
             place(model_node, glm::vec3(0.0f), 0.0f, scale);
             add_child(body, model_node);
         } else {
-            const float r = number(spec, "radius", (is_tree(model) ? m.trunk_reach : m.reach * 0.85f) * scale);
+            const float r = number(given, "radius", (is_tree(model) ? m.trunk_reach : m.reach * 0.85f) * scale);
             place(body, pos);
             add_child(body, shape_node("Col", cylinder_shape(r, h), {0.0f, h / 2, 0.0f}));
             Dict model_node = instance("Model", model);

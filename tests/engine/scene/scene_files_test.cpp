@@ -298,7 +298,7 @@ TEST_F(SceneFilesTest, APackedSceneBuildsTheSameTreeWithoutTheDisk) {
     EXPECT_NE(again->id(), camp->id());
 }
 
-TEST_F(SceneFilesTest, APackedSceneWithABrokenPartFailsAtTheBuildNamingThePart) {
+TEST_F(SceneFilesTest, APackedSceneWithABrokenInstancedFileFailsAtTheBuildNamingIt) {
     write("scenes/parts/Broken", "{");
     write("scenes/Outer", R"({"root": {"name": "O", "kind": "Node3D", "children": [
         {"name": "In", "instance": "scenes/parts/Broken"}, {"name": "Lost", "instance": "scenes/parts/Lost"}]}})");
