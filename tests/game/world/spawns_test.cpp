@@ -209,8 +209,11 @@ TEST_F(SpawnsTest, TheSpawnRoutineChoosesTheBodyAndRefusesUnknownTypes) {
 }
 
 TEST_F(SpawnsTest, AGateSendsCharactersAwayButNotThoseWhoRefuse) {
-    write_data("scenes/Gated.json", portal_scene("Gated", {{"PortalEast", 20, 0, "scenes/ForestCamp", -35, -27}}, ForestCamp::SCRIPT_PATH));
-    ASSERT_TRUE(tree.change_scene_to_file("scenes/Gated"));
+    std::string error;
+    std::unique_ptr<eng::Node> scene = eng::scene_files::load_text(
+        portal_scene("Gated", {{"PortalEast", 20, 0, "scenes/ForestCamp", -35, -27}}, ForestCamp::SCRIPT_PATH), "scenes/Gated", &error);
+    ASSERT_TRUE(scene) << error;
+    tree.change_scene_to_node(std::move(scene), "scenes/Gated");
     tree.step(0.0);
     auto* camp = dynamic_cast<ForestCamp*>(tree.current_scene());
     ASSERT_TRUE(camp);
