@@ -36,7 +36,8 @@ int run() {
     // Headless runs keep the silent audio backend, which keeps the same state.
     if (!eng::cmdline::headless() && !eng::cmdline::screenshot()) eng::audio_server().open_device();
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : "") +
-                    (eng::cmdline::fast() ? " (fast)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
+                    (eng::cmdline::fast() ? " (fast)" : "") +
+                    (eng::cmdline::mobile() ? " (mobile)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
 
     if (auto scene = eng::cmdline::scene()) {
         if (!tree.change_scene_to_file(*scene)) {

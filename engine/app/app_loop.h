@@ -18,6 +18,7 @@ struct AppLoopOptions {
     std::string title;  // the window title: the game sets its own
     int width = 1280;
     int height = 720;
+    bool resizable = true;  ///< false: a phone's fixed screen (`--mobile`)
     /// Write the picture of frame `frames` to this PNG and stop (empty: run until quit).
     std::string screenshot;
     /// Frames to run before the screenshot or before stopping (-1: no limit).

@@ -1,22 +1,16 @@
 #include "game/base/cloud_buffer.h"
 
+#include "engine/platform/os.h"
+
 namespace game::cloud_buffer {
 
 namespace {
 
 eng::Dict g_memory_save;
-std::optional<bool> g_android_override;
 
 }  // namespace
 
-bool is_android() {
-    if (g_android_override) return *g_android_override;
-#ifdef __ANDROID__
-    return true;
-#else
-    return false;
-#endif
-}
+bool is_android() { return eng::os::is_mobile(); }
 
 bool has_memory_save() { return is_android() && !g_memory_save.empty(); }
 
@@ -24,11 +18,11 @@ eng::Dict get_memory_save() { return is_android() ? g_memory_save : eng::Dict();
 
 void set_memory_save(const eng::Var& record) { g_memory_save = record.is_dict() ? record.as_dict() : eng::Dict(); }
 
-void set_android_for_tests(std::optional<bool> android) { g_android_override = android; }
+void set_android_for_tests(std::optional<bool> android) { eng::os::set_mobile_override(android); }
 
 void reset() {
     g_memory_save = eng::Dict();
-    g_android_override.reset();
+    eng::os::set_mobile_override(std::nullopt);
 }
 
 }  // namespace game::cloud_buffer

@@ -9,7 +9,7 @@
 
 namespace game::cloud_buffer {
 
-/// Whether the game runs on Android (or a test acts as Android).
+/// Whether the game runs on a phone: `eng::os::is_mobile` (Android, or `--mobile`; a test may act as either).
 bool is_android();
 /// On Android, whether a non-empty save record is in memory; false elsewhere.
 bool has_memory_save();
@@ -18,7 +18,7 @@ eng::Dict get_memory_save();
 /// Keeps the record in memory; anything but a dictionary keeps an empty one.
 void set_memory_save(const eng::Var& record);
 
-/// Tests: act as Android (true), as a desktop (false), or as built (nullopt).
+/// Tests: act as a phone (true), as a desktop (false), or as built (nullopt); the one platform switch.
 void set_android_for_tests(std::optional<bool> android);
 /// Forgets the in-memory record and the test switch.
 void reset();
