@@ -10,6 +10,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
 #include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
@@ -27,8 +28,7 @@ int run() {
     if (seed) eng::random::seed(*seed);
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
-    if (eng::cmdline::screenshot() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
 
     eng::SceneTree tree;
     // Scene types, save sections and the shared nodes that live across scene changes.

@@ -1,6 +1,7 @@
 #include "engine/core/command_line.h"
 
 #include "engine/core/log.h"
+#include "engine/core/system_env.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,11 +25,6 @@ int count_value(std::string_view flag) {
         return -1;
     }
     return n;
-}
-
-bool env_set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
 }
 
 }  // namespace
@@ -71,9 +67,7 @@ std::optional<std::string> value(std::string_view flag) {
 
 bool headless() {
     if (has("--headless") || (fast() && !screenshot())) return true;
-    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return false;
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return !(driver && std::string_view(driver) == "offscreen");
+    return !system_env::display_available();
 }
 
 bool fast() { return has("--fast"); }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
 
@@ -55,6 +57,16 @@ bool is_mobile() {
 }
 
 void set_mobile_override(std::optional<bool> mobile) { mobile_override = mobile; }
+
+void use_offscreen_video_without_desktop() {
+#if !defined(__ANDROID__)
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
+}
 
 bool is_debug_build() { return debug_build_override.value_or(DEBUG_BUILD); }
 

@@ -20,6 +20,11 @@ bool is_mobile();
 /// Makes `is_mobile` answer `mobile` (tests); nullopt gives the build's and the command line's answer back.
 void set_mobile_override(std::optional<bool> mobile);
 
+/// Without a desktop session (no DISPLAY or WAYLAND_DISPLAY) windows go to SDL's offscreen
+/// video driver, which still gives a GL context on Mesa: a screenshot needs no screen.
+/// A driver chosen beforehand is kept.
+void use_offscreen_video_without_desktop();
+
 /// Whether this is a debug build: what the store plug-in and its ad network are told.
 bool is_debug_build();
 /// Makes `is_debug_build` answer `debug` whatever the build type (tests); nullopt gives the build's own answer back.
