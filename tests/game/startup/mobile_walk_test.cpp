@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,10 @@
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/app/app_loop.h"
 #include "engine/platform/os.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/texture.h"
 #include "engine/render/render_world.h"
 #include "engine/ui/test_driver.h"
 #include "engine/ui/ui.h"
@@ -120,7 +126,12 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     const std::string hero = character_catalog::ids()[3];
 
     ASSERT_TRUE(ui_->tap("StartButton")) << visible();
-    for (int i = 0; i < 1200 && menu(); ++i) step();
+    // The warm-up loads the camp's real models on worker threads: it takes wall time, not frames.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (menu() && std::chrono::steady_clock::now() < deadline) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_EQ(menu(), nullptr) << "the warm-up let the first scene open";
     auto* camp = dynamic_cast<ForestCamp*>(tree_->current_scene());
     ASSERT_TRUE(camp) << tree_->current_scene_path();
@@ -145,6 +156,23 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     ASSERT_TRUE(save_system::save(camp, camp->_player.get()));
     EXPECT_TRUE(cloud_buffer::has_memory_save());
     EXPECT_TRUE(only_fingers()) << "no key and no mouse reached the game";
+
+    // The camp as the phone shows it, on this run's GL (the suite runs this test on ES too),
+    // with a finger held in the lower-left quarter where the movement stick appears.
+    if (!eng::shared_test_context()) return;
+    ui_->touch({200, 560}, true, 0);
+    ui_->touch_drag({240, 540}, {40, -20}, 0);
+    step();
+    const std::string path = std::string(::testing::TempDir()) + "mobile_camp.png";
+    ASSERT_TRUE(eng::render_tree_to_png(*tree_, {1280, 720}, path));
+    ui_->touch({240, 540}, false, 0);
+    auto picture = eng::Texture::load(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 1280);
+    std::set<uint32_t> colours;
+    const std::vector<uint8_t>& px = picture->pixels();
+    for (size_t i = 0; i < px.size(); i += 4 * 97) colours.insert(uint32_t(px[i]) << 16 | uint32_t(px[i + 1]) << 8 | px[i + 2]);
+    EXPECT_GT(colours.size(), 50u) << "the camp, its props and the HUD, not one flat colour";
 }
 
 TEST_F(MobileWalk, WithoutTheOptionTheDesktopStaysADesktop) {
