@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/core/paths.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/material.h"
+#include "engine/render/render_shaders.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_renderer.h"
 
@@ -25,11 +28,12 @@ struct Verdict {
     std::string log;
 };
 
-/// Runs the validator on one stage's text, written to `path` (its suffix names the stage).
-Verdict validate(const std::string& path, const std::string& text) {
+/// Runs the validator on one stage's text, written to `path` (its suffix names the stage);
+/// `options` "-E" gives the preprocessed text as the log.
+Verdict validate(const std::string& path, const std::string& text, const std::string& options = "") {
     if (!eng::files::write_atomic(path, text)) return {false, "could not write " + path};
     // The path is our own temporary file name, quoted; nothing from outside reaches the command.
-    const std::string command = std::string(VALIDATOR) + " '" + path + "' 2>&1";
+    const std::string command = std::string(VALIDATOR) + " " + options + " '" + path + "' 2>&1";
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return {false, "could not start " + std::string(VALIDATOR)};
     std::string log;
@@ -37,6 +41,20 @@ Verdict validate(const std::string& path, const std::string& text) {
     while (size_t n = std::fread(buffer, 1, sizeof(buffer), out)) log.append(buffer, n);
     const int status = ::pclose(out);
     return {status == 0, log};
+}
+
+/// Uniform vectors a stage declares, counted as a GLSL ES compiler may at worst: every scalar
+/// and vector takes a whole vector, a matrix one per column, samplers none.
+int uniform_vectors(const std::string& preprocessed) {
+    static const std::regex declaration(R"(\buniform\s+(?:highp\s+|mediump\s+|lowp\s+)?(\w+)\s+\w+\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    int total = 0;
+    for (std::sregex_iterator it(preprocessed.begin(), preprocessed.end(), declaration), end; it != end; ++it) {
+        const std::string type = (*it)[1];
+        const int count = (*it)[2].matched ? std::stoi((*it)[2]) : 1;
+        const int columns = type.starts_with("mat") ? type[3] - '0' : type.starts_with("sampler") ? 0 : 1;
+        total += columns * count;
+    }
+    return total;
 }
 
 bool validator_present() { return std::system((std::string(VALIDATOR) + " --version >/dev/null 2>&1").c_str()) == 0; }
@@ -96,6 +114,34 @@ TEST_F(ShaderValidation, EveryShaderOfTheRendererAndTheUiCompilesForEsAndDesktop
     // The list of what was checked goes into the test's log, so a shader that never got here is seen.
     std::printf("checked %zu shaders for OpenGL ES 3.00 and GLSL 3.30 core:\n%s", sources.size(), checked.c_str());
     EXPECT_GE(sources.size(), 9u) << "the six programs of the renderer, a plain and a skinned material, the UI";
+}
+
+// OpenGL ES 3.0 promises only 256 uniform vectors to a vertex shader and 224 to a fragment
+// shader; desktop drivers (and Mesa's ES) give far more, so going past the promise passes
+// every run here and fails on the phones that have just that. More bones or lights than fit
+// must fail here.
+TEST_F(ShaderValidation, EveryShaderFitsTheUniformRoomEveryEsDeviceHas) {
+    constexpr int ES3_VERTEX_UNIFORM_VECTORS = 256;
+    constexpr int ES3_FRAGMENT_UNIFORM_VECTORS = 224;
+    eng::shader_registry::add(sample_material());
+    std::vector<eng::ShaderSource> sources = eng::renderer_shader_sources();
+    sources.push_back(eng::ui::ui_shader_source());
+    int widest_vertex = 0, widest_fragment = 0;
+    for (const eng::ShaderSource& s : sources) {
+        const Verdict vertex = validate(dir_ + "/room.vert", eng::shader_stage_text(eng::GlApi::Es, s.defines, s.vertex), "-E");
+        const Verdict fragment =
+            validate(dir_ + "/room.frag", eng::shader_stage_text(eng::GlApi::Es, s.defines, s.fragment), "-E");
+        ASSERT_TRUE(vertex.ok && fragment.ok) << s.name << vertex.log << fragment.log;
+        const int v = uniform_vectors(vertex.log), f = uniform_vectors(fragment.log);
+        EXPECT_LE(v, ES3_VERTEX_UNIFORM_VECTORS) << s.name << ": vertex uniforms";
+        EXPECT_LE(f, ES3_FRAGMENT_UNIFORM_VECTORS) << s.name << ": fragment uniforms";
+        widest_vertex = std::max(widest_vertex, v);
+        widest_fragment = std::max(widest_fragment, f);
+    }
+    std::printf("widest: %d of %d vertex and %d of %d fragment uniform vectors\n", widest_vertex,
+                ES3_VERTEX_UNIFORM_VECTORS, widest_fragment, ES3_FRAGMENT_UNIFORM_VECTORS);
+    // The count itself: a skinned vertex stage holds the bone palette, four vectors a bone.
+    EXPECT_GE(widest_vertex, 4 * eng::shaders::MAX_BONES) << "the bone palette is counted";
 }
 
 // The check is only worth having if it refuses what ES refuses while desktop GL takes it:
