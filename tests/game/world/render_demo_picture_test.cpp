@@ -26,7 +26,10 @@ struct GameRun {
 
 // The arguments are our own: the executable's path, fixed options and a temporary file name.
 GameRun run_game(const std::string& args) {
-    const std::string command = "SDL_VIDEODRIVER=offscreen '" GAME_EXECUTABLE "' " + args + " 2>&1";
+    // Under the sanitizers the GL driver, unloaded at the game's exit, leaves leaks that name no
+    // library and so cannot be suppressed; the suite's own programs keep their context to exit.
+    const std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '"
+                                GAME_EXECUTABLE "' " + args + " 2>&1";
     GameRun run;
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return run;
