@@ -17,6 +17,7 @@
 #include "game/combat/passive_skills.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
+#include "game/effects/arrow.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -53,6 +54,7 @@ void register_scene_types() {
     eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
     eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
     eng::scripts::register_class<Player>(Player::SCRIPT_PATH);
+    eng::scripts::register_class<Arrow>(Arrow::SCRIPT_PATH);
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH);
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&action_buttons::register_quick_actions,
