@@ -30,6 +30,7 @@
 #include "game/player/player.h"
 #include "support/game_data_fixture.h"
 #include "support/reset_run.h"
+#include "support/test_unit.h"
 
 namespace testing_support {
 
@@ -81,6 +82,29 @@ protected:
         game::Player* p = world->add_child(std::move(body));
         p->set_global_position(at);
         return p;
+    }
+
+    /// A fighting unit of the kind standing on the ground at `at`, with a body of 0.35 by 1.8.
+    TestUnit* spawn_unit(UnitKind kind, glm::vec3 at, std::string name = "Unit") {
+        auto* u = world->make_child<TestUnit>(kind, std::move(name));
+        join_kind_groups(*u);
+        u->set_capsule(0.35f, 1.8f);
+        u->set_global_position(at);
+        return u;
+    }
+
+    /// The rising combat numbers standing in the world now, oldest first.
+    std::vector<eng::Label3D*> floating_numbers() const {
+        std::vector<eng::Label3D*> out;
+        for (eng::Node* child : world->children())
+            if (auto* label = dynamic_cast<eng::Label3D*>(child); label && label->name().starts_with("Float"))
+                out.push_back(label);
+        return out;
+    }
+    std::vector<std::string> floating_texts() const {
+        std::vector<std::string> out;
+        for (eng::Label3D* label : floating_numbers()) out.push_back(label->text);
+        return out;
     }
 
     /// One frame of 1/60 s: one physics step and one frame step.
