@@ -28,11 +28,32 @@
 #include "game/game_setup.h"
 #include "game/items/mesh_normals.h"
 #include "game/player/player.h"
+#include "game/player/player_hud.h"
 #include "support/game_data_fixture.h"
 #include "support/reset_run.h"
 #include "support/test_unit.h"
 
 namespace testing_support {
+
+/// A controller of the test's own: it records what the body asked, wants a fixed intent and
+/// fights the target it is given.
+class ScriptedController : public eng::Node, public game::AutoCombatControl {
+public:
+    ScriptedController() : eng::Node("AutoCombat") {}
+    void setup(game::Player*) override {}
+    void set_enabled(bool) override {}
+    void step_consumables() override { ++consumable_steps; }
+    std::optional<game::AutoCombatIntent> step_action(double) override {
+        ++action_steps;
+        return game::AutoCombatIntent{move, face, target.get()};
+    }
+    void manual_override() override { ++overrides; }
+    eng::Node* current_target() const override { return target.get(); }
+    glm::vec3 move{0.0f};
+    glm::vec3 face{0.0f};
+    eng::NodeRef<> target;
+    int consumable_steps = 0, action_steps = 0, overrides = 0;
+};
 
 class PlayerTest : public GameDataTest {
 protected:
