@@ -41,7 +41,8 @@ protected:
         CombatTest::SetUp();
         game::game_setup::install_scene_files(tree);
         use_own_data_root();
-        eng::scripts::register_class<CloneBody>("scripts/test_clone_body");
+        eng::scripts::register_class<CloneBody>("scripts/test_clone_body",
+                                                {{"accepts", eng::scripts::ExportType::Bool}});
         caster = spawn(UnitKind::Player, 4.0f, -2.0f, "Hero");
         caster->set_capsule(0.35f, 1.8f);
     }

@@ -263,7 +263,8 @@ TEST_F(PlayerCasting, TheBodysOwnBuffsAndTheRulesKindsKeepStealthAndSpawnNothing
     ASSERT_TRUE(p->cast_skill("fenshen"));
     EXPECT_EQ(toast(), "施放 分身术");
     EXPECT_DOUBLE_EQ(p->_mana, mana - 30.0);
-    EXPECT_TRUE(log.contains("无法加载 NPC 场景，分身术失败"));
+    // (The character body cannot become a clone yet; either way the failure is said.)
+    EXPECT_TRUE(log.contains("分身术失败", eng::log::Level::Error));
     EXPECT_TRUE(g_shots.empty());
 
     // A shield without a duration stays until it is used up.
