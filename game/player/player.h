@@ -533,6 +533,14 @@ public:
     // ==== basic attack and pickups ===========================================================================
     /// One basic attack: stealth ends, the cooldown, the hand, its animation and sound, the hit.
     void _attack();
+    /// The attack button's and automatic combat's attack: `_attack` once the cooldown has run
+    /// out, unless the hero is dead or a player screen other than the world map is open.
+    void request_attack();
+    /// The reach automatic combat gives the basic attack: 10 + the range stat for a bow
+    /// with arrows held, else the melee reach (at least 0.8).
+    double auto_basic_attack_range() const;
+    /// The arrows held in both hands together.
+    int64_t _held_arrows() const;
     /// Hits every enemy in the box in front of the hero.
     void _do_melee_damage(const std::string& hand);
     /// Sends one arrow from the hand that holds arrows.
@@ -672,6 +680,14 @@ private:
                              float rise, double seconds);
     /// The hand holding arrows ("right", "left"), or "" when neither holds one.
     std::string arrow_hand() const;
+    /// What the basic attack swings or shoots with: the hand ("right", "left", "both"),
+    /// its kind and its stats.
+    struct AttackHand {
+        std::string hand = "right";
+        W kind = W::NONE;
+        eng::Dict stats;
+    };
+    AttackHand attack_hand() const;
     /// The shared start of both rewarded-ad flows, from the minors' refusal on; false when refused.
     bool begin_ad_flow(const std::string& flow, const std::string& space_id, const char* reward_name,
                        const char* reward_amount, const char* minor_refusal);

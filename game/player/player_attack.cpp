@@ -44,6 +44,12 @@ const char* attack_sound(Player::W kind) {
     return "atk_sword";
 }
 
+/// How the hand's item attacks ("shoot", "melee", …); "melee" for a bare hand.
+std::string attack_anim(const eng::Dict& stats) {
+    std::string anim = item_db::get_equip_anim(eng::text(stats, "type"));
+    return anim.empty() ? "melee" : anim;
+}
+
 /// The model's +z axis in the world, made flat and unit length; world +z without a model.
 glm::vec3 flat_forward(const eng::Node3D* model) {
     glm::vec3 f = model ? model->global_basis()[2] : glm::vec3(0.0f, 0.0f, 1.0f);
@@ -60,24 +66,8 @@ void Player::_attack() {
 
     _cooldown = attack_cooldown / skill_effects::total_attack_speed(this);
 
-    // Two bows shoot with both hands; else a main weapon wins, then anything but arrows.
-    std::string hand = "right";
-    W kind = W::NONE;
-    eng::Dict stats;
-    if (equip_right == W::BOW && equip_left == W::BOW) {
-        hand = "both", kind = equip_right, stats = equip_right_stats;
-    } else if (equip_right != W::NONE && item_db::is_main_weapon(equip_right_stats)) {
-        kind = equip_right, stats = equip_right_stats;
-    } else if (equip_left != W::NONE && item_db::is_main_weapon(equip_left_stats)) {
-        hand = "left", kind = equip_left, stats = equip_left_stats;
-    } else if (equip_right != W::NONE && equip_right != W::ARROWS) {
-        kind = equip_right, stats = equip_right_stats;
-    } else if (equip_left != W::NONE && equip_left != W::ARROWS) {
-        hand = "left", kind = equip_left, stats = equip_left_stats;
-    }
-
-    std::string anim_type = item_db::get_equip_anim(eng::text(stats, "type"));
-    if (anim_type.empty()) anim_type = "melee";
+    const auto [hand, kind, stats] = attack_hand();
+    const std::string anim_type = attack_anim(stats);
     const std::string clip = anim_type == "shoot" ? "holding-" + hand + "-shoot" : "attack-melee-" + hand;
     _play(clip);
     _attacking = true;
@@ -93,6 +83,37 @@ void Player::_attack() {
         _fire_arrow();
         _update_hud();
     }
+}
+
+Player::AttackHand Player::attack_hand() const {
+    // Two bows shoot with both hands; else a main weapon wins, then anything but arrows.
+    if (equip_right == W::BOW && equip_left == W::BOW) return {"both", equip_right, equip_right_stats};
+    if (equip_right != W::NONE && item_db::is_main_weapon(equip_right_stats))
+        return {"right", equip_right, equip_right_stats};
+    if (equip_left != W::NONE && item_db::is_main_weapon(equip_left_stats)) return {"left", equip_left, equip_left_stats};
+    if (equip_right != W::NONE && equip_right != W::ARROWS) return {"right", equip_right, equip_right_stats};
+    if (equip_left != W::NONE && equip_left != W::ARROWS) return {"left", equip_left, equip_left_stats};
+    return {};
+}
+
+void Player::request_attack() {
+    // A dead hero swings at nothing: the death screen is not a player screen.
+    if (_dead || gameplay_locked() || _cooldown > 0.0) return;
+    _attack();
+}
+
+double Player::auto_basic_attack_range() const {
+    const AttackHand held = attack_hand();
+    if (held.kind == W::BOW && attack_anim(held.stats) == "shoot" && _held_arrows() > 0)
+        return ARROW_BASE_RANGE + _total_stat("range");
+    return std::max(0.8, _total_stat("melee_range"));
+}
+
+int64_t Player::_held_arrows() const {
+    int64_t n = 0;
+    if (equip_right == W::ARROWS) n += equip_right_count;
+    if (equip_left == W::ARROWS) n += equip_left_count;
+    return n;
 }
 
 void Player::_do_melee_damage(const std::string&) {

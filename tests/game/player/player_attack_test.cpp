@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "game/codex/codex_state.h"
@@ -235,6 +237,59 @@ TEST_F(PlayerAttack, ABowShootsTheHeldArrowsUntilTheHandIsEmpty) {
     EXPECT_DOUBLE_EQ(first->damage(), damage);
     EXPECT_DOUBLE_EQ(first->max_distance(), range);
     EXPECT_EQ(first->shooter(), p);
+}
+
+TEST_F(PlayerAttack, AnAttackRequestWaitsForTheCooldownAndIsIgnoredBehindAScreenOrWhenDead) {
+    struct Row {
+        const char* what;
+        std::function<void()> arrange;
+        bool attacks;
+    };
+    const std::vector<Row> rows = {
+        {"ready", [] {}, true},
+        {"cooling down", [&] { p->_cooldown = 0.1; }, false},
+        {"behind the backpack", [&] { p->_inv_open = true; }, false},
+        {"with the world map over the backpack", [&] { p->_inv_open = p->_world_map_open = true; }, true},
+        {"dead", [&] { p->_dead = true; }, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        p->_cooldown = 0.0;
+        p->_inv_open = p->_world_map_open = p->_dead = false;
+        p->_attacking = false;
+        r.arrange();
+        const double cooldown = p->_cooldown;
+        p->request_attack();
+        EXPECT_EQ(p->_attacking, r.attacks);
+        if (r.attacks) EXPECT_DOUBLE_EQ(p->_cooldown, 0.5);
+        else EXPECT_DOUBLE_EQ(p->_cooldown, cooldown);
+    }
+    p->_inv_open = p->_world_map_open = p->_dead = false;
+}
+
+TEST_F(PlayerAttack, AutomaticCombatReachesTenMetresPlusRangeOnlyWithABowAndArrowsHeld) {
+    p->melee_range = 0.3;
+    ASSERT_LT(p->_total_stat("melee_range"), 0.8);
+    EXPECT_DOUBLE_EQ(p->auto_basic_attack_range(), 0.8) << "never shorter than 0.8";
+    p->melee_range = 1.6;
+    EXPECT_DOUBLE_EQ(p->auto_basic_attack_range(), p->_total_stat("melee_range"));
+    EXPECT_EQ(p->_held_arrows(), 0);
+
+    hold_bow_and_arrows(2);
+    EXPECT_EQ(p->_held_arrows(), 2);
+    EXPECT_DOUBLE_EQ(p->auto_basic_attack_range(), 10.0 + p->_total_stat("range"));
+    // A second stack in the other hand counts too, but the bow then has no hand.
+    p->equip_right = Player::W::ARROWS;
+    p->equip_right_stats = game::item_db::gen_item_stats("arrows", 1);
+    p->equip_right_count = 4;
+    EXPECT_EQ(p->_held_arrows(), 6);
+    EXPECT_DOUBLE_EQ(p->auto_basic_attack_range(), p->_total_stat("melee_range"));
+
+    hold_bow_and_arrows(1);
+    p->_attack();
+    EXPECT_EQ(p->_held_arrows(), 0) << "the last arrow is gone";
+    EXPECT_DOUBLE_EQ(p->auto_basic_attack_range(), p->_total_stat("melee_range"))
+        << "an empty bow hand reaches as far as a swing";
 }
 
 TEST_F(PlayerAttack, AnArrowFliesAtTheLockTargetBehindTheHero) {
