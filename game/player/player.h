@@ -611,6 +611,9 @@ public:
     int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1, bool deferred = false);
     /// The tail of every backpack or equipment change.
     void _on_inventory_changed();
+    /// Uses one of the backpack slot's items (potions, the passive slot scroll, the soul
+    /// crystal lamp, skill books); true when it was used and one was taken from the slot.
+    bool use_potion(int64_t slot);
     /// Writes the whole save for the current scene; whether it reached the disk.
     bool save_now();
     /// A player screen other than the world map is open.
