@@ -32,6 +32,7 @@
 #include "game/town/build_state.h"
 #include "game/world/demo_walker.h"
 #include "game/world/scene_portal.h"
+#include "game/world/teleport_manager.h"
 
 namespace game::game_setup {
 
@@ -117,7 +118,10 @@ void register_save_sections() {
                         [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
 
     // The portal's waiting arrival and cell; the continue sets the cell from the save's `cell`.
-    save_sections::add({"", nullptr, nullptr, [](Tree) { scene_portal::reset(); }});
+    save_sections::add({"", nullptr, nullptr, [](Tree) {
+                            scene_portal::reset();
+                            teleport_manager::reset();
+                        }});
 
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {

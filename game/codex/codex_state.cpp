@@ -51,6 +51,12 @@ void unlock_skill(std::string_view skill_id) {
 bool equipment_discovered(std::string_view item_id) { return g_equipment.has(std::string(item_id)); }
 bool skill_discovered(std::string_view skill_id) { return g_skills.has(std::string(skill_id)); }
 
+void unlock_pet(std::string_view pet_type) {
+    if (!pet_type.empty()) g_pets.set(std::string(pet_type), true);
+}
+
+bool pet_discovered(std::string_view pet_type) { return g_pets.has(std::string(pet_type)); }
+
 eng::Dict to_save() {
     return eng::Dict{
         {"monsters", g_monsters.duplicate(true)},

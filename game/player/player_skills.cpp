@@ -95,4 +95,13 @@ void Player::_normalize_passive_equipped() {
     passive_equipped_ = fitted;
 }
 
+bool Player::expand_passive_slot() {
+    if (passive_scroll_expand >= PASSIVE_SCROLL_MAX) return false;
+    ++passive_scroll_expand;
+    if (passive_equipped_.is_array()) _normalize_passive_equipped();
+    save_now();
+    passive_loadout_changed.emit();
+    return true;
+}
+
 }  // namespace game
