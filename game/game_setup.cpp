@@ -21,6 +21,12 @@
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
+#include "game/npc/exp_chick.h"
+#include "game/npc/ghost_npc.h"
+#include "game/npc/monster_boss.h"
+#include "game/npc/monster_flying.h"
+#include "game/npc/steering.h"
+#include "game/npc/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
@@ -30,6 +36,7 @@
 #include "game/settings/sun_shadow_mobile.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
+#include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/scene_portal.h"
 #include "game/world/teleport_manager.h"
@@ -53,6 +60,14 @@ void register_scene_types() {
     eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
     eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
     eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
+    eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH);
+    eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH);
+    eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH);
+    eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
+    eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
+    eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH);
     eng::scripts::register_class<Player>(Player::SCRIPT_PATH);
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH);
     // What every player body gets from the HUD above it.
@@ -130,6 +145,8 @@ void register_save_sections() {
                             poison::reset();
                             passive_skills::clear_caches();
                             floating_text::reset();
+                            steering::reset();
+                            stealth_util::reset();
                         }});
 
     // The player's record, last in the record. The body writes it; a continue keeps it in

@@ -297,7 +297,9 @@ void monster_clips(ModelData& m, int skel, const std::vector<std::string>& tails
                    const std::string& head, float size, bool flying) {
     ClipMaker c{m, m.node_path(skel)};
     const glm::vec3 z(0.0f);
-    glm::vec3 rest = m.skeletons.back().bones[0].position;
+    const ModelSkeleton& bones = m.skeletons.back();
+    const int body_bone = bones.find_bone(body);
+    glm::vec3 rest = bones.bones[size_t(body_bone >= 0 ? body_bone : 0)].position;
     for (const std::string& tail : tails) {
         std::string t = lower(tail);
         bool loops = has_any(t, {"idle", "walk", "run", "dance", "flying"});
@@ -326,6 +328,36 @@ void monster_clips(ModelData& m, int skel, const std::vector<std::string>& tails
     }
 }
 
+/// Gives the model's skeleton the monster pack's bone scale without changing how it looks:
+/// the root bones grow by `k`, so every bone below them, the parts they carry and the clips'
+/// offsets shrink by the same factor.
+void scale_bones(ModelData& m, int skel, float k) {
+    ModelSkeleton& s = m.skeletons[size_t(m.nodes[size_t(skel)].skeleton)];
+    for (ModelBone& b : s.bones) {
+        if (b.parent < 0) b.scale *= k;
+        else b.position /= k;
+    }
+    for (ModelNode& n : m.nodes) {
+        if (n.parent != skel || n.attach_bone.empty()) continue;
+        n.position /= k;
+        n.scale /= k;
+    }
+    const std::string skeleton_path = m.node_path(skel);
+    for (auto& [name, library] : m.libraries) {
+        for (const std::string& clip : library->animation_names()) {
+            for (AnimationTrack& t : library->get_animation(clip)->tracks) {
+                const int bone = t.node_path == skeleton_path ? s.find_bone(t.bone) : -1;
+                if (bone < 0) continue;
+                const bool root = s.bones[size_t(bone)].parent < 0;
+                if (root && t.kind == AnimationTrack::Kind::Scale)
+                    for (glm::vec3& v : t.vectors) v *= k;
+                if (!root && t.kind == AnimationTrack::Kind::Position)
+                    for (glm::vec3& v : t.vectors) v /= k;
+            }
+        }
+    }
+}
+
 void build_monster_blob(ModelData& m, const std::string& p) {
     glm::vec3 col = monster_color(p);
     bool mushroom = has_any(p, {"mushroom"});
@@ -347,6 +379,7 @@ void build_monster_blob(ModelData& m, const std::string& p) {
         add_monster_eyes(parts, skel, "Body", 0.12f, 0.38f, 0.3f, 0.06f);
     }
     monster_clips(m, skel, {"Idle", "Dance", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.6f, false);
+    scale_bones(m, skel, MONSTER_BONE_SCALE);
 }
 
 void build_monster_flying(ModelData& m, const std::string& p) {
@@ -386,7 +419,7 @@ void build_monster_flying(ModelData& m, const std::string& p) {
         }
         c.rot(*a, "Wing.R", t, r);
         c.rot(*a, "Wing.L", t, l);
-    }
+    }    scale_bones(m, skel, MONSTER_BONE_SCALE);
 }
 
 void build_monster_humanoid(ModelData& m, const std::string& p) {
@@ -415,7 +448,7 @@ void build_monster_humanoid(ModelData& m, const std::string& p) {
         parts.add(s < 0 ? "FistR" : "FistL", prim(std::make_shared<SphereMesh>(0.08f * k, 0.16f * k, 12, 6), skin),
                   {0, 0, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, hand);
         parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.09f * k, 0.08f * k, 0.5f * k, 12, 1), dark),
-                  {0, -0.27f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
+                  {0, -0.3f * k, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
     }
     if (boss) {
         auto gold = mat({1.0f, 0.8f, 0.25f}, 0.3f, 0.8f);
@@ -437,7 +470,7 @@ void build_monster_humanoid(ModelData& m, const std::string& p) {
     for (const char* clip : {"CharacterArmature|Punch", "CharacterArmature|Weapon"}) {
         AnimationPtr a = m.library().get_animation(clip);
         c.rot(*a, "LowerArm.R", {0, 0.2f, 0.35f, 0.6f}, {glm::vec3(0), {-2.0f, 0, 0}, {-1.2f, 0, 0}, glm::vec3(0)});
-    }
+    }    scale_bones(m, skel, MONSTER_BONE_SCALE);
 }
 
 void build_monster_beast(ModelData& m, const std::string& p) {
@@ -459,9 +492,77 @@ void build_monster_beast(ModelData& m, const std::string& p) {
         float zpos = spider ? -0.25f + 0.17f * float(i / 2) : (i < 2 ? 0.25f : -0.25f);
         glm::quat tilt = spider ? euler(0, 0, 0.9f * float(s)) : glm::quat(1, 0, 0, 0);
         parts.add("Leg" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.05f, 0.04f, 0.4f, 10, 1), dark),
-                  {0.15f * s, -0.28f, zpos}, tilt, glm::vec3(1), skel, "Body");
+                  {0.15f * s, -0.25f, zpos}, tilt, glm::vec3(1), skel, "Body");
     }
-    monster_clips(m, skel, {"Idle", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.9f, false);
+    monster_clips(m, skel, {"Idle", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.9f, false);    scale_bones(m, skel, MONSTER_BONE_SCALE);
+}
+
+void build_monster_bird(ModelData& m, const std::string& p) {
+    // A bird that walks: round body, head with a beak, folded wings and two thin legs.
+    bool hen = has_any(p, {"chicken", "hen"});
+    glm::vec3 col = has_any(p, {"pigeon"}) ? glm::vec3(0.55f, 0.58f, 0.66f)
+                    : hen                  ? glm::vec3(0.95f, 0.93f, 0.88f)
+                                           : monster_color(p);
+    int skel = add_skeleton(m, {bone("Body", -1, {0, 0.3f, 0}), bone("Head", 0, {0, 0.24f, 0.12f})});
+    Parts parts{m};
+    MaterialPtr feathers = mat(col, 0.8f), beak = mat({0.95f, 0.65f, 0.15f}, 0.5f), wing = mat(col * 0.8f, 0.8f);
+    parts.add("Body", prim(std::make_shared<SphereMesh>(0.24f, 0.44f, 20, 10), feathers), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1, 1, 1.15f), skel, "Body");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.14f, 0.28f, 18, 9), feathers), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "Head");
+    parts.add("Beak", prim(std::make_shared<CylinderMesh>(0.0f, 0.05f, 0.12f, 10, 1), beak), {0, -0.01f, 0.16f},
+              euler(PI / 2, 0, 0), glm::vec3(1), skel, "Head");
+    if (hen)
+        parts.add("Comb", prim(std::make_shared<BoxMesh>(glm::vec3(0.03f, 0.07f, 0.1f)), mat({0.9f, 0.15f, 0.15f})),
+                  {0, 0.14f, 0.02f}, {1, 0, 0, 0}, glm::vec3(1), skel, "Head");
+    add_monster_eyes(parts, skel, "Head", 0.06f, 0.03f, 0.11f, 0.03f);
+    for (int s : {-1, 1}) {
+        parts.add(s < 0 ? "WingR" : "WingL", prim(std::make_shared<SphereMesh>(0.12f, 0.24f, 12, 6), wing),
+                  {0.2f * s, 0.02f, -0.02f}, euler(0.3f, 0, 0), glm::vec3(0.35f, 0.8f, 1.2f), skel, "Body");
+        parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.02f, 0.02f, 0.14f, 8, 1), beak),
+                  {0.08f * s, -0.22f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, "Body");
+    }
+    monster_clips(m, skel, {"Idle", "Walk", "Run", "Death", "Bite_Front", "HitRecieve"}, "Body", "Head", 0.5f, false);
+    scale_bones(m, skel, MONSTER_BONE_SCALE);
+}
+
+// ---- small animals (the pet pack) -----------------------------------------------------
+
+void build_animal(ModelData& m, const std::string& p) {
+    // A cube pet: a block body and head on four stubby legs, with the clips named as the
+    // pack names them ("idle", "walk", "run", "eat", "die"); no bone scale.
+    bool chick = has_any(p, {"chick"});
+    glm::vec3 col = chick ? glm::vec3(1.0f, 0.86f, 0.3f) : monster_color(p);
+    int skel = add_skeleton(m, {bone("root", -1, {0, 0, 0}), bone("torso", 0, {0, 0.14f, 0}),
+                                bone("head", 1, {0, 0.12f, 0.1f})});
+    Parts parts{m};
+    MaterialPtr fur = mat(col), dark = mat({0.95f, 0.6f, 0.15f}, 0.6f);
+    parts.add("Body", prim(std::make_shared<BoxMesh>(glm::vec3(0.22f, 0.18f, 0.26f)), fur), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "torso");
+    parts.add("Head", prim(std::make_shared<BoxMesh>(glm::vec3(0.18f, 0.16f, 0.16f)), fur), {0, 0.04f, 0.02f},
+              {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+    parts.add("Beak", prim(std::make_shared<BoxMesh>(glm::vec3(0.06f, 0.04f, 0.06f)), dark), {0, 0.02f, 0.12f},
+              {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+    add_monster_eyes(parts, skel, "head", 0.05f, 0.07f, 0.1f, 0.022f);
+    for (int i = 0; i < 2; ++i) {
+        int s = i ? 1 : -1;
+        parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<BoxMesh>(glm::vec3(0.04f, 0.06f, 0.04f)), dark),
+                  {0.06f * s, -0.11f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, "torso");
+    }
+    ClipMaker c{m, m.node_path(skel)};
+    const glm::vec3 z(0.0f), rest(0, 0.14f, 0);
+    auto idle = c.clip("", "idle", 1.6f, true);
+    c.pos(*idle, "torso", {0, 0.8f, 1.6f}, {rest, rest + glm::vec3(0, 0.01f, 0), rest});
+    for (const char* name : {"walk", "run"}) {
+        float len = name[0] == 'w' ? 0.6f : 0.4f;
+        auto a = c.clip("", name, len, true);
+        c.pos(*a, "torso", {0, len * 0.5f, len}, {rest, rest + glm::vec3(0, 0.04f, 0), rest});
+        c.rot(*a, "torso", {0, len * 0.25f, len * 0.75f, len}, {z, {0, 0, 0.12f}, {0, 0, -0.12f}, z});
+    }
+    auto eat = c.clip("", "eat", 0.7f, false);
+    c.rot(*eat, "head", {0, 0.25f, 0.45f, 0.7f}, {z, {0.8f, 0, 0}, {0.5f, 0, 0}, z});
+    auto die = c.clip("", "die", 0.8f, false);
+    c.rot(*die, "root", {0, 0.5f, 0.8f}, {z, {0, 0, 1.4f}, {0, 0, 1.57f}});
 }
 
 // ---- decor ------------------------------------------------------------------------
@@ -1053,13 +1154,22 @@ StandInKind stand_in_kind(const std::string& path) {
         return StandInKind::Weapon;
     // Heroes and the dungeon pack's characters share the mini-character rig.
     if (has_any(p, {"character_", "mini_characters", "hero"})) return StandInKind::Hero;
-    if (has_any(stem, {"bat", "dragon", "demon", "bee", "bird", "ghost", "wing", "fly", "phoenix", "wasp"}))
+    // Birds that walk, before the beasts ("pigeon" is no pig) and the small animals ("chicken").
+    if (has_any(stem, {"pigeon", "birb", "chicken", "duck", "hen"})) return StandInKind::MonsterBird;
+    if (has_any(stem, {"animal"}) || has_any(p, {"cube_pets"})) return StandInKind::Animal;
+    if (has_any(stem, {"bat", "dragon", "demon", "bee", "bird", "ghost", "wing", "fly", "phoenix", "wasp", "whirl", "hywirl"}))
         return StandInKind::MonsterFlying;
-    if (has_any(stem, {"orc", "goblin", "skeleton", "zombie", "ninja", "wizard", "knight", "boss", "king", "yeti", "golem", "giant"}))
+    // An alpaca king is a beast whatever its crown says.
+    if (has_any(stem, {"alpak", "alpaca"})) return StandInKind::MonsterBeast;
+    if (has_any(stem, {"orc", "goblin", "skeleton", "zombie", "ninja", "wizard", "knight", "boss", "king", "yeti", "golem",
+                       "gole", "giant", "tribal", "alien", "monk"}))
         return StandInKind::MonsterHumanoid;
-    if (has_any(stem, {"wolf", "bear", "spider", "fox", "dog", "cat", "pig", "boar", "cow", "horse", "deer", "rat", "dino", "beast"}))
+    if (has_any(stem, {"wolf", "bear", "spider", "fox", "dog", "cat", "pig", "boar", "cow", "horse", "deer", "rat", "dino",
+                       "beast", "bunny", "rabbit"}))
         return StandInKind::MonsterBeast;
-    if (has_any(stem, {"slime", "mushroom", "blob", "cactus", "jelly", "monster"}) || has_any(p, {"monster"}))
+    if (has_any(stem, {"slime", "mushroom", "mushnub", "blob", "cactus", "cactoro", "jelly", "frog", "fish", "glub", "squid",
+                       "monster"}) ||
+        has_any(p, {"monster"}))
         return StandInKind::MonsterBlob;
     if (has_any(stem, {"tree", "pine", "bush", "birch", "oak"})) return StandInKind::Tree;
     if (has_any(stem, {"grave", "tomb", "coffin", "cross", "crypt"})) return StandInKind::Grave;
@@ -1089,6 +1199,8 @@ std::shared_ptr<ModelData> build_stand_in(const std::string& path) {
         case StandInKind::MonsterFlying: build_monster_flying(*m, p); break;
         case StandInKind::MonsterHumanoid: build_monster_humanoid(*m, p); break;
         case StandInKind::MonsterBeast: build_monster_beast(*m, p); break;
+        case StandInKind::MonsterBird: build_monster_bird(*m, p); break;
+        case StandInKind::Animal: build_animal(*m, p); break;
         case StandInKind::Tree: build_tree(*m, p); break;
         case StandInKind::Rock: build_rock(*m, p); break;
         case StandInKind::Grave: build_grave(*m, p); break;

@@ -89,6 +89,9 @@ public:
     virtual double move_speed() const { return 0.0; }
     /// Base melee reach of a character; the player reaches by its `melee_range` stat alone.
     virtual double attack_range() const { return 0.0; }
+    /// The body's radius for pushing apart and for reach gaps (before the node's own scale);
+    /// 0 measures the body from its centre.
+    virtual double reach_radius() const { return 0.0; }
     virtual std::string race() const { return "human"; }
     virtual bool is_citizen() const { return false; }
     virtual bool is_guard() const { return false; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/base/data_loader.h"
 #include "game/items/item_db.h"
 
 namespace game::codex_state {
@@ -14,6 +15,9 @@ eng::Dict g_equipment;  // item id -> true
 eng::Dict g_skills;     // skill id -> true
 eng::Dict g_pets;       // pet type id -> true
 bool g_world_boss_reward_claimed = false;
+eng::Dict g_scene_monster_index;  // type id -> the scenes it was met in, in registration order
+
+constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
 
 eng::Array texts_of(const eng::Var& list) {
     eng::Array out;
@@ -57,6 +61,21 @@ void unlock_pet(std::string_view pet_type) {
 
 bool pet_discovered(std::string_view pet_type) { return g_pets.has(std::string(pet_type)); }
 
+void register_scene_monster(std::string_view scene_id, std::string_view type_id) {
+    if (scene_id.empty() || type_id.empty() || is_excluded(type_id)) return;
+    if (std::find(EXCLUDED_SCENES.begin(), EXCLUDED_SCENES.end(), scene_id) != EXCLUDED_SCENES.end()) return;
+    const eng::Var table = DataLoader::load_json(std::string(NPC_TYPES_PATH));
+    if (!eng::dict_of(table.as_dict(), "types").has(std::string(type_id))) return;
+    const eng::Var key{std::string(type_id)};
+    if (!g_scene_monster_index.has(key)) g_scene_monster_index.set(key, eng::Array());
+    eng::Array scenes = g_scene_monster_index.get(key).as_array();
+    if (!scenes.has(eng::Var(scene_id))) scenes.push_back(std::string(scene_id));
+}
+
+eng::Array registered_scenes(std::string_view type_id) {
+    return g_scene_monster_index.get(std::string(type_id)).as_array().duplicate();
+}
+
 eng::Dict to_save() {
     return eng::Dict{
         {"monsters", g_monsters.duplicate(true)},
@@ -96,6 +115,7 @@ void reset() {
     g_equipment.clear();
     g_skills.clear();
     g_pets.clear();
+    g_scene_monster_index.clear();
     g_world_boss_reward_claimed = false;
 }
 

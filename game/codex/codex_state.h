@@ -19,6 +19,9 @@ constexpr std::array<std::string_view, 20> EXCLUDED_IDS = {
     "refugee_smith",   "refugee_alchemist", "refugee_grocer",     "refugee_guard",
 };
 
+/// Scenes whose monsters the codex does not record.
+constexpr std::array<std::string_view, 2> EXCLUDED_SCENES = {"DungeonFloor", "JunglePractice"};
+
 /// Whether a character type stays out of the codex: EXCLUDED_IDS, citizens, demon lords.
 bool is_excluded(std::string_view type_id);
 /// Whether the id is a top-level key of the item catalogue.
@@ -34,12 +37,19 @@ bool skill_discovered(std::string_view skill_id);
 void unlock_pet(std::string_view pet_type);
 bool pet_discovered(std::string_view pet_type);
 
+/// Records that a character of the type was met in the scene (every character body calls
+/// it when it starts); nothing for an empty id, an excluded type or scene, or a type the
+/// character table lacks.
+void register_scene_monster(std::string_view scene_id, std::string_view type_id);
+/// The scenes registered for the type, in registration order.
+eng::Array registered_scenes(std::string_view type_id);
+
 /// { monsters, equipment, skills, pets, world_boss_reward_claimed }, as copies.
 eng::Dict to_save();
 /// `reset`, then the saved dictionary: monster records of types not excluded now, the
 /// ids whose value is true, and the world-boss reward flag. Never fails.
 void restore(const eng::Var& saved);
-/// Empties every collection and clears the world-boss reward flag.
+/// Empties every collection, the registered scenes and the world-boss reward flag.
 void reset();
 
 }  // namespace game::codex_state

@@ -1,5 +1,7 @@
 #include "game/npc/npc_config.h"
 
+#include <algorithm>
+
 #include "engine/io/resource_loader.h"
 #include "game/base/data_loader.h"
 #include "game/items/item_db.h"
@@ -37,6 +39,38 @@ std::vector<std::string> warm_model_paths(std::span<const std::string_view> type
         }
     }
     return out;
+}
+
+eng::Dict _normalize_item_entry(const eng::Var& item) {
+    std::string type;
+    int64_t count = 1;
+    if (item.is_dict()) {
+        const eng::Dict d = item.as_dict();
+        const eng::Var t = d.get("type");
+        if (t.is_text()) type = t.as_text();
+        count = std::max<int64_t>(1, eng::whole(d, "count", 1));
+    } else if (item.is_text()) {
+        type = item.as_text();
+    }
+    return eng::Dict{{"type", type}, {"count", count}};
+}
+
+std::string body_scene_for(std::string_view type_id) {
+    struct Body {
+        std::string_view monster_class, scene;
+    };
+    static constexpr Body BODIES[] = {
+        {"flying", MONSTER_FLYING_SCENE}, {"humanoid", MONSTER_HUMANOID_SCENE},
+        {"boss", MONSTER_BOSS_SCENE},     {"chick", EXP_CHICK_SCENE},
+    };
+    const eng::Var entry = eng::dict_of(load_npc_config(), "types").get(eng::Var(type_id));
+    const eng::Dict e = entry.as_dict();
+    const eng::Var cls = e.get("monster_class");
+    for (const Body& b : BODIES)
+        if (cls.is_text() && cls.as_text() == b.monster_class) return std::string(b.scene);
+    const eng::Var model = e.get("model");
+    if (model.is_text() && model.as_text().starts_with(MONSTER_MODEL_FOLDER)) return std::string(MONSTER_SCENE);
+    return std::string(NPC_SCENE);
 }
 
 void reset() {

@@ -727,6 +727,7 @@ public:
     eng::Node3D* facing_model() const override;
     double model_y_offset() const override { return model_y_offset_; }
     double move_speed() const override { return move_speed_; }
+    double reach_radius() const override { return _capsule_r; }
     PetSlots active_pets() const override;
     void set_unload_icon_visible(bool visible) override;
     void set_mana_shield_icon_visible(bool visible) override;

@@ -155,6 +155,76 @@ TEST(StandInModels, MonstersUseThePacksBoneNamesAndClipTails) {
     EXPECT_TRUE(boss->library().has_animation("CharacterArmature|Flying_Idle")) << "a demon flies";
 }
 
+TEST(StandInModels, EveryMonsterFamilyGetsAKindItsBodyCanAnimate) {
+    // The character table names its monster families' models glb/<family>.glb; flyers
+    // need the flying clips, every other family the ground clips.
+    using K = eng::StandInKind;
+    struct Case {
+        const char* family;
+        K kind;
+    };
+    const Case cases[] = {
+        {"pigeon", K::MonsterBird},        {"birb", K::MonsterBird},           {"chicken", K::MonsterBird},
+        {"green_blob", K::MonsterBlob},    {"pink_blob", K::MonsterBlob},      {"green_spiky_blob", K::MonsterBlob},
+        {"mushnub", K::MonsterBlob},       {"mushnub_evolved", K::MonsterBlob}, {"frog", K::MonsterBlob},
+        {"fish", K::MonsterBlob},          {"glub", K::MonsterBlob},           {"glub_evolved", K::MonsterBlob},
+        {"squidle", K::MonsterBlob},       {"cactoro", K::MonsterBlob},        {"cat", K::MonsterBeast},
+        {"bunny", K::MonsterBeast},        {"dino", K::MonsterBeast},          {"alpaking", K::MonsterBeast},
+        {"alpaking_evolved", K::MonsterBeast}, {"ghost", K::MonsterFlying},    {"ghost_skull", K::MonsterFlying},
+        {"demon", K::MonsterFlying},       {"blue_demon", K::MonsterFlying},   {"armabee", K::MonsterFlying},
+        {"armabee_evolved", K::MonsterFlying}, {"hywirl", K::MonsterFlying},   {"dragon", K::MonsterFlying},
+        {"dragon_evolved", K::MonsterFlying}, {"orc", K::MonsterHumanoid},     {"orc_raider", K::MonsterHumanoid},
+        {"mushroom_king", K::MonsterHumanoid}, {"wizard", K::MonsterHumanoid}, {"ninja", K::MonsterHumanoid},
+        {"yeti", K::MonsterHumanoid},      {"tribal", K::MonsterHumanoid},     {"alien", K::MonsterHumanoid},
+        {"monkroose", K::MonsterHumanoid}, {"goleling", K::MonsterHumanoid},   {"goleling_evolved", K::MonsterHumanoid},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string("glb/") + c.family + ".glb";
+        EXPECT_EQ(eng::stand_in_kind(path), c.kind) << path;
+    }
+    EXPECT_EQ(eng::stand_in_kind("kenney_cube-pets_1.0/Models/GLB format/animal-chick.glb"), K::Animal);
+    auto chick = eng::build_stand_in("kenney_cube-pets_1.0/Models/GLB format/animal-chick.glb");
+    for (const char* clip : {"idle", "walk", "eat", "die"}) EXPECT_TRUE(chick->library().has_animation(clip)) << clip;
+}
+
+TEST(StandInModels, MonsterBonesCarryThePacksHundredfoldScaleAndTheModelKeepsItsSize) {
+    eng::SceneTree tree;
+    for (const char* path : {"glb/green_blob.glb", "glb/ghost.glb", "glb/orc.glb", "glb/cat.glb", "glb/pigeon.glb"}) {
+        SCOPED_TRACE(path);
+        auto data = eng::build_stand_in(path);
+        auto* model = tree.root()->add_child(eng::instantiate_model(*data));
+        eng::Skeleton3D* skel = eng::find_skeleton(model);
+        ASSERT_TRUE(skel);
+        for (int b = 0; b < skel->get_bone_count(); ++b)
+            EXPECT_NEAR(glm::length(skel->get_bone_global_pose(b).basis[0]), eng::MONSTER_BONE_SCALE, 0.01f)
+                << skel->get_bone_name(b);
+        const eng::Aabb rest = eng::model_bounds(model);
+        EXPECT_GT(rest.size.y, 0.3f);
+        EXPECT_LT(rest.size.y, 2.0f);
+        EXPECT_GT(rest.position.y, -0.05f) << "nothing hangs below the feet";
+
+        // Half-way through the idle and walk clips the model keeps its size and place.
+        eng::AnimationPlayer* player = eng::find_animation_player(model);
+        ASSERT_TRUE(player);
+        for (const std::string& clip : player->get_animation_list()) {
+            if (clip.find("Idle") == std::string::npos && clip.find("Walk") == std::string::npos) continue;
+            player->play(clip);
+            player->seek(player->current_animation_length() * 0.5f);
+            skel->update_pose();
+            const eng::Aabb mid = eng::model_bounds(model);
+            EXPECT_NEAR(mid.size.y, rest.size.y, rest.size.y * 0.25f) << clip;
+            EXPECT_NEAR(mid.position.y, rest.position.y, 0.2f) << clip;
+        }
+        model->queue_free();
+        tree.step(0.0);
+    }
+    // The heroes' skeleton keeps the model's own units.
+    auto hero = eng::instantiate_model(*eng::build_stand_in(HERO));
+    eng::Skeleton3D* skel = eng::find_skeleton(hero.get());
+    ASSERT_TRUE(skel);
+    EXPECT_NEAR(glm::length(skel->get_bone_global_pose(0).basis[0]), 1.0f, 0.001f);
+}
+
 TEST(ModelLoading, AFileThatIsNotAModelIsReportedNotReplaced) {
     std::string dir = testing::TempDir();
     std::string file = dir + "/broken_model.glb";

@@ -66,3 +66,28 @@ TEST(CodexState, UnlocksIgnoreEmptyIdsAndRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodexState, AMonsterMetInASceneIsRecordedOnceUnlessTheCodexLeavesItOut) {
+    // The shipped character table decides which types exist.
+    codex::reset();
+    struct Case {
+        const char* scene;
+        const char* type;
+    } ignored[] = {{"ForestEdge", ""},         {"", "green_blob"},         {"ForestEdge", "hunter"},
+                   {"ForestEdge", "citizen_7"}, {"DungeonFloor", "green_blob"}, {"JunglePractice", "green_blob"},
+                   {"ForestEdge", "no_such_monster"}};
+    for (const Case& c : ignored) codex::register_scene_monster(c.scene, c.type);
+    for (const char* type : {"green_blob", "hunter", "citizen_7", "no_such_monster"})
+        EXPECT_TRUE(codex::registered_scenes(type).empty()) << type;
+
+    codex::register_scene_monster("ForestEdge", "green_blob");
+    codex::register_scene_monster("Cave01", "green_blob");
+    codex::register_scene_monster("ForestEdge", "green_blob");
+    EXPECT_EQ(codex::registered_scenes("green_blob"), (eng::Array{"ForestEdge", "Cave01"}));
+    codex::reset();
+    EXPECT_TRUE(codex::registered_scenes("green_blob").empty());
+}
+
+}  // namespace

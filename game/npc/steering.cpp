@@ -1,0 +1,68 @@
+#include "game/npc/steering.h"
+
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/physics/character_body_3d.h"
+#include "game/base/unit_table.h"
+
+namespace game::steering {
+
+namespace {
+
+// Body id -> the side it slides toward: +1 or −1 along the base tangent of the wall.
+UnitTable<int> g_side_cache;
+
+// Whether a kept wall normal stands against a slide along `tangent`.
+bool blocked(const std::vector<glm::vec3>& normals, const glm::vec3& tangent) {
+    for (const glm::vec3& n : normals)
+        if (glm::dot(n, tangent) < -0.5f) return true;
+    return false;
+}
+
+}  // namespace
+
+glm::vec3 avoid_wall(const eng::CharacterBody3D& body, const glm::vec3& desired) {
+    if (desired == glm::vec3(0.0f)) return desired;
+    glm::vec3 flat(desired.x, 0.0f, desired.z);
+    if (glm::dot(flat, flat) < 0.0001f) return desired;
+    flat = glm::normalize(flat);
+
+    const std::vector<eng::SlideCollision>& contacts = body.slide_collisions();
+    if (contacts.empty()) {
+        g_side_cache.erase(body.id());
+        return desired;
+    }
+    // Floors and ceilings drop out; sloped ground keeps its horizontal part.
+    std::vector<glm::vec3> normals;
+    for (const eng::SlideCollision& c : contacts) {
+        glm::vec3 n(c.normal.x, 0.0f, c.normal.z);
+        if (glm::dot(n, n) > 0.0001f) normals.push_back(glm::normalize(n));
+    }
+    if (normals.empty()) return desired;
+
+    const glm::vec3* main = nullptr;
+    float most_against = 0.0f;
+    for (const glm::vec3& n : normals) {
+        const float d = glm::dot(n, flat);
+        if (d < most_against) most_against = d, main = &n;
+    }
+    if (!main) return desired;
+
+    const glm::vec3 t0(-main->z, 0.0f, main->x);
+    const int* cached = g_side_cache.find(body.id());
+    int side = cached ? *cached : (glm::dot(flat, t0) >= 0.0f ? 1 : -1);
+    if (blocked(normals, t0 * float(side)) && !blocked(normals, t0 * float(-side))) side = -side;
+    g_side_cache[body.id()] = side;
+    return glm::normalize(flat + t0 * float(side) * SLIDE_WEIGHT);
+}
+
+int side_of(const eng::CharacterBody3D& body) {
+    const int* side = g_side_cache.find(body.id());
+    return side ? *side : 0;
+}
+
+void reset() { g_side_cache.clear(); }
+
+}  // namespace game::steering
