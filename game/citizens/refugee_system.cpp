@@ -5,6 +5,8 @@
 
 namespace game::refugee_system {
 
+void spawn_for_scene(eng::Node*, eng::Node*, std::string_view) {}
+
 bool is_refugee_quest(std::string_view quest_id) {
     return !quest_id.empty() && quest_system::giver_of(quest_id).starts_with("refugee_");
 }

@@ -1,15 +1,16 @@
 #pragma once
-// The refugees waiting in the cities: each refugee slot of the town's refugee pool
-// offers a three-stage chain quest under its slot key ("refugee_<city>#<n>"), which is
-// also the quest's giver id. This module answers whether a quest is a refugee's and
-// claims a finished chain for the player; rolling the pool and recruiting come with the
-// citizens.
+// The refugees waiting in the four main cities for someone to take them in. Each refugee
+// slot of the town's refugee pool offers a three-stage chain quest under its slot key
+// ("refugee_<city>#<n>"), which is also the quest's giver id. This module answers whether
+// a quest is a refugee's and claims a finished chain for the player; rolling the pool,
+// spawning and recruiting come with the town's people.
 
 #include <string_view>
 
 namespace eng {
+class Node;
 class SceneTree;
-}
+}  // namespace eng
 
 namespace game::refugee_system {
 
@@ -23,6 +24,10 @@ public:
     /// Writes the save; whether it reached the disk.
     virtual bool save_now() = 0;
 };
+
+/// In GreenCity, MapleCity, NorthWasteCity and FrostCity: the city's unrecruited refugees.
+/// @note Spawns nothing yet: the refugee slots come with the town's people.
+void spawn_for_scene(eng::Node* scene_root, eng::Node* player, std::string_view scene_name);
 
 /// Whether the quest's giver id begins with "refugee_".
 bool is_refugee_quest(std::string_view quest_id);

@@ -131,9 +131,18 @@ bool chain_kill(const eng::Dict& def, eng::Dict entry, std::string_view type_id)
     return false;
 }
 
+/// Whether any quest is active. Without one a feeder has nothing to count and leaves the
+/// definitions unread, so a game still without its quest file stays quiet.
+bool any_active() {
+    for (const auto& [id, entry] : g_states)
+        if (state_of(id.as_text()) == State::ACTIVE) return true;
+    return false;
+}
+
 /// Walks the active quests in file order; `apply` says whether it changed the quest.
 eng::Array feed(const std::function<bool(const eng::Dict& def, eng::Dict entry)>& apply) {
     eng::Array changed;
+    if (!any_active()) return changed;
     for (const auto& [id, def] : load_defs()) {
         if (!def.is_dict() || state_of(id.as_text()) != State::ACTIVE) continue;
         if (apply(def.as_dict(), g_states.get(id).as_dict())) changed.push_back(id);
@@ -215,6 +224,7 @@ void reset_to_none(std::string_view quest_id) { g_states.erase(std::string(quest
 
 eng::Array notify_reach_level(int64_t level) {
     eng::Array changed;
+    if (!any_active()) return changed;
     for (const auto& [id, def] : load_defs()) {
         if (!def.is_dict() || state_of(id.as_text()) != State::ACTIVE) continue;
         const eng::Dict objective = eng::dict_of(def.as_dict(), "objective");

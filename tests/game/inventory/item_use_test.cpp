@@ -13,6 +13,7 @@
 #include "game/combat/level_system.h"
 #include "game/world/portal_registry.h"
 #include "game/world/scene_portal.h"
+#include "game/world/teleport_manager.h"
 #include "game/world/unique_revival.h"
 #include "support/inventory_fixture.h"
 
@@ -353,7 +354,13 @@ protected:
         for (const game::portal_registry::Row& row : game::portal_registry::REGISTRY)
             scenes[std::string(row.scene) + ".json"] = testing_support::EMPTY_SCENE;
         use_data_with(scenes);
+        // The change happens within the frame's end, as on a machine without a screen.
+        game::teleport_manager::set_headless_override(true);
         p = spawn();
+    }
+    void TearDown() override {
+        game::teleport_manager::set_headless_override(std::nullopt);
+        ItemUse::TearDown();
     }
     /// The next scene, after the end of the frame; its new body has the transition save applied.
     Player* arrive() {
