@@ -264,7 +264,7 @@ Outcome soul_crystal_lamp(Use& u) {
     u.p.char_swap_left = u.p.char_swap_left > std::numeric_limits<int64_t>::max() - swap
                              ? std::numeric_limits<int64_t>::max()
                              : u.p.char_swap_left + swap;
-    if (auto* popup = dynamic_cast<CharSwapPopupView*>(u.p._settings_ui.get())) popup->refresh_char_swap_popup();
+    u.p._refresh_char_swap_ui();
     u.p._show_toast(eng::format("交换角色次数 +%d（剩余 %d 次）", swap, u.p.char_swap_left));
     return eng::format("使用 %s，交换角色次数 +%d", u.name, swap);
 }

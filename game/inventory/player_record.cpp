@@ -359,7 +359,7 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     // 19.
     char_swap_left = std::max<int64_t>(0, whole_of(p, "char_swap_left", 1));
     char_swap_ad_used = true_only(p, "char_swap_ad_used");
-    if (auto* popup = dynamic_cast<CharSwapPopupView*>(_settings_ui.get())) popup->refresh_char_swap_popup();
+    _refresh_char_swap_ui();
 
     // 20.
     if (restore_transform) {

@@ -1,8 +1,7 @@
 // The player body's screens as one table: which count as open, the rule that opening
 // one closes the others, the lock that open screens put on play and the message log's
 // visibility that follows them; the three service screens (redeem, trading house,
-// announcement) and the operation guide; the save call everything else uses; and the
-// two hooks of basic attacks that the attack button and automatic combat use.
+// announcement) and the operation guide; and the save call everything else uses.
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -11,7 +10,6 @@
 #include "game/base/save_system.h"
 #include "game/base/world_announcer.h"
 #include "game/inventory/player_panels.h"
-#include "game/items/item_db.h"
 #include "game/netcode/announcement.h"
 #include "game/player/player.h"
 #include "game/store_platform/cloud_save.h"
@@ -64,9 +62,6 @@ constexpr std::array<Screen, 29> SCREENS = {{
 
 /// The most frames a pending announcement waits for the screens to close.
 constexpr int ANNOUNCE_WAIT_FRAMES = 3600;
-/// The reach of a bow shot before the range bonus.
-constexpr double SHOT_REACH = 10.0;
-constexpr double MIN_MELEE_REACH = 0.8;
 
 void show_screen(eng::Node* screen, bool shown) {
     if (auto* control = dynamic_cast<eng::ui::Control*>(screen)) control->set_visible(shown);
@@ -234,27 +229,6 @@ bool Player::save_now() {
     // Asked whatever the save gave: a failed write is the save system's to report.
     cloud_save::upload_all_guarded(tree());
     return written;
-}
-
-// ---- the basic attack's hooks -------------------------------------------------------------------
-
-double Player::auto_basic_attack_range() const {
-    // The hand the basic attack swings with: a main weapon first, then anything but arrows.
-    const eng::Dict* stats = nullptr;
-    W kind = W::NONE;
-    if (equip_right != W::NONE && item_db::is_main_weapon(equip_right_stats)) stats = &equip_right_stats, kind = equip_right;
-    else if (equip_left != W::NONE && item_db::is_main_weapon(equip_left_stats)) stats = &equip_left_stats, kind = equip_left;
-    else if (equip_right != W::NONE && equip_right != W::ARROWS) stats = &equip_right_stats, kind = equip_right;
-    else if (equip_left != W::NONE && equip_left != W::ARROWS) stats = &equip_left_stats, kind = equip_left;
-
-    if (stats && kind == W::BOW && item_db::get_equip_anim(eng::text(*stats, "type")) == "shoot" && _held_arrows() > 0)
-        return SHOT_REACH + _total_stat("range");
-    return std::max(MIN_MELEE_REACH, _total_stat("melee_range"));
-}
-
-void Player::request_attack() {
-    if (gameplay_locked()) return;
-    if (_cooldown <= 0.0) _attack();
 }
 
 }  // namespace game
