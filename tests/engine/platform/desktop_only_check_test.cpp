@@ -3,29 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct CheckRun {
-    int status = -1;
-    std::string output;
-};
+using testing_support::CommandRun;
 
-CheckRun check_layers(const std::string& root) {
-    const std::string command = "python3 '" GAME_SOURCE_ROOT "/tools/check-layers' '" + root + "' 2>&1";
-    CheckRun run;
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return run;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof(buffer), out)) run.output.append(buffer, n);
-    run.status = ::pclose(out);
-    return run;
+CommandRun check_layers(const std::string& root) {
+    return testing_support::run_command("python3 '" GAME_SOURCE_ROOT "/tools/check-layers' '" + root + "'");
 }
 
 TEST(DesktopOnlyCheck, DesktopCallsFailOutsideThePlatformFolderOnly) {
@@ -55,7 +45,7 @@ TEST(DesktopOnlyCheck, DesktopCallsFailOutsideThePlatformFolderOnly) {
     };
     for (const Case& c : cases) {
         write(c.path, c.text);
-        const CheckRun run = check_layers(root);
+        const CommandRun run = check_layers(root);
         EXPECT_NE(run.status, 0) << c.path;
         EXPECT_NE(run.output.find(std::string(c.path) + ":1: " + c.what), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("engine/platform/home.cpp"), std::string::npos) << run.output;

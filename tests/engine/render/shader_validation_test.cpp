@@ -18,6 +18,7 @@
 #include "engine/render/render_shaders.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_renderer.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -33,14 +34,9 @@ struct Verdict {
 Verdict validate(const std::string& path, const std::string& text, const std::string& options = "") {
     if (!eng::files::write_atomic(path, text)) return {false, "could not write " + path};
     // The path is our own temporary file name, quoted; nothing from outside reaches the command.
-    const std::string command = std::string(VALIDATOR) + " " + options + " '" + path + "' 2>&1";
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return {false, "could not start " + std::string(VALIDATOR)};
-    std::string log;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof(buffer), out)) log.append(buffer, n);
-    const int status = ::pclose(out);
-    return {status == 0, log};
+    const auto run = testing_support::run_command(std::string(VALIDATOR) + " " + options + " '" + path + "'");
+    if (run.status == -1) return {false, "could not start " + std::string(VALIDATOR)};
+    return {run.status == 0, run.output};
 }
 
 /// Uniform vectors a stage declares, counted as a GLSL ES compiler may at worst: every scalar

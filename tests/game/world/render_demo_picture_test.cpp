@@ -16,38 +16,30 @@
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
 #include "engine/render/texture.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct GameRun {
-    int status = -1;
-    std::string output;
-};
+using testing_support::CommandRun;
 
 // The arguments are our own: the executable's path, fixed options and a temporary file name.
-GameRun run_game(const std::string& args) {
+CommandRun run_game(const std::string& args) {
     // Under the sanitizers the GL driver, unloaded at the game's exit, leaves leaks that name no
     // library and so cannot be suppressed; the suite's own programs keep their context to exit.
     const std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '"
-                                GAME_EXECUTABLE "' " + args + " 2>&1";
-    GameRun run;
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return run;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof(buffer), out)) run.output.append(buffer, n);
-    run.status = ::pclose(out);
-    return run;
+                                GAME_EXECUTABLE "' " + args;
+    return testing_support::run_command(command);
 }
 
 TEST(RenderDemoPicture, EsDrawsTheDemoAsDesktopGlDoes) {
     const std::string dir = eng::paths::make_temp_dir("render_demo_picture_");
     ASSERT_FALSE(dir.empty());
     const std::string common = "--scene scenes/RenderDemo --frames 60 --seed 1 --user-dir '" + dir + "/user'";
-    const GameRun desktop = run_game(common + " --screenshot '" + dir + "/demo-gl.png'");
+    const CommandRun desktop = run_game(common + " --screenshot '" + dir + "/demo-gl.png'");
     if (WIFEXITED(desktop.status) && WEXITSTATUS(desktop.status) == 2)
         GTEST_SKIP() << "no GL context for the game on this machine:\n" << desktop.output;
     ASSERT_EQ(desktop.status, 0) << desktop.output;
-    const GameRun es = run_game(common + " --gles --screenshot '" + dir + "/demo-es.png'");
+    const CommandRun es = run_game(common + " --gles --screenshot '" + dir + "/demo-es.png'");
     ASSERT_EQ(es.status, 0) << es.output;
     EXPECT_NE(es.output.find("OpenGL ES 3."), std::string::npos) << "the ES run names its GL:\n" << es.output;
     EXPECT_EQ(desktop.output.find("OpenGL ES"), std::string::npos) << desktop.output;
