@@ -5,7 +5,7 @@
 #include "game/base/notice_target.h"
 #include "game/town/build_state.h"
 
-namespace game::citizens {
+namespace game::citizen_team {
 
 namespace {
 
@@ -82,4 +82,6 @@ void on_knight_follow_changed(const eng::SceneTree* tree, bool on) {
     else clear_teamed_uid(town, KNIGHT_SLOT);
 }
 
-}  // namespace game::citizens
+void spawn_if_teamed(eng::Node*, eng::Node*) {}
+
+}  // namespace game::citizen_team

@@ -2,7 +2,7 @@
 // What the town's citizens need of a character body's life: the citizen's record in the
 // town (its level and experience follow the body), its death, which frees its bed and
 // the companion slot, and the companion rules the follow flag of a citizen or of the
-// apprentice knight talks to. The companion slot is the town record's `team_slot`: a
+// apprentice knight talks to, and the companion brought along into outdoor scenes. The companion slot is the town record's `team_slot`: a
 // citizen uid, "apprentice_knight", or empty.
 
 #include <string>
@@ -15,7 +15,7 @@ class Node;
 class SceneTree;
 }  // namespace eng
 
-namespace game::citizens {
+namespace game::citizen_team {
 
 /// The slot value of the apprentice knight.
 constexpr std::string_view KNIGHT_SLOT = "apprentice_knight";
@@ -38,4 +38,9 @@ void on_follow_changed(const eng::SceneTree* tree, std::string_view uid, bool on
 /// The apprentice knight's follow flag changed: on takes the slot, off gives it up.
 void on_knight_follow_changed(const eng::SceneTree* tree, bool on);
 
-}  // namespace game::citizens
+/// The outdoor scene drivers call this once the player stands at its arrival point: spawns the
+/// teamed citizen 1.6 m from the player and switches its following on.
+/// @note Spawns nothing yet: citizens come with the town's people.
+void spawn_if_teamed(eng::Node* scene_root, eng::Node* player);
+
+}  // namespace game::citizen_team

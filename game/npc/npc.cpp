@@ -202,12 +202,12 @@ void Npc::set_follow_enabled(bool on) {
     follow_enabled = on;
     if (on && _patrol_walking) _patrol_stop();
     if (_is_citizen && !citizen_uid.empty()) {
-        citizens::on_follow_changed(tree(), citizen_uid, on);
+        citizen_team::on_follow_changed(tree(), citizen_uid, on);
         return;
     }
     if (_is_unique && !_self_type_id.empty()) {
         game_state::set_unique_state(_self_type_id, save_unit_state());
-        if (_self_type_id == "apprentice_knight") citizens::on_knight_follow_changed(tree(), on);
+        if (_self_type_id == "apprentice_knight") citizen_team::on_knight_follow_changed(tree(), on);
     }
 }
 

@@ -64,7 +64,7 @@ void Npc::_die() {
     // 1-2. Dead, then the town and the unique characters hear of it.
     _state = S::DEAD;
     if (_is_citizen) {
-        citizens::on_citizen_died(tree(), citizen_uid, npc_name, _player.get());
+        citizen_team::on_citizen_died(tree(), citizen_uid, npc_name, _player.get());
     } else if (_is_unique && !_self_type_id.empty()) {
         game_state::register_slain(_self_type_id);
         if (_self_type_id == APPRENTICE_KNIGHT) {

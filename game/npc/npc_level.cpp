@@ -68,7 +68,7 @@ void Npc::gain_exp(int64_t amount) {
         quest_system::notify_npc_reach_level(_self_type_id, level);
     }
     if (_is_citizen && !citizen_uid.empty()) {
-        eng::Dict record = citizens::citizen_by_uid(tree(), citizen_uid);
+        eng::Dict record = citizen_team::citizen_by_uid(tree(), citizen_uid);
         if (!record.empty()) {
             record.set("level", level);
             record.set("exp", _exp);
