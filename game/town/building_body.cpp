@@ -74,7 +74,7 @@ double BuildingBody::take_damage(double amount, eng::Node* attacker, bool is_cri
     }
 
     if (eng::Label3D* label = hp_label_.get()) {
-        label->text = eng::format("%d/%d", hp_display(_hp), hp_display(max_hp));
+        label->text = eng::format("%d/%d", ui_widgets::hp_display(_hp), ui_widgets::hp_display(max_hp));
         label->show();
         label_left_ = HP_LABEL_SECONDS;
     }
