@@ -144,7 +144,11 @@ Monster::GearMount from_row(std::string_view type, const Row* row, double f, flo
     Monster::GearMount m;
     m.equip_type = std::string(type);
     if (!type.empty()) m.path = item_db::get_equip_model(type);
-    if (!row) return m;  // no row: no offset, no turn, scale 1
+    if (!row) {
+        // No row: no offset, no turn, scale 1 in the pack's units, so it too follows the factor.
+        m.scale = glm::vec3(float(f));
+        return m;
+    }
     m.offset = glm::vec3(row->offset.x * s, row->offset.y, row->offset.z) * float(f);
     m.rot_deg = {row->rot.x, row->mirror_rot_y ? row->rot.y * s : row->rot.y, row->rot.z};
     m.scale = row->scale * float(f);
