@@ -153,9 +153,10 @@ int Npc::_try_equip_type(const std::string& type, const eng::Dict& stats) {
     }
     if (is_hand_slot_kind(category)) {
         if (slot_free(_equip_left_stats)) return put_in_hand("left");
-        // Only more of the same stackable kind joins the left hand's stack: a shield is
-        // never one more arrow.
-        if (type_of(_equip_left_stats) == type && item_db::is_stackable(type)) {
+        // A left hand full of off-hand items or ammunition takes only more of the same
+        // stackable kind: a shield is never one more arrow, and goes to the backpack.
+        if (is_hand_slot_kind(item_db::get_equip_slot(type_of(_equip_left_stats)))) {
+            if (type_of(_equip_left_stats) != type || !item_db::is_stackable(type)) return -1;
             ++_equip_left_count;
             return 0;
         }
