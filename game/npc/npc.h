@@ -612,7 +612,11 @@ public:
     void _spawn_pickup(const std::string& type, const eng::Dict& stats, int64_t count, int64_t idx);
 
     // ==== citizens (npc_type_config.cpp) ===================================================================================
-    /// Makes the body a town citizen from its record (uid, profession, is_guard, name).
+    static constexpr std::string_view CITIZEN_TYPE_PREFIX = "citizen_";
+    static constexpr const char* CITIZEN_DEFAULT_NAME = "城民";
+    /// Makes the body a town citizen from its record (uid, profession, is_guard, name):
+    /// type id "citizen_" + uid, unique, human, no drops, no despawn, no patrol, worth no
+    /// kill experience of its own. Call after `apply_type_config`, before it enters the scene.
     void configure_as_citizen(const eng::Dict& cfg);
 
     // ==== the combat-unit role ===========================================================================================
