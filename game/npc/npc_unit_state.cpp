@@ -96,7 +96,10 @@ void Npc::apply_unit_state(const eng::Dict& d) {
     if (d.get("name").is_text()) npc_name = d.get("name").as_text();
     // Set as it stands: the companion rules already know whom the save has following.
     if (d.get("teamed").is_bool()) follow_enabled = d.get("teamed").truthy();
-    level = std::clamp<int64_t>(whole_or(d, "level", level), 1, level_system::max_level());
+    // Between 1 and the level cap, or the body's own level where its type places it above
+    // the cap (a twin of a level-102 lord stays 102; a tampered million does not).
+    const int64_t top = std::max<int64_t>(level_system::max_level(), level);
+    level = std::clamp<int64_t>(whole_or(d, "level", level), 1, top);
     _exp = std::max<int64_t>(0, whole_or(d, "exp", _exp));
 
     const eng::Dict variance = finite_factors(d.get("stat_variance"));
