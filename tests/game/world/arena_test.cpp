@@ -75,10 +75,13 @@ ArenaRun run_arena(uint64_t seed) {
 
 TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     const ArenaRun run = run_arena(1);
-    EXPECT_EQ(run.tally.units, 12);
+    EXPECT_EQ(run.tally.units, 17);
     EXPECT_GT(run.tally.chased, 0);
     EXPECT_GT(run.tally.attacked, 0);
     EXPECT_GT(run.tally.hits, 0);
+    EXPECT_GT(run.tally.kited, 0) << "the casters keep their distance while they recharge";
+    EXPECT_GT(run.tally.stealthed, 0) << "the sneak hides";
+    EXPECT_GT(run.tally.drops, 0) << "the fallen leave something";
     EXPECT_GE(run.tally.deaths, 1) << "a death happens";
     EXPECT_EQ(run.tally.alive + run.tally.deaths, run.tally.units);
     EXPECT_LT(run.widest, 30.0f) << "nobody leaves the walls";
@@ -92,7 +95,7 @@ TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     const std::regex form(
         R"(\[Arena\] t=\d+s units=\d+ alive=\d+ chased=\d+ attacked=\d+ kited=\d+ stealthed=\d+ hits=\d+ deaths=\d+ drops=\d+ effects=\d+)");
     for (const std::string& line : run.lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
-    EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=12 ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=17 ")) << run.lines[0];
 
     const ArenaRun again = run_arena(1);
     EXPECT_EQ(again.lines, run.lines) << "one seed, one fight";
