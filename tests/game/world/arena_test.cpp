@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "engine/app/headless_loop.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -34,6 +35,8 @@ ArenaRun run_arena(uint64_t seed) {
     eng::log::Capture log;
     ArenaRun run;
     {
+        // The clock of a fast run: a building remembers its last hit by the wall clock.
+        eng::FastClock fast_clock;
         eng::SceneTree tree;
         game::game_setup::install(tree);
         EXPECT_TRUE(tree.change_scene_to_file(game::Arena::SCENE_PATH));
@@ -47,6 +50,7 @@ ArenaRun run_arena(uint64_t seed) {
         for (game::Npc* npc : arena->living_units()) units.emplace_back(npc);
         for (int i = 0; i < STEPS; ++i) {
             tree.step(eng::SceneTree::PHYSICS_DELTA);
+            fast_clock.next_frame();
             for (const auto& ref : units) {
                 game::Npc* npc = ref.get();
                 if (!npc) {
