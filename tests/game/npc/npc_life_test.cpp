@@ -8,6 +8,7 @@
 #include "game/combat/level_system.h"
 #include "game/items/item_db.h"
 #include "game/items/pickup.h"
+#include "game/world_events/boss_scheduler.h"
 #include "npc_fixture.h"
 
 namespace {
@@ -15,6 +16,27 @@ namespace {
 using game::Npc;
 using testing_support::NpcTest;
 using testing_support::TestPlayer;
+
+/// A scheduler that counts the defeats it hears of.
+class CountingScheduler : public eng::Node, public game::BossScheduler {
+public:
+    explicit CountingScheduler(std::string name) : eng::Node(std::move(name)) {}
+    void mark_defeated(std::string_view) override { ++defeats; }
+    int defeats = 0;
+};
+
+/// A player whose backpack takes `room` items.
+class Collector : public TestPlayer {
+public:
+    int room = 2;
+    std::vector<std::string> got;
+    bool pickup(std::string_view type, int64_t, const eng::Dict&) override {
+        if (room <= 0) return false;
+        --room;
+        got.emplace_back(type);
+        return true;
+    }
+};
 
 class NpcLife : public NpcTest {
 protected:
@@ -83,6 +105,39 @@ TEST_F(NpcLife, BossesAlwaysLeaveAFewOfWhatTheyCarried) {
     ASSERT_DOUBLE_EQ(game::item_db::get_drop_chance("wall_stone"), 1.0);
     boss->_die();
     EXPECT_EQ(pickups() - before, 1);
+}
+
+TEST_F(NpcLife, TheSchedulersHearOfABossesDeathByTheRules) {
+    auto* lords = tree.root()->make_child<CountingScheduler>(std::string(game::world_events::DEMON_LORD_NODE));
+    auto* bosses = tree.root()->make_child<CountingScheduler>(std::string(game::world_events::WORLD_BOSS_NODE));
+    body({0, 0, 0}, "dragon_demonlord")->_die();
+    EXPECT_EQ(lords->defeats, 1) << "a demon lord is marked at once, whoever killed it";
+    body({5, 0, 0}, "dragon_worldboss")->_die();
+    EXPECT_EQ(bosses->defeats, 0) << "a world boss only with the player's credit";
+
+    TestPlayer* player = add_player(10, 3);
+    Npc* boss = body({10, 0, 0}, "dragon_worldboss");
+    boss->set_player(player);
+    boss->_add_threat(player, 5.0, false);
+    boss->_die();
+    EXPECT_EQ(bosses->defeats, 1);
+}
+
+TEST_F(NpcLife, TheGodHandSendsDropsIntoTheBackpackWhileItHasRoom) {
+    auto* player = scene->make_child<Collector>();
+    player->add_to_group("player");
+    player->repo = eng::Array{"god_hand"};
+    player->set_global_position({0, 0, 3});
+    Npc* victim = body({0, 0, 0});
+    victim->set_player(player);
+    victim->_inventory = backpack_of("wall_stone", 3);
+    victim->_add_threat(player, 5.0, false);
+    victim->_last_attacker = player;
+    const int before = pickups();
+    victim->_die();
+    EXPECT_EQ(player->got.size(), 2u);
+    EXPECT_EQ(pickups() - before, 1) << "the rest falls to the ground";
+    EXPECT_EQ(victim->_last_dropped_types.size(), 3u) << "all three count as dropped";
 }
 
 TEST_F(NpcLife, CitizensAndClonesDropNothingAndABodyDiesOnce) {
