@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/random.h"
+#include "engine/scene/script_registry.h"
+#include "game/effects/skill_effect_object.h"
 #include "npc_fixture.h"
 
 namespace {
@@ -16,7 +18,7 @@ using testing_support::NpcTest;
 using testing_support::TestPlayer;
 
 constexpr const char* SKILLS = R"({
-    "bolt": {"mana_cost": 10, "cooldown": 3, "projectile_script": "scripts/no_such_effect", "magic_percent": 1, "range": 10},
+    "bolt": {"mana_cost": 10, "cooldown": 3, "projectile_script": "scripts/test_bolt", "magic_percent": 1, "range": 10},
     "slash": {"mana_cost": 5, "cooldown": 2, "projectile_script": "scripts/no_such_effect", "range": 3, "slash_width": 2},
     "guard": {"buff": "shield", "shield_percent": 0.1, "shield_duration": 0, "mana_cost": 1, "cooldown": 5},
     "hide": {"buff": "stealth", "stealth_duration": 30, "mana_cost": 5, "cooldown": 40},
@@ -27,10 +29,27 @@ constexpr const char* SKILLS = R"({
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
+/// An effect object that only remembers how it was shot.
+class TestBolt : public eng::Node3D, public game::SkillEffectObject {
+public:
+    TestBolt() : eng::Node3D("TestBolt") {}
+    void shoot(const glm::vec3& d, double p, double m, double r, eng::Node* s, int64_t, double, double,
+               uint32_t mask) override {
+        dir = d, phys = p, magic = m, range = r, shooter = s, hit_mask = mask;
+        ++shots;
+    }
+    glm::vec3 dir{0.0f};
+    double phys = -1, magic = -1, range = -1;
+    eng::Node* shooter = nullptr;
+    uint32_t hit_mask = 0;
+    int shots = 0;
+};
+
 class NpcSkills : public NpcTest {
 protected:
     void SetUp() override {
         NpcTest::SetUp();
+        eng::scripts::register_script("scripts/test_bolt", [](const eng::Dict&) { return std::make_unique<TestBolt>(); });
         use_skills(SKILLS);
         add_ground();
     }
@@ -174,6 +193,29 @@ TEST_F(NpcSkills, ACasterFacingAwayTurnsAndCastsWithinASecond) {
     EXPECT_LT(glm::dot(npc->_facing_dir(), glm::vec3(0, 0, -1)), 1.0f + 1e-5f);
     EXPECT_GT(glm::dot(npc->_facing_dir(), glm::vec3(0, 0, -1)), std::cos(5.0 * M_PI / 180.0) - 1e-4);
     EXPECT_DOUBLE_EQ(npc->mana(), 30.0);
+
+    // The cast made one effect object beside the caster and shot it at the foe for the characters' mask.
+    TestBolt* bolt = nullptr;
+    for (eng::Node* c : scene->children())
+        if (auto* b = dynamic_cast<TestBolt*>(c)) bolt = b;
+    ASSERT_TRUE(bolt);
+    EXPECT_EQ(bolt->shots, 1);
+    EXPECT_EQ(bolt->skill_id, "bolt");
+    EXPECT_EQ(bolt->shooter, npc);
+    EXPECT_EQ(bolt->hit_mask, 7u);
+    EXPECT_DOUBLE_EQ(bolt->range, 10.0);
+    EXPECT_DOUBLE_EQ(bolt->magic, npc->_total_stat("magic_attack"));
+    EXPECT_GT(glm::dot(bolt->dir, glm::vec3(0, 0, -1)), 0.99f);
+    EXPECT_NEAR(bolt->global_position().y - npc->global_position().y, 1.2f, 1e-4f);
+}
+
+TEST_F(NpcSkills, UnknownSkillIdsAreSkipped) {
+    Npc* npc = caster({"no_such_skill", "bolt"});
+    npc->_target = add_player(0, 5);
+    EXPECT_EQ(npc->_pick_ready_skill(), "bolt");
+    EXPECT_DOUBLE_EQ(npc->_skill_engage_range(), 10.0);
+    npc->_cast_skill("no_such_skill");
+    EXPECT_DOUBLE_EQ(npc->mana(), 40.0) << "an unknown skill costs nothing";
 }
 
 TEST_F(NpcSkills, ACombosFreeRepeatPaysNothingAndNeverChains) {
