@@ -2,7 +2,8 @@
 // What the town's citizens need of a character body's life: the citizen's record in the
 // town (its level and experience follow the body), its death, which frees its bed and
 // the companion slot, and the companion rules the follow flag of a citizen or of the
-// apprentice knight talks to, and the companion brought along into outdoor scenes. The companion slot is the town record's `team_slot`: a
+// apprentice knight talks to, and the companion brought along into outdoor scenes.
+// The companion slot is the town record's `team_slot`: a
 // citizen uid, "apprentice_knight", or empty.
 
 #include <string>
