@@ -8,6 +8,7 @@
 #include "game/combat/level_system.h"
 #include "game/items/item_db.h"
 #include "game/items/pickup.h"
+#include "game/town/build_state.h"
 #include "game/world_events/boss_scheduler.h"
 #include "npc_fixture.h"
 
@@ -203,6 +204,26 @@ TEST_F(NpcLife, TheApprenticeKnightComesBackALevelLowerWithEverythingHeHad) {
     novice->level = 1;
     novice->_die();
     EXPECT_EQ(eng::whole(game::game_state::get_unique_state("apprentice_knight"), "level", 0), 1);
+}
+
+TEST_F(NpcLife, AFallenCitizenLeavesTheTownAndFreesItsBedAndTheCompanionSlot) {
+    auto* town = tree.root()->make_child<game::BuildState>();
+    town->placed.push_back(eng::Dict{{"uid", "house1"}, {"type", "house_small"}, {"beds", eng::Array{"u7", "u8"}}});
+    town->citizens.push_back(eng::Dict{{"uid", "u7"}, {"house_uid", "house1"}, {"level", 3}});
+    town->citizens.push_back(eng::Dict{{"uid", "u8"}, {"house_uid", "house1"}, {"level", 2}});
+    town->team_slot = "u7";
+    Npc* citizen = body({0, 0, 0});
+    citizen->configure_as_citizen(eng::Dict{{"uid", "u7"}, {"name", "阿七"}});
+    citizen->gain_exp(game::level_system::exp_to_next(int(citizen->level)));
+    EXPECT_EQ(eng::whole(town->citizens[0].as_dict(), "level", 0), citizen->level) << "its record follows its level";
+
+    citizen->_die();
+    ASSERT_EQ(town->citizens.size(), 1);
+    EXPECT_EQ(eng::text(town->citizens[0].as_dict(), "uid"), "u8");
+    const eng::Array beds = eng::array_of(town->placed[0].as_dict(), "beds");
+    EXPECT_TRUE(beds[0].is_null()) << "its bed is free";
+    EXPECT_EQ(beds[1].as_text(), "u8");
+    EXPECT_TRUE(town->team_slot.empty());
 }
 
 TEST_F(NpcLife, AKillsExperienceIsSplitByThreatAndLevelsFollow) {
