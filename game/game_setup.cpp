@@ -17,6 +17,7 @@
 #include "game/combat/passive_skills.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
+#include "game/effects/effect_registry.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -26,6 +27,7 @@
 #include "game/npc/monster_boss.h"
 #include "game/npc/monster_flying.h"
 #include "game/npc/steering.h"
+#include "game/npc/training_target.h"
 #include "game/npc/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
@@ -39,6 +41,7 @@
 #include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/scene_portal.h"
+#include "game/world/skill_showcase.h"
 
 namespace game::game_setup {
 
@@ -67,6 +70,9 @@ void register_scene_types() {
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
     eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH);
+    eng::scripts::register_class<TrainingTarget>(TrainingTarget::SCRIPT_PATH);
+    effect_registry::register_effect_scripts();
+    eng::scripts::register_class<SkillShowcase>(SkillShowcase::SCRIPT_PATH);
     eng::scripts::register_class<Player>(Player::SCRIPT_PATH);
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH);
     // What every player body gets from the HUD above it.
