@@ -10,6 +10,7 @@
 
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "engine/scene/script_registry.h"
 #include "game/combat/skill_fx.h"
 #include "game/effects/arrow.h"
 #include "game/effects/bow_effects.h"
@@ -97,9 +98,9 @@ protected:
         shot.hit_mask = mask;
         return game::effect_registry::launch(caster, script, skill_id, dir, shot);
     }
-    /// The player's bow shot: the arrow scene, 0.6 m ahead and 1 m up.
+    /// The player's bow shot: the arrow's script, 0.6 m ahead and 1 m up.
     game::Arrow* fire_arrow(TestUnit* shooter, double dmg, double max_dist, glm::vec3 dir = {1, 0, 0}) {
-        std::unique_ptr<eng::Node> made = tree.load_scene(game::Arrow::SCENE_PATH);
+        std::unique_ptr<eng::Node> made = eng::scripts::make(game::Arrow::SCRIPT_PATH, eng::Dict());
         auto* arrow = dynamic_cast<game::Arrow*>(made.get());
         if (!arrow) return nullptr;
         made.release();
