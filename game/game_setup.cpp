@@ -36,12 +36,17 @@
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/sun_shadow_mobile.h"
+#include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
 #include "game/world/arena.h"
 #include "game/world/demo_walker.h"
+#include "game/world/announcement_board.h"
+#include "game/world/forest_camp.h"
 #include "game/world/scene_portal.h"
+#include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
+#include "game/world/teleport_manager.h"
 
 namespace game::game_setup {
 
@@ -59,22 +64,81 @@ void register_scene_types() {
     // The game's script classes, by the script paths its scene files name them with.
     register_main_menu_script();
     eng::scripts::register_script(SunShadowMobile::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SunShadowMobile>(); });
-    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH);
-    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH);
-    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH);
-    eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH);
-    eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH);
-    eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH);
-    eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH);
-    eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH);
-    eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH);
-    eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH);
-    eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH);
-    eng::scripts::register_class<TrainingTarget>(TrainingTarget::SCRIPT_PATH);
+    using T = eng::scripts::ExportType;
+    eng::scripts::register_class<DemoWalker>(DemoWalker::SCRIPT_PATH, {{"animation", T::Text},
+                                                                       {"radius", T::Number},
+                                                                       {"speed", T::Number},
+                                                                       {"angle", T::Number}});
+    eng::scripts::register_class<Pickup>(Pickup::SCRIPT_PATH, {{"pickup_type", T::Text},
+                                                               {"amount", T::Whole},
+                                                               {"equip_stats", T::Object},
+                                                               {"float_height", T::Number},
+                                                               {"spin_speed", T::Number},
+                                                               {"lifetime", T::Number},
+                                                               {"fade_duration", T::Number},
+                                                               {"blink_duration", T::Number},
+                                                               {"blink_hz", T::Number}});
+    eng::scripts::register_class<ForgeGlowDisplay>(ForgeGlowDisplay::SCRIPT_PATH, {{"enhance", T::Whole}});
+    eng::scripts::register_class<ForestCamp>(ForestCamp::SCRIPT_PATH, {{"camera_offset", T::Vec3},
+                                                                       {"camera_lerp", T::Number},
+                                                                       {"camera_dead_zone", T::Number},
+                                                                       {"camera_dead_zone_y", T::Number},
+                                                                       {"camera_pitch_min", T::Number},
+                                                                       {"camera_pitch_max", T::Number}});
+    eng::scripts::register_class<ScenePortal>(ScenePortal::SCRIPT_PATH, {{"target_scene", T::Text},
+                                                                         {"hint", T::Text},
+                                                                         {"target_cell", T::Text},
+                                                                         {"arrival", T::Vec3},
+                                                                         {"mirror_axis", T::Text},
+                                                                         {"arrive_in", T::Number},
+                                                                         {"along_clamp", T::Number}});
+    eng::scripts::register_class<SignpostHint>(SignpostHint::SCRIPT_PATH, {{"hint_text", T::Text}});
+    eng::scripts::register_class<AnnouncementBoard>(AnnouncementBoard::SCRIPT_PATH, {{"region_id", T::Text},
+                                                                                     {"board_title", T::Text}});
+    eng::scripts::register_class<Player>(Player::SCRIPT_PATH, {{"move_speed", T::Number},
+                                                               {"rotation_lerp", T::Number},
+                                                               {"turn_speed", T::Number},
+                                                               {"model_scale", T::Number},
+                                                               {"model_y_offset", T::Number},
+                                                               {"arrow_scene", T::Text},
+                                                               {"attack_cooldown", T::Number},
+                                                               {"base_attack", T::Number},
+                                                               {"melee_range", T::Number},
+                                                               {"max_hp", T::Number},
+                                                               {"max_mana", T::Number},
+                                                               {"player_name", T::Text},
+                                                               {"level", T::Whole},
+                                                               {"character_id", T::Text}});
+    eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH, {{"character_id", T::Text},
+                                                                       {"right", T::Text},
+                                                                       {"hat", T::Text}});
+    // The character bodies' tuning, the same for every kind (the chick also names its attack).
+    const eng::scripts::Exports npc_exports = {{"model_path", T::Text}, {"scale_multiplier", T::Number}, {"model_scale", T::Number}};
+    eng::scripts::Exports monster_exports = npc_exports;
+    for (const char* key : {"model_y", "equip_scale", "label_base"}) monster_exports.push_back({key, T::Number});
+    eng::scripts::Exports chick_exports = npc_exports;
+    chick_exports.push_back({"attack_anim", T::Text});
+    eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH, npc_exports);
+    eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH, npc_exports);
+    eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH, chick_exports);
+    eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH, {{"units", T::List}, {"seed", T::Whole}});
+    eng::scripts::register_class<TrainingTarget>(TrainingTarget::SCRIPT_PATH,
+                                                 {{"max_hp", T::Number}, {"target_scale", T::Number}});
+    // The effect objects, under the script paths skills name them by; they read no exports.
     effect_registry::register_effect_scripts();
-    eng::scripts::register_class<SkillShowcase>(SkillShowcase::SCRIPT_PATH);
-    eng::scripts::register_class<Player>(Player::SCRIPT_PATH);
-    eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH);
+    eng::scripts::register_class<SkillShowcase>(SkillShowcase::SCRIPT_PATH, {{"seed", T::Whole},
+                                                                             {"interval", T::Number},
+                                                                             {"first_volley", T::Number},
+                                                                             {"shooter_type", T::Text},
+                                                                             {"shooter_level", T::Whole},
+                                                                             {"target_type", T::Text},
+                                                                             {"target_level", T::Whole},
+                                                                             {"dummy_hp", T::Number},
+                                                                             {"columns", T::Whole}});
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&action_buttons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
@@ -138,7 +202,11 @@ void register_save_sections() {
                         [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
 
     // The portal's waiting arrival and cell; the continue sets the cell from the save's `cell`.
-    save_sections::add({"", nullptr, nullptr, [](Tree) { scene_portal::reset(); }});
+    save_sections::add({"", nullptr, nullptr, [](Tree) {
+                            scene_portal::reset();
+                            teleport_manager::reset();
+                            cloud_save::reset();
+                        }});
 
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {
@@ -173,6 +241,7 @@ void add_shared_nodes(eng::SceneTree& tree) {
 
 void install(eng::SceneTree& tree) {
     eng::register_audio_formats(eng::resources());
+    eng::scene_files::register_scene_format(eng::resources());
     install_scene_files(tree);
     register_save_sections();
     add_shared_nodes(tree);

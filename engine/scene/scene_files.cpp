@@ -7,6 +7,7 @@
 #include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
+#include "engine/io/resource_loader.h"
 #include "engine/scene/node3d.h"
 #include "engine/scene/node_kinds.h"
 #include "engine/scene/script_registry.h"
@@ -75,11 +76,20 @@ public:
     std::string error;
     LoadCost cost;
 
+    /// The files a packed scene holds; with it set the loader never reads the disk.
+    const PackedScene* packed = nullptr;
+
     std::unique_ptr<Node> load_file(const std::string& scene_path, const Dict* export_overrides) {
         std::string file = file_of(scene_path);
         if (!is_scene_path(scene_path)) return fail(scene_path, "", "not a scene path (scenes/NAME)");
         // Each file is read and parsed once per load, however many times it is instanced.
         if (const Dict* doc = known(scene_path)) return build_scene(*doc, scene_path, export_overrides);
+        if (packed) {
+            const PackedScene::Document* d = packed->find(scene_path);
+            if (!d) return fail(file, "", "not part of the packed scene " + packed->scene_path());
+            if (!d->error.empty()) return fail(file, "", d->error);
+            return load_document(d->doc, scene_path, export_overrides);
+        }
         std::string real = paths::resolve(file);
         std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
         if (!text) return fail(file, "", files::exists(real) ? "not a regular file that can be read" : "file not found");
@@ -93,7 +103,12 @@ public:
         json::ParseResult parsed = json::parse(text);
         if (!parsed.ok) return fail(file, "", "not valid JSON (" + parsed.error + ")");
         if (!parsed.value.is_dict()) return fail(file, "", "the file is not a JSON object");
-        Dict doc = parsed.value.as_dict();
+        return load_document(parsed.value.as_dict(), scene_path, export_overrides);
+    }
+
+    /// Builds from a parsed file; with a packed scene, instanced files come from it alone.
+    std::unique_ptr<Node> load_document(const Dict& doc, const std::string& scene_path, const Dict* export_overrides) {
+        std::string file = file_of(scene_path);
         for (const auto& [key, value] : doc) {
             std::string k = key.as_text();
             if (k != "format" && k != "root") return fail(file, "", "unknown top-level key \"" + k + "\"");
@@ -232,6 +247,9 @@ private:
             if (const Var* s = obj.find("script")) {
                 if (!s->is_text() || !scripts::has(s->text_ref()))
                     return bad("unknown script \"" + s->as_text() + "\"");
+                // The root's exports with an instance's overrides merged in, as the script gets them.
+                if (std::string why = scripts::check_exports(s->text_ref(), exports); !why.empty())
+                    return bad("script \"" + s->text_ref() + "\": " + why);
                 node = scripts::make(s->text_ref(), exports);
                 if (!node) return bad("script \"" + s->text_ref() + "\" made no node");
                 if (!kind->is_kind(*node)) return bad("script \"" + s->text_ref() + "\" is not a " + kind_name);
@@ -341,6 +359,117 @@ std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& s
 
 void install(SceneTree& tree) {
     tree.set_scene_loader([](const std::string& path, std::string* error) { return load(path, error); });
+}
+
+}  // namespace eng::scene_files
+
+namespace eng::scene_files {
+
+namespace {
+
+// The scene paths a node description and its descendants instance, in file order.
+void collect_instances(const Var& node, std::vector<std::string>& out) {
+    if (!node.is_dict()) return;
+    const Dict& d = node.as_dict();
+    if (const Var* i = d.find("instance"); i && i->is_text() && is_scene_path(i->text_ref())) out.push_back(i->text_ref());
+    if (const Var* kids = d.find("children"); kids && kids->is_array())
+        for (const Var& child : kids->as_array()) collect_instances(child, out);
+}
+
+// One file's text as a document; the reason (without the file's name) when it does not parse.
+PackedScene::Document parse_document(const std::string& scene_path, std::string_view text) {
+    PackedScene::Document d{scene_path, Dict(), {}};
+    json::ParseResult parsed = json::parse(text);
+    if (!parsed.ok) d.error = "not valid JSON (" + parsed.error + ")";
+    else if (!parsed.value.is_dict()) d.error = "the file is not a JSON object";
+    else d.doc = parsed.value.as_dict();
+    return d;
+}
+
+std::string scene_path_of(const std::string& path) {
+    return ends_with(path, ".json") ? path.substr(0, path.size() - 5) : path;
+}
+
+}  // namespace
+
+const PackedScene::Document* PackedScene::find(std::string_view path) const {
+    for (const Document& d : documents)
+        if (d.path == path) return &d;
+    return nullptr;
+}
+
+std::shared_ptr<PackedScene> pack_text(std::string_view json_text, const std::string& scene_path, std::string* error) {
+    const std::string path = scene_path_of(scene_path);
+    auto packed = std::make_shared<PackedScene>();
+    packed->documents.push_back(parse_document(path, json_text));
+    if (!packed->documents.front().error.empty()) {
+        if (error) *error = file_of(path) + ": " + packed->documents.front().error;
+        return nullptr;
+    }
+    // Breadth first over the instanced files; each is read once however often it is placed,
+    // and all of them together within the byte budget of one load.
+    size_t bytes = json_text.size();
+    for (size_t next = 0; next < packed->documents.size(); ++next) {
+        std::vector<std::string> wanted;
+        collect_instances(packed->documents[next].doc.get("root"), wanted);
+        for (const std::string& p : wanted) {
+            if (packed->find(p)) continue;
+            if (int(packed->documents.size()) >= MAX_PACKED_FILES) {
+                if (error) *error = file_of(path) + ": instances more than " + std::to_string(MAX_PACKED_FILES) + " files";
+                return nullptr;
+            }
+            std::string real = paths::resolve(file_of(p));
+            std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
+            if (text && (bytes += text->size()) > MAX_SCENE_BYTES) {
+                if (error) *error = file_of(path) + ": the scene reads more than " + std::to_string(MAX_SCENE_BYTES >> 20) + " MiB";
+                return nullptr;
+            }
+            if (text) packed->documents.push_back(parse_document(p, *text));
+            else packed->documents.push_back({p, Dict(), files::exists(real) ? "not a regular file that can be read" : "file not found"});
+        }
+    }
+    return packed;
+}
+
+std::shared_ptr<PackedScene> pack(const std::string& scene_path, std::string* error) {
+    const std::string path = scene_path_of(scene_path);
+    if (!is_scene_path(path)) {
+        if (error) *error = path + ": not a scene path (scenes/NAME)";
+        return nullptr;
+    }
+    std::string real = paths::resolve(file_of(path));
+    std::optional<std::string> text = real.empty() ? std::nullopt : files::read_file(real);
+    if (!text) {
+        if (error) *error = file_of(path) + (files::exists(real) ? ": not a regular file that can be read" : ": file not found");
+        return nullptr;
+    }
+    return pack_text(*text, path, error);
+}
+
+std::unique_ptr<Node> instantiate(const PackedScene& packed, std::string* error) {
+    Loader loader;
+    loader.packed = &packed;
+    std::unique_ptr<Node> root = packed.documents.empty() ? nullptr : loader.load_file(packed.scene_path(), nullptr);
+    if (!root && error) *error = packed.documents.empty() ? "an empty packed scene" : loader.error;
+    return root;
+}
+
+void register_scene_format(ResourceLoader& loader) {
+    if (loader.has_format(PACKED_SCENE_HINT)) return;
+    ResourceFormat format;
+    format.name = PACKED_SCENE_HINT;
+    format.extensions = {".json"};
+    format.hint = PACKED_SCENE_HINT;
+    format.load = [](const std::string& path, std::vector<unsigned char>&& bytes, std::string& error) -> ResourcePtr {
+        if (!is_scene_path(scene_path_of(path))) {
+            auto raw = std::make_shared<FileResource>();
+            raw->bytes = std::move(bytes);
+            return raw;
+        }
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return pack_text(text, path, &error);
+    };
+    loader.add_format(std::move(format));
 }
 
 }  // namespace eng::scene_files

@@ -8,9 +8,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/node.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/var.h"
+#include "engine/io/resource.h"
+
+namespace eng {
+class ResourceLoader;
+}
 
 namespace eng::scene_files {
 
@@ -47,6 +54,39 @@ std::unique_ptr<Node> load(const std::string& scene_path, std::string* error = n
 /// The same from JSON text; `scene_path` names the scene in errors and bookkeeping.
 std::unique_ptr<Node> load_text(std::string_view json_text, const std::string& scene_path, std::string* error = nullptr,
                                 LoadCost* cost = nullptr);
+
+/// A scene file read and parsed together with every scene file it instances, each once:
+/// the tree can be built from it on the main thread without touching the disk.
+class PackedScene : public Resource {
+public:
+    /// One parsed file; `error` says why a file that the scene instances could not be read
+    /// or parsed (the build then fails with it, naming the file).
+    struct Document {
+        std::string path;
+        Dict doc;
+        std::string error;
+    };
+    /// The scene's own file first, then the files it instances in the order they were found.
+    std::vector<Document> documents;
+
+    const std::string& scene_path() const { return documents.front().path; }
+    const Document* find(std::string_view path) const;
+};
+
+/// Most distinct files one packed scene may hold: a scene whose instances fan out into
+/// thousands of files is refused instead of read.
+constexpr int MAX_PACKED_FILES = 1024;
+/// Reads and parses "scenes/X" and the scene files it instances; null with the reason when
+/// the scene's own file is missing or broken. Safe on a loader thread: it only reads files.
+std::shared_ptr<PackedScene> pack(const std::string& scene_path, std::string* error = nullptr);
+/// The same from the text of the scene's own file.
+std::shared_ptr<PackedScene> pack_text(std::string_view json_text, const std::string& scene_path, std::string* error = nullptr);
+/// Builds the tree of a packed scene on the calling (main) thread; null with the reason.
+std::unique_ptr<Node> instantiate(const PackedScene& packed, std::string* error = nullptr);
+/// The resource format behind background scene loads: a scene path ("scenes/X") loaded
+/// through `loader` becomes a PackedScene; any other JSON file stays plain bytes.
+void register_scene_format(ResourceLoader& loader);
+constexpr const char* PACKED_SCENE_HINT = "PackedScene";
 
 /// Makes `load` the tree's scene loader (change_scene_to_file and load_scene use it).
 void install(SceneTree& tree);

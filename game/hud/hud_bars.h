@@ -28,6 +28,11 @@ public:
     static constexpr float BAR_W = 340;
     static constexpr float BAR_H = 22;
     static constexpr float BAR_GAP = 12;
+    /// The automatic-combat button beside the bars: as wide as the compass's map button and
+    /// half the bars' height less the gap between its two halves.
+    static constexpr float AUTO_BUTTON_GAP = 12;
+    static constexpr float AUTO_BUTTON_W = 140;
+    static constexpr float AUTO_BUTTON_H = (BAR_H * 3 + BAR_GAP * 2 - AUTO_BUTTON_GAP) / 2;
     static constexpr float ROW_TOP = 0;
     static constexpr float PAD_X = 10;
     static constexpr float PAD_Y = 4;

@@ -4,7 +4,9 @@
 #include "engine/ui/label.h"
 #include "engine/ui/style_box.h"
 #include "game/hud/hud_bars.h"
+#include "game/hud/hud_compass.h"
 #include "game/hud/message_log.h"
+#include "game/hud/touch_controls.h"
 #include "game/player/player.h"
 
 namespace game::player_screens {
@@ -31,6 +33,11 @@ void build_hud(Player& player) {
     auto* bars = root->add_child(std::make_unique<HudBars>());
     bars->player = &player;
     player._hud_bars = bars;
+
+    // The compass right after the bars: drawn over them and under every screen.
+    auto* compass = root->add_child(std::make_unique<HudCompass>());
+    compass->player = &player;
+    player._compass = compass;
 
     auto* log = root->add_child(std::make_unique<MessageLog>());
     player._msg_log = log;
@@ -69,6 +76,10 @@ void build_hud(Player& player) {
     minor->mouse_filter = eng::ui::MouseFilter::Ignore;
     minor->hide();
     player._minor_timer_label = minor;
+
+    // Presses that no screen took, begun in the upper-right quarter, turn the camera.
+    auto* touch = layer->add_child(std::make_unique<TouchControls>());
+    touch->player = &player;
 
     bars->refresh();
 }

@@ -1,14 +1,32 @@
 #include "game/store_platform/cloud_save.h"
 
 #include "game/store_platform/store_plugin.h"
+#include "game/store_platform/taptap_sdk.h"
 
 namespace game::cloud_save {
 
-void upload_all_guarded(const eng::SceneTree* tree) { upload_all(tree); }
+namespace {
+
+bool g_queued = false;
+
+}  // namespace
+
+void upload_all_guarded(const eng::SceneTree* tree) {
+    const TapTapSDK* sdk = taptap_sdk(tree);
+    if (!sdk || !sdk->is_logged_in()) {
+        g_queued = true;
+        return;
+    }
+    upload_all(tree);
+}
 
 void upload_all(const eng::SceneTree* tree) {
     // The plug-in offers no cloud archives yet: with or without it, nothing leaves the device.
     if (!store_plugin(tree)) return;
 }
+
+bool upload_queued() { return g_queued; }
+
+void reset() { g_queued = false; }
 
 }  // namespace game::cloud_save

@@ -9,10 +9,15 @@ class SceneTree;
 
 namespace game::cloud_save {
 
-/// The upload every save asks for; the same as `upload_all` while the upload guard is off.
+/// The upload every save asks for. Without a logged-in platform account the request is
+/// kept for the log-in; otherwise the same as `upload_all`.
 void upload_all_guarded(const eng::SceneTree* tree);
 /// Uploads the save file and the time capsule as cloud archives.
 /// @note Nothing without the tree's plug-in.
 void upload_all(const eng::SceneTree* tree);
+/// A guarded upload waits for the account's log-in.
+bool upload_queued();
+/// Nothing waits any more (a new game, tests).
+void reset();
 
 }  // namespace game::cloud_save

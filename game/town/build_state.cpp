@@ -151,3 +151,14 @@ BuildState& get_state(const eng::SceneTree* tree) {
 }  // namespace build_state_ref
 
 }  // namespace game
+
+namespace game {
+
+eng::Array BuildState::placed_in_scene(std::string_view scene_path) const {
+    eng::Array out;
+    for (const eng::Var& v : placed)
+        if (v.is_dict() && eng::text(v.as_dict(), "scene") == scene_path) out.push_back(v);
+    return out;
+}
+
+}  // namespace game

@@ -59,6 +59,9 @@ public:
     /// Placed city halls, all scenes together.
     int64_t lord_manor_placed_count() const;
 
+    /// The placed buildings recorded under a scene file, in placement order.
+    eng::Array placed_in_scene(std::string_view scene_path) const;
+
     /// Pieces of the type over all its stacks.
     int64_t bag_count(std::string_view type) const;
     bool bag_is_full() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "engine/core/paths.h"
 #include "engine/scene/scene_files.h"
@@ -15,11 +16,28 @@ std::vector<Rule>& rules() {
     return list;
 }
 
+std::vector<SetRule>& set_rules() {
+    static std::vector<SetRule> list;
+    return list;
+}
+
 }  // namespace
 
 void add_rule(Rule rule) { rules().push_back(std::move(rule)); }
 
-void reset() { rules().clear(); }
+void add_set_rule(SetRule rule) { set_rules().push_back(std::move(rule)); }
+
+void reset() {
+    rules().clear();
+    set_rules().clear();
+}
+
+void check_loaded(const SceneSet& scenes, std::vector<std::string>& problems) {
+    for (const auto& [path, root] : scenes)
+        if (root)
+            for (const Rule& rule : rules()) rule(*root, path, problems);
+    for (const SetRule& rule : set_rules()) rule(scenes, problems);
+}
 
 Report check_all(const std::string& data_root) {
     namespace fs = std::filesystem;
@@ -47,16 +65,20 @@ Report check_all(const std::string& data_root) {
 
     std::string previous_root = eng::paths::data_root();
     eng::paths::set_data_root(data_root);
+    // Every scene stays loaded until the set rules have seen them all.
+    std::vector<std::unique_ptr<eng::Node>> kept;
+    SceneSet scenes;
     for (const std::string& scene : scene_paths) {
         ++report.files;
         std::string error;
         std::unique_ptr<eng::Node> root = eng::scene_files::load(scene, &error);
-        if (!root) {
-            report.problems.push_back(error.empty() ? scene + ".json: could not be loaded" : error);
-            continue;
-        }
-        for (const Rule& rule : rules()) rule(*root, scene, report.problems);
+        if (!root) report.problems.push_back(error.empty() ? scene + ".json: could not be loaded" : error);
+        else
+            for (const Rule& rule : rules()) rule(*root, scene, report.problems);
+        scenes[scene] = root.get();
+        kept.push_back(std::move(root));
     }
+    for (const SetRule& rule : set_rules()) rule(scenes, report.problems);
     eng::paths::set_data_root(previous_root);
     return report;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/io/resource_loader.h"
 #include "engine/physics/area_3d.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         register_physics_node_kinds();
         scene_files::set_model_instancer(nullptr);  // model files stay placeholders here; the renderer's tests build them
-        scripts::register_class<Portal>("scripts/portal");
+        scripts::register_class<Portal>("scripts/portal", {{"target", scripts::ExportType::Text}, {"radius", scripts::ExportType::Number}});
         root_dir = paths::make_temp_dir("scene_files_test");
         ASSERT_FALSE(root_dir.empty());
         files::make_dirs(root_dir + "/scenes/parts");
@@ -206,6 +207,13 @@ const BadCase BAD_CASES[] = {
     {"unknown script", R"({"root": {"name": "R", "kind": "Area3D", "script": "scripts/nope"}})", "unknown script \"scripts/nope\""},
     {"script of another kind", R"({"root": {"name": "R", "kind": "StaticBody3D", "script": "scripts/portal"}})",
      "script \"scripts/portal\" is not a StaticBody3D"},
+    {"misspelt export", R"({"root": {"name": "R", "kind": "Area3D", "script": "scripts/portal", "exports": {"targte": "scenes/A"}}})",
+     "node \"R\": script \"scripts/portal\": no export \"targte\""},
+    {"export of the wrong type", R"({"root": {"name": "R", "kind": "Area3D", "script": "scripts/portal", "exports": {"radius": "wide"}}})",
+     "script \"scripts/portal\": export \"radius\" is not a number: wide"},
+    {"instance override of the wrong type",
+     R"({"root": {"name": "R", "kind": "Node3D", "children": [{"name": "G", "instance": "scenes/parts/Portal", "exports": {"target": 3}}]}})",
+     "node \"R/G\": scenes/parts/Portal.json: node \"Portal\": script \"scripts/portal\": export \"target\" is not a text: 3"},
     {"exports without a script", R"({"root": {"name": "R", "kind": "Node3D", "exports": {"a": 1}}})", "without a script"},
     {"duplicate names",
      R"({"root": {"name": "R", "kind": "Node3D", "children": [{"name": "A", "kind": "Node"}, {"name": "A", "kind": "Node3D"}]}})",
@@ -222,6 +230,7 @@ const BadCase BAD_CASES[] = {
 };
 
 TEST_F(SceneFilesTest, BrokenFilesAreRefusedWithTheFileAndNodeNamed) {
+    write("scenes/parts/Portal", PORTAL);
     for (const BadCase& c : BAD_CASES) {
         write("scenes/Bad", c.json);
         std::string error;
@@ -261,6 +270,81 @@ TEST_F(SceneFilesTest, InstancesThatFanOutAreRefusedBeforeTheyExhaustMemory) {
     std::string error;
     EXPECT_FALSE(scene_files::load("scenes/FanL0", &error));
     EXPECT_NE(error.find("more than 100000 nodes"), std::string::npos) << error;
+}
+
+TEST_F(SceneFilesTest, APackedSceneBuildsTheSameTreeWithoutTheDisk) {
+    write("scenes/parts/Portal", PORTAL);
+    write("scenes/Camp", CAMP);
+    std::string error;
+    std::shared_ptr<scene_files::PackedScene> packed = scene_files::pack("scenes/Camp", &error);
+    ASSERT_TRUE(packed) << error;
+    ASSERT_EQ(packed->documents.size(), 2u) << "the camp and the portal it instances, each once";
+    EXPECT_EQ(packed->documents[1].path, "scenes/parts/Portal");
+
+    // Gone from the disk: the build reads nothing.
+    ASSERT_TRUE(files::remove(root_dir + "/scenes/Camp.json"));
+    ASSERT_TRUE(files::remove(root_dir + "/scenes/parts/Portal.json"));
+    std::unique_ptr<Node> camp = scene_files::instantiate(*packed, &error);
+    ASSERT_TRUE(camp) << error;
+    EXPECT_EQ(camp->scene_file_path, "scenes/Camp");
+    auto* gate = dynamic_cast<Portal*>(camp->get_node("Gate"));
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(gate->target, "scenes/ForestCamp") << "the instance's override";
+    EXPECT_EQ(gate->radius, 1.5);
+    EXPECT_EQ(gate->scene_file_path, "scenes/parts/Portal");
+    // A packed scene builds again and again, each time a new tree.
+    std::unique_ptr<Node> again = scene_files::instantiate(*packed, &error);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->id(), camp->id());
+}
+
+TEST_F(SceneFilesTest, APackedSceneWithABrokenInstancedFileFailsAtTheBuildNamingIt) {
+    write("scenes/parts/Broken", "{");
+    write("scenes/Outer", R"({"root": {"name": "O", "kind": "Node3D", "children": [
+        {"name": "In", "instance": "scenes/parts/Broken"}, {"name": "Lost", "instance": "scenes/parts/Lost"}]}})");
+    std::string error;
+    std::shared_ptr<scene_files::PackedScene> packed = scene_files::pack("scenes/Outer", &error);
+    ASSERT_TRUE(packed) << "the scene's own file is fine: " << error;
+    EXPECT_FALSE(scene_files::instantiate(*packed, &error));
+    EXPECT_EQ(error.rfind("scenes/Outer.json: node \"O/In\": scenes/parts/Broken.json: not valid JSON", 0), 0u) << error;
+
+    write("scenes/Outer", R"({"root": {"name": "O", "kind": "Node3D", "children": [{"name": "Lost", "instance": "scenes/parts/Lost"}]}})");
+    packed = scene_files::pack("scenes/Outer", &error);
+    ASSERT_TRUE(packed);
+    EXPECT_FALSE(scene_files::instantiate(*packed, &error));
+    EXPECT_EQ(error, "scenes/Outer.json: node \"O/Lost\": scenes/parts/Lost.json: file not found");
+
+    write("scenes/Outer", "[1, 2");
+    EXPECT_FALSE(scene_files::pack("scenes/Outer", &error));
+    EXPECT_EQ(error.rfind("scenes/Outer.json: not valid JSON", 0), 0u) << error;
+    EXPECT_FALSE(scene_files::pack("scenes/Absent", &error));
+    EXPECT_EQ(error, "scenes/Absent.json: file not found");
+}
+
+TEST_F(SceneFilesTest, ABackgroundLoadOfASceneGivesAPackedSceneAndOtherJsonStaysBytes) {
+    write("scenes/parts/Portal", PORTAL);
+    write("scenes/Camp", CAMP);
+    write("scenes/Broken", "{\"root\": ");
+    ASSERT_TRUE(files::write_atomic(root_dir + "/data.json", "{\"a\": 1}"));
+    ResourceLoader loader(root_dir, 2);
+    scene_files::register_scene_format(loader);
+    scene_files::register_scene_format(loader);  // once is enough; a second call adds nothing
+
+    ASSERT_TRUE(loader.load_threaded_request("scenes/Camp", scene_files::PACKED_SCENE_HINT));
+    ResourcePtr res = loader.load_threaded_get("scenes/Camp");
+    auto packed = std::dynamic_pointer_cast<scene_files::PackedScene>(res);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(loader.load_threaded_get_status("scenes/Camp"), LoadStatus::Loaded);
+    EXPECT_TRUE(loader.is_cached("scenes/Camp")) << "a second change to the scene needs no load";
+    EXPECT_TRUE(scene_files::instantiate(*packed));
+
+    ASSERT_TRUE(loader.load_threaded_request("scenes/Broken", scene_files::PACKED_SCENE_HINT));
+    loader.load_threaded_get("scenes/Broken");
+    EXPECT_EQ(loader.load_threaded_get_status("scenes/Broken"), LoadStatus::Failed);
+    EXPECT_NE(loader.load_error("scenes/Broken").find("scenes/Broken.json: not valid JSON"), std::string::npos)
+        << loader.load_error("scenes/Broken");
+
+    EXPECT_TRUE(std::dynamic_pointer_cast<FileResource>(loader.load("data.json")));
 }
 
 namespace {

@@ -1,0 +1,15 @@
+#include "game/town/build_placer.h"
+
+#include "engine/core/scene_tree.h"
+
+namespace game {
+
+BuildPlacer::BuildPlacer() : eng::Node(NODE_NAME) { add_to_group(GROUP); }
+
+void BuildPlacer::_enter_tree() {
+    if (scene_path.empty() && tree()) scene_path = tree()->current_scene_path();
+}
+
+void BuildPlacer::_spawn_real(std::string_view, const glm::vec3&, double, std::string_view) {}
+
+}  // namespace game

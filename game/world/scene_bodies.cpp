@@ -1,0 +1,124 @@
+#include "game/world/scene_bodies.h"
+
+#include "engine/scene/node3d.h"
+#include "game/base/combat_unit.h"
+#include "game/npc/ghost_npc.h"
+#include "game/npc/npc.h"
+#include "game/player/player.h"
+
+namespace game::scene_bodies {
+
+// ---- the player ----------------------------------------------------------------------------
+
+void set_character_id(eng::Node* player, const std::string& id) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->set_character_id(id);
+}
+
+void apply_saved_state(eng::Node* player, const eng::Dict& record, bool restore_transform) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->apply_saved_state(record, restore_transform);
+}
+
+glm::vec2 take_camera_drag(eng::Node* player) {
+    auto* p = dynamic_cast<Player*>(player);
+    if (!p) return glm::vec2(0.0f);
+    const glm::vec2 drag(float(p->camera_drag_dx), float(p->camera_drag_dy));
+    p->camera_drag_dx = 0.0;
+    p->camera_drag_dy = 0.0;
+    return drag;
+}
+
+void set_camera_yaw(eng::Node* player, double yaw) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->camera_yaw = yaw;
+}
+
+std::vector<const eng::Node*> camera_ignored(const eng::Node* player) {
+    std::vector<const eng::Node*> out;
+    if (!player) return out;
+    out.push_back(player);
+    if (const CombatUnit* unit = combat_unit_of(player))
+        for (eng::Node* pet : unit->active_pets())
+            if (pet) out.push_back(pet);
+    return out;
+}
+
+// The update notice and the welcome line come with the screens and the announcement node
+// that show them; until then the player has nothing to show.
+void maybe_show_announcement(eng::Node*) {}
+
+void show_welcome(eng::Node*) {}
+
+bool panel_open(const eng::Node* player) {
+    auto* p = dynamic_cast<const Player*>(player);
+    return p && (p->gameplay_locked() || p->_world_map_open);
+}
+
+void toggle_world_map(eng::Node* player) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->toggle_world_map();
+}
+
+// The board screen comes with the world events; until then no player has one to open.
+bool show_world_boss_board(eng::Node*, const std::string&, const std::string&) { return false; }
+
+// ---- characters ------------------------------------------------------------------------------
+
+std::unique_ptr<eng::Node3D> ghost_variant(std::unique_ptr<eng::Node3D> body) {
+    auto* plain = dynamic_cast<Npc*>(body.get());
+    if (!plain || dynamic_cast<GhostNpc*>(plain)) return body;
+    // The same body of the scene file, with the ghost's script: its layers and whatever it holds.
+    auto ghost = std::make_unique<GhostNpc>();
+    ghost->set_name(plain->name());
+    ghost->set_collision_layer(plain->collision_layer());
+    ghost->set_collision_mask(plain->collision_mask());
+    ghost->scene_file_path = plain->scene_file_path;
+    while (!plain->children().empty()) ghost->add_child(plain->remove_child(plain->children().front()));
+    return ghost;
+}
+
+void configure_character(eng::Node* body, std::string_view type_id, int lv_min, int lv_max) {
+    auto* npc = dynamic_cast<Npc*>(body);
+    if (!npc) return;
+    npc->level_range[0] = lv_min;
+    npc->level_range[1] = lv_max;
+    npc->apply_type_config(type_id);
+}
+
+void set_patrol_home(eng::Node* body, const glm::vec3& home) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->set_patrol_home(home);
+}
+
+void link_player(eng::Node* body, eng::Node* player) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->set_player(player);
+}
+
+bool answers_despawn(const eng::Node* body) { return dynamic_cast<const Npc*>(body) != nullptr; }
+
+void despawn(eng::Node* body) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->despawn();
+}
+
+// ---- any body -----------------------------------------------------------------------------------
+
+double facing_yaw(const eng::Node* body) {
+    const CombatUnit* unit = combat_unit_of(body);
+    return unit ? unit->facing_yaw() : 0.0;
+}
+
+void set_facing_yaw(eng::Node* body, double yaw) {
+    if (auto* p = dynamic_cast<Player*>(body)) return p->set_facing_yaw(yaw);
+    CombatUnit* unit = combat_unit_of(body);
+    if (!unit) return;
+    eng::Node3D* model = unit->facing_model();
+    if (!model) model = unit->unit_body();
+    if (!model) return;
+    glm::vec3 r = model->rotation();
+    r.y = float(yaw + unit->model_y_offset());
+    model->set_rotation(r);
+}
+
+bool is_gone(const eng::Node* member) {
+    if (!member) return true;
+    const CombatUnit* unit = combat_unit_of(member);
+    return unit && unit->is_dead();
+}
+
+}  // namespace game::scene_bodies

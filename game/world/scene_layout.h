@@ -1,0 +1,98 @@
+#pragma once
+// What an outdoor scene file must hold so that the driver, the portals, the props and
+// the spawners work on it, and the pairing of every portal with its arrival point in
+// the target scene, written as rules of the scene checker. `tools/check-scenes`, the
+// scene generator and the tests run them. The geometry helpers below are the ones the
+// rules judge by, so the generator places things by the same measure.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/node.h"
+#include "game/world/scene_check.h"
+
+namespace eng {
+class CollisionShape3D;
+class Node3D;
+}  // namespace eng
+
+namespace game {
+class ScenePortal;
+}
+
+namespace game::scene_layout {
+
+/// A portal of the green and maple regions: where it leads and where it sets the player down.
+/// An open arrival (`fixed_arrival` false) is the scene files' own choice within the rules.
+struct PortalLink {
+    std::string_view scene;
+    std::string_view portal;
+    std::string_view target;
+    glm::vec3 arrival;
+    bool fixed_arrival;
+};
+extern const std::array<PortalLink, 38> PORTAL_LINKS;
+/// The link of a scene's portal, or null when the table has none.
+const PortalLink* link_of(std::string_view scene, std::string_view portal);
+
+/// The twelve scenes from the maple path to the red maple forest's centre.
+constexpr std::array<std::string_view, 12> MAPLE_REGION_SCENES = {
+    "MaplePath",          "MapleSouthSuburb",    "MapleCity",          "MapleWestSuburb",
+    "MapleEastSuburb",    "MapleNorthSuburb",    "RedMapleEdge",       "RedMapleForestEast",
+    "RedMapleForestSouth", "RedMapleForestWest", "RedMapleForestNorth", "RedMapleForestCenter"};
+/// The scenes of the green and maple regions (their portals keep clear of bodies).
+bool is_region_scene(std::string_view scene);
+/// The scenes whose portals are thin gates across the way out.
+bool binds_narrow_portals(std::string_view scene);
+/// The scenes that lift their decor, lay path stones and keep four air walls.
+bool binds_walls_and_stones(std::string_view scene);
+
+/// The narrow-gate limits: the thinner half-size across the ground at most this, the longer at least that.
+constexpr float NARROW_HALF_MAX = 2.0f;
+constexpr float NARROW_HALF_LONG_MIN = 6.0f;
+/// Decor laid this high at least does not flicker against the ground.
+constexpr float DECOR_LIFT = 0.01f;
+constexpr float PORTAL_HEIGHT = 1.5f;
+/// The four air walls along the borders.
+constexpr std::array<std::string_view, 4> AIR_WALLS = {"AirNorth", "AirSouth", "AirWest", "AirEast"};
+/// The obstacle groups whose bodies the spawners keep away from.
+constexpr std::array<std::string_view, 3> OBSTACLE_GROUPS = {"Trees", "Graveyard", "Homes"};
+
+// ---- geometry ------------------------------------------------------------------------------
+/// A scene driven by the outdoor scene driver.
+bool is_outdoor_scene(const eng::Node& root);
+/// Every portal of the scene, depth first.
+std::vector<const ScenePortal*> portals_of(const eng::Node& root);
+/// The portal's one box shape, or null when it has none or more than one shape.
+const eng::CollisionShape3D* portal_box(const ScenePortal& portal);
+/// The name of the first static body (not `Ground`) one of whose shapes holds the point, or empty.
+std::string static_body_at(const eng::Node& root, const glm::vec3& point);
+/// Seen from above, the point lies outside the portal's box (outside its half-size along x or z).
+bool outside_portal_from_above(const ScenePortal& portal, const glm::vec3& point);
+/// The box's centre and the points (half-size − 0.25) from it both ways along each axis.
+std::array<glm::vec3, 7> portal_probe_points(const ScenePortal& portal);
+/// The node's path below the root ("Portals/PortalEast").
+std::string path_in_scene(const eng::Node& root, const eng::Node& node);
+
+// ---- the rules ---------------------------------------------------------------------------------
+/// Root named as its file, spawn marker, portal boxes, obstacle bodies and their groups.
+void check_structure(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// No portal box point lies in a static body of its own scene.
+void check_portals_clear(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// Portals are thin gates at least 12 long.
+void check_narrow_portals(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// Decor lifted off the ground, three path stones per portal, four air walls.
+void check_decor_stones_walls(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// Every portal leads to a scene file and sets the player down outside that scene's portals,
+/// clear of its bodies and nearest to the portal that leads back.
+void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& problems);
+
+/// Adds every rule above to the scene checker.
+void register_rules();
+
+}  // namespace game::scene_layout

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <memory>
+
+#include "engine/core/json.h"
+#include "engine/scene/scene_files.h"
+#include "game/game_setup.h"
+#include "game/world/scene_check.h"
+#include "game/world/scene_layout.h"
+#include "game/world/scene_portal.h"
+
+namespace game::testing {
+namespace {
+
+using eng::Array;
+using eng::Dict;
+
+// Two outdoor scenes joined by a pair of portals, each arrival 4 inward of the paired gate.
+// Every case below breaks one thing of it; unbroken, it has no problem.
+constexpr const char* SCENE = R"({"format": 1, "root": {"name": "NAME", "kind": "Node3D", "script": "scripts/forest_camp", "children": [
+  {"name": "Ground", "kind": "StaticBody3D", "children": [
+    {"name": "Col", "kind": "CollisionShape3D", "position": [0, -0.5, 0], "properties": {"shape": {"type": "box", "size": [140, 1, 140]}}}]},
+  {"name": "PlayerSpawn", "kind": "Marker3D", "position": [0, 0, 4]},
+  {"name": "Portals", "kind": "Node3D", "children": [
+    {"name": "GATE", "kind": "Area3D", "script": "scripts/scene_portal", "position": [GX, 1.5, 0],
+     "exports": {"target_scene": "TARGET", "arrival": [AX, 0.2, 0]},
+     "children": [{"name": "Shape", "kind": "CollisionShape3D", "properties": {"shape": {"type": "box", "size": [1.8, 3, 12]}}}]}]},
+  {"name": "Trees", "kind": "Node3D", "children": [
+    {"name": "Tree_001", "kind": "StaticBody3D", "position": [10, 0, 10], "children": [
+      {"name": "Col", "kind": "CollisionShape3D", "position": [0, 1.5, 0], "properties": {"shape": {"type": "cylinder", "radius": 0.4, "height": 3}}}]}]}
+]}})";
+
+Dict scene_doc(const std::string& name, const std::string& gate, float gate_x, const std::string& target, float arrival_x) {
+    std::string t = SCENE;
+    auto put = [&](const std::string& key, const std::string& value) { t.replace(t.find(key), key.size(), value); };
+    put("NAME", name);
+    put("GATE", gate);
+    put("GX", std::to_string(gate_x));
+    put("TARGET", target);
+    put("AX", std::to_string(arrival_x));
+    return eng::json::parse(t).value.as_dict();
+}
+
+Dict child(const Dict& node, const std::string& name) {
+    for (const eng::Var& c : node.get("children").as_array())
+        if (eng::text(c.as_dict(), "name") == name) return c.as_dict();
+    ADD_FAILURE() << "no child " << name;
+    return Dict();
+}
+Dict root_of(const Dict& doc) { return doc.get("root").as_dict(); }
+Dict portal_of(const Dict& doc) { return child(root_of(doc), "Portals").get("children").as_array()[0].as_dict(); }
+Array kids(const Dict& node) { return node.get("children").as_array(); }
+
+Dict parse_node(const char* json) { return eng::json::parse(json).value.as_dict(); }
+
+Dict tree_at(float x, float z, float radius = 0.4f) {
+    Dict tree = parse_node(R"({"name": "Tree_900", "kind": "StaticBody3D", "children": [
+        {"name": "Col", "kind": "CollisionShape3D", "position": [0, 1.5, 0], "properties": {"shape": {"type": "cylinder", "radius": 0.4, "height": 3}}}]})");
+    tree.set("position", Array{x, 0.0, z});
+    kids(tree)[0].as_dict().get("properties").as_dict().get("shape").as_dict().set("radius", radius);
+    return tree;
+}
+
+Dict extra_portal(const std::string& name, float x, float z, const std::string& target, const glm::vec3& arrival,
+                  const glm::vec3& box = {1.8f, 3.0f, 12.0f}) {
+    Dict p = parse_node(R"({"name": "P", "kind": "Area3D", "script": "scripts/scene_portal",
+        "children": [{"name": "Shape", "kind": "CollisionShape3D", "properties": {"shape": {"type": "box", "size": [1, 1, 1]}}}]})");
+    p.set("name", name);
+    p.set("position", Array{x, 1.5, z});
+    Dict e;
+    e.set("target_scene", target);
+    e.set("arrival", Array{arrival.x, arrival.y, arrival.z});
+    p.set("exports", e);
+    kids(p)[0].as_dict().get("properties").as_dict().get("shape").as_dict().set("size", Array{box.x, box.y, box.z});
+    return p;
+}
+
+struct Case {
+    const char* what;
+    const char* a_name;  // the first scene's root (the rules that bind by name see it)
+    std::function<void(Dict& a, Dict& b)> break_it;
+    const char* problem;  // a line holding this text is expected; empty: none at all
+    const char* a_gate = "PortalGate";
+    const char* b_name = "Beta";
+};
+
+// What the maple-region rules ask besides: three path stones for the gate and four air walls.
+void complete_for_maple(Dict& a) {
+    Array portals = kids(child(root_of(a), "Portals"));
+    for (int i = 1; i <= 3; ++i) {
+        Dict stone;
+        stone.set("name", "stones_" + std::to_string(i));
+        stone.set("kind", "Node3D");
+        portals.push_back(stone);
+    }
+    Dict walls = parse_node(R"({"name": "Walls", "kind": "Node3D", "children": []})");
+    for (const auto& [name, x, z] : {std::tuple{"AirNorth", 0, -69}, {"AirSouth", 0, 69}, {"AirWest", -69, 0}, {"AirEast", 69, 0}}) {
+        Dict wall = parse_node(R"({"name": "W", "kind": "StaticBody3D", "children": [
+            {"name": "Col", "kind": "CollisionShape3D", "properties": {"shape": {"type": "box", "size": [1, 6, 1]}}}]})");
+        wall.set("name", name);
+        wall.set("position", Array{x, 3, z});
+        kids(walls).push_back(wall);
+    }
+    kids(root_of(a)).push_back(walls);
+}
+
+class SceneLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game_setup::register_scene_types();
+        scene_check::reset();
+        scene_layout::register_rules();
+    }
+    void TearDown() override { scene_check::reset(); }
+
+    std::vector<std::string> check(const Dict& a_doc, const std::string& a_path, const Dict& b_doc, const std::string& b_path) {
+        std::vector<std::unique_ptr<eng::Node>> kept;
+        scene_check::SceneSet set;
+        std::vector<std::string> problems;
+        for (const auto& [doc, path] : {std::pair{a_doc, a_path}, std::pair{b_doc, b_path}}) {
+            std::string error;
+            kept.push_back(eng::scene_files::load_text(eng::json::print(doc), path, &error));
+            EXPECT_TRUE(kept.back()) << error;
+            set[path] = kept.back().get();
+        }
+        scene_check::check_loaded(set, problems);
+        return problems;
+    }
+};
+
+TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
+    const Case cases[] = {
+        {"a clean pair", "Alpha", [](Dict&, Dict&) {}, ""},
+        {"a clean pair in the maple region", "MapleCity", [](Dict&, Dict&) {}, ""},
+        {"root not named as its file", "Alpha", [](Dict& a, Dict&) { root_of(a).set("name", "Other"); },
+         "scenes/Alpha.json: the root is named \"Other\", not as its file"},
+        {"no spawn marker", "Alpha",
+         [](Dict& a, Dict&) { child(root_of(a), "PlayerSpawn").set("name", "Spawn"); }, "no position marker \"PlayerSpawn\""},
+        {"the spawn marker one level down", "Alpha",
+         [](Dict& a, Dict&) {
+             child(root_of(a), "PlayerSpawn").set("name", "Spawn");
+             kids(root_of(a)).push_back(
+                 parse_node(R"({"name": "Markers", "kind": "Node3D", "children": [{"name": "PlayerSpawn", "kind": "Marker3D"}]})"));
+         },
+         "no position marker \"PlayerSpawn\" directly under the root"},
+        {"a portal with a sphere", "Alpha",
+         [](Dict& a, Dict&) {
+             kids(portal_of(a))[0].as_dict().get("properties").as_dict().set("shape", parse_node(R"({"type": "sphere", "radius": 2})"));
+         },
+         "portal \"Portals/PortalGate\": has not exactly one collision shape, a box"},
+        {"a portal at the wrong height", "Alpha", [](Dict& a, Dict&) { portal_of(a).set("position", Array{60.0, 1.0, 0.0}); },
+         "portal \"Portals/PortalGate\": stands at height 1, not 1.5"},
+        {"an obstacle off layer 1", "Alpha",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Trees"))[0].as_dict().set("properties", parse_node(R"({"layer": 2})")); },
+         "body \"Trees/Tree_001\": is not on physics layer 1"},
+        {"an obstacle whose shape is not Col", "Alpha",
+         [](Dict& a, Dict&) { kids(kids(child(root_of(a), "Trees"))[0].as_dict())[0].as_dict().set("name", "Shape"); },
+         "body \"Trees/Tree_001\": has no collision shape named \"Col\""},
+        {"a moved obstacle group", "Alpha", [](Dict& a, Dict&) { child(root_of(a), "Trees").set("position", Array{0.0, 0.0, 5.0}); },
+         "group \"Trees\": is moved, turned or scaled"},
+        {"a body nested in its group", "Alpha",
+         [](Dict& a, Dict&) {
+             Dict sub = parse_node(R"({"name": "Grove", "kind": "Node3D"})");
+             sub.set("children", Array{tree_at(20, 20)});
+             kids(child(root_of(a), "Trees")).push_back(sub);
+         },
+         "group \"Trees\": body \"Trees/Grove/Tree_900\" is not a direct child of the group"},
+        {"a tree in a region scene's gate", "GreenEmpty",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Trees")).push_back(tree_at(60.0f, 5.6f)); },
+         "portal \"Portals/PortalGate\": its box point (60, 1.5, 5.75) lies in the body \"Trees/Tree_900\""},
+        {"a tree in a gate of a scene no region holds", "Alpha",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Trees")).push_back(tree_at(60.0f, 5.6f)); }, ""},
+        {"a square gate in the city", "GreenCity",
+         [](Dict& a, Dict&) {
+             kids(portal_of(a))[0].as_dict().get("properties").as_dict().set("shape", parse_node(R"({"type": "box", "size": [4, 3, 4]})"));
+         },
+         "portal \"Portals/PortalGate\": not a thin gate"},
+        {"decor lying on the ground", "MapleCity",
+         [](Dict& a, Dict&) {
+             kids(root_of(a)).push_back(parse_node(R"({"name": "Decor", "kind": "Node3D", "children": [
+                 {"name": "Leaf", "kind": "Node3D", "position": [3, 0.005, 3]}, {"name": "Stone", "kind": "Node3D", "position": [4, 0.01, 3]}]})"));
+         },
+         "decor \"Decor/Leaf\" lies lower than 0.01"},
+        {"two path stones for one gate", "MapleCity",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Portals")).remove_at(3); },
+         "\"Portals\" holds 2 path stones for 1 portals (three each)"},
+        {"no air wall in the east", "MapleCity",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Walls")).remove_at(3); }, "no air wall \"Walls/AirEast\""},
+        {"a target with no file", "Alpha",
+         [](Dict& a, Dict&) { portal_of(a).get("exports").as_dict().set("target_scene", "scenes/Nowhere"); },
+         "portal \"Portals/PortalGate\": target_scene \"scenes/Nowhere\" names no scene file"},
+        {"an arrival the links do not give", "GreenOutskirts",
+         [](Dict& a, Dict&) { portal_of(a).get("exports").as_dict().set("arrival", Array{-58.0, 0.2, 0.0}); },
+         "portal \"Portals/PortalEast\": arrival (-58, 0.2, 0) is not the linked (-62, 0.2, 0)", "PortalEast", "GreenCity"},
+        {"an arrival inside the paired gate", "Alpha",
+         [](Dict& a, Dict&) { portal_of(a).get("exports").as_dict().set("arrival", Array{-59.5, 0.2, 0.0}); },
+         "arrival (-59.5, 0.2, 0) lies inside the portal \"Portals/PortalWest\" of scenes/Beta"},
+        {"an arrival in a tree of the target", "Alpha",
+         [](Dict&, Dict& b) { kids(child(root_of(b), "Trees")).push_back(tree_at(-56.0f, 0.3f)); },
+         "arrival (-56, 0.2, 0) lies in the body \"Trees/Tree_900\" of scenes/Beta"},
+        {"an arrival nearer another gate of the target", "Alpha",
+         [](Dict&, Dict& b) {
+             kids(child(root_of(b), "Portals")).push_back(extra_portal("PortalSouth", -55.0f, 3.5f, "scenes/Beta", {0, 0.2f, 40}, {12, 3, 1.8f}));
+         },
+         "lies nearer the portal \"Portals/PortalSouth\" of scenes/Beta than the one leading back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string a_path = std::string("scenes/") + c.a_name, b_path = std::string("scenes/") + c.b_name;
+        Dict a = scene_doc(c.a_name, c.a_gate, 60.0f, b_path, c.b_name == std::string("GreenCity") ? -62.0f : -56.0f);
+        Dict b = scene_doc(c.b_name, "PortalWest", -60.0f, a_path, 56.0f);
+        if (c.a_name == std::string("MapleCity")) complete_for_maple(a);
+        c.break_it(a, b);
+        const std::vector<std::string> problems = check(a, a_path, b, b_path);
+        if (std::string(c.problem).empty()) {
+            EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems.front() + (problems.size() > 1 ? " | " + problems[1] : ""));
+        EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+}
+
+TEST_F(SceneLayoutTest, ANarrowGateIsThinAcrossTheGroundAndLongAlongIt) {
+    struct Box {
+        glm::vec3 size;
+        bool narrow;
+    } boxes[] = {{{12, 3, 1.8f}, true}, {{16, 3, 1.8f}, true}, {{1.8f, 3, 12}, true}, {{4, 3, 4}, false}, {{4.2f, 3, 12}, false},
+                 {{4, 3, 11.9f}, false}};
+    for (const Box& box : boxes) {
+        Dict a = scene_doc("GreenCity", "PortalEast", 60.0f, "scenes/Beta", -56.0f);
+        kids(portal_of(a))[0].as_dict().get("properties").as_dict().get("shape").as_dict().set(
+            "size", Array{box.size.x, box.size.y, box.size.z});
+        std::vector<std::string> problems;
+        std::unique_ptr<eng::Node> scene = eng::scene_files::load_text(eng::json::print(a), "scenes/GreenCity");
+        ASSERT_TRUE(scene);
+        scene_layout::check_narrow_portals(*scene, "scenes/GreenCity", problems);
+        EXPECT_EQ(problems.empty(), box.narrow) << box.size.x << " × " << box.size.z;
+    }
+}
+
+TEST_F(SceneLayoutTest, TheGatesSevenProbePointsSitHalfSizeLessAQuarterFromItsCentre) {
+    std::unique_ptr<eng::Node> scene =
+        eng::scene_files::load_text(eng::json::print(scene_doc("Alpha", "PortalEast", 0.0f, "scenes/Beta", 5.0f)), "scenes/Alpha");
+    ASSERT_TRUE(scene);
+    auto* portal = dynamic_cast<ScenePortal*>(scene->get_node("Portals/PortalEast"));
+    ASSERT_TRUE(portal);
+    // The fixture's gate is 1.8 × 3 × 12 at (0, 1.5, 0).
+    const std::array<glm::vec3, 7> points = scene_layout::portal_probe_points(*portal);
+    const glm::vec3 expected[] = {{0, 1.5f, 0}, {0.65f, 1.5f, 0}, {-0.65f, 1.5f, 0}, {0, 2.75f, 0},
+                                  {0, 0.25f, 0}, {0, 1.5f, 5.75f}, {0, 1.5f, -5.75f}};
+    for (size_t i = 0; i < 7; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[i][k], expected[i][k], 1e-4f) << "point " << i;
+    // Seen from above, 2 from the centre across a gate 0.9 half-thick is outside it; 0.5 is inside.
+    EXPECT_TRUE(scene_layout::outside_portal_from_above(*portal, {2.0f, 0.2f, 0.0f}));
+    EXPECT_FALSE(scene_layout::outside_portal_from_above(*portal, {0.5f, 0.2f, 3.0f}));
+    EXPECT_TRUE(scene_layout::outside_portal_from_above(*portal, {0.5f, 0.2f, 6.0f})) << "the end of the gate";
+}
+
+}  // namespace
+}  // namespace game::testing
