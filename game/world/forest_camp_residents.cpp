@@ -84,7 +84,7 @@ void ForestCamp::_spawn_outskirts_npcs() {
 void ForestCamp::_spawn_gate_guard(std::string_view type_id, const glm::vec3& pos) {
     eng::Node3D* guard = place_resident(*this, type_id, WEST_GATE_GUARD_LEVEL, pos);
     if (!guard) return;
-    scene_bodies::set_facing_yaw(guard, WEST_GATE_GUARD_FACING);
+    scene_bodies::set_body_yaw(guard, WEST_GATE_GUARD_FACING);
     scene_bodies::set_patrol_radius(guard, WEST_GATE_GUARD_PATROL_RADIUS);
 }
 

@@ -120,6 +120,14 @@ void set_patrol_radius(eng::Node* body, double radius) {
     if (auto* npc = dynamic_cast<Npc*>(body)) npc->patrol_radius = radius;
 }
 
+void set_body_yaw(eng::Node* body, double yaw) {
+    auto* n = dynamic_cast<eng::Node3D*>(body);
+    if (!n) return;
+    glm::vec3 r = n->rotation();
+    r.y = float(yaw);
+    n->set_rotation(r);
+}
+
 bool set_model_yaw(eng::Node* body, double yaw) {
     auto* npc = dynamic_cast<Npc*>(body);
     eng::Node3D* model = npc ? npc->facing_model() : nullptr;

@@ -65,6 +65,8 @@ void link_player(eng::Node* body, eng::Node* player);
 /// A character's level (0 for anything else).
 int64_t level_of(const eng::Node* body);
 void set_patrol_radius(eng::Node* body, double radius);
+/// Turns the body itself to `yaw`, its model keeping the yaw it was built with.
+void set_body_yaw(eng::Node* body, double yaw);
 /// Turns the character's model to `yaw` (false when it has no model); its `model_y_offset`.
 bool set_model_yaw(eng::Node* body, double yaw);
 double model_y_offset(const eng::Node* body);
