@@ -450,6 +450,27 @@ void check_looks(const eng::Node& root, const std::string& scene_path, std::vect
     }
 }
 
+void check_teleport_points(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
+    if (!is_outdoor_scene(root)) return;
+    for (const TeleportPoint& t : CITY_TELEPORT_POINTS) {
+        if (root.name() != t.scene) continue;
+        const std::string where = file_of(scene_path) + ": the city teleport's point " + point_text(t.point);
+        const ScenePortal* nearest = nullptr;
+        float best = 0.0f;
+        for (const ScenePortal* p : portals_of(root)) {
+            if (!outside_portal_from_above(*p, t.point))
+                problems.push_back(where + " lies inside the portal \"" + path_in_scene(root, *p) + "\"");
+            const float d = glm::distance(p->global_position(), t.point);
+            if (!nearest || d < best) nearest = p, best = d;
+        }
+        if (std::string body = static_body_at(root, t.point); !body.empty())
+            problems.push_back(where + " lies in the body \"" + body + "\"");
+        if (nearest && nearest->name() != t.beside)
+            problems.push_back(where + " lies nearer the portal \"" + path_in_scene(root, *nearest) + "\" than \"" +
+                               std::string(t.beside) + "\"");
+    }
+}
+
 void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& problems) {
     for (const auto& [path, root] : scenes) {
         if (!root) continue;
@@ -506,6 +527,7 @@ void register_rules() {
     scene_check::add_rule(check_narrow_portals);
     scene_check::add_rule(check_decor_stones_walls);
     scene_check::add_rule(check_looks);
+    scene_check::add_rule(check_teleport_points);
     scene_check::add_set_rule(check_links);
 }
 

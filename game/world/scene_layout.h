@@ -87,6 +87,16 @@ struct CityBoard {
     std::string_view region;
 };
 constexpr std::array<CityBoard, 3> CITY_BOARDS = {{{"GreenCity", "green"}, {"MapleCity", "maple"}, {"NorthWasteCity", "northwaste"}}};
+/// Where the paid city teleport sets the player down, and the gate it lands beside.
+struct TeleportPoint {
+    std::string_view scene;
+    glm::vec3 point;
+    std::string_view beside;
+};
+constexpr std::array<TeleportPoint, 2> CITY_TELEPORT_POINTS = {{
+    {"GreenCity", {-62.0f, 0.2f, 0.0f}, "PortalWest"},
+    {"MapleCity", {0.0f, 0.2f, 52.0f}, "PortalSouth"},
+}};
 /// What a model file is, by its name: a tree, an autumn tree, a house, a yellow-roofed house.
 bool is_tree_model(std::string_view file);
 bool is_autumn_tree_model(std::string_view file);
@@ -123,6 +133,8 @@ void check_decor_stones_walls(const eng::Node& root, const std::string& scene_pa
 /// lord's hall, the cities' notice boards, the empty plots' spawn at the origin and the
 /// residents' posts free of bodies.
 void check_looks(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// The city teleport's landing points lie outside every gate, in no body and nearest their gate.
+void check_teleport_points(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// Every portal leads to a scene file and sets the player down outside that scene's portals,
 /// clear of its bodies and nearest to the portal that leads back.
 void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& problems);

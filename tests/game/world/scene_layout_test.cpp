@@ -342,6 +342,42 @@ TEST_F(SceneLayoutTest, EachLookRuleTellsTheSceneWhatItLacks) {
     }
 }
 
+TEST_F(SceneLayoutTest, TheCityTeleportLandsOutsideTheGatesInNoBodyBesideItsGate) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        std::function<void(Dict&)> edit;
+        const char* problem;
+    } cases[] = {
+        {"the green city as it is", "GreenCity", [](Dict&) {}, ""},
+        {"a crate on the landing", "GreenCity", [](Dict& root) { kids(child(root, "Trees")).push_back(tree_at(-62.0f, 0.2f)); },
+         "the city teleport's point (-62, 0.2, 0) lies in the body \"Trees/Tree_900\""},
+        {"a gate over the landing", "GreenCity",
+         [](Dict& root) { kids(child(root, "Portals")).push_back(extra_portal("PortalSide", -62.0f, 3.0f, "scenes/Beta", {0, 0.2f, 9}, {12, 3, 8})); },
+         "lies inside the portal \"Portals/PortalSide\""},
+        {"the maple city's landing beside the wrong gate", "MapleCity", [](Dict&) {},
+         "the city teleport's point (0, 0.2, 52) lies nearer the portal \"Portals/PortalGate\" than \"PortalSouth\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string("scenes/") + c.scene;
+        Dict doc = scene_doc(c.scene, c.scene == std::string("GreenCity") ? "PortalWest" : "PortalGate", -68.0f, "scenes/Beta", 0.0f);
+        Dict root = root_of(doc);
+        c.edit(root);
+        std::string error;
+        std::unique_ptr<eng::Node> scene = eng::scene_files::load_text(eng::json::print(doc), path, &error);
+        ASSERT_TRUE(scene) << error;
+        std::vector<std::string> problems;
+        scene_layout::check_teleport_points(*scene, path, problems);
+        if (std::string(c.problem).empty()) {
+            EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+            continue;
+        }
+        ASSERT_FALSE(problems.empty());
+        EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+}
+
 TEST_F(SceneLayoutTest, ANarrowGateIsThinAcrossTheGroundAndLongAlongIt) {
     struct Box {
         glm::vec3 size;
