@@ -124,7 +124,7 @@ void register_scene_types() {
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH, chick_exports);
     eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH, {{"units", T::List}, {"seed", T::Whole}});
     // What every player body gets from the HUD above it.
-    player_hud::set_builders({&action_buttons::register_quick_actions,
+    player_hud::set_builders({&ActionButtons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
                               &player_screens::build_hud});
 }

@@ -185,9 +185,11 @@ void GuiService::set_base_size(glm::vec2 base) {
 }
 
 void GuiService::update_scale() {
+    const glm::vec2 before = canvas_size();
     float fit = 1.0f;
     if (base_size_.x > 0 && base_size_.y > 0) fit = std::min(viewport_px_.x / base_size_.x, viewport_px_.y / base_size_.y);
     ui_scale_ = std::clamp(fit * scale_factor_, 0.1f, 16.0f);
+    if (canvas_size() != before) canvas_resized.emit(canvas_size());
 }
 
 void GuiService::invalidate_layout() {
