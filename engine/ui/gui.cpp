@@ -450,10 +450,9 @@ void GuiService::route_pointer(InputEvent& event, glm::vec2 p, int finger, int b
 
     auto it = presses_.find(finger);
     if (action == RELEASE) {
-        if (it == presses_.end()) {
-            if (Control* t = control_at(p)) bubble(t, event, p);
-            return;
-        }
+        // No control took the press: its release is not theirs either (a joystick finger
+        // lifted over a button goes back to the game view that had its press).
+        if (it == presses_.end()) return;
         Press pr = it->second;
         if (pr.button != button && finger < 0) {
             if (Control* t = pr.target.get()) bubble(t, event, p);

@@ -339,8 +339,13 @@ void ActionButtons::_gui_input(eng::InputEvent& event) {
     if (pi.button != 1) return;
     // A touch and the mouse copy of it are one press: the copy is not a second finger.
     if (event.kind == eng::InputEvent::Kind::MouseButton && static_cast<eng::MouseButtonEvent&>(event).emulated) return;
+    const int finger = pi.touch() ? pi.finger : 0;
+    const bool press = pi.action == eng::ui::PointerInfo::Action::Press;
+    // The release of a finger the panel does not hold (the joystick's, lifted over the panel)
+    // goes on to its owner.
+    if (!press && finger != attack_finger_ && finger != quick_finger_) return;
     accept_event();
-    _handle(pi.touch() ? pi.finger : 0, pi.position, pi.action == eng::ui::PointerInfo::Action::Press);
+    _handle(finger, pi.position, press);
 }
 
 void ActionButtons::_handle(int finger, glm::vec2 local, bool pressed) {

@@ -96,6 +96,9 @@ public:
     /// Forgets every held press and flash: the panel was hidden or stopped taking input
     /// while a finger held a disc, so that finger's release will never arrive here.
     void clear_presses();
+    /// Takes "inventory" and "skill" drags on a quick slot.
+    bool _can_drop_data(glm::vec2 pos, const eng::Var& data) override;
+    void _drop_data(glm::vec2 pos, const eng::Var& data) override;
 
     // ---- state the tests read ----
     bool attack_pressed() const { return attack_finger_ >= 0; }
@@ -109,8 +112,6 @@ protected:
     void _process(double delta) override;
     void _draw(eng::ui::Canvas& canvas) override;
     void _gui_input(eng::InputEvent& event) override;
-    bool _can_drop_data(glm::vec2 pos, const eng::Var& data) override;
-    void _drop_data(glm::vec2 pos, const eng::Var& data) override;
 
 private:
     void _use_quick(int i);

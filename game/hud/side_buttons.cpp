@@ -167,6 +167,9 @@ void SideButtons::_on_release(int pointer) {
 void SideButtons::_gui_input(eng::InputEvent& event) {
     const eng::ui::PointerInfo pi = eng::ui::pointer_of(event);
     if (pi.action == eng::ui::PointerInfo::Action::None) return;
+    const int pointer = pi.touch() ? pi.finger : 0;
+    // The release of a finger that pressed elsewhere (the joystick's) goes on to its owner.
+    if (pi.action == eng::ui::PointerInfo::Action::Release && pointer != pressed_pointer_) return;
     accept_event();
     if (event.kind == eng::InputEvent::Kind::MouseButton && static_cast<eng::MouseButtonEvent&>(event).emulated) return;
     if (pi.action == eng::ui::PointerInfo::Action::Move) {
@@ -179,7 +182,6 @@ void SideButtons::_gui_input(eng::InputEvent& event) {
         return;
     }
     if (!pi.touch() && pi.button != 1) return;
-    const int pointer = pi.touch() ? pi.finger : 0;
     if (pi.action == eng::ui::PointerInfo::Action::Press)
         _on_press(pointer, pi.position);
     else

@@ -28,6 +28,14 @@ constexpr float MINOR_TIMER_MARGIN = 18.0f;
 constexpr float MINOR_TIMER_W = 200.0f;
 constexpr float MINOR_TIMER_H = 26.0f;
 
+/// A widget with its player set before it joins the HUD (its start-up reads the player).
+template <class W>
+std::unique_ptr<W> with_player(Player& player) {
+    auto widget = std::make_unique<W>();
+    widget->player = &player;
+    return widget;
+}
+
 }  // namespace
 
 void build_hud(Player& player) {
@@ -74,15 +82,12 @@ void build_hud(Player& player) {
     player._minor_timer_label = minor;
 
     // The joystick and the camera drag: everything after them lies above and takes presses first.
-    auto* touch = root->add_child(std::make_unique<TouchControls>());
-    touch->player = &player;
+    root->add_child(with_player<TouchControls>(player));
 
-    auto* bars = root->add_child(std::make_unique<HudBars>());
-    bars->player = &player;
+    auto* bars = root->add_child(with_player<HudBars>(player));
     player._hud_bars = bars;
 
-    auto* compass = root->add_child(std::make_unique<HudCompass>());
-    compass->player = &player;
+    auto* compass = root->add_child(with_player<HudCompass>(player));
     player._compass = compass;
 
     root->add_child(std::make_unique<CameraDistanceSlider>());
@@ -104,13 +109,11 @@ void build_hud(Player& player) {
 
     // The screens join here, each hidden with its player set, as their subsystems arrive.
 
-    auto* actions = root->add_child(std::make_unique<ActionButtons>());
-    actions->player = &player;
+    auto* actions = root->add_child(with_player<ActionButtons>(player));
+    actions->apply_external_bindings(player.quick_bindings);
     player._action_buttons = actions;
 
-    auto* side = root->add_child(std::make_unique<SideButtons>());
-    side->player = &player;
-    player._side_buttons = side;
+    player._side_buttons = root->add_child(with_player<SideButtons>(player));
 
     // Drag previews draw above every screen: one layer under the scene root.
     if (eng::Node* scene_root = player.tree() ? player.tree()->current_scene() : nullptr;
