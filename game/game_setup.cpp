@@ -17,6 +17,7 @@
 #include "game/combat/passive_skills.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
+#include "game/effects/arrow.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -106,6 +107,7 @@ void register_scene_types() {
                                                                {"player_name", T::Text},
                                                                {"level", T::Whole},
                                                                {"character_id", T::Text}});
+    eng::scripts::register_class<Arrow>(Arrow::SCRIPT_PATH, {});
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH, {{"character_id", T::Text},
                                                                        {"right", T::Text},
                                                                        {"hat", T::Text}});

@@ -79,11 +79,11 @@ bool droppable_kind(const eng::Var& data) {
 
 namespace {
 
-// PENDING-MERGE: the backpack's and the body's operations arrive with their branches.
+// PENDING-MERGE: the backpack's cooldown query and the quests' action report arrive with it.
 double item_cooldown_left(const Player& p, const std::string& type) { return eng::num(p._item_cooldowns, type, 0.0); }
-void use_item(Player&, int64_t) {}
-void cast(Player&, const std::string&) {}
-void attack(Player& p) { p._attack(); }
+void use_item(Player& p, int64_t slot) { p.use_potion(slot); }
+void cast(Player& p, const std::string& id) { p.cast_skill(id); }
+void attack(Player& p) { p.request_attack(); }
 void report_bind(Player&) {}
 
 }  // namespace

@@ -14,6 +14,7 @@
 // read through the role's operations and written through their setters.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "engine/ui/types.h"
 #include "game/base/combat_unit.h"
 #include "game/base/player_record_source.h"
+#include "game/items/item_collector.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -39,6 +41,7 @@ class Label3D;
 class MeshInstance3D;
 class SceneTreeTimer;
 class Skeleton3D;
+class Timer;
 class Sprite3D;
 class Tween;
 namespace ui {
@@ -49,7 +52,10 @@ class Label;
 
 namespace game {
 
-class Player : public eng::CharacterBody3D, public CombatUnit, public PlayerRecordSource {
+class StorePlugin;
+class TapTapSDK;
+
+class Player : public eng::CharacterBody3D, public CombatUnit, public PlayerRecordSource, public ItemCollector {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
     static constexpr const char* SCENE_PATH = "scenes/Player";
@@ -122,6 +128,22 @@ public:
     static constexpr double LOGIN_GUARD_INTERVAL = 2.0;
     static constexpr double COMPLIANCE_RECHECK_SEC = 60.0;
     static constexpr double LEVEL_UP_EFFECT_HEIGHT = 2.4;
+    /// Delay between a paid cast and its free repeat.
+    static constexpr double SKILL_COMBO_DELAY = 0.4;
+    /// Ground-placed effects whose range is cut to the aim target's distance.
+    static constexpr std::array<std::string_view, 5> LOCK_GROUND_DIST_SCRIPTS = {
+        "scripts/meteor", "scripts/fire_field", "scripts/black_hole", "scripts/greatsword_drop", "scripts/sword_rain"};
+    /// The shield sphere: its size, place and the shield shader's look.
+    static constexpr float SHIELD_SPHERE_RADIUS = 1.5f;
+    static constexpr float SHIELD_SPHERE_HEIGHT = 2.0f;
+    static constexpr float SHIELD_SPHERE_Y = 0.8f;
+    /// The basic attack: the melee box's width and height, the arrow's damage and reach.
+    static constexpr float MELEE_BOX_SIZE = 1.4f;
+    static constexpr float MELEE_BOX_Y = 1.0f;
+    static constexpr uint32_t MELEE_MASK = 6;
+    static constexpr int MELEE_MAX_TARGETS = 16;
+    static constexpr double ARROW_BASE_DAMAGE = 25.0;
+    static constexpr double ARROW_BASE_RANGE = 10.0;
     static constexpr float CAPSULE_RADIUS = 0.35f;
     static constexpr float CAPSULE_HEIGHT = 1.0f;
 
@@ -327,7 +349,8 @@ public:
 
     // ---- rewarded ads and play-time guards ----------------------------------------------------------
     std::string _ad_flow;
-    std::shared_ptr<eng::SceneTreeTimer> _ad_load_timer;
+    /// The one-shot timer that gives up on an ad that does not load (a child of the body).
+    eng::NodeRef<eng::Timer> _ad_load_timer;
     bool _minor_kicked = false;
     bool _warned_15 = false;
     bool _warned_5 = false;
@@ -364,6 +387,19 @@ public:
     /// The entry's starting items, once per body.
     void _grant_initial_items();
     const eng::Dict& get_character() const { return _character; }
+    int64_t get_char_swap_left() const { return char_swap_left; }
+    bool char_swap_ad_is_used() const { return char_swap_ad_used; }
+    /// The ad flow under way is the swap top-up.
+    bool char_swap_ad_loading() const { return _ad_flow == "char_swap"; }
+    /// The one top-up of the swap count: at once with VIP, else by a rewarded ad.
+    void request_char_swap_ad();
+    void _grant_char_swap_ad();
+    /// Redraws the settings screen's swap dialog, when there is one.
+    void _refresh_char_swap_ui();
+    /// Becomes another catalogue hero: look, base stats and growth; everything else stays.
+    bool swap_character(const std::string& new_id);
+    void _rebuild_character_model();
+    void _remount_equipment_models();
 
     // ==== stat totals, critical hits and sets =========================================================
     double _total_stat(std::string_view key) const override;
@@ -404,6 +440,31 @@ public:
     eng::Array learned_passive_ids() const;
     /// Fits an existing loadout to the usable slots and the repository's passives.
     void _normalize_passive_equipped();
+    /// Creates the loadout (every slot empty) when there is none, else fits it.
+    void ensure_passive_loadout();
+    /// The slot holding the skill, or -1.
+    int64_t _passive_slot_index_of(std::string_view skill_id) const;
+    int64_t _first_empty_passive_slot() const;
+    /// Places a learned passive in a slot (an index outside the slots takes the first empty one).
+    bool equip_passive_at(const std::string& skill_id, int64_t index);
+    /// Swaps two slots; the source must hold a passive.
+    bool move_passive_slot(int64_t from, int64_t to);
+    bool unequip_passive_at(int64_t index);
+    void _after_passive_loadout_change();
+    /// One more ad slot (at most PASSIVE_AD_SLOTS), saved.
+    bool unlock_passive_ad_slot();
+    /// One more scroll slot (at most PASSIVE_SCROLL_MAX), saved.
+    bool expand_passive_slot();
+    /// Opens the next ad slot: at once with VIP, else by a rewarded ad.
+    void request_unlock_passive_ad_slot();
+
+    // ==== casting ======================================================================================
+    /// Casts a skill of the repository; true when it happened. A paid cast may refund mana
+    /// and repeat once for free SKILL_COMBO_DELAY later.
+    bool cast_skill(const std::string& skill_id, bool free_cast = false);
+    /// The cast itself: the refusals, the cost, the cooldown and the effect.
+    bool _cast_skill_impl(const std::string& skill_id, bool free_cast);
+    void clear_skill_cooldowns(std::string_view keep) override;
 
     // ==== input, movement and the loops ================================================================
     void _setup_input();
@@ -463,13 +524,75 @@ public:
     void _update_hud() override;
     void _tick_anti_addiction(double delta);
 
-    // ==== shield, stealth, healing and the basic attack's start ============================================
+    // ==== shield, stealth and floating numbers ============================================================
+    void _apply_shield(double amount) override;
+    double _absorb_by_shield(double amount) override;
     void _clear_shield();
+    void _refresh_shield_visual();
+    void _apply_stealth(double duration);
+    /// Ends stealth, with the reason as a toast when it is not empty.
+    void _break_stealth(const std::string& reason = {});
+    bool is_stealthed() const override { return _stealth_timer > 0.0; }
+    double stealth_time_left() const { return _stealth_timer; }
     void _update_stealth_visual();
+    void _spawn_damage_text(double amount, bool is_crit = false, std::string_view first_elem = {});
+    void _spawn_absorb_text(double amount);
+    void _spawn_mana_absorb_text(double amount) override;
+    void _spawn_burn_text(double amount) override;
+    void _spawn_poison_text(double amount) override;
+    void _spawn_heal_text(double amount) override;
+    void _spawn_mana_text(double amount) override;
+
+    // ==== damage intake, drains, death and healing ========================================================
+    void _apply_hit_react(eng::Node* attacker);
+    /// Away from the attacker, flat; the model's facing without one.
+    glm::vec3 _hit_react_dir(eng::Node* attacker) const;
+    /// Hit points up to the maximum; nothing while dead or under forbid heal.
+    void _heal(double amount);
     /// Mana up to the maximum; a throttled gain joins the merged number of the second.
     void _restore_mana(double amount, bool throttled = false);
-    /// One basic attack: the cooldown, the hand, its animation and its sound.
+
+    // ==== basic attack and pickups ===========================================================================
+    /// One basic attack: stealth ends, the cooldown, the hand, its animation and sound, the hit.
     void _attack();
+    /// The attack button's and automatic combat's attack: `_attack` once the cooldown has run
+    /// out, unless the hero is dead or a player screen other than the world map is open.
+    void request_attack();
+    /// The reach automatic combat gives the basic attack: 10 + the range stat for a bow
+    /// with arrows held, else the melee reach (at least 0.8).
+    double auto_basic_attack_range() const;
+    /// The arrows held in both hands together.
+    int64_t _held_arrows() const;
+    /// Hits every enemy in the box in front of the hero.
+    void _do_melee_damage(const std::string& hand);
+    /// Sends one arrow from the hand that holds arrows.
+    void _fire_arrow();
+    bool pickup(const std::string& type_id, int64_t amount, const eng::Dict& stats) override;
+    bool pickup(std::string_view type, int64_t count, const eng::Dict& stats) override;
+    bool pickup(const char* type, int64_t amount = 1, const eng::Dict& stats = {}) {
+        return pickup(std::string(type), amount, stats);
+    }
+    bool _build_pickup(const std::string& type, int64_t amount = 1);
+    /// Whether the player locked the backpack item.
+    static bool _item_locked(const eng::Var& it);
+
+    // ==== rewarded ads and the VIP test ====================================================================
+    /// The `vip` flag or the time capsule's SVIP privilege.
+    bool is_vip_active() const;
+    /// The store facade and the platform plug-in under the scene root, or null.
+    TapTapSDK* _ttsdk() const;
+    StorePlugin* _ttplug() const;
+    void _start_ad_load_timer();
+    void _on_ad_cached(const std::string& space_id);
+    void _on_ad_closed(int code, const std::string& token);
+    void _on_ad_error(int code, const std::string& message);
+    void _on_ad_load_timeout();
+    void _end_ad_flow();
+
+    // ==== time capsule ======================================================================================
+    /// Exchanges two capsule cells; true when something moved.
+    bool capsule_swap(int64_t cap_a, int64_t cap_b);
+    void _refresh_capsule_ui();
 
     // ==== guards, aim lock, sounds and quest hooks =========================================================
     void _tick_login_guard(double delta);
@@ -486,6 +609,16 @@ public:
     eng::Node3D* get_lock_target_node() const;
     double get_lock_out_remaining() const;
     void _update_lock_target(double step);
+    /// Flat direction to the lock target; the model's forward when it stands on the hero.
+    glm::vec3 _lock_aim_dir() const;
+    /// Whom a cast aims at: the lock while lock aiming, else automatic combat's target.
+    eng::Node3D* _skill_aim_target() const;
+    /// Flat direction to the target; the model's facing when it is nearer than 0.1 m.
+    glm::vec3 _aim_dir_to(const eng::Node* target) const;
+    /// Calls `fn` on every summoned battle pet that still exists, in slot order.
+    void _for_each_active_pet(const std::function<void(eng::Node*)>& fn) const;
+    /// Closes every open player screen but the one of the key ("" closes all).
+    void _close_other_panels(std::string_view key);
     void _release_lock_target();
     void release_lock_target();
     void _toggle_inventory();
@@ -500,6 +633,9 @@ public:
     int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1, bool deferred = false);
     /// The tail of every backpack or equipment change.
     void _on_inventory_changed();
+    /// Uses one of the backpack slot's items (potions, the passive slot scroll, the soul
+    /// crystal lamp, skill books); true when it was used and one was taken from the slot.
+    bool use_potion(int64_t slot);
     /// Writes the whole save for the current scene; whether it reached the disk.
     bool save_now();
     /// A player screen other than the world map is open.
@@ -544,6 +680,11 @@ public:
     void _poison_drain(double amount) override;
     void _burn_drain(double amount) override;
     void _die() override;
+    void _end_stealth_by_hit() override;
+    void _on_hit_counted(eng::Node* attacker, double amount) override;
+    void _spawn_shield_absorb_text(double absorbed) override { _spawn_absorb_text(absorbed); }
+    void _on_hp_lost(const HitReport& hit) override;
+    void _on_hit_survived(eng::Node* attacker) override { _apply_hit_react(attacker); }
 
 protected:
     void _ready() override;
@@ -559,6 +700,22 @@ private:
     void mount_slot_model(eng::BoneAttachment3D* point, const std::string& type, int slot_kind);
     /// The backpack's usable slots after a restore, with the ad-unlocked slots they imply.
     void restore_backpack(const eng::Dict& record);
+    /// A rising number over the hero, left in the scene where it appeared.
+    void spawn_floating_text(const std::string& text, int font_size, int outline, glm::vec3 colour, float height,
+                             float rise, double seconds);
+    /// The hand holding arrows ("right", "left"), or "" when neither holds one.
+    std::string arrow_hand() const;
+    /// What the basic attack swings or shoots with: the hand ("right", "left", "both"),
+    /// its kind and its stats.
+    struct AttackHand {
+        std::string hand = "right";
+        W kind = W::NONE;
+        eng::Dict stats;
+    };
+    AttackHand attack_hand() const;
+    /// The shared start of both rewarded-ad flows, from the minors' refusal on; false when refused.
+    bool begin_ad_flow(const std::string& flow, const std::string& space_id, const char* reward_name,
+                       const char* reward_amount, const char* minor_refusal);
 
     double move_speed_ = 4.0;
     double model_y_offset_ = 3.14159265358979323846;
@@ -566,6 +723,8 @@ private:
     eng::Array skill_repo_;
     eng::Var passive_equipped_;
     eng::ConnectionId anim_finished_connection_ = 0;
+    /// An attack whose clip did not start: the attack ends with its cooldown instead.
+    bool attack_without_clip_ = false;
     /// The set bonus of the tiers of the last recount (every stat total reads it).
     mutable eng::Dict set_bonus_cache_;
     mutable bool set_bonus_cached_ = false;

@@ -1,6 +1,7 @@
 // What keeps a session honest and the aim steady: the log-in guard and the way back to
-// the main menu, the aim lock's periodic check, the sound shortcuts, the quest hook of a
-// level-up, and the panel keys, which do nothing while their screens do not exist.
+// the main menu, the aim lock's periodic check and the aim of shots and casts, the sound
+// shortcuts, the quest hook of a level-up, the panel keys (nothing while their screens do
+// not exist) and the rule that one screen closes the others.
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/canvas_layer.h"
+#include "engine/ui/control.h"
 #include "engine/ui/gui.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
@@ -17,6 +19,7 @@
 #include "game/settings/settings.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/player/player.h"
+#include "game/player/player_hud.h"
 
 namespace game {
 
@@ -27,6 +30,59 @@ bool is_valid_target(const eng::Node3D* target) {
     const CombatUnit* unit = combat_unit_of(target);
     return !(unit && (unit->is_dead() || unit->is_stealthed()));
 }
+
+/// The flat unit direction from one place to another; `fallback` when they (nearly) meet.
+glm::vec3 flat_dir(glm::vec3 from, glm::vec3 to, float min_dist_sq, glm::vec3 fallback) {
+    glm::vec3 d = to - from;
+    d.y = 0.0f;
+    return glm::dot(d, d) < min_dist_sq ? fallback : glm::normalize(d);
+}
+
+/// The model's +z axis made flat, or `fallback` without a model or for an upright axis.
+glm::vec3 model_facing(const eng::Node3D* model, glm::vec3 fallback) {
+    if (!model) return fallback;
+    glm::vec3 f = model->global_basis()[2];
+    f.y = 0.0f;
+    return glm::dot(f, f) > 1e-12f ? glm::normalize(f) : fallback;
+}
+
+struct Panel {
+    const char* key;
+    eng::NodeRef<> Player::*screen;
+    bool Player::*open;
+};
+/// Every screen that closes for another, in the order they are closed.
+const std::array<Panel, 29> PANELS = {{
+    {"inventory", &Player::_inv_ui, &Player::_inv_open},
+    {"skill", &Player::_skill_ui, &Player::_skill_open},
+    {"settings", &Player::_settings_ui, &Player::_settings_open},
+    {"auto", &Player::_auto_ui, &Player::_auto_open},
+    {"quest", &Player::_quest_ui, &Player::_quest_open},
+    {"quest_dialog", &Player::_quest_dialog, &Player::_quest_dialog_open},
+    {"shop", &Player::_shop_ui, &Player::_shop_open},
+    {"pet", &Player::_pet_ui, &Player::_pet_open},
+    {"pet_keeper", &Player::_pet_keeper_ui, &Player::_pet_keeper_open},
+    {"city_lord", &Player::_city_lord_ui, &Player::_city_lord_open},
+    {"maple_lord", &Player::_maple_lord_ui, &Player::_maple_lord_open},
+    {"north_waste_lord", &Player::_north_waste_lord_ui, &Player::_north_waste_lord_open},
+    {"frost_lord", &Player::_frost_lord_ui, &Player::_frost_lord_open},
+    {"capsule", &Player::_capsule_ui, &Player::_capsule_open},
+    {"turnin", &Player::_turnin_ui, &Player::_turnin_open},
+    {"daily_dungeon", &Player::_daily_dungeon_ui, &Player::_daily_dungeon_open},
+    {"apprentice", &Player::_apprentice_knight_ui, &Player::_apprentice_knight_open},
+    {"codex", &Player::_codex_ui, &Player::_codex_open},
+    {"world_map", &Player::_world_map_ui, &Player::_world_map_open},
+    {"redeem", &Player::_redeem_ui, &Player::_redeem_open},
+    {"market", &Player::_market_ui, &Player::_market_open},
+    {"forge", &Player::_forge_ui, &Player::_forge_open},
+    {"announce", &Player::_announce_ui, &Player::_announce_open},
+    {"build_bag", &Player::_build_bag_ui, &Player::_build_bag_open},
+    {"world_boss_board", &Player::_world_boss_board_ui, &Player::_world_boss_board_open},
+    {"town", &Player::_town_ui, &Player::_town_open},
+    {"citizen", &Player::_citizen_ui, &Player::_citizen_open},
+    {"siege", &Player::_siege_report_ui, &Player::_siege_report_open},
+    {"pet_detail", &Player::_pet_detail_ui, &Player::_pet_detail_open},
+}};
 
 }  // namespace
 
@@ -113,6 +169,26 @@ void Player::_update_lock_target(double step) {
     if (was_valid) _update_hud();
 }
 
+glm::vec3 Player::_lock_aim_dir() const {
+    const glm::vec3 fallback = model_facing(_model.get(), glm::vec3(0.0f, 0.0f, -1.0f));
+    const eng::Node3D* target = _lock_target.get();
+    return target ? flat_dir(global_position(), target->global_position(), 0.01f, fallback) : fallback;
+}
+
+eng::Node3D* Player::_skill_aim_target() const {
+    if (_lock_aim_enabled() && _lock_target_valid()) return _lock_target.get();
+    if (!auto_combat_enabled) return nullptr;
+    const auto* controller = dynamic_cast<const AutoCombatControl*>(_auto_controller.get());
+    auto* target = controller ? dynamic_cast<eng::Node3D*>(controller->current_target()) : nullptr;
+    return is_valid_target(target) ? target : nullptr;
+}
+
+glm::vec3 Player::_aim_dir_to(const eng::Node* target) const {
+    const glm::vec3 fallback = model_facing(_model.get(), glm::vec3(0.0f, 0.0f, -1.0f));
+    const auto* at = dynamic_cast<const eng::Node3D*>(target);
+    return at ? flat_dir(global_position(), at->global_position(), 0.01f, fallback) : fallback;
+}
+
 void Player::_release_lock_target() {
     _lock_target.reset();
     _lock_out_t = 0.0;
@@ -141,6 +217,17 @@ void Player::toggle_world_map() {
 
 void Player::toggle_build_bag() {
     if (!_build_bag_ui || text_input_active) return;
+}
+
+void Player::_close_other_panels(std::string_view key) {
+    for (const Panel& panel : PANELS) {
+        if (panel.key == key || !(this->*panel.open)) continue;
+        // Hidden without being told: a screen closed this way does nothing of its own.
+        this->*panel.open = false;
+        if (auto* shown = dynamic_cast<eng::ui::Control*>((this->*panel.screen).get())) shown->set_visible(false);
+    }
+    _update_msg_log_visibility();
+    _update_ui_stack();
 }
 
 void Player::_update_ui_stack() {

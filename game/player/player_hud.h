@@ -1,7 +1,8 @@
 #pragma once
 // What the player body asks of the heads-up display it lives with, without knowing the
-// screens: the message log it writes lines to, the status bars it refreshes, and the
-// automatic-combat controller it steers by. The HUD and its widgets are built above the
+// screens: the message log it writes lines to, the status bars it refreshes, the two
+// screens it asks to redraw (the swap dialog, the time capsule), and the automatic-combat
+// controller it steers by. The HUD and its widgets are built above the
 // body (game/hud, game/player_screens); the composition root hands the body the two
 // builders here, and the body finds the built pieces through these roles.
 
@@ -33,6 +34,22 @@ class StatusBarsView {
 public:
     virtual ~StatusBarsView() = default;
     /// Redraws every bar and text from the player.
+    virtual void refresh() = 0;
+};
+
+/// The settings screen's character-swap dialog.
+class CharSwapPopupView {
+public:
+    virtual ~CharSwapPopupView() = default;
+    /// Redraws the swaps left and the ad button's state.
+    virtual void refresh_char_swap_popup() = 0;
+};
+
+/// The time-capsule screen.
+class TimeCapsuleView {
+public:
+    virtual ~TimeCapsuleView() = default;
+    /// Redraws every cell from the capsule.
     virtual void refresh() = 0;
 };
 

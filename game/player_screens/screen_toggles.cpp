@@ -14,30 +14,8 @@ namespace game {
 
 namespace {
 
-struct OwnScreen {
-    std::string_view key;
-    bool Player::*open;
-    eng::NodeRef<> Player::*ui;
-};
-
-constexpr OwnScreen OWN_SCREENS[] = {
-    {"inventory", &Player::_inv_open, &Player::_inv_ui},     {"skill", &Player::_skill_open, &Player::_skill_ui},
-    {"settings", &Player::_settings_open, &Player::_settings_ui}, {"auto", &Player::_auto_open, &Player::_auto_ui},
-    {"quest", &Player::_quest_open, &Player::_quest_ui},      {"pet", &Player::_pet_open, &Player::_pet_ui},
-    {"codex", &Player::_codex_open, &Player::_codex_ui},
-};
-
 void show_screen(eng::Node* screen, bool shown) {
     if (auto* control = dynamic_cast<eng::ui::Control*>(screen)) control->set_visible(shown);
-}
-
-// PENDING-MERGE: the whole exclusivity rule of the backpack's screens table.
-void close_others(Player& p, std::string_view keep) {
-    for (const OwnScreen& s : OWN_SCREENS) {
-        if (s.key == keep || !(p.*s.open)) continue;
-        p.*s.open = false;
-        show_screen((p.*s.ui).get(), false);
-    }
 }
 
 /// The common setter: `quest_action` is reported when the screen opens.
@@ -46,7 +24,7 @@ void set_open(Player& p, std::string_view key, bool Player::*flag, eng::NodeRef<
     eng::Node* screen = (p.*ui).get();
     if (!screen) return;
     if (open) {
-        close_others(p, key);
+        p._close_other_panels(key);
         p.*flag = true;
         show_screen(screen, true);
         if (!p._attacking) p._play("idle");
