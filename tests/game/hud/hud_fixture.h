@@ -41,12 +41,12 @@ protected:
     game::MessageLog* log() const { return dynamic_cast<game::MessageLog*>(p->_msg_log.get()); }
     game::TouchControls* touch() const { return dynamic_cast<game::TouchControls*>(hud_root()->find_child("TouchControls", false)); }
 
-    /// A full-screen stand-in screen, hidden, on the HUD below the action panel.
+    /// A full-screen stand-in screen, hidden, on the HUD below the action panel and the launcher.
     eng::ui::Control* stand_in_screen(eng::NodeRef<> game::Player::*field, const char* name) {
         auto screen = std::make_unique<eng::ui::Control>(name);
         screen->set_full_rect();
         screen->hide();
-        eng::ui::Control* c = hud_root()->add_child(std::move(screen), actions()->get_index());
+        eng::ui::Control* c = hud_root()->add_child(std::move(screen), std::min(actions()->get_index(), side()->get_index()));
         p->*field = c;
         return c;
     }
