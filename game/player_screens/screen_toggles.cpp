@@ -9,6 +9,7 @@
 #include "game/hud/perf_hud.h"
 #include "game/player/player.h"
 #include "game/settings/settings.h"
+#include "game/store_platform/time_capsule.h"
 
 namespace game {
 
@@ -73,8 +74,11 @@ void Player::toggle_auto_combat_settings() {
     toggle(*this, &Player::_auto_open, &Player::_auto_ui, &Player::set_auto_combat_settings_open);
 }
 
-// PENDING-MERGE: the time capsule's shared SVIP flag comes before the player's own VIP.
-std::string Player::vip_frame_tier() const { return vip ? "vip" : ""; }
+// The time capsule's shared SVIP flag comes before the player's own VIP.
+std::string Player::vip_frame_tier() const {
+    if (time_capsule::has_svip()) return "svip";
+    return vip ? "vip" : "";
+}
 
 void Player::refresh_debug_hud() {
     if (auto* overlay = dynamic_cast<PerfHud*>(_perf_hud.get())) overlay->set_enabled(settings::debug_hud());
