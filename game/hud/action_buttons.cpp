@@ -79,12 +79,11 @@ bool droppable_kind(const eng::Var& data) {
 
 namespace {
 
-// PENDING-MERGE: the backpack's cooldown query and the quests' action report arrive with it.
-double item_cooldown_left(const Player& p, const std::string& type) { return eng::num(p._item_cooldowns, type, 0.0); }
+double item_cooldown_left(const Player& p, const std::string& type) { return p.item_cooldown_left(type); }
 void use_item(Player& p, int64_t slot) { p.use_potion(slot); }
 void cast(Player& p, const std::string& id) { p.cast_skill(id); }
 void attack(Player& p) { p.request_attack(); }
-void report_bind(Player&) {}
+void report_bind(Player& p) { p.notify_quest_action("bind_quick"); }
 
 }  // namespace
 
@@ -416,7 +415,7 @@ bool ActionButtons::anything_cooling() const {
         if (kind == "skill" && eng::num(p->_skill_cooldowns, eng::text(b, "id"), 0.0) > COOLING_EPS) return true;
         if (kind == "item") {
             const std::string type = bound_item_type(i);
-            if (!type.empty() && eng::num(p->_item_cooldowns, type, 0.0) > COOLING_EPS) return true;
+            if (!type.empty() && item_cooldown_left(*p, type) > COOLING_EPS) return true;
         }
     }
     return false;

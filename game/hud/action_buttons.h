@@ -14,12 +14,13 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "engine/ui/texture.h"
+#include "game/inventory/player_panels.h"
 
 namespace game {
 
 class Player;
 
-class ActionButtons : public eng::ui::Control {
+class ActionButtons : public eng::ui::Control, public QuickBindingsView {
 public:
     static constexpr const char* NODE_NAME = "ActionButtons";
     static constexpr float ATTACK_RADIUS = 84;
@@ -68,7 +69,7 @@ public:
     /// Places the panel from the screen size and the settings' action offsets.
     void _layout();
     /// Replaces the nine bindings from the player's list (an empty list changes nothing).
-    void apply_external_bindings(const eng::Array& bindings);
+    void apply_external_bindings(const eng::Array& bindings) override;
     /// Creates the input actions `quick_slot_1` … `quick_slot_9` on the digit keys, once.
     static void register_quick_actions();
 

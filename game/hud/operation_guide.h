@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/ui/control.h"
+#include "game/inventory/player_panels.h"
 
 namespace eng {
 class Tween;
@@ -19,7 +20,7 @@ class TextureRect;
 
 namespace game {
 
-class OperationGuide : public eng::ui::Control {
+class OperationGuide : public eng::ui::Control, public OperationGuideView {
 public:
     static constexpr const char* NODE_NAME = "OperationGuide";
     static constexpr const char* LAYER_NAME = "GuideLayer";
@@ -35,11 +36,11 @@ public:
     const char* kind() const override { return "OperationGuide"; }
 
     /// Shows the guide, fading in from transparent (nothing before it is in the tree).
-    void open_panel();
+    void open_panel() override;
     /// Fades out, then hides.
-    void close();
+    void close() override;
     /// Shown and not closing.
-    bool is_open() const { return is_visible() && !closing_; }
+    bool is_open() const override { return is_visible() && !closing_; }
     bool closing() const { return closing_; }
     eng::ui::TextureRect* picture() const { return picture_; }
 

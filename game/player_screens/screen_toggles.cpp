@@ -7,6 +7,7 @@
 
 #include "engine/ui/control.h"
 #include "game/hud/perf_hud.h"
+#include "game/inventory/player_panels.h"
 #include "game/player/player.h"
 #include "game/settings/settings.h"
 #include "game/store_platform/time_capsule.h"
@@ -26,10 +27,11 @@ void set_open(Player& p, std::string_view key, bool Player::*flag, eng::NodeRef<
     if (!screen) return;
     if (open) {
         p._close_other_panels(key);
+        if (auto* panel = dynamic_cast<PlayerPanel*>(screen)) panel->open_panel();
         p.*flag = true;
         show_screen(screen, true);
         if (!p._attacking) p._play("idle");
-        (void)quest_action;  // PENDING-MERGE: reported to the quests
+        if (!quest_action.empty()) p.notify_quest_action(quest_action);
     } else {
         p.*flag = false;
         show_screen(screen, false);
