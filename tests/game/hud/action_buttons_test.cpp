@@ -8,6 +8,8 @@
 #include <numbers>
 #include <set>
 
+#include "engine/ui/texture_rect.h"
+#include "game/items/item_db.h"
 #include "game/settings/settings.h"
 #include "hud_fixture.h"
 
@@ -332,6 +334,104 @@ TEST_F(ActionButtonsTest, ThePanelStaysOnTopOfTheHudWhateverJoinsItLater) {
     p->_death_dialog = dialog;
     step();
     EXPECT_EQ(a->get_index(), dialog->get_index() - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The road of a potion: dragged from a backpack cell onto a quick slot, used by key 1,
+// refused while it cools and while the bag screen is open, and still found after a tidy
+// and a swap.
+class QuickSlotWalk : public testing_support::HudTest {
+protected:
+    eng::ui::Control* cell = nullptr;
+    void SetUp() override {
+        HudTest::SetUp();
+        // A backpack cell as the bag screen's cells drag: the record of slot 2.
+        auto c = std::make_unique<eng::ui::ColorRect>("BagCell", eng::ui::Color(0.2f, 0.2f, 0.2f, 1));
+        c->set_position({200, 200});
+        c->set_size({64, 64});
+        c->drag_data_fn = [this](glm::vec2) -> eng::Var {
+            const eng::Var item = p->inventory[2];
+            if (!item.is_dict()) return nullptr;
+            const eng::Dict d = item.as_dict();
+            return eng::Dict{{"source_kind", "inventory"}, {"source_index", 2}, {"type", eng::text(d, "type")},
+                             {"stats", d.get("stats")}, {"count", d.get("count")}, {"source_hand", ""}};
+        };
+        cell = hud_root()->add_child(std::move(c), side()->get_index());
+        p->inventory[2] = eng::Dict{{"type", "potion"}, {"stats", eng::Dict{{"heal", 30}}}, {"count", 2}, {"locked", false}};
+        step();
+    }
+    int64_t count_at(int64_t slot) const {
+        return p->inventory[slot].is_dict() ? eng::whole(p->inventory[slot].as_dict(), "count") : 0;
+    }
+    /// Key 1 pressed and released over two frames.
+    void key1() {
+        press("quick_slot_1");
+        step();
+        press("quick_slot_1", false);
+        step();
+    }
+};
+
+TEST_F(QuickSlotWalk, APotionDraggedOntoASlotIsUsedByItsKeyAndFollowsItsStack) {
+    ActionButtons* a = actions();
+    const int key1_button = ActionButtons::QUICK_KEY_ORDER[0];
+    // Drag the cell onto the slot of key 1; while it is under way the slots are gold.
+    const glm::vec2 from = ui->centre_of(cell), to = on_panel(a->quick_center(key1_button));
+    ui->mouse_move(from);
+    ui->mouse_button(from, 1, true);
+    ui->mouse_move(from + glm::vec2(30, 0), 1);
+    step();
+    EXPECT_TRUE(a->drag_droppable());
+    ui->mouse_move(to, 1);
+    ui->mouse_button(to, 1, false);
+    step();
+    EXPECT_FALSE(a->drag_droppable());
+    EXPECT_EQ(a->bindings()[key1_button], eng::Var(eng::Dict{{"kind", "item"}, {"slot", 2}, {"type", "potion"}}));
+    EXPECT_EQ(p->quick_bindings[key1_button], a->bindings()[key1_button]);
+
+    p->_hp = 10.0;
+    key1();
+    EXPECT_EQ(count_at(2), 1);
+    EXPECT_GT(p->item_cooldown_left("potion"), 0.0);
+    EXPECT_FALSE(a->_quick_clickable(key1_button));
+    // Again while it cools: nothing is used.
+    key1();
+    EXPECT_EQ(count_at(2), 1);
+    // Cooled, but the bag screen is open: nothing either.
+    stand_in_screen(&game::Player::_inv_ui, "InventoryStandIn");
+    run_for(game::item_db::get_use_cooldown("potion") + 0.1);
+    ASSERT_TRUE(a->_quick_clickable(key1_button));
+    p->set_inventory_open(true);
+    key1();
+    EXPECT_EQ(count_at(2), 1);
+    p->set_inventory_open(false);
+    // A tidy moves the stack to slot 0: the binding follows it there.
+    ASSERT_GE(p->inventory_tidy(), 0);
+    ASSERT_EQ(count_at(0), 1);
+    key1();
+    EXPECT_FALSE(p->inventory[0].is_dict());
+    EXPECT_EQ(eng::whole(a->bindings()[key1_button].as_dict(), "slot"), 0);
+    // The last potion is gone: the slot shows empty at its next drawing.
+    a->queue_redraw();
+    a->canvas();
+    EXPECT_TRUE(a->bindings()[key1_button].is_null());
+}
+
+TEST_F(QuickSlotWalk, ASwapMovesTheBoundStackAndTheKeyUsesItWhereItIsNow) {
+    ActionButtons* a = actions();
+    const int key1_button = ActionButtons::QUICK_KEY_ORDER[0];
+    p->inventory[0] = eng::Dict{{"type", "iron_sword"}, {"stats", eng::Dict()}, {"count", 1}, {"locked", false}};
+    a->_drop_data(a->quick_center(key1_button), eng::Dict{{"source_kind", "inventory"}, {"source_index", 2}});
+    p->inventory_swap(0, 2);
+    ASSERT_EQ(count_at(0), 2);
+    p->_hp = 10.0;
+    key1();
+    EXPECT_EQ(count_at(0), 1);
+    EXPECT_EQ(eng::text(p->inventory[2].as_dict(), "type"), "iron_sword");
+    EXPECT_EQ(eng::whole(p->quick_bindings[key1_button].as_dict(), "slot"), 0);
 }
 
 }  // namespace
