@@ -90,7 +90,7 @@ public:
 
     void refresh() override;
     /// Brings the toggle button in line with the player's switch without telling the player.
-    void refresh_auto_controls();
+    void refresh_auto_controls() override;
     /// The picture the portrait shows: the catalogue's icon of the hero, else the default.
     std::string avatar_icon_path() const;
     /// The picture of a lock target: its codex picture, else the preview of its kit model.

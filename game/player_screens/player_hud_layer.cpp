@@ -123,6 +123,8 @@ void build_hud(Player& player) {
     auto* guide_layer = player.make_child<eng::ui::CanvasLayer>(OperationGuide::LAYER_NAME, OperationGuide::LAYER);
     player._guide_layer = guide_layer;
     player._guide_ui = guide_layer->add_child(std::make_unique<OperationGuide>());
+    // A death closes the guide before anything of the death is shown.
+    player.died.connect([&player] { player.close_operation_guide(); }, &player);
 
     bars->refresh();
 }

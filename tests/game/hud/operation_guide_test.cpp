@@ -63,6 +63,9 @@ TEST_F(OperationGuideTest, ItIsNoScreenAndLeavesAnOpenScreenOpenBeneathIt) {
     p->set_settings_open(false);
     EXPECT_TRUE(guide()->is_open());
     EXPECT_FALSE(p->gameplay_locked());
+    // A death closes it.
+    p->died.emit();
+    EXPECT_FALSE(guide()->is_open());
 }
 
 TEST_F(OperationGuideTest, ItShowsTheShippedPictureAndOpensNothingBeforeItIsInATree) {
