@@ -139,16 +139,17 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     EXPECT_EQ(game_state::get_character_id(), hero);
 
     // The camp on a phone: the quality level's render scale, and a finger in the upper-right
-    // quarter turns the camera (the fixed camera mode is the default).
+    // quarter, clear of the launcher on the right edge, turns the camera (the fixed camera
+    // mode is the default).
     const eng::ViewportSettings& view = tree_->service<eng::RenderService>().root_view;
     EXPECT_FLOAT_EQ(view.render_scale, float(quality_settings::scale_for(settings::quality())));
     const double yaw_before = camp->_fixed_yaw;
-    ui_->touch({1000, 150}, true, 1);
+    ui_->touch({760, 150}, true, 1);
     for (int i = 0; i < 5; ++i) {
-        ui_->touch_drag({1000.0f + 20.0f * float(i + 1), 150}, {20, 0}, 1);
+        ui_->touch_drag({760.0f + 20.0f * float(i + 1), 150}, {20, 0}, 1);
         step();
     }
-    ui_->touch({1100, 150}, false, 1);
+    ui_->touch({860, 150}, false, 1);
     step();
     EXPECT_NEAR(camp->_fixed_yaw, yaw_before - 100 * settings::CAMERA_DRAG_SENS, 1e-6) << "100 px of drag";
 
