@@ -9,6 +9,7 @@
 #include "game/base/mesh_pool.h"
 #include "game/combat/skill_fx.h"
 #include "game/effects/effect_visuals.h"
+#include "game/effects/lasting_effects.h"
 
 namespace game {
 
@@ -62,7 +63,7 @@ void IceWall::_physics_process(double delta) {
     if (!shot_ || finished()) return;
     if (!crumbled_) {
         age_ += delta;
-        if (age_ < duration_) return;
+        if (!lasting_effects::reached(age_, duration_)) return;
         // Melting: passable from this very step.
         crumbled_ = true;
         if (eng::StaticBody3D* b = body_.get()) b->set_collision_layer(0);

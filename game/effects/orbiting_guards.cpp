@@ -12,6 +12,7 @@
 #include "game/combat/skill_fx.h"
 #include "game/combat/skill_targeting.h"
 #include "game/effects/effect_visuals.h"
+#include "game/effects/lasting_effects.h"
 
 namespace game {
 
@@ -69,7 +70,7 @@ void OrbitingGuard::_physics_process(double delta) {
         return;
     }
     age_ += delta;
-    if (age_ >= duration_) {
+    if (lasting_effects::reached(age_, duration_)) {
         finish();
         return;
     }
