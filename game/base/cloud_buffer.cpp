@@ -5,6 +5,8 @@ namespace game::cloud_buffer {
 namespace {
 
 eng::Dict g_memory_save;
+eng::Dict g_memory_capsule;
+bool g_capsule_resolved = false;
 std::optional<bool> g_android_override;
 
 }  // namespace
@@ -24,10 +26,22 @@ eng::Dict get_memory_save() { return is_android() ? g_memory_save : eng::Dict();
 
 void set_memory_save(const eng::Var& record) { g_memory_save = record.is_dict() ? record.as_dict() : eng::Dict(); }
 
+eng::Dict get_memory_capsule() { return is_android() ? g_memory_capsule : eng::Dict(); }
+
+void set_memory_capsule(const eng::Var& capsule) {
+    g_memory_capsule = capsule.is_dict() ? capsule.as_dict() : eng::Dict();
+}
+
+bool capsule_resolved() { return g_capsule_resolved; }
+
+void set_capsule_resolved(bool resolved) { g_capsule_resolved = resolved; }
+
 void set_android_for_tests(std::optional<bool> android) { g_android_override = android; }
 
 void reset() {
     g_memory_save = eng::Dict();
+    g_memory_capsule = eng::Dict();
+    g_capsule_resolved = false;
     g_android_override.reset();
 }
 

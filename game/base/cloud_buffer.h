@@ -1,7 +1,7 @@
 #pragma once
-// The in-memory copy of the save that the Android build keeps for the cloud
-// archive: filled by the cloud download at start and by every save, and there the
-// only source of "is there a save" and of the continue. Desktop builds have none.
+// The in-memory copies of the save and the time capsule that the Android build keeps for
+// the cloud archives: filled by the cloud download at start and by every save, and there
+// the only source of "is there a save" and of the continue. Desktop builds have none.
 
 #include <optional>
 
@@ -18,9 +18,18 @@ eng::Dict get_memory_save();
 /// Keeps the record in memory; anything but a dictionary keeps an empty one.
 void set_memory_save(const eng::Var& record);
 
+/// On Android the in-memory time capsule (not a copy; empty when none); elsewhere empty.
+eng::Dict get_memory_capsule();
+/// Keeps the capsule in memory; anything but a dictionary keeps an empty one.
+void set_memory_capsule(const eng::Var& capsule);
+/// The cloud has answered for the capsule (downloaded, or there is no capsule archive):
+/// the local file no longer counts.
+bool capsule_resolved();
+void set_capsule_resolved(bool resolved);
+
 /// Tests: act as Android (true), as a desktop (false), or as built (nullopt).
 void set_android_for_tests(std::optional<bool> android);
-/// Forgets the in-memory record and the test switch.
+/// Forgets the in-memory records, the capsule flag and the test switch.
 void reset();
 
 }  // namespace game::cloud_buffer

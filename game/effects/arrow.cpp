@@ -14,6 +14,7 @@
 #include "game/effects/bow_effects.h"
 #include "game/effects/effect_visuals.h"
 #include "game/effects/skill_effect_object.h"
+#include "game/npc/stealth_util.h"
 
 namespace game {
 
@@ -75,7 +76,7 @@ void Arrow::_on_body_entered(eng::CollisionObject3D* body) {
     eng::Node* from = shooter_.get();
     CombatUnit* target = combat_unit_of(body);
 
-    if (target && target->is_stealthed()) return;
+    if (stealth_util::is_stealthed(body)) return;
     // The enemy rule alone: a corpse that still stands in the way takes the arrow.
     if (from && !skill_fx::is_enemy_of(from, body)) return;
     if (!target) {

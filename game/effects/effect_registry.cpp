@@ -87,9 +87,10 @@ SkillEffectObject* spawn(std::string_view script, eng::Node* parent, const glm::
     if (!parent || !is_effect_script(script)) return nullptr;
     std::unique_ptr<eng::Node> made = eng::scripts::make(std::string(script), eng::Dict());
     auto* effect = dynamic_cast<SkillEffectObject*>(made.get());
-    if (!effect) return nullptr;
+    eng::Node3D* node = effect ? effect->effect_node() : nullptr;
+    if (!node) return nullptr;
     parent->add_child(std::move(made));
-    effect->effect_node()->set_global_position(position);
+    node->set_global_position(position);
     return effect;
 }
 

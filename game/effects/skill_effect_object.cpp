@@ -16,6 +16,8 @@ void SkillEffectObject::shoot_with_defaults(const glm::vec3& dir, double phys, d
     shoot(dir, phys, magic, d.dist, shooter, d.bounce_count, d.bounce_decay, d.bounce_range, DEFAULT_HIT_MASK);
 }
 
+eng::Node3D* SkillEffectObject::effect_node() { return dynamic_cast<eng::Node3D*>(this); }
+
 eng::Dict effect_entry(std::string_view skill_id) { return skill_db::get_skill_entry(skill_id); }
 
 CameraShaker* camera_shaker_of(const eng::Node* node) {

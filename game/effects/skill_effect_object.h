@@ -63,9 +63,9 @@ public:
                        int64_t bounce_count, double bounce_decay, double bounce_range,
                        uint32_t hit_mask = DEFAULT_HIT_MASK) = 0;
     /// The reach and bounces of this script when a creator gives none.
-    virtual ShotDefaults shot_defaults() const = 0;
-    /// The object as a placed node.
-    virtual eng::Node3D* effect_node() = 0;
+    virtual ShotDefaults shot_defaults() const { return {}; }
+    /// The object as a placed node (null for an object that is no 3D node).
+    virtual eng::Node3D* effect_node();
 
     /// `shoot` with the script's own reach and bounces and the hit mask 6.
     void shoot_with_defaults(const glm::vec3& dir, double phys = 0.0, double magic = 0.0, eng::Node* shooter = nullptr);

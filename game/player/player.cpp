@@ -17,6 +17,7 @@
 #include "game/settings/quality_settings.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_audio.h"
+#include "game/store_platform/store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/taptap_sdk.h"
 
@@ -116,6 +117,12 @@ void Player::_ready() {
     _setup_bone_attachments();
 
     player_hud::build_hud(*this);
+    if (StorePlugin* plugin = _ttplug()) {
+        plugin->onAdCached.connect([this](const std::string& space_id) { _on_ad_cached(space_id); }, this);
+        plugin->onAdClosed.connect([this](int code, const std::string& token) { _on_ad_closed(code, token); }, this);
+        plugin->onAdError.connect([this](int code, const std::string& message) { _on_ad_error(code, message); },
+                                  this);
+    }
 
     if (eng::AnimationPlayer* anim = _anim.get()) {
         _set_looped({"idle", "walk"});
@@ -170,74 +177,6 @@ void Player::_lifecycle_save() {
     save_now();
 }
 
-// ---- character profile ------------------------------------------------------------------------
-
-void Player::apply_character(const eng::Dict& entry) {
-    _character = entry;
-
-    if (entry.has("name")) player_name = eng::text(entry, "name");
-    if (entry.has("level")) level = int(std::max<int64_t>(1, entry.get("level").as_int()));
-
-    if (const eng::Var* model = entry.find("model"); model && model->is_text() && !model->text_ref().empty())
-        _model_path = model->text_ref();
-
-    _base_stats = eng::Dict();
-    if (const eng::Var* base = entry.find("base"); base && base->is_dict()) {
-        for (const auto& [key, value] : base->as_dict()) {
-            const std::string k = key.as_text();
-            const double v = value.as_real();
-            if (k == "attack") base_attack = v;
-            else if (k == "hp") max_hp = v;
-            else if (k == "mana") max_mana = v;
-            else if (k == "melee_range") melee_range = v;
-            else _base_stats.set(k, v);
-        }
-    }
-
-    _growth_override = eng::Dict();
-    if (const eng::Var* growth = entry.find("growth"); growth && growth->is_dict())
-        for (const auto& [key, value] : growth->as_dict()) _growth_override.set(key.as_text(), value.as_real());
-
-    _learned_skills.clear();
-    _birth_random_skills.clear();
-    for (const eng::Var& id : eng::array_of(entry, "skills")) append_unique(_learned_skills, id.as_text());
-
-    const eng::Var* pool_var = entry.find("random_skills");
-    const int64_t max_count = eng::whole(entry, "random_skill_max", 0);
-    if (max_count > 0 && pool_var && pool_var->is_array() && !pool_var->as_array().empty()) {
-        std::vector<eng::Var> pool = pool_var->as_array().duplicate().items();
-        eng::random::shuffle(pool);
-        const int64_t size = int64_t(pool.size());
-        const int64_t lo = std::clamp<int64_t>(eng::whole(entry, "random_skill_min", 0), 0, size);
-        const int64_t hi = std::clamp<int64_t>(max_count, lo, size);
-        const int64_t count = eng::random::randi_range(lo, hi);
-        for (int64_t i = 0; i < count; ++i) {
-            const eng::Var id = pool[size_t(i)].as_text();
-            append_unique(_learned_skills, id);
-            append_unique(_birth_random_skills, id);
-        }
-    }
-
-    _refresh_skill_repo();
-}
-
-void Player::_grant_initial_items() {
-    if (_initial_items_granted || _character.empty()) return;
-    _initial_items_granted = true;
-    for (const eng::Var& item : eng::array_of(_character, "items")) {
-        if (!item.is_dict()) continue;
-        const eng::Dict spec = item.as_dict();
-        const std::string type = eng::text(spec, "type");
-        if (type.empty()) continue;
-        const int64_t count = std::max<int64_t>(1, eng::whole(spec, "count", 1));
-        eng::Dict stats = eng::dict_of(spec, "stats");
-        // The catalogue's entry is shared: the backpack gets its own copy to change.
-        stats = stats.empty() ? item_db::gen_item_stats(type, level) : stats.duplicate(true);
-        _inventory_add(type, stats, count);
-        if (codex_state::is_equipment(type)) codex_state::unlock_equipment(type);
-    }
-}
-
 // ---- pets -------------------------------------------------------------------------------------
 
 eng::Node* Player::_active_pet() {
@@ -250,6 +189,11 @@ eng::Node* Player::_active_pet() {
 void Player::set_active_pet(eng::Node* pet) {
     if (_active_pets.empty()) _active_pets.resize(1);
     _active_pets[0] = eng::NodeRef<>(pet);
+}
+
+void Player::_for_each_active_pet(const std::function<void(eng::Node*)>& fn) const {
+    for (const eng::NodeRef<>& ref : _active_pets)
+        if (eng::Node* pet = ref.get()) fn(pet);
 }
 
 CombatUnit::PetSlots Player::active_pets() const {
@@ -268,35 +212,6 @@ void Player::set_unload_icon_visible(bool visible) {
 
 void Player::set_mana_shield_icon_visible(bool visible) {
     if (eng::Sprite3D* icon = _mana_shield_icon.get()) icon->set_visible(visible);
-}
-
-double Player::take_damage(double amount, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
-    return damage_intake::take_damage(*this, amount, attacker, is_crit, skill_id);
-}
-
-double Player::take_skill_damage(double phys, double magic, eng::Node* attacker, bool is_crit,
-                                 std::string_view skill_id) {
-    return damage_intake::take_skill_damage(*this, phys, magic, attacker, is_crit, skill_id);
-}
-
-void Player::apply_stun(double seconds) {
-    if (_dead) return;
-    _stun_timer = std::max(_stun_timer, seconds);
-    _update_stun_label();
-}
-
-void Player::_poison_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Poison); }
-
-void Player::_burn_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Burn); }
-
-void Player::_die() {
-    if (_dead) return;
-    _dead = true;
-    // The physics step stays off until a revive: a dead body neither moves nor settles.
-    set_physics_process(false);
-    velocity = glm::vec3(0.0f);
-    _update_stun_label();
-    died.emit();
 }
 
 }  // namespace game

@@ -1,56 +1,124 @@
-// The pieces of the player's fighting side that the loops run on their own: the shield's
-// end, mana restored by regeneration and potions, and the start of a basic attack.
+// The player's side of a hit: the intake hooks the shared damage intake calls (stealth
+// ends, the pets hear of it, the shield takes its share, the number, the knock-back),
+// stuns, poison and burn, death, and the two direct restores that potions, lifesteal and
+// regeneration use.
 
 #include <algorithm>
 
-#include "engine/render/mesh_instance.h"
+#include "engine/render/animation_player.h"
 #include "game/base/floating_text.h"
-#include "game/combat/slows.h"
-#include "game/items/item_db.h"
+#include "game/combat/burn.h"
+#include "game/combat/control_effects.h"
+#include "game/combat/damage_intake.h"
+#include "game/combat/poison.h"
+#include "game/combat/skill_visuals.h"
 #include "game/player/player.h"
 
 namespace game {
 
-namespace {
+// ---- the intake hooks ---------------------------------------------------------------------------
 
-struct AttackSound {
-    Player::W kind;
-    const char* event;
-};
-/// The sound of a swing by what the hand holds; anything else sounds like a sword.
-constexpr std::array<AttackSound, 7> ATTACK_SOUNDS = {{
-    {Player::W::SWORD, "atk_sword"},
-    {Player::W::GOLD_SWORD, "atk_sword"},
-    {Player::W::BOW, "atk_bow"},
-    {Player::W::SPEAR, "atk_spear"},
-    {Player::W::STAFF, "atk_staff"},
-    {Player::W::SHIELD, "atk_shield"},
-    {Player::W::GLOVE, "atk_glove"},
-}};
+void Player::_end_stealth_by_hit() { _break_stealth("受到攻击，潜行解除"); }
 
-const char* attack_sound(Player::W kind) {
-    if (kind == Player::W::ARROWS) return "atk_arrow_nock";
-    for (const AttackSound& row : ATTACK_SOUNDS)
-        if (row.kind == kind) return row.event;
-    return "atk_sword";
+void Player::_on_hit_counted(eng::Node* attacker, double amount) {
+    // Pets hear of every hit that got past the mana shield, one the shield swallows included.
+    _for_each_active_pet([attacker, amount](eng::Node* pet) {
+        if (CombatUnit* unit = combat_unit_of(pet)) unit->on_owner_damaged(attacker, amount);
+    });
 }
 
-}  // namespace
-
-void Player::_clear_shield() {
-    _shield = 0.0;
-    _shield_max = 0.0;
-    _shield_timer = 0.0;
-    if (eng::MeshInstance3D* sphere = _shield_visual.get()) sphere->queue_free();
-    _shield_visual.reset();
+void Player::_on_hp_lost(const HitReport& hit) {
+    // What got past the shields, not the loss: an overkill shows more than was left.
+    _spawn_damage_text(hit.remainder, hit.is_crit, hit.element);
     _update_hud();
 }
 
-void Player::_update_stealth_visual() {
-    // How a stealthed hero looks comes with the stealth rules; until then the model stays as it is.
+void Player::_apply_hit_react(eng::Node* attacker) {
+    _knockback_vel = _hit_react_dir(attacker) * float(KNOCKBACK_SPEED);
+    _hit_timer = HIT_RECOVER_TIME;
+}
+
+glm::vec3 Player::_hit_react_dir(eng::Node* attacker) const {
+    if (const auto* from = dynamic_cast<const eng::Node3D*>(attacker)) {
+        glm::vec3 away = global_position() - from->global_position();
+        away.y = 0.0f;
+        if (glm::dot(away, away) >= 0.00001f) return glm::normalize(away);
+    }
+    glm::vec3 facing = _model ? _model->global_basis()[2] : glm::vec3(0.0f, 0.0f, 1.0f);
+    facing.y = 0.0f;
+    return glm::dot(facing, facing) > 1e-12f ? glm::normalize(facing) : glm::vec3(0.0f, 0.0f, 1.0f);
+}
+
+// ---- damage, stun and drains --------------------------------------------------------------------
+
+double Player::take_damage(double amount, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
+    return damage_intake::take_damage(*this, amount, attacker, is_crit, skill_id);
+}
+
+double Player::take_skill_damage(double phys, double magic, eng::Node* attacker, bool is_crit,
+                                 std::string_view skill_id) {
+    return damage_intake::take_skill_damage(*this, phys, magic, attacker, is_crit, skill_id);
+}
+
+void Player::apply_stun(double seconds) {
+    if (_dead) return;
+    _stun_timer = std::max(_stun_timer, seconds);
+    _update_stun_label();
+}
+
+void Player::_poison_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Poison); }
+
+void Player::_burn_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Burn); }
+
+// ---- death --------------------------------------------------------------------------------------
+
+void Player::_die() {
+    if (_dead) return;
+
+    _dead = true;
+
+    _sfx_play("player_death");
+
+    velocity = glm::vec3(0.0f);
+
+    _close_other_panels("");
+
+    if (_anim) _play("die");
+
+    // The physics step stays off until a revive: a dead body neither moves nor settles.
+    set_physics_process(false);
+
+    _update_stun_label();
+
+    poison::clear(this);
+    burn::clear(this);
+    skill_effects::clear_lost(this);
+    skill_effects::clear_mana_shield(this);
+    skill_effects::clear_unload(this);
+    set_mana_shield_icon_visible(false);
+    set_unload_icon_visible(false);
+
+    died.emit();
+}
+
+// ---- healing and mana ---------------------------------------------------------------------------
+
+void Player::_heal(double amount) {
+    // A dead hero stays dead: hit points given now would leave a corpse with health.
+    if (_dead || !(amount > 0.0)) return;
+    if (skill_effects::is_forbid_heal(this)) {
+        skill_effects::blocked_heal_text(this);
+        return;
+    }
+    const double before = _hp;
+    _hp = std::min(_hp + amount, _total_max_hp());
+    const double healed = _hp - before;
+    if (healed > 0.001) _spawn_heal_text(healed);
+    _update_hud();
 }
 
 void Player::_restore_mana(double amount, bool throttled) {
+    if (!(amount > 0.0)) return;
     const double before = _mana;
     _mana = std::min(_mana + amount, _total_max_mana());
     const double gained = _mana - before;
@@ -59,33 +127,6 @@ void Player::_restore_mana(double amount, bool throttled) {
         else _spawn_mana_text(gained);
     }
     _update_hud();
-}
-
-void Player::_attack() {
-    _cooldown = attack_cooldown / skill_effects::total_attack_speed(this);
-
-    // Two bows shoot with both hands; else a main weapon wins, then anything but arrows.
-    std::string hand = "right";
-    W kind = W::NONE;
-    eng::Dict stats;
-    if (equip_right == W::BOW && equip_left == W::BOW) {
-        hand = "both", kind = equip_right, stats = equip_right_stats;
-    } else if (equip_right != W::NONE && item_db::is_main_weapon(equip_right_stats)) {
-        kind = equip_right, stats = equip_right_stats;
-    } else if (equip_left != W::NONE && item_db::is_main_weapon(equip_left_stats)) {
-        hand = "left", kind = equip_left, stats = equip_left_stats;
-    } else if (equip_right != W::NONE && equip_right != W::ARROWS) {
-        kind = equip_right, stats = equip_right_stats;
-    } else if (equip_left != W::NONE && equip_left != W::ARROWS) {
-        hand = "left", kind = equip_left, stats = equip_left_stats;
-    }
-
-    std::string anim_type = item_db::get_equip_anim(eng::text(stats, "type"));
-    if (anim_type.empty()) anim_type = "melee";
-    _play(anim_type == "shoot" ? "holding-" + hand + "-shoot" : "attack-melee-" + hand);
-    _attacking = true;
-
-    _sfx_play(attack_sound(kind));
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // What keeps a session honest and the aim steady: the log-in guard and the way back to
-// the main menu, the aim lock's periodic check, the sound shortcuts, the quest hook of a
-// level-up, and the panel keys, which do nothing while their screens do not exist.
+// the main menu, the aim lock's periodic check and the aim of shots and casts, the sound
+// shortcuts, the quest hook of a level-up and the panel keys (nothing while their screens
+// do not exist).
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@
 #include "game/settings/settings.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/player/player.h"
+#include "game/player/player_hud.h"
 
 namespace game {
 
@@ -24,6 +26,21 @@ bool is_valid_target(const eng::Node3D* target) {
     if (!target) return false;
     const CombatUnit* unit = combat_unit_of(target);
     return !(unit && (unit->is_dead() || unit->is_stealthed()));
+}
+
+/// The flat unit direction from one place to another; `fallback` when they (nearly) meet.
+glm::vec3 flat_dir(glm::vec3 from, glm::vec3 to, float min_dist_sq, glm::vec3 fallback) {
+    glm::vec3 d = to - from;
+    d.y = 0.0f;
+    return glm::dot(d, d) < min_dist_sq ? fallback : glm::normalize(d);
+}
+
+/// The model's +z axis made flat, or `fallback` without a model or for an upright axis.
+glm::vec3 model_facing(const eng::Node3D* model, glm::vec3 fallback) {
+    if (!model) return fallback;
+    glm::vec3 f = model->global_basis()[2];
+    f.y = 0.0f;
+    return glm::dot(f, f) > 1e-12f ? glm::normalize(f) : fallback;
 }
 
 }  // namespace
@@ -109,6 +126,26 @@ void Player::_update_lock_target(double step) {
         _lock_out_t = 0.0;
     }
     if (was_valid) _update_hud();
+}
+
+glm::vec3 Player::_lock_aim_dir() const {
+    const glm::vec3 fallback = model_facing(_model.get(), glm::vec3(0.0f, 0.0f, -1.0f));
+    const eng::Node3D* target = _lock_target.get();
+    return target ? flat_dir(global_position(), target->global_position(), 0.01f, fallback) : fallback;
+}
+
+eng::Node3D* Player::_skill_aim_target() const {
+    if (_lock_aim_enabled() && _lock_target_valid()) return _lock_target.get();
+    if (!auto_combat_enabled) return nullptr;
+    const auto* controller = dynamic_cast<const AutoCombatControl*>(_auto_controller.get());
+    auto* target = controller ? dynamic_cast<eng::Node3D*>(controller->current_target()) : nullptr;
+    return is_valid_target(target) ? target : nullptr;
+}
+
+glm::vec3 Player::_aim_dir_to(const eng::Node* target) const {
+    const glm::vec3 fallback = model_facing(_model.get(), glm::vec3(0.0f, 0.0f, -1.0f));
+    const auto* at = dynamic_cast<const eng::Node3D*>(target);
+    return at ? flat_dir(global_position(), at->global_position(), 0.01f, fallback) : fallback;
 }
 
 void Player::_release_lock_target() {

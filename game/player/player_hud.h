@@ -1,7 +1,8 @@
 #pragma once
 // What the player body asks of the heads-up display it lives with, without knowing the
-// screens: the message log it writes lines to, the status bars it refreshes, and the
-// automatic-combat controller it steers by. The HUD and its widgets are built above the
+// screens: the message log it writes lines to, the status bars it refreshes, the two
+// screens it asks to redraw (the swap dialog, the time capsule), and the automatic-combat
+// controller it steers by. The HUD and its widgets are built above the
 // body (game/hud, game/player_screens); the composition root hands the body the two
 // builders here, and the body finds the built pieces through these roles.
 
@@ -34,6 +35,24 @@ public:
     virtual ~StatusBarsView() = default;
     /// Redraws every bar and text from the player.
     virtual void refresh() = 0;
+    /// Shows the automatic-combat switch as the player's `auto_combat_enabled` says.
+    virtual void refresh_auto_controls() {}
+};
+
+/// The settings screen's character-swap dialog.
+class CharSwapPopupView {
+public:
+    virtual ~CharSwapPopupView() = default;
+    /// Redraws the swaps left and the ad button's state.
+    virtual void refresh_char_swap_popup() = 0;
+};
+
+/// The time-capsule screen.
+class TimeCapsuleView {
+public:
+    virtual ~TimeCapsuleView() = default;
+    /// Redraws every cell from the capsule.
+    virtual void refresh() = 0;
 };
 
 /// What the automatic-combat controller wants of the body in one physics step.
@@ -51,6 +70,8 @@ public:
     virtual void setup(Player* player) = 0;
     /// The body's switch changed.
     virtual void set_enabled(bool enabled) = 0;
+    /// The body's config changed: a patrol walk stops when patrolling is now off.
+    virtual void on_config_changed() {}
     /// Drinks a potion when the thresholds say so (nothing while off).
     virtual void step_consumables() = 0;
     /// The wanted move and facing; all zero while off; none when the controller has no intent.

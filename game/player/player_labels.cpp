@@ -1,16 +1,19 @@
 // What the hero says to the player: the overhead name, hit points, shield and stun
-// countdown with the two status icons, the toast line of the HUD, and the message log's
-// lines.
+// countdown with the two status icons, the combat numbers that rise over it, the toast
+// line of the HUD, and the message log's lines.
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/format.h"
+#include "engine/core/random.h"
 #include "engine/core/tween.h"
 #include "engine/render/label3d.h"
 #include "engine/render/sprite3d.h"
 #include "engine/ui/label.h"
 #include "game/base/hp_display.h"
 #include "game/combat/control_effects.h"
+#include "game/combat/element_system.h"
 #include "game/combat/level_system.h"
 #include "game/combat/skill_visuals.h"
 #include "game/player/player.h"
@@ -30,6 +33,25 @@ constexpr float MANA_SHIELD_ICON_LIFT = 1.1f;
 constexpr float TAIJI_ICON_LIFT = 1.45f;
 constexpr double TOAST_HOLD_SEC = 1.5;
 constexpr double TOAST_FADE_SEC = 0.5;
+/// Combat numbers: 60-pixel text is 0.3 m high, starting up to 0.3 m to either side.
+constexpr float NUMBER_PIXEL_SIZE = 0.005f;
+constexpr double NUMBER_JITTER = 0.3;
+constexpr float NUMBER_RISE = 1.2f;
+constexpr double NUMBER_SECONDS = 0.8;
+
+/// The jitter of a number has a generator of its own, so showing numbers never moves the
+/// game-wide sequence that chance rolls draw from.
+eng::Rng& number_jitter() {
+    static eng::Rng rng;
+    return rng;
+}
+
+/// Keeps a shown number within the range of whole numbers (a non-number shows 0).
+double shown_range(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -9.0e18, 9.0e18); }
+/// The whole part, cut toward zero.
+int64_t whole_part(double v) { return int64_t(std::trunc(shown_range(v))); }
+/// The nearest whole number, halves away from zero.
+int64_t nearest(double v) { return std::llround(shown_range(v)); }
 
 /// A camera-facing text over the body, never hidden behind scenery.
 eng::Label3D* add_overhead_label(eng::Node& body, const char* name, float height, int font_size, int outline,
@@ -130,6 +152,74 @@ void Player::_update_stun_label() {
     } else {
         label->set_visible(false);
     }
+}
+
+// ---- combat numbers -----------------------------------------------------------------------------
+
+void Player::spawn_floating_text(const std::string& text, int font_size, int outline, glm::vec3 colour, float height,
+                                 float rise, double seconds) {
+    eng::Node* parent = this->parent();
+    if (!parent) return;
+    auto* label = parent->make_child<eng::Label3D>("FloatingText");
+    label->text = text;
+    label->font_size = font_size;
+    label->outline_size = outline;
+    label->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
+    label->modulate = glm::vec4(colour, 1.0f);
+    label->pixel_size = NUMBER_PIXEL_SIZE;
+    label->billboard = true;
+    label->no_depth_test = true;
+    label->cast_shadow = eng::ShadowCasting::Off;
+    const float side = float(number_jitter().randf_range(-NUMBER_JITTER, NUMBER_JITTER));
+    label->set_global_position(global_position() + glm::vec3(side, height, 0.0f));
+
+    std::shared_ptr<eng::Tween> tween = label->create_tween();
+    tween->set_parallel(true);
+    const glm::vec3 end = label->position() + glm::vec3(0.0f, rise, 0.0f);
+    tween->tween_property<glm::vec3>([label] { return label->position(); },
+                                     [label](glm::vec3 p) { label->set_position(p); }, end, seconds);
+    tween->tween_property<float>([label] { return label->modulate.a; }, [label](float a) { label->modulate.a = a; },
+                                 0.0f, seconds);
+    tween->chain().tween_callback([label] { label->queue_free(); });
+}
+
+void Player::_spawn_damage_text(double amount, bool is_crit, std::string_view first_elem) {
+    glm::vec3 colour = is_crit ? glm::vec3(1.0f, 0.8f, 0.15f) : glm::vec3(1.0f, 0.35f, 0.35f);
+    // An element's colour wins; a critical hit keeps its prefix and size.
+    if (!first_elem.empty()) colour = element_system::text_color(first_elem);
+    const std::string whole = std::to_string(whole_part(amount));
+    spawn_floating_text(is_crit ? "暴击 " + whole : whole, is_crit ? 100 : 72, 16, colour, 1.5f, NUMBER_RISE,
+                        NUMBER_SECONDS);
+}
+
+void Player::_spawn_absorb_text(double amount) {
+    if (!(amount >= 0.5)) return;
+    spawn_floating_text("护盾 -" + std::to_string(nearest(amount)), 56, 16, {0.45f, 0.95f, 1.0f}, 1.9f, 1.0f, 0.7);
+}
+
+void Player::_spawn_mana_absorb_text(double amount) {
+    spawn_floating_text("盾" + std::to_string(whole_part(amount)), 64, 14, {0.35f, 0.6f, 1.0f}, 1.5f, NUMBER_RISE,
+                        NUMBER_SECONDS);
+}
+
+void Player::_spawn_burn_text(double amount) {
+    spawn_floating_text("灼" + std::to_string(whole_part(amount)), 64, 14, {1.0f, 0.55f, 0.15f}, 1.5f, NUMBER_RISE,
+                        NUMBER_SECONDS);
+}
+
+void Player::_spawn_poison_text(double amount) {
+    spawn_floating_text("毒" + std::to_string(whole_part(amount)), 64, 14, {0.45f, 0.95f, 0.15f}, 1.5f, NUMBER_RISE,
+                        NUMBER_SECONDS);
+}
+
+void Player::_spawn_heal_text(double amount) {
+    spawn_floating_text("+" + std::to_string(nearest(amount)), 72, 16, {0.35f, 1.0f, 0.35f}, 1.5f, NUMBER_RISE,
+                        NUMBER_SECONDS);
+}
+
+void Player::_spawn_mana_text(double amount) {
+    spawn_floating_text("+" + std::to_string(nearest(amount)), 72, 16, {0.35f, 0.55f, 1.0f}, 1.8f, NUMBER_RISE,
+                        NUMBER_SECONDS);
 }
 
 // ---- toasts and message lines -------------------------------------------------------------------

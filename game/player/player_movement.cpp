@@ -238,6 +238,10 @@ void Player::_physics_process(double delta) {
     }
 
     _cooldown = std::max(0.0, _cooldown - delta);
+    if (attack_without_clip_ && _cooldown <= 0.0) {
+        attack_without_clip_ = false;
+        _attacking = false;
+    }
     if (shoot_pressed && _cooldown <= 0.0) _attack();
 
     const glm::vec3 wanted = velocity;

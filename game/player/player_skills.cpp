@@ -1,8 +1,10 @@
 // The skill repository: the skills the player can use now, rebuilt whole from what the
-// hero wears and has learned, and the fit of the passive loadout to it.
+// hero wears and has learned, and the passive loadout: which passives act, in how many
+// slots, opened by ad, VIP and scrolls.
 
 #include <algorithm>
 
+#include "engine/core/format.h"
 #include "game/codex/codex_state.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_db.h"
@@ -93,6 +95,121 @@ void Player::_normalize_passive_equipped() {
         fitted[i] = id;
     }
     passive_equipped_ = fitted;
+}
+
+// ---- the passive loadout ------------------------------------------------------------------------
+
+void Player::ensure_passive_loadout() {
+    if (passive_equipped_.is_array()) {
+        _normalize_passive_equipped();
+        return;
+    }
+    passive_equipped_ = eng::Array();
+    _normalize_passive_equipped();
+    _after_passive_loadout_change();
+}
+
+int64_t Player::_passive_slot_index_of(std::string_view skill_id) const {
+    if (!passive_equipped_.is_array() || skill_id.empty()) return -1;
+    const eng::Array slots = passive_equipped_.as_array();
+    for (int64_t i = 0; i < slots.size(); ++i)
+        if (slots[i].is_text() && slots[i].text_ref() == skill_id) return i;
+    return -1;
+}
+
+int64_t Player::_first_empty_passive_slot() const {
+    if (!passive_equipped_.is_array()) return -1;
+    const eng::Array slots = passive_equipped_.as_array();
+    for (int64_t i = 0; i < slots.size(); ++i)
+        if (!slots[i].is_text() || slots[i].text_ref().empty()) return i;
+    return -1;
+}
+
+bool Player::equip_passive_at(const std::string& skill_id, int64_t index) {
+    if (skill_id.empty() || !learned_passive_ids().has(skill_id)) return false;
+    ensure_passive_loadout();
+    eng::Array slots = passive_equipped_.as_array();
+    const int64_t n = slots.size();
+    int64_t target = index;
+    if (target < 0 || target >= n) {
+        target = _first_empty_passive_slot();
+        if (target < 0) {
+            _show_toast("被动技能格已满");
+            return false;
+        }
+    }
+    const int64_t from = _passive_slot_index_of(skill_id);
+    if (from == target) return false;
+    // The occupant trades places with the newcomer; a newcomer from outside pushes it out.
+    const eng::Var occupant = slots[target];
+    if (from >= 0) slots[from] = occupant.is_text() ? occupant : eng::Var("");
+    slots[target] = skill_id;
+    _after_passive_loadout_change();
+    return true;
+}
+
+bool Player::move_passive_slot(int64_t from, int64_t to) {
+    ensure_passive_loadout();
+    eng::Array slots = passive_equipped_.as_array();
+    const int64_t n = slots.size();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
+    if (!slots[from].is_text() || slots[from].text_ref().empty()) return false;
+    const eng::Var moved = slots[from];
+    slots[from] = slots[to];
+    slots[to] = moved;
+    _after_passive_loadout_change();
+    return true;
+}
+
+bool Player::unequip_passive_at(int64_t index) {
+    ensure_passive_loadout();
+    eng::Array slots = passive_equipped_.as_array();
+    if (index < 0 || index >= slots.size()) return false;
+    if (!slots[index].is_text() || slots[index].text_ref().empty()) return false;
+    slots[index] = "";
+    _after_passive_loadout_change();
+    return true;
+}
+
+void Player::_after_passive_loadout_change() {
+    passive_skills::clear_caches();
+    // Taking off a passive that raised a maximum lowers the value with it; none raises it.
+    _hp = std::min(_hp, _total_max_hp());
+    _mana = std::min(_mana, _total_max_mana());
+    passive_loadout_changed.emit();
+}
+
+bool Player::unlock_passive_ad_slot() {
+    if (passive_ad_unlocked >= PASSIVE_AD_SLOTS) return false;
+    ++passive_ad_unlocked;
+    if (passive_equipped_.is_array()) _normalize_passive_equipped();
+    save_now();
+    passive_loadout_changed.emit();
+    return true;
+}
+
+bool Player::expand_passive_slot() {
+    if (passive_scroll_expand >= PASSIVE_SCROLL_MAX) return false;
+    ++passive_scroll_expand;
+    if (passive_equipped_.is_array()) _normalize_passive_equipped();
+    save_now();
+    passive_loadout_changed.emit();
+    return true;
+}
+
+void Player::request_unlock_passive_ad_slot() {
+    if (passive_locked_slot_count() <= 0) {
+        _show_toast("被动技能格已全部解锁");
+        return;
+    }
+    if (is_vip_active()) {
+        if (unlock_passive_ad_slot())
+            _show_toast(eng::format("VIP 特权：已直接领取被动技能格（%d/%d）", passive_ad_unlocked, PASSIVE_AD_SLOTS));
+        return;
+    }
+    // The unlock placement is shared with the backpack's, whose reward name the ad side may expect.
+    begin_ad_flow("unlock_passive_slot", AD_UNLOCK_SLOT_SPACE_ID(), AD_UNLOCK_SLOT_REWARD_NAME,
+                  AD_UNLOCK_SLOT_REWARD_AMOUNT, "未成年人暂不开放广告解锁");
 }
 
 }  // namespace game

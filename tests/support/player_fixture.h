@@ -28,10 +28,32 @@
 #include "game/game_setup.h"
 #include "game/items/mesh_normals.h"
 #include "game/player/player.h"
+#include "game/player/player_hud.h"
 #include "support/game_data_fixture.h"
 #include "support/reset_run.h"
+#include "support/test_unit.h"
 
 namespace testing_support {
+
+/// A controller of the test's own: it records what the body asked, wants a fixed intent and
+/// fights the target it is given.
+class ScriptedController : public eng::Node, public game::AutoCombatControl {
+public:
+    ScriptedController() : eng::Node("AutoCombat") {}
+    void setup(game::Player*) override {}
+    void set_enabled(bool) override {}
+    void step_consumables() override { ++consumable_steps; }
+    std::optional<game::AutoCombatIntent> step_action(double) override {
+        ++action_steps;
+        return game::AutoCombatIntent{move, face, target.get()};
+    }
+    void manual_override() override { ++overrides; }
+    eng::Node* current_target() const override { return target.get(); }
+    glm::vec3 move{0.0f};
+    glm::vec3 face{0.0f};
+    eng::NodeRef<> target;
+    int consumable_steps = 0, action_steps = 0, overrides = 0;
+};
 
 class PlayerTest : public GameDataTest {
 protected:
@@ -81,6 +103,29 @@ protected:
         game::Player* p = world->add_child(std::move(body));
         p->set_global_position(at);
         return p;
+    }
+
+    /// A fighting unit of the kind standing on the ground at `at`, with a body of 0.35 by 1.8.
+    TestUnit* spawn_unit(UnitKind kind, glm::vec3 at, std::string name = "Unit") {
+        auto* u = world->make_child<TestUnit>(kind, std::move(name));
+        join_kind_groups(*u);
+        u->set_capsule(0.35f, 1.8f);
+        u->set_global_position(at);
+        return u;
+    }
+
+    /// The rising combat numbers standing in the world now, oldest first.
+    std::vector<eng::Label3D*> floating_numbers() const {
+        std::vector<eng::Label3D*> out;
+        for (eng::Node* child : world->children())
+            if (auto* label = dynamic_cast<eng::Label3D*>(child); label && label->name().starts_with("Float"))
+                out.push_back(label);
+        return out;
+    }
+    std::vector<std::string> floating_texts() const {
+        std::vector<std::string> out;
+        for (eng::Label3D* label : floating_numbers()) out.push_back(label->text);
+        return out;
     }
 
     /// One frame of 1/60 s: one physics step and one frame step.

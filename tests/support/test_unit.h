@@ -244,4 +244,30 @@ private:
     }
 };
 
+/// Puts the unit in its kind's groups and on its kind's collision layers (facing +z).
+inline void join_kind_groups(TestUnit& u) {
+    switch (u.kind) {
+        case UnitKind::Player:
+            u.add_to_group("player");
+            u.add_to_group("target");
+            break;
+        case UnitKind::Character:
+        case UnitKind::Pet:
+            u.add_to_group("npc");
+            u.add_to_group("target");
+            u.set_collision_layer(4);
+            u.set_collision_mask(1);
+            break;
+        case UnitKind::Building:
+            u.add_to_group("build");
+            u.set_collision_layer(1);
+            break;
+        case UnitKind::PracticeTarget:
+            u.add_to_group("target");
+            u.set_collision_layer(2);
+            u.set_collision_mask(0);
+            break;
+    }
+}
+
 }  // namespace testing_support

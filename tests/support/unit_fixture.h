@@ -44,28 +44,7 @@ protected:
     /// A unit of the kind at (x, 0, z) in its kind's groups, facing +z.
     TestUnit* spawn(UnitKind kind, float x = 0.0f, float z = 0.0f, std::string name = "Unit") {
         auto* u = scene->make_child<TestUnit>(kind, std::move(name));
-        switch (kind) {
-            case UnitKind::Player:
-                u->add_to_group("player");
-                u->add_to_group("target");
-                break;
-            case UnitKind::Character:
-            case UnitKind::Pet:
-                u->add_to_group("npc");
-                u->add_to_group("target");
-                u->set_collision_layer(4);
-                u->set_collision_mask(1);
-                break;
-            case UnitKind::Building:
-                u->add_to_group("build");
-                u->set_collision_layer(1);
-                break;
-            case UnitKind::PracticeTarget:
-                u->add_to_group("target");
-                u->set_collision_layer(2);
-                u->set_collision_mask(0);
-                break;
-        }
+        join_kind_groups(*u);
         u->set_global_position({x, 0.0f, z});
         return u;
     }

@@ -1,5 +1,5 @@
 // Who each effect object strikes: the shooter's enemies and the practice target, never
-// its friends, pets, citizens, the stealthed or the dead (the two falling strikes hit
+// the shooter itself or its friends, pets, citizens, the stealthed or the dead (the two falling strikes hit
 // every fighting body in reach), and when a flying object ends.
 
 #include <functional>
@@ -127,6 +127,7 @@ TEST_F(Victims, EveryObjectStrikesItsShootersFoesAndPassesOverEveryoneElse) {
                 EXPECT_EQ(out.still_flying, !used_up) << "a projectile is used up by its victim alone";
             }
             EXPECT_TRUE(out.gone_at_end) << "every object ends";
+            EXPECT_EQ(shooter->hp_now, shooter->max_hp) << "the shooter is never struck";
         }
     }
 }

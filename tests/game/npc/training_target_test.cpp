@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/render/label3d.h"
 #include "engine/render/model_instance.h"
@@ -129,14 +130,24 @@ TEST_F(TrainingTargetTest, ItStandsOnThePracticeLayerInTheTargetGroupAsEveryones
     const eng::Aabb bounds = eng::model_bounds(model, eng::BoundsOf::VisibleMeshes);
     EXPECT_NEAR(bounds.size.y * model->scale().y, 1.5f, 0.1f);
 
-    // Every side counts it a foe, and the player's automatic combat spares it as human.
+    // Every side counts it a foe; having no race of its own it reads as human, whom automatic combat spares.
     auto* orc = scene->make_child<testing_support::TestUnit>(testing_support::UnitKind::Character, "Orc");
     orc->add_to_group("npc");
     EXPECT_TRUE(game::skill_fx::is_enemy_of(orc, d));
-    auto* hero = scene->make_child<testing_support::TestUnit>(testing_support::UnitKind::Player, "Hero");
-    hero->add_to_group("player");
-    hero->auto_combat = true;
-    EXPECT_FALSE(hero->is_auto_target_allowed(d));
+    EXPECT_EQ(d->race(), "human");
+}
+
+TEST_F(TrainingTargetTest, AModelThatCannotBeReadIsReportedAndTheDummyStillStands) {
+    use_own_data_root();
+    write_data(TrainingTarget::MODEL_PATH, "not a model");
+    eng::clear_model_cache();
+    eng::log::Capture log;
+    TrainingTarget* d = dummy();
+    eng::clear_model_cache();
+    EXPECT_TRUE(log.contains(std::string("无法加载靶子模型: ") + TrainingTarget::MODEL_PATH, eng::log::Level::Error));
+    EXPECT_NE(d->find_child("Box"), nullptr);
+    EXPECT_DOUBLE_EQ(d->take_skill_damage(10, 5), 15);
+    EXPECT_EQ(d->hp_label()->text, "85");
 }
 
 TEST_F(TrainingTargetTest, PoisonAndBurnMarksCostItNothing) {

@@ -26,23 +26,7 @@ double wrap(double a) {
     return a - PI;
 }
 
-/// A controller of the test's own: it records what the body asked and wants a fixed intent.
-class ScriptedController : public eng::Node, public game::AutoCombatControl {
-public:
-    ScriptedController() : eng::Node("AutoCombat") {}
-    void setup(Player*) override {}
-    void set_enabled(bool) override {}
-    void step_consumables() override { ++consumable_steps; }
-    std::optional<game::AutoCombatIntent> step_action(double) override {
-        ++action_steps;
-        return game::AutoCombatIntent{move, face, nullptr};
-    }
-    void manual_override() override { ++overrides; }
-    eng::Node* current_target() const override { return nullptr; }
-    glm::vec3 move{0.0f};
-    glm::vec3 face{0.0f};
-    int consumable_steps = 0, action_steps = 0, overrides = 0;
-};
+using testing_support::ScriptedController;
 
 class PlayerMovement : public testing_support::PlayerTest {
 protected:

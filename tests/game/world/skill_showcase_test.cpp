@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
@@ -18,18 +19,24 @@ namespace {
 std::vector<std::string> run_showcase(uint64_t seed, int frames) {
     testing_support::reset_run();
     eng::random::seed(seed);
+    // The clock moves with the steps, as on a fast run, so the passives' timed caches repeat too.
+    eng::clock::set_fake_ticks_msec(100000);
     eng::log::Capture log;
     {
         eng::SceneTree tree;
         game::game_setup::install(tree);
         EXPECT_TRUE(tree.change_scene_to_file(game::SkillShowcase::SCENE_PATH));
-        for (int i = 0; i < frames; ++i) tree.step(eng::SceneTree::PHYSICS_DELTA);
+        for (int i = 0; i < frames; ++i) {
+            eng::clock::advance_fake(eng::SceneTree::PHYSICS_DELTA);
+            tree.step(eng::SceneTree::PHYSICS_DELTA);
+        }
         auto* show = dynamic_cast<game::SkillShowcase*>(tree.current_scene());
         EXPECT_NE(show, nullptr);
         if (show) {
             EXPECT_EQ(show->lanes().size(), game::effect_registry::effect_script_paths().size() + 1) << "the arrow's too";
         }
     }
+    eng::clock::use_real_clock();
     std::vector<std::string> lines;
     for (const eng::log::Line& l : log.lines())
         if (l.text.starts_with("[Showcase]")) lines.push_back(l.text);
