@@ -40,6 +40,7 @@
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
+#include "game/town/building_body.h"
 #include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
@@ -140,6 +141,9 @@ void register_scene_types() {
                                                                              {"target_level", T::Whole},
                                                                              {"dummy_hp", T::Number},
                                                                              {"columns", T::Whole}});
+    eng::scripts::register_class<BuildingBody>(BuildingBody::SCRIPT_PATH,
+                                               {{"hp", T::Number}, {"max_hp", T::Number}, {"defense", T::Number},
+                                                {"uid", T::Text}, {"build_type", T::Text}, {"display_name", T::Text}});
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&action_buttons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
