@@ -133,7 +133,7 @@ BENCHMARK(BM_StrikeSquareHitsOnTwentyFour)->Unit(benchmark::kMillisecond);
 /// A lasting effect cast onto 24 characters and stepped for 600 physics steps, again and again.
 void hold_twenty_four(benchmark::State& state, const char* script, const char* skill_id, float ahead) {
     Field field;
-    field.shooter->set_global_position({0, 0, 0});
+    field.shooter->set_global_position({-3, 0, 0});
     for (int i = 0; i < 24; ++i)
         field.crowd.emplace_back(field.spawn({ahead + float(i % 6) * 0.5f - 1.25f, 0, float(i / 6) * 0.6f - 0.9f}));
     field.tree.step(eng::SceneTree::PHYSICS_DELTA);
@@ -145,9 +145,10 @@ void hold_twenty_four(benchmark::State& state, const char* script, const char* s
             if (game::Npc* npc = field.crowd[size_t(i)].get())
                 npc->set_global_position({ahead + float(i % 6) * 0.5f - 1.25f, 0, float(i / 6) * 0.6f - 0.9f});
         state.ResumeTiming();
-        game::SkillEffectObject* effect = game::effect_registry::spawn(script, field.scene, {0.6f, 1.2f, 0});
+        game::SkillEffectObject* effect = game::effect_registry::spawn(script, field.scene, {-2.4f, 1.2f, 0});
         effect->skill_id = skill_id;  // an id the table lacks: every key at its default, 10 s long
-        effect->shoot({1, 0, 0}, 0, 10, 5.0, field.shooter, 0, 1.0, 0.0, 7);
+        // Reach 0 puts the hole at its own 5 m; the player's mask, so the ground takes no place among the 24.
+        effect->shoot({1, 0, 0}, 0, 10, 0.0, field.shooter, 0, 1.0, 0.0, 6);
         for (int step = 0; step < 600; ++step) field.tree.step(eng::SceneTree::PHYSICS_DELTA);
         held += field.count_struck();
         effect->effect_node()->queue_free();
@@ -156,10 +157,10 @@ void hold_twenty_four(benchmark::State& state, const char* script, const char* s
     state.counters["held"] = double(held) / double(std::max<int64_t>(1, state.iterations()));
 }
 
-void BM_BlackHoleHoldingTwentyFour(benchmark::State& state) { hold_twenty_four(state, "scripts/black_hole", "bench_hole", 5.0f); }
+void BM_BlackHoleHoldingTwentyFour(benchmark::State& state) { hold_twenty_four(state, "scripts/black_hole", "bench_hole", 2.0f); }
 BENCHMARK(BM_BlackHoleHoldingTwentyFour)->Unit(benchmark::kMillisecond);
 
-void BM_TornadoHoldingTwentyFour(benchmark::State& state) { hold_twenty_four(state, "scripts/tornado", "bench_tornado", 2.5f); }
+void BM_TornadoHoldingTwentyFour(benchmark::State& state) { hold_twenty_four(state, "scripts/tornado", "bench_tornado", -1.0f); }
 BENCHMARK(BM_TornadoHoldingTwentyFour)->Unit(benchmark::kMillisecond);
 
 void BM_BowSetArrowHits(benchmark::State& state) {
