@@ -84,7 +84,8 @@ bool is_effect_script(std::string_view path) {
 }
 
 SkillEffectObject* spawn(std::string_view script, eng::Node* parent, const glm::vec3& position) {
-    if (!parent || !is_effect_script(script)) return nullptr;
+    // Whatever the path names must be an effect object: any other class is made and dropped unseen.
+    if (!parent || script.empty() || !eng::scripts::has(std::string(script))) return nullptr;
     std::unique_ptr<eng::Node> made = eng::scripts::make(std::string(script), eng::Dict());
     auto* effect = dynamic_cast<SkillEffectObject*>(made.get());
     eng::Node3D* node = effect ? effect->effect_node() : nullptr;

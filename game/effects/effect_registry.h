@@ -27,11 +27,14 @@ namespace effect_registry {
 void register_effect_scripts();
 /// The script paths of the registered effect objects, in the order they were registered.
 std::vector<std::string> effect_script_paths();
-/// Whether the path names a registered effect object.
+/// Whether the path is one of the game's effect objects registered here (what the
+/// showcase and its report count).
 bool is_effect_script(std::string_view path);
 /// A new effect object of the script, added under `parent` and placed at `position`
-/// (a global point), ready for its `skill_id` and `shoot`.
-/// @note Null, with nothing made, for a path that names no effect object or a missing parent.
+/// (a global point), ready for its `skill_id` and `shoot`. Any registered class that is an
+/// effect object will do (tests put their own under a path).
+/// @note Null, with nothing added, for a path that names no effect object (unknown, or a
+///       class of another kind such as the dummy's) or a missing parent.
 SkillEffectObject* spawn(std::string_view script, eng::Node* parent, const glm::vec3& position);
 /// Every `projectile_script` the skill table names, each once, in file order.
 std::vector<std::string> scripts_named_by_skills();

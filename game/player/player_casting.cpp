@@ -126,7 +126,7 @@ bool Player::_cast_skill_impl(const std::string& skill_id, bool free_cast) {
     // `projectile_script` is a key of the effect registry: one that names no effect object spawns nothing.
     const std::string script = eng::text(entry, "projectile_script");
     eng::Node3D* model = _model.get();
-    if (model && parent() && effect_registry::is_effect_script(script)) {
+    if (model && parent() && !script.empty()) {
         glm::vec3 forward = model->global_basis()[2];
         forward.y = 0.0f;
         forward = glm::dot(forward, forward) > 1e-12f ? glm::normalize(forward) : glm::vec3(0.0f, 0.0f, -1.0f);
