@@ -124,6 +124,38 @@ TEST_F(Clones, AMonstersCloneSharesItsRaceAndSideAndFightsThePlayer) {
     EXPECT_FALSE(game::skill_fx::is_enemy_of(c, orc));
 }
 
+TEST_F(Clones, ACloneChoosesItsCloneSkillFirstAndItsCastSummonsOneMore) {
+    game::Player* p = spawn();
+    p->max_mana = 400.0;
+    p->_mana = 400.0;
+    p->_learned_skills.push_back("fireball");
+    p->_learned_skills.push_back("fenshen");
+    p->_refresh_skill_repo();
+    step();
+    Npc* c = clone_of(p, CLONE);
+    ASSERT_NE(c, nullptr);
+    step();
+    ASSERT_GE(c->mana(), 30.0);
+    EXPECT_EQ(c->_pick_ready_skill(), "fenshen") << "the clone skill before the attack skill standing first";
+
+    auto count_clones = [&] {
+        int n = 0;
+        for (eng::Node* child : world->children())
+            if (auto* npc = dynamic_cast<Npc*>(child); npc && npc->_is_clone) ++n;
+        return n;
+    };
+    const int before = count_clones();
+    c->_cast_skill("fenshen");
+    step();
+    EXPECT_EQ(count_clones(), before + 1);
+
+    // Too little mana: the attack skill.
+    Npc* poor = clone_of(p, CLONE);
+    step();
+    poor->set_mana(0.0);
+    EXPECT_NE(poor->_pick_ready_skill(), "fenshen");
+}
+
 TEST_F(Clones, AShortLivedCloneIsGoneAfterItsTimeAndLeavesNothing) {
     game::Player* p = spawn();
     step();
