@@ -32,6 +32,14 @@
 //                {"node": {...a scene-file node...}}
 //   "scatter"    [{"group", "prefix", "as": "obstacle"|"decor", "models", "count", "area", "scale",
 //                  "gap", "lift", "shape"}]: the quotas; a quota that does not fit is an error
+//   "gates"      [{"side": "N"|"E"|"S"|"W", "to": "Snowfield", "at", "arrival", "inward"}]: a shorthand
+//                for a portal named Portal<Side> on that border ("at" from the middle, default the plan's
+//                "gate_at" or 60), a thin gate 12 long, leading to scenes/<to> with a hint from its title.
+//                Its arrival, unless given, lies "inward" (default 4) in from the target's portal that
+//                leads back here, at height 0.2.
+// A region plan holds {"template": {...}, "scenes": [{...}, ...]}: each scene is the template with
+// the scene's own keys over it; the lists "pieces", "keep_clear", "roads" and "scatter" add to the
+// template's instead.
 // Obstacles are static bodies on layer 1 with a collision shape `Col` sized from the model:
 // trees by the reach of their trunk (the lowest tenth of the model), other things by their
 // widest reach, boxes by their footprint.
@@ -61,6 +69,7 @@
 #include "engine/scene/marker3d.h"
 #include "engine/scene/scene_files.h"
 #include "game/game_setup.h"
+#include "game/world/forest_camp.h"
 #include "game/world/scene_check.h"
 #include "game/world/scene_layout.h"
 
@@ -312,10 +321,13 @@ struct Theme {
     double fog_density, sun_energy;
 };
 
-constexpr std::array<Theme, 3> THEMES = {{
+constexpr std::array<Theme, 6> THEMES = {{
     {"forest", {0.55, 0.71, 0.86}, {0.60, 0.66, 0.74}, {0.60, 0.72, 0.84}, {0.33, 0.52, 0.24}, {1.0, 0.95, 0.85}, 0.012, 1.1},
     {"green", {0.58, 0.75, 0.90}, {0.62, 0.68, 0.76}, {0.66, 0.78, 0.88}, {0.42, 0.62, 0.30}, {1.0, 0.96, 0.88}, 0.010, 1.15},
     {"city", {0.60, 0.74, 0.90}, {0.66, 0.68, 0.74}, {0.68, 0.76, 0.86}, {0.47, 0.58, 0.36}, {1.0, 0.96, 0.90}, 0.008, 1.2},
+    {"maple", {0.66, 0.72, 0.86}, {0.70, 0.64, 0.60}, {0.80, 0.70, 0.62}, {0.52, 0.50, 0.26}, {1.0, 0.88, 0.72}, 0.011, 1.1},
+    {"desert", {0.78, 0.76, 0.70}, {0.72, 0.66, 0.58}, {0.84, 0.76, 0.62}, {0.74, 0.62, 0.42}, {1.0, 0.92, 0.78}, 0.009, 1.3},
+    {"frost", {0.74, 0.82, 0.92}, {0.70, 0.76, 0.86}, {0.86, 0.90, 0.96}, {0.88, 0.91, 0.95}, {0.92, 0.95, 1.0}, 0.014, 1.0},
 }};
 
 const Theme& theme_named(const std::string& name) {
@@ -775,6 +787,107 @@ private:
     }
 };
 
+// ---- region plans and gates ---------------------------------------------------------------------------
+
+// A region plan's scenes: the template with each scene's keys over it, its lists added to.
+std::vector<Dict> expand_region(const Dict& region) {
+    static const std::set<std::string> ADDED = {"pieces", "keep_clear", "roads", "scatter"};
+    const Dict base = object(region, "template");
+    std::vector<Dict> out;
+    for (const Var& v : list(region, "scenes")) {
+        if (!v.is_dict()) refuse("a scene of the region is not an object");
+        Dict plan = base.duplicate(true);
+        for (const auto& [key, value] : v.as_dict()) {
+            const std::string k = key.as_text();
+            if (ADDED.count(k) && plan.has(k)) {
+                if (!value.is_array()) refuse("\"" + k + "\" is not a list");
+                Array joined = plan.get(k).as_array();
+                for (const Var& x : value.as_array()) joined.push_back(x.duplicate(true));
+            } else {
+                plan.set(key, value.duplicate(true));
+            }
+        }
+        out.push_back(plan);
+    }
+    return out;
+}
+
+struct Side {
+    const char* letter;
+    const char* name;
+    const char* word;
+    glm::vec3 out;  ///< the border's direction from the middle
+};
+constexpr std::array<Side, 4> SIDES = {{
+    {"N", "PortalNorth", "北", {0, 0, -1}},
+    {"E", "PortalEast", "东", {1, 0, 0}},
+    {"S", "PortalSouth", "南", {0, 0, 1}},
+    {"W", "PortalWest", "西", {-1, 0, 0}},
+}};
+
+const Side& side_named(const std::string& letter) {
+    for (const Side& s : SIDES)
+        if (letter == s.letter) return s;
+    refuse("unknown side \"" + letter + "\" (N, E, S or W)");
+}
+
+std::string plan_path(const Dict& plan) { return text(plan, "path", "scenes/" + text(plan, "scene")); }
+
+// Each gate becomes a portal; the arrival waits for every plan's portals (below).
+void expand_gates(Dict& plan) {
+    if (!plan.has("gates")) return;
+    if (!plan.has("portals")) plan.set("portals", Array());
+    Array portals = plan.get("portals").as_array();
+    const float gate_at = number(plan, "gate_at", 60.0f);
+    for (const Var& v : list(plan, "gates")) {
+        if (!v.is_dict()) refuse("a gate is not an object");
+        const Dict& g = v.as_dict();
+        const Side& side = side_named(text(g, "side"));
+        const std::string to = text(g, "to");
+        if (to.empty()) refuse(std::string("the gate ") + side.letter + " leads nowhere (no \"to\")");
+        const glm::vec3 at = side.out * number(g, "at", gate_at) + glm::vec3(0.0f, 1.5f, 0.0f);
+        const std::string_view title = game::ForestCamp::title_for_scene(to);
+        Dict p;
+        p.set("name", side.name);
+        p.set("position", arr3(at));
+        p.set("box", side.out.x != 0.0f ? arr({1.8, 3, 12}) : arr({12, 3, 1.8}));
+        p.set("target", "scenes/" + to);
+        p.set("hint", std::string(side.word) + "去" + std::string(title.empty() ? std::string_view(to) : title));
+        if (g.has("arrival")) p.set("arrival", arr3(vec3(g, "arrival")));
+        else p.set("inward", number(g, "inward", 4.0f));
+        portals.push_back(p);
+    }
+    plan.erase("gates");
+}
+
+// A portal without an arrival lands inward of the target's portal that leads back here.
+void resolve_arrivals(std::vector<Dict>& plans) {
+    std::map<std::string, const Dict*> by_path;
+    for (const Dict& plan : plans) by_path[plan_path(plan)] = &plan;
+    for (Dict& plan : plans) {
+        const std::string here = plan_path(plan);
+        for (const Var& v : list(plan, "portals")) {
+            if (!v.is_dict()) continue;
+            Dict p = v.as_dict();
+            if (p.has("arrival")) continue;
+            const std::string target = text(p, "target");
+            auto it = by_path.find(target);
+            if (it == by_path.end()) refuse(text(plan, "scene") + ": portal \"" + text(p, "name") + "\": no plan for " + target + " to find the way back in");
+            std::optional<glm::vec3> back;
+            for (const Var& w : list(*it->second, "portals"))
+                if (w.is_dict() && text(w.as_dict(), "target") == here) back = vec3(w.as_dict(), "position");
+            if (!back) refuse(text(plan, "scene") + ": portal \"" + text(p, "name") + "\": no portal of " + target + " leads back; give the arrival");
+            const glm::vec3 flat(back->x, 0.0f, back->z);
+            const glm::vec3 inward = std::abs(flat.x) >= std::abs(flat.z) ? glm::vec3(flat.x > 0 ? -1.0f : 1.0f, 0, 0)
+                                                                            : glm::vec3(0, 0, flat.z > 0 ? -1.0f : 1.0f);
+            glm::vec3 arrival = flat + inward * number(p, "inward", 4.0f);
+            arrival.y = 0.2f;
+            p.set("arrival", arr3(arrival));
+            p.erase("inward");
+        }
+    }
+}
+
 // ---- output -------------------------------------------------------------------------------------------
 
 std::string number_text(double v) {
@@ -879,6 +992,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<Dict> plans;
+    std::vector<std::string> plan_files;  // the file each scene's plan came from, for messages
     for (const fs::path& f : files) {
         std::optional<std::string> t = eng::files::read_file(f.string());
         eng::json::ParseResult parsed = t ? eng::json::parse(*t) : eng::json::ParseResult{};
@@ -886,7 +1000,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gen_scenes: %s: not a JSON object\n", f.string().c_str());
             return 1;
         }
-        plans.push_back(parsed.value.as_dict());
+        try {
+            const Dict plan = parsed.value.as_dict();
+            std::vector<Dict> expanded = plan.has("scenes") ? expand_region(plan) : std::vector<Dict>{plan};
+            for (Dict& p : expanded) {
+                expand_gates(p);
+                plans.push_back(p);
+                plan_files.push_back(f.filename().string() + (plan.has("scenes") ? " (" + text(p, "scene") + ")" : ""));
+            }
+        } catch (const PlanError& e) {
+            std::fprintf(stderr, "gen_scenes: %s: %s\n", f.filename().string().c_str(), e.what.c_str());
+            return 1;
+        }
+    }
+    try {
+        resolve_arrivals(plans);
+    } catch (const PlanError& e) {
+        std::fprintf(stderr, "gen_scenes: %s\n", e.what.c_str());
+        return 1;
     }
 
     // Every arrival a plan's portal sets in another plan's scene is kept clear there.
@@ -910,7 +1041,7 @@ int main(int argc, char** argv) {
             out.push_back({builder.path(), scene_text(doc)});
             generated.insert(builder.path());
         } catch (const PlanError& e) {
-            std::fprintf(stderr, "gen_scenes: %s: %s\n", files[i].filename().string().c_str(), e.what.c_str());
+            std::fprintf(stderr, "gen_scenes: %s: %s\n", plan_files[i].c_str(), e.what.c_str());
             return 1;
         }
     }

@@ -634,7 +634,8 @@ void build_house(ModelData& m, const std::string& p) {
     bool tent = has_any(p, {"tent"});
     uint32_t h = path_hash(p);
     static const glm::vec3 roofs[] = {{0.70f, 0.25f, 0.20f}, {0.25f, 0.35f, 0.60f}, {0.35f, 0.50f, 0.30f}};
-    MaterialPtr roof = mat(roofs[h % 3]);
+    // A house whose file names its roof (the city kits' "-yellow" houses) shows that roof.
+    MaterialPtr roof = mat(has_any(p, {"yellow"}) ? glm::vec3(0.92f, 0.76f, 0.22f) : roofs[h % 3]);
     if (tent) {
         MeshBuilder b;  // a ridge tent: two sloped sides and two gable triangles
         glm::vec3 a0(-1, 0, -1.2f), a1(1, 0, -1.2f), b0(-1, 0, 1.2f), b1(1, 0, 1.2f), r0(0, 1.3f, -1.2f), r1(0, 1.3f, 1.2f);

@@ -17,6 +17,9 @@ namespace {
 eng::Dict g_defs;
 bool g_defs_loaded = false;
 
+// Definitions registered at run time, looked at before the file.
+eng::Dict g_registered;
+
 // quest id -> { state, progress, stage, sub }, in the order the quests were first recorded.
 eng::Dict g_states;
 
@@ -26,6 +29,8 @@ eng::Dict fresh_entry(State state) {
 
 // The file's definition of the quest, when it has one that is an object with content.
 std::optional<eng::Dict> file_def(std::string_view quest_id) {
+    if (const eng::Var* reg = g_registered.find(quest_id); reg && reg->is_dict() && !reg->as_dict().empty())
+        return reg->as_dict();
     const eng::Var def = load_defs().get(eng::Var(quest_id));
     if (!def.is_dict() || def.as_dict().empty()) return std::nullopt;
     return def.as_dict();
@@ -179,6 +184,10 @@ eng::Dict load_defs() {
 
 bool has_quest(std::string_view quest_id) { return file_def(quest_id).has_value(); }
 
+void register_quest(std::string_view quest_id, const eng::Dict& def) {
+    if (!quest_id.empty()) g_registered.set(std::string(quest_id), def);
+}
+
 void set_daily_hunt_target(std::string_view monster_id, std::string_view label) {
     set_objective_target(DAILY_HUNT_ID, monster_id, label);
 }
@@ -188,6 +197,7 @@ void set_daily_forge_target(std::string_view monster_id, std::string_view label)
 }
 
 void forget_defs() {
+    g_registered = eng::Dict();
     g_defs = eng::Dict();
     g_defs_loaded = false;
 }
@@ -224,24 +234,44 @@ void reset_to_none(std::string_view quest_id) { g_states.erase(std::string(quest
 
 namespace {
 
+// Every definition, the registered ones first; a registered id hides the file's.
+template <class F>
+void each_def(F&& fn) {
+    for (const auto& [id, def] : g_registered)
+        if (def.is_dict()) fn(id.as_text(), def.as_dict());
+    for (const auto& [id, def] : load_defs())
+        if (def.is_dict() && !g_registered.has(id)) fn(id.as_text(), def.as_dict());
+}
+
 // Every active quest of the objective kind that `reached` accepts becomes ready.
 template <class Reached>
 eng::Array make_ready(std::string_view kind, Reached&& reached) {
     eng::Array changed;
     if (!any_active()) return changed;
-    for (const auto& [id, def] : load_defs()) {
-        if (!def.is_dict() || state_of(id.as_text()) != State::ACTIVE) continue;
-        const eng::Dict objective = eng::dict_of(def.as_dict(), "objective");
-        if (eng::text(objective, "kind") != kind || !reached(objective)) continue;
+    each_def([&](const std::string& id, const eng::Dict& def) {
+        if (state_of(id) != State::ACTIVE) return;
+        const eng::Dict objective = eng::dict_of(def, "objective");
+        if (eng::text(objective, "kind") != kind || !reached(objective)) return;
         eng::Dict entry = g_states.get(id).as_dict();
         entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
         entry.set("state", int(State::READY));
         changed.push_back(id);
-    }
+    });
     return changed;
 }
 
 }  // namespace
+
+bool accept(std::string_view quest_id) {
+    if (!has_quest(quest_id) || state_of(quest_id) != State::NONE) return false;
+    bool blocked = false;
+    each_def([&](const std::string& id, const eng::Dict& def) {
+        if (eng::text(def, "next") == quest_id && state_of(id) != State::DONE) blocked = true;
+    });
+    if (blocked) return false;
+    g_states.set(std::string(quest_id), fresh_entry(State::ACTIVE));
+    return true;
+}
 
 eng::Array notify_reach_level(int64_t level) {
     return make_ready("reach_level", [level](const eng::Dict& objective) {

@@ -23,8 +23,11 @@ constexpr int64_t PET_CAPACITY_BASE = 24;
 /// @note A file that gives no object logs the error and returns an empty table; the next
 ///       call asks the loader again. A file without `quests` has no quests and no error.
 eng::Dict load_defs();
-/// Whether the quest has a definition (an object that is not empty).
+/// Whether the quest has a definition (an object that is not empty), in the file or
+/// registered at run time.
 bool has_quest(std::string_view quest_id);
+/// Adds a definition at run time (an object); it stands beside the file's until `forget_defs`.
+void register_quest(std::string_view quest_id, const eng::Dict& def);
 /// Writes the monster and its display label into the daily hunt's objective; the quest's
 /// state is left alone. Nothing when the file has no such quest.
 void set_daily_hunt_target(std::string_view monster_id, std::string_view label);
@@ -52,9 +55,14 @@ void reset_to_none(std::string_view quest_id);
 /// The player reached `level`: every active quest whose objective is "reach_level" at that
 /// level or below becomes ready to hand in. The ids changed, in the file's order.
 eng::Array notify_reach_level(int64_t level);
+/// Takes the quest on: it becomes active with no progress. False, and nothing changes, when
+/// the quest has no definition, is not NONE, or follows a quest (one whose `next` names it)
+/// that is not done.
+bool accept(std::string_view quest_id);
 /// A character of the type reached `level`: every active quest whose objective is
 /// "npc_reach_level" for that type (`npc`) at that level or below becomes ready to hand
-/// in. The ids changed, in the file's order; an empty type id changes nothing.
+/// in. The ids changed (the registered quests first, then the file's order); an empty type
+/// id changes nothing.
 eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level);
 /// Forgets the quest's state and accepts it again: active, no progress.
 /// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.

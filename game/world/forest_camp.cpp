@@ -139,8 +139,10 @@ void ForestCamp::_ready() {
         apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
         citizen_team::spawn_if_teamed(this, _player.get());
     }
-    // 9 to 12 (the outskirts' time capsule and dungeon entrance, the tutorial) come with
-    // the residents and the dungeon.
+    // 9, 10 (the outskirts' time capsule and dungeon entrance) come with the dungeon.
+    // 11, 12.
+    _maybe_start_naming();
+    _maybe_show_operation_guide();
     // 13.
     if (eng::Node3D* player = _player.get()) {
         eng::NodeRef<eng::Node3D> ref(player);

@@ -23,8 +23,10 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/node.h"
+#include "engine/core/signal.h"
 #include "engine/core/var.h"
 #include "engine/scene/node3d.h"
+#include "game/quests/quest_giver.h"
 #include "game/town/build_placer.h"
 #include "game/world/camera_occluder.h"
 #include "game/world/spawn_tables.h"
@@ -35,7 +37,7 @@ class Camera3D;
 
 namespace game {
 
-class ForestCamp : public eng::Node3D {
+class ForestCamp : public eng::Node3D, public TouchHost {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/forest_camp";
     static constexpr const char* PLAYER_SCENE = "scenes/Player";
@@ -53,6 +55,75 @@ public:
 
     /// The character types whose bodies take the ghost variant of the character body.
     static constexpr std::array<std::string_view, 1> GHOST_SCRIPT_TYPES = {"ghost_wizard"};
+
+    // ---- camp and city residents ------------------------------------------------------------------
+    static constexpr std::string_view HUNTER_TYPE = "hunter";
+    static constexpr int HUNTER_LEVEL = 50;
+    static constexpr glm::vec3 HUNTER_POS{0.0f, 0.0f, -5.5f};
+    static constexpr std::string_view MENTOR_TYPE = "training_mentor";
+    static constexpr int MENTOR_LEVEL = 50;
+    static constexpr glm::vec3 MENTOR_POS{4.0f, 0.0f, -4.0f};
+    static constexpr double MENTOR_PATROL_RADIUS = 2.5;
+    static constexpr std::string_view APPRENTICE_KNIGHT_TYPE = "apprentice_knight";
+    static constexpr int APPRENTICE_KNIGHT_LEVEL = 4;
+    static constexpr glm::vec3 APPRENTICE_KNIGHT_POS{0.0f, 0.0f, 12.0f};
+    static constexpr double APPRENTICE_KNIGHT_PATROL_RADIUS = 2.0;
+    static constexpr std::string_view PET_KEEPER_TYPE = "pet_keeper";
+    static constexpr glm::vec3 PET_KEEPER_POS{2.5f, 0.0f, 35.0f};
+    static constexpr double PET_KEEPER_PATROL_RADIUS = 2.5;
+    static constexpr std::string_view AUCTIONEER_TYPE = "auctioneer";
+    static constexpr glm::vec3 AUCTIONEER_POS{-2.5f, 0.0f, 32.0f};
+    static constexpr double AUCTIONEER_PATROL_RADIUS = 2.0;
+    static constexpr std::string_view BLACKSMITH_TYPE = "blacksmith";
+    static constexpr glm::vec3 BLACKSMITH_POS{-8.5f, 0.0f, -13.5f};
+    static constexpr double BLACKSMITH_PATROL_RADIUS = 1.5;
+    static constexpr std::string_view GREEN_CITY_LORD_TYPE = "green_city_lord";
+    static constexpr glm::vec3 GREEN_CITY_LORD_POS{12.5f, 0.0f, -48.0f};
+    static constexpr double GREEN_CITY_LORD_PATROL_RADIUS = 2.5;
+    static constexpr std::string_view WEST_GATE_GUARD_AA = "west_gate_guard_aa";
+    static constexpr std::string_view WEST_GATE_GUARD_BB = "west_gate_guard_bb";
+    static constexpr int WEST_GATE_GUARD_LEVEL = 199;
+    static constexpr glm::vec3 WEST_GATE_AA_POS{55.0f, 0.0f, 3.0f};
+    static constexpr glm::vec3 WEST_GATE_BB_POS{55.0f, 0.0f, -3.0f};
+    static constexpr double WEST_GATE_GUARD_FACING = 3.14159265358979323846 * 0.5;
+    static constexpr double WEST_GATE_GUARD_PATROL_RADIUS = 2.5;
+    static constexpr std::string_view MAPLE_CITY_LORD_TYPE = "maple_city_lord";
+    static constexpr glm::vec3 MAPLE_CITY_LORD_POS{0.0f, 0.0f, -6.5f};
+    static constexpr double MAPLE_CITY_LORD_PATROL_RADIUS = 2.0;
+    static constexpr std::string_view GHOST_WIZARD_TYPE = "ghost_wizard";
+    static constexpr glm::vec3 GHOST_WIZARD_POS{5.0f, 0.0f, -3.0f};
+    static constexpr double GHOST_WIZARD_PATROL_RADIUS = 2.0;
+    static constexpr std::string_view NORTH_WASTE_CITY_LORD_TYPE = "north_waste_city_lord";
+    static constexpr glm::vec3 NORTH_WASTE_CITY_LORD_POS{40.0f, 0.0f, -30.0f};
+    static constexpr double NORTH_WASTE_CITY_LORD_PATROL_RADIUS = 2.0;
+    static constexpr std::string_view FROST_CITY_LORD_TYPE = "frost_city_lord";
+    static constexpr glm::vec3 FROST_CITY_LORD_POS{-40.0f, 0.0f, 50.0f};
+    static constexpr double FROST_CITY_LORD_PATROL_RADIUS = 2.0;
+    /// The quest that opens the tutorial, and the hunter's tutorial chain in order.
+    static constexpr std::string_view NAMING_QUEST_ID = "hunter_naming";
+    static constexpr std::array<std::string_view, 4> TUTORIAL_CHAIN = {"hunter_naming", "hunter_talent", "hunter_quickbar",
+                                                                       "hunter_settings"};
+    /// Where each resident stands, by scene (the gatekeeper stands with the dungeon entrance).
+    struct Resident {
+        std::string_view scene;
+        std::string_view type;
+        glm::vec3 pos;
+    };
+    static constexpr std::array<Resident, 13> RESIDENTS = {{
+        {"ForestCamp", HUNTER_TYPE, HUNTER_POS},
+        {"ForestCamp", MENTOR_TYPE, MENTOR_POS},
+        {"ForestCamp", APPRENTICE_KNIGHT_TYPE, APPRENTICE_KNIGHT_POS},
+        {"GreenCity", PET_KEEPER_TYPE, PET_KEEPER_POS},
+        {"GreenCity", AUCTIONEER_TYPE, AUCTIONEER_POS},
+        {"GreenCity", BLACKSMITH_TYPE, BLACKSMITH_POS},
+        {"GreenCity", GREEN_CITY_LORD_TYPE, GREEN_CITY_LORD_POS},
+        {"GreenOutskirts", WEST_GATE_GUARD_AA, WEST_GATE_AA_POS},
+        {"GreenOutskirts", WEST_GATE_GUARD_BB, WEST_GATE_BB_POS},
+        {"MapleCity", MAPLE_CITY_LORD_TYPE, MAPLE_CITY_LORD_POS},
+        {"MapleCity", GHOST_WIZARD_TYPE, GHOST_WIZARD_POS},
+        {"NorthWasteCity", NORTH_WASTE_CITY_LORD_TYPE, NORTH_WASTE_CITY_LORD_POS},
+        {"FrostCity", FROST_CITY_LORD_TYPE, FROST_CITY_LORD_POS},
+    }};
 
     /// The title shown by the scene-name label for each outdoor scene, by root name.
     struct SceneTitle {
@@ -94,6 +165,10 @@ public:
     double _shake_strength = 0.0;
     CameraOccluder _occluder_fade;
     bool _tutorial_new_game = false;
+    /// Said when the deferred tutorial calls ask the player: the quest topic (quest id, key)
+    /// and the operation guide.
+    eng::Signal<std::string, std::string> quest_topic_asked;
+    eng::Signal<> operation_guide_asked;
     /// The deep forest's cell; empty in every other outdoor scene.
     std::string cell_id;
 
@@ -137,6 +212,35 @@ public:
     virtual void _spawn_npcs();
     void _spawn_camp_npcs();
     void _spawn_outskirts_npcs();
+    void _spawn_city_npcs();
+    void _spawn_maple_city_npcs();
+    void _spawn_north_waste_city_npcs();
+    void _spawn_frost_city_npcs();
+    void _spawn_gate_guard(std::string_view type_id, const glm::vec3& pos);
+
+    // ---- touch triggers and the tutorial -------------------------------------------------------------
+    void _attach_quest_giver(eng::Node3D* npc, std::string_view giver_id);
+    void _attach_keeper_interact(eng::Node3D* npc);
+    void _attach_auctioneer_interact(eng::Node3D* npc);
+    void _attach_blacksmith_interact(eng::Node3D* npc);
+    void _attach_city_lord_interact(eng::Node3D* npc);
+    void _attach_maple_city_lord_interact(eng::Node3D* npc);
+    void _attach_north_waste_city_lord_interact(eng::Node3D* npc);
+    void _attach_frost_city_lord_interact(eng::Node3D* npc);
+    void _attach_mentor_interact(eng::Node3D* npc);
+    /// Starts the naming quest and its dialog on a new game in the camp.
+    void _maybe_start_naming();
+    /// Asks the player, at the end of the frame, for the hunter's dialog on one quest topic.
+    void _pop_tutorial(std::string_view quest_id, std::string_view key);
+    /// Opens the operation guide on a new game, in any scene.
+    void _maybe_show_operation_guide();
+
+    // ---- what the touch triggers ask of the scene -----------------------------------------------------
+    bool touch_panel_open(const eng::Node* player) const override;
+    bool touch_fighting(const eng::Node* player) const override;
+    bool touch_idle(const eng::Node* npc) const override;
+    void touch_hold_patrol(eng::Node* npc, bool hold) override;
+    Opened touch_open(eng::Node* player, TouchScreen screen, eng::Node* npc, const std::string& giver_id) override;
     void _spawn_edge_slimes();
     void _spawn_edge_chickens();
     void _spawn_edge_pigeons();
@@ -196,6 +300,9 @@ protected:
     void _apply_camera_shake(double delta);
 
 private:
+    /// The animals of the camp and of the outskirts (animals and elites), with their refill timers.
+    void _spawn_camp_animals();
+    void _spawn_outskirts_animals();
     /// A repeating timer under the root that runs `tick` every `period` seconds.
     void start_refill_timer(double period, std::function<void()> tick);
     /// One spawn of a bucket's population: a type, a point, the routine, the bucket.

@@ -77,18 +77,21 @@ void ForestCamp::_spawn_npcs() {
     if (scene == "MaplePath") return _spawn_maple_path_monsters();
     if (north_waste_scene(scene)) return _spawn_nw_scene(scene);
     if (frost_scene(scene)) return _spawn_frost_scene(scene);
-    // The cities (GreenCity, MapleCity, NorthWasteCity, FrostCity) hold residents only, and
-    // the empty plots nothing.
+    // The cities hold residents only, and the empty plots nothing.
+    if (scene == "GreenCity") return _spawn_city_npcs();
+    if (scene == "MapleCity") return _spawn_maple_city_npcs();
+    if (scene == "NorthWasteCity") return _spawn_north_waste_city_npcs();
+    if (scene == "FrostCity") return _spawn_frost_city_npcs();
 }
 
-// The camp's residents come with their own spawner; the animals are the spawner's tail.
-void ForestCamp::_spawn_camp_npcs() {
+// The tail of the camp's resident spawner.
+void ForestCamp::_spawn_camp_animals() {
     for (int i = 0; i < CAMP_PET_MAX; ++i) _spawn_camp_pet();
     start_refill_timer(CAMP_PET_PERIOD, [this] { _replenish_camp_pets(); });
 }
 
-// The two west gate guards come first, with the residents.
-void ForestCamp::_spawn_outskirts_npcs() {
+// The tail of the outskirts' spawner, after the two west gate guards.
+void ForestCamp::_spawn_outskirts_animals() {
     for (int i = 0; i < OUTSKIRTS_PET_MAX; ++i) _spawn_outskirts_pet();
     for (int i = 0; i < OUTSKIRTS_ELITE_MAX; ++i) _spawn_outskirts_elite();
     start_refill_timer(OUTSKIRTS_PET_PERIOD, [this] { _replenish_outskirts_pets(); });

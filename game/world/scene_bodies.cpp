@@ -1,5 +1,6 @@
 #include "game/world/scene_bodies.h"
 
+#include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
 #include "game/npc/ghost_npc.h"
@@ -59,6 +60,26 @@ void toggle_world_map(eng::Node* player) {
 // The board screen comes with the world events; until then no player has one to open.
 bool show_world_boss_board(eng::Node*, const std::string&, const std::string&) { return false; }
 
+bool fighting(const eng::Node* player) {
+    auto* p = dynamic_cast<const Player*>(player);
+    if (!p) return false;
+    if (p->_attacking || p->_lock_target_valid()) return true;
+    const eng::SceneTree* tree = p->tree();
+    if (!tree) return false;
+    for (const eng::Node* n : tree->get_nodes_in_group("npc"))
+        if (auto* npc = dynamic_cast<const Npc*>(n); npc && !npc->is_dead() && npc->_target.get() == player) return true;
+    return false;
+}
+
+// The quest dialog, the shops and the service screens come with the player's screens.
+Opened show_screen(eng::Node*, TouchScreen, eng::Node*, const std::string&) { return Opened::NO; }
+
+bool show_quest_topic(eng::Node*, eng::Node*, const std::string&, const std::string&, const std::string&) { return false; }
+
+bool offers_operation_guide(const eng::Node*) { return false; }
+
+void show_operation_guide(eng::Node*) {}
+
 // ---- characters ------------------------------------------------------------------------------
 
 std::unique_ptr<eng::Node3D> ghost_variant(std::unique_ptr<eng::Node3D> body) {
@@ -88,6 +109,47 @@ void set_patrol_home(eng::Node* body, const glm::vec3& home) {
 
 void link_player(eng::Node* body, eng::Node* player) {
     if (auto* npc = dynamic_cast<Npc*>(body)) npc->set_player(player);
+}
+
+int64_t level_of(const eng::Node* body) {
+    auto* npc = dynamic_cast<const Npc*>(body);
+    return npc ? npc->level : 0;
+}
+
+void set_patrol_radius(eng::Node* body, double radius) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->patrol_radius = radius;
+}
+
+void set_body_yaw(eng::Node* body, double yaw) {
+    auto* n = dynamic_cast<eng::Node3D*>(body);
+    if (!n) return;
+    glm::vec3 r = n->rotation();
+    r.y = float(yaw);
+    n->set_rotation(r);
+}
+
+bool set_model_yaw(eng::Node* body, double yaw) {
+    auto* npc = dynamic_cast<Npc*>(body);
+    eng::Node3D* model = npc ? npc->facing_model() : nullptr;
+    if (!model) return false;
+    glm::vec3 r = model->rotation();
+    r.y = float(yaw);
+    model->set_rotation(r);
+    return true;
+}
+
+double model_y_offset(const eng::Node* body) {
+    const CombatUnit* unit = combat_unit_of(body);
+    return unit ? unit->model_y_offset() : 0.0;
+}
+
+bool is_idle(const eng::Node* body) {
+    auto* npc = dynamic_cast<const Npc*>(body);
+    return npc && npc->_state == Npc::S::IDLE;
+}
+
+void hold_patrol(eng::Node* body, bool hold) {
+    if (auto* npc = dynamic_cast<Npc*>(body)) npc->set_patrol_hold(hold);
 }
 
 bool answers_despawn(const eng::Node* body) { return dynamic_cast<const Npc*>(body) != nullptr; }

@@ -14,6 +14,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/var.h"
+#include "game/quests/quest_giver.h"
 
 namespace eng {
 class Node3D;
@@ -42,6 +43,18 @@ void toggle_world_map(eng::Node* player);
 /// Opens the world-boss board; false when the player has no such screen.
 bool show_world_boss_board(eng::Node* player, const std::string& region_id, const std::string& board_title);
 
+/// The player is attacking, holds a valid aim lock, or is the target of a character.
+bool fighting(const eng::Node* player);
+/// Asks the player to open a screen for a character; every screen answers "not opened"
+/// until the player's screens come.
+Opened show_screen(eng::Node* player, TouchScreen screen, eng::Node* npc, const std::string& giver_id);
+/// Opens the quest dialog of the giver on one quest topic; false when it did not open.
+bool show_quest_topic(eng::Node* player, eng::Node* npc, const std::string& giver_id, const std::string& quest_id,
+                      const std::string& key);
+/// Whether the player has the operation guide, and opening it.
+bool offers_operation_guide(const eng::Node* player);
+void show_operation_guide(eng::Node* player);
+
 // ---- characters ------------------------------------------------------------------------------
 /// The same body with the ghost variant of the character body (equipment on fixed anchors).
 std::unique_ptr<eng::Node3D> ghost_variant(std::unique_ptr<eng::Node3D> body);
@@ -49,6 +62,17 @@ std::unique_ptr<eng::Node3D> ghost_variant(std::unique_ptr<eng::Node3D> body);
 void configure_character(eng::Node* body, std::string_view type_id, int lv_min, int lv_max);
 void set_patrol_home(eng::Node* body, const glm::vec3& home);
 void link_player(eng::Node* body, eng::Node* player);
+/// A character's level (0 for anything else).
+int64_t level_of(const eng::Node* body);
+void set_patrol_radius(eng::Node* body, double radius);
+/// Turns the body itself to `yaw`, its model keeping the yaw it was built with.
+void set_body_yaw(eng::Node* body, double yaw);
+/// Turns the character's model to `yaw` (false when it has no model); its `model_y_offset`.
+bool set_model_yaw(eng::Node* body, double yaw);
+double model_y_offset(const eng::Node* body);
+/// The character stands idle; holding its patrol keeps it where it is.
+bool is_idle(const eng::Node* body);
+void hold_patrol(eng::Node* body, bool hold);
 /// Whether the body is a character that answers `despawn` (the player never does).
 bool answers_despawn(const eng::Node* body);
 /// Removes a character silently: no drops, experience or death handling. A character that

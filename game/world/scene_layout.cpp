@@ -9,6 +9,8 @@
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
 #include "engine/scene/marker3d.h"
+#include "engine/scene/scene_files.h"
+#include "game/world/announcement_board.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_portal.h"
 
@@ -50,14 +52,14 @@ bool untransformed(const eng::Node3D& n) {
 
 }  // namespace
 
-const std::array<PortalLink, 38> PORTAL_LINKS = {{
+const std::array<PortalLink, 117> PORTAL_LINKS = {{
     {"ForestCamp", "PortalNorth", "scenes/ForestDeep", OPEN, false},
     {"ForestCamp", "PortalEast", "scenes/ForestEdge", {-35.0f, 0.2f, -27.0f}, true},
-    {"ForestCamp", "PortalWest", "", OPEN, false},
+    {"ForestCamp", "PortalWest", "scenes/GreenEmpty", {56.0f, 0.2f, 0.0f}, true},
     {"ForestEdge", "PortalBack", "scenes/ForestCamp", {63.5f, 0.2f, 0.0f}, true},
     {"ForestEdge", "PortalEast", "scenes/GreenOutskirts", {-56.0f, 0.2f, 0.0f}, true},
     {"ForestEdge", "PortalCave", "", OPEN, false},
-    {"ForestEdge", "PortalSouth", "", OPEN, false},
+    {"ForestEdge", "PortalSouth", "scenes/GreenEmpty", {0.0f, 0.2f, -56.0f}, true},
     {"GreenOutskirts", "PortalWest", "scenes/ForestEdge", {43.0f, 0.2f, 0.0f}, true},
     {"GreenOutskirts", "PortalEast", "scenes/GreenCity", {-62.0f, 0.2f, 0.0f}, true},
     {"GreenCity", "PortalWest", "scenes/GreenOutskirts", {56.0f, 0.2f, 0.0f}, true},
@@ -68,14 +70,14 @@ const std::array<PortalLink, 38> PORTAL_LINKS = {{
     {"MaplePath", "PortalNorth", "scenes/MapleSouthSuburb", {0.0f, 0.2f, 56.0f}, true},
     {"MapleSouthSuburb", "PortalSouth", "scenes/MaplePath", {0.0f, 0.2f, -70.0f}, true},
     {"MapleSouthSuburb", "PortalNorth", "scenes/MapleCity", {0.0f, 0.2f, 56.0f}, true},
-    {"MapleSouthSuburb", "PortalWest", "", OPEN, false},
+    {"MapleSouthSuburb", "PortalWest", "scenes/MapleEmpty", {56.0f, 0.2f, 0.0f}, true},
     {"MapleCity", "PortalSouth", "scenes/MapleSouthSuburb", {0.0f, 0.2f, -56.0f}, true},
     {"MapleCity", "PortalNorth", "scenes/MapleNorthSuburb", {0.0f, 0.2f, 56.0f}, true},
     {"MapleCity", "PortalEast", "scenes/MapleEastSuburb", {-56.0f, 0.2f, 0.0f}, true},
     {"MapleCity", "PortalWest", "scenes/MapleWestSuburb", {56.0f, 0.2f, 0.0f}, true},
     {"MapleWestSuburb", "PortalEast", "scenes/MapleCity", {-56.0f, 0.2f, 0.0f}, true},
-    {"MapleWestSuburb", "PortalWest", "scenes/RedMapleEdge", OPEN, false},
-    {"MapleWestSuburb", "PortalSouth", "", OPEN, false},
+    {"MapleWestSuburb", "PortalWest", "scenes/RedMapleEdge", {56.0f, 0.2f, 0.0f}, true},
+    {"MapleWestSuburb", "PortalSouth", "scenes/SandPath", {0.0f, 0.2f, 56.0f}, true},
     {"MapleEastSuburb", "PortalWest", "scenes/MapleCity", {56.0f, 0.2f, 0.0f}, true},
     {"MapleNorthSuburb", "PortalSouth", "scenes/MapleCity", {0.0f, 0.2f, -56.0f}, true},
     {"RedMapleEdge", "PortalEast", "scenes/MapleWestSuburb", {-56.0f, 0.2f, 0.0f}, true},
@@ -89,6 +91,88 @@ const std::array<PortalLink, 38> PORTAL_LINKS = {{
     {"RedMapleForestCenter", "PortalSouth", "scenes/RedMapleForestSouth", {0.0f, 0.2f, -56.0f}, true},
     {"RedMapleForestCenter", "PortalWest", "scenes/RedMapleForestWest", {56.0f, 0.2f, 0.0f}, true},
     {"RedMapleForestCenter", "PortalNorth", "scenes/RedMapleForestNorth", {0.0f, 0.2f, 56.0f}, true},
+    // The empty plots of the green and maple regions
+    {"GreenEmpty", "PortalEast", "scenes/ForestCamp", {-63.5f, 0.2f, 0.0f}, true},
+    {"GreenEmpty", "PortalNorth", "scenes/ForestEdge", {0.0f, 0.2f, 44.0f}, true},
+    {"MapleEmpty", "PortalNorth", "scenes/MapleSouthSuburb", {-56.0f, 0.2f, 4.0f}, true},
+    {"MapleEmpty", "PortalEast", "scenes/MapleSouthSuburb", {-56.0f, 0.2f, 0.0f}, true},
+    // The sand path, the Gobi and the north waste
+    {"GobiC", "PortalSouth", "scenes/GobiS", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiC", "PortalNorth", "scenes/GobiN", {0.0f, 0.2f, 56.0f}, true},
+    {"GobiC", "PortalWest", "scenes/GobiW", {56.0f, 0.2f, 0.0f}, true},
+    {"GobiC", "PortalEast", "scenes/GobiE", {-56.0f, 0.2f, 0.0f}, true},
+    {"GobiE", "PortalSouth", "scenes/GobiSE", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiE", "PortalNorth", "scenes/GobiNE", {0.0f, 0.2f, 56.0f}, true},
+    {"GobiE", "PortalWest", "scenes/GobiC", {56.0f, 0.2f, 0.0f}, true},
+    {"GobiE", "PortalEast", "scenes/NorthWasteCityWestSuburb", {-56.0f, 0.2f, 0.0f}, true},
+    {"GobiN", "PortalSouth", "scenes/GobiC", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiN", "PortalWest", "scenes/GobiNW", {56.0f, 0.2f, 0.0f}, true},
+    {"GobiN", "PortalEast", "scenes/GobiNE", {-56.0f, 0.2f, 0.0f}, true},
+    {"GobiNE", "PortalSouth", "scenes/GobiE", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiNE", "PortalWest", "scenes/GobiN", {56.0f, 0.2f, 0.0f}, true},
+    {"GobiNW", "PortalSouth", "scenes/GobiW", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiNW", "PortalEast", "scenes/GobiN", {-56.0f, 0.2f, 0.0f}, true},
+    {"GobiS", "PortalNorth", "scenes/GobiC", {0.0f, 0.2f, 56.0f}, true},
+    {"GobiS", "PortalWest", "scenes/GobiSW", {56.0f, 0.2f, 0.0f}, true},
+    {"GobiS", "PortalEast", "scenes/GobiSE", {-56.0f, 0.2f, 0.0f}, true},
+    {"GobiSE", "PortalNorth", "scenes/GobiE", {0.0f, 0.2f, 56.0f}, true},
+    {"GobiSE", "PortalWest", "scenes/GobiS", {56.0f, 0.2f, 0.0f}, true},
+    {"GobiSW", "PortalSouth", "scenes/SandPath", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiSW", "PortalNorth", "scenes/GobiW", {0.0f, 0.2f, 56.0f}, true},
+    {"GobiSW", "PortalEast", "scenes/GobiS", {-56.0f, 0.2f, 0.0f}, true},
+    {"GobiW", "PortalSouth", "scenes/GobiSW", {0.0f, 0.2f, -56.0f}, true},
+    {"GobiW", "PortalNorth", "scenes/GobiNW", {0.0f, 0.2f, 56.0f}, true},
+    {"GobiW", "PortalEast", "scenes/GobiC", {-56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteCity", "PortalWest", "scenes/NorthWasteCityWestSuburb", {56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteCity", "PortalNorth", "scenes/NorthWasteCityNorthSuburb", {0.0f, 0.2f, 56.0f}, true},
+    {"NorthWasteCity", "PortalEast", "scenes/NorthWasteCityEastSuburb", {-56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteCity", "PortalSouth", "scenes/NorthWasteCitySouthSuburb", {0.0f, 0.2f, -56.0f}, true},
+    {"NorthWasteCityEastSuburb", "PortalWest", "scenes/NorthWasteCity", {56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteCityEastSuburb", "PortalNorth", "scenes/NorthWasteEmpty", {0.0f, 0.2f, 56.0f}, true},
+    {"NorthWasteCityNorthSuburb", "PortalSouth", "scenes/NorthWasteCity", {0.0f, 0.2f, -56.0f}, true},
+    {"NorthWasteCityNorthSuburb", "PortalNorth", "scenes/FrostPass", {0.0f, 0.2f, 56.0f}, true},
+    {"NorthWasteCityNorthSuburb", "PortalEast", "scenes/NorthWasteEmpty", {-56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteCitySouthSuburb", "PortalNorth", "scenes/NorthWasteCity", {0.0f, 0.2f, 56.0f}, true},
+    {"NorthWasteCityWestSuburb", "PortalWest", "scenes/GobiE", {56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteCityWestSuburb", "PortalEast", "scenes/NorthWasteCity", {-56.0f, 0.2f, 0.0f}, true},
+    {"NorthWasteEmpty", "PortalSouth", "scenes/NorthWasteCityEastSuburb", {0.0f, 0.2f, -56.0f}, true},
+    {"NorthWasteEmpty", "PortalWest", "scenes/NorthWasteCityNorthSuburb", {56.0f, 0.2f, 0.0f}, true},
+    {"SandPath", "PortalSouth", "scenes/MapleWestSuburb", {0.0f, 0.2f, 56.0f}, true},
+    {"SandPath", "PortalNorth", "scenes/GobiSW", {0.0f, 0.2f, 56.0f}, true},
+    // The frost lands
+    {"AuroraPlain", "PortalSouth", "scenes/IceCanyon", {0.0f, 0.2f, -56.0f}, true},
+    {"AuroraPlain", "PortalNorth", "scenes/RimeValley", {0.0f, 0.2f, 56.0f}, true},
+    {"BlizzardSteppe", "PortalEast", "scenes/GlacierRim", {-56.0f, 0.2f, 0.0f}, true},
+    {"BlizzardSteppe", "PortalWest", "scenes/FrozenLake", {56.0f, 0.2f, 0.0f}, true},
+    {"FrostCity", "PortalSouth", "scenes/RimeValley", {0.0f, 0.2f, -56.0f}, true},
+    {"FrostCity", "PortalWest", "scenes/FrostEmpty", {56.0f, 0.2f, 0.0f}, true},
+    {"FrostCity", "PortalNorth", "scenes/Permafrost", {0.0f, 0.2f, 56.0f}, true},
+    {"FrostCity", "PortalEast", "scenes/FrostGorge", {-56.0f, 0.2f, 0.0f}, true},
+    {"FrostEmpty", "PortalSouth", "scenes/FrostGlade", {0.0f, 0.2f, -56.0f}, true},
+    {"FrostEmpty", "PortalEast", "scenes/FrostCity", {-56.0f, 0.2f, 0.0f}, true},
+    {"FrostGlade", "PortalEast", "scenes/IceCanyon", {-56.0f, 0.2f, 0.0f}, true},
+    {"FrostGlade", "PortalWest", "scenes/GlacierRim", {56.0f, 0.2f, 0.0f}, true},
+    {"FrostGlade", "PortalNorth", "scenes/FrostEmpty", {0.0f, 0.2f, 56.0f}, true},
+    {"FrostGorge", "PortalWest", "scenes/FrostCity", {56.0f, 0.2f, 0.0f}, true},
+    {"FrostGorge", "PortalEast", "scenes/SnowRidge", {-56.0f, 0.2f, 0.0f}, true},
+    {"FrostPass", "PortalSouth", "scenes/NorthWasteCityNorthSuburb", {0.0f, 0.2f, -56.0f}, true},
+    {"FrostPass", "PortalNorth", "scenes/Snowfield", {0.0f, 0.2f, 56.0f}, true},
+    {"FrostPeak", "PortalEast", "scenes/FrozenLake", {-56.0f, 0.2f, 0.0f}, true},
+    {"FrozenLake", "PortalEast", "scenes/BlizzardSteppe", {-56.0f, 0.2f, 0.0f}, true},
+    {"FrozenLake", "PortalWest", "scenes/FrostPeak", {56.0f, 0.2f, 0.0f}, true},
+    {"GlacierRim", "PortalEast", "scenes/FrostGlade", {-56.0f, 0.2f, 0.0f}, true},
+    {"GlacierRim", "PortalWest", "scenes/BlizzardSteppe", {56.0f, 0.2f, 0.0f}, true},
+    {"IceCanyon", "PortalSouth", "scenes/Snowfield", {0.0f, 0.2f, -56.0f}, true},
+    {"IceCanyon", "PortalNorth", "scenes/AuroraPlain", {0.0f, 0.2f, 56.0f}, true},
+    {"IceCanyon", "PortalWest", "scenes/FrostGlade", {56.0f, 0.2f, 0.0f}, true},
+    {"IceCave", "PortalWest", "scenes/SnowRidge", {56.0f, 0.2f, 0.0f}, true},
+    {"Permafrost", "PortalSouth", "scenes/FrostCity", {0.0f, 0.2f, -56.0f}, true},
+    {"RimeValley", "PortalSouth", "scenes/AuroraPlain", {0.0f, 0.2f, -56.0f}, true},
+    {"RimeValley", "PortalNorth", "scenes/FrostCity", {0.0f, 0.2f, 56.0f}, true},
+    {"SnowRidge", "PortalWest", "scenes/FrostGorge", {56.0f, 0.2f, 0.0f}, true},
+    {"SnowRidge", "PortalEast", "scenes/IceCave", {-56.0f, 0.2f, 0.0f}, true},
+    {"Snowfield", "PortalSouth", "scenes/FrostPass", {0.0f, 0.2f, -56.0f}, true},
+    {"Snowfield", "PortalNorth", "scenes/IceCanyon", {0.0f, 0.2f, 56.0f}, true},
 }};
 
 const PortalLink* link_of(std::string_view scene, std::string_view portal) {
@@ -101,13 +185,19 @@ bool is_region_scene(std::string_view scene) {
     static constexpr std::array<std::string_view, 7> GREEN = {"ForestCamp", "ForestDeep", "ForestEdge", "GreenOutskirts",
                                                               "GreenCity", "GreenEastSuburb", "GreenEmpty"};
     return std::find(GREEN.begin(), GREEN.end(), scene) != GREEN.end() || scene == "MapleEmpty" ||
-           binds_walls_and_stones(scene);
+           binds_walls_and_stones(scene) || is_far_scene(scene);
+}
+
+bool is_far_scene(std::string_view scene) {
+    return std::find(NORTH_WASTE_REGION_SCENES.begin(), NORTH_WASTE_REGION_SCENES.end(), scene) != NORTH_WASTE_REGION_SCENES.end() ||
+           std::find(FROST_REGION_SCENES.begin(), FROST_REGION_SCENES.end(), scene) != FROST_REGION_SCENES.end();
 }
 
 bool binds_narrow_portals(std::string_view scene) { return scene == "GreenCity" || binds_walls_and_stones(scene); }
 
+// The north waste and the frost lands are built like the maple region.
 bool binds_walls_and_stones(std::string_view scene) {
-    return scene == "GreenEastSuburb" ||
+    return scene == "GreenEastSuburb" || is_far_scene(scene) ||
            std::find(MAPLE_REGION_SCENES.begin(), MAPLE_REGION_SCENES.end(), scene) != MAPLE_REGION_SCENES.end();
 }
 
@@ -287,6 +377,100 @@ void check_decor_stones_walls(const eng::Node& root, const std::string& scene_pa
             problems.push_back(file + ": no air wall \"Walls/" + std::string(wall) + "\"");
 }
 
+namespace {
+
+std::string model_file(const std::string& model) {
+    const size_t slash = model.find_last_of('/');
+    return slash == std::string::npos ? model : model.substr(slash + 1);
+}
+
+/// Every model placed under `n`, with where it stands.
+void models_under(const eng::Node& n, std::vector<std::pair<std::string, glm::vec3>>& out) {
+    if (!n.scene_file_path.empty() && eng::scene_files::is_model_path(n.scene_file_path))
+        if (auto* n3 = dynamic_cast<const eng::Node3D*>(&n)) out.emplace_back(model_file(n.scene_file_path), n3->global_position());
+    for (const eng::Node* c : n.children()) models_under(*c, out);
+}
+
+}  // namespace
+
+bool is_tree_model(std::string_view file) { return file.find("tree") != std::string_view::npos; }
+bool is_autumn_tree_model(std::string_view file) { return file.find("tree-autumn") != std::string_view::npos; }
+bool is_house_model(std::string_view file) { return file.find("building-type") != std::string_view::npos; }
+bool is_yellow_house_model(std::string_view file) { return is_house_model(file) && file.find("-yellow") != std::string_view::npos; }
+
+void check_looks(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
+    if (!is_outdoor_scene(root)) return;
+    const std::string file = file_of(scene_path);
+    const std::string& scene = root.name();
+    auto report = [&](const std::string& what) { problems.push_back(file + ": " + what); };
+    std::vector<std::pair<std::string, glm::vec3>> models;
+    models_under(root, models);
+    int autumn = 0, green = 0, autumn_north = 0, green_north = 0, houses = 0, yellow = 0;
+    for (const auto& [m, at] : models) {
+        if (is_tree_model(m)) {
+            const bool fall = is_autumn_tree_model(m);
+            (fall ? autumn : green) += 1;
+            if (at.z < EDGE_OF_AUTUMN_Z) (fall ? autumn_north : green_north) += 1;
+        }
+        if (is_house_model(m)) houses += 1, yellow += is_yellow_house_model(m);
+    }
+
+    if (scene == "GreenEastSuburb") {
+        if (autumn_north < MIN_TREES_OF_A_LOOK || autumn_north <= green_north)
+            report(eng::format("the north edge (z below -12) holds %d autumn and %d green trees: autumn must outnumber green, "
+                               "at least 10",
+                               autumn_north, green_north));
+        if (green < MIN_TREES_OF_A_LOOK) report(eng::format("%d green trees in all, fewer than 10", green));
+    }
+    if (std::find(MAPLE_REGION_SCENES.begin(), MAPLE_REGION_SCENES.end(), scene) != MAPLE_REGION_SCENES.end() &&
+        (green > 0 || autumn < MIN_MAPLE_TREES))
+        report(eng::format("%d autumn and %d green trees: a maple scene has only autumn trees, at least 20", autumn, green));
+    if (const int least = scene == "MapleCity" ? 10 : scene == "MapleSouthSuburb" ? 2 : 0; least && (houses != yellow || yellow < least))
+        report(eng::format("%d houses, %d of them yellow-roofed: all must be, at least %d", houses, yellow, least));
+    if (scene == "MapleCity") {
+        auto* homes = root.find_child("Homes", false);
+        if (!homes || !dynamic_cast<const eng::StaticBody3D*>(homes->find_child("CityLordHall", false)))
+            report("no city lord's hall \"Homes/CityLordHall\"");
+    }
+    for (const CityBoard& b : CITY_BOARDS) {
+        if (scene != b.scene) continue;
+        auto* board = dynamic_cast<const AnnouncementBoard*>(root.find_child("AnnouncementBoard", false));
+        if (!board || board->region_id != b.region)
+            report("no notice board \"AnnouncementBoard\" with region_id \"" + std::string(b.region) + "\"");
+    }
+    if (std::find(EMPTY_PLOTS.begin(), EMPTY_PLOTS.end(), scene) != EMPTY_PLOTS.end())
+        if (auto* spawn = dynamic_cast<const eng::Marker3D*>(root.find_child(ForestCamp::PLAYER_SPAWN, false));
+            spawn && spawn->position() != glm::vec3(0.0f))
+            report("PlayerSpawn stands at " + point_text(spawn->position()) + ", not at the origin where the demon lord comes down");
+    for (const ForestCamp::Resident& r : ForestCamp::RESIDENTS) {
+        if (scene != r.scene) continue;
+        const glm::vec3 post = r.pos + glm::vec3(0.0f, 1.0f, 0.0f);
+        if (std::string body = static_body_at(root, post); !body.empty())
+            report("the post of \"" + std::string(r.type) + "\" " + point_text(r.pos) + " lies in the body \"" + body + "\"");
+    }
+}
+
+void check_teleport_points(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
+    if (!is_outdoor_scene(root)) return;
+    for (const TeleportPoint& t : CITY_TELEPORT_POINTS) {
+        if (root.name() != t.scene) continue;
+        const std::string where = file_of(scene_path) + ": the city teleport's point " + point_text(t.point);
+        const ScenePortal* nearest = nullptr;
+        float best = 0.0f;
+        for (const ScenePortal* p : portals_of(root)) {
+            if (!outside_portal_from_above(*p, t.point))
+                problems.push_back(where + " lies inside the portal \"" + path_in_scene(root, *p) + "\"");
+            const float d = glm::distance(p->global_position(), t.point);
+            if (!nearest || d < best) nearest = p, best = d;
+        }
+        if (std::string body = static_body_at(root, t.point); !body.empty())
+            problems.push_back(where + " lies in the body \"" + body + "\"");
+        if (nearest && nearest->name() != t.beside)
+            problems.push_back(where + " lies nearer the portal \"" + path_in_scene(root, *nearest) + "\" than \"" +
+                               std::string(t.beside) + "\"");
+    }
+}
+
 void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& problems) {
     for (const auto& [path, root] : scenes) {
         if (!root) continue;
@@ -342,6 +526,8 @@ void register_rules() {
     scene_check::add_rule(check_portals_clear);
     scene_check::add_rule(check_narrow_portals);
     scene_check::add_rule(check_decor_stones_walls);
+    scene_check::add_rule(check_looks);
+    scene_check::add_rule(check_teleport_points);
     scene_check::add_set_rule(check_links);
 }
 

@@ -36,7 +36,7 @@ struct PortalLink {
     glm::vec3 arrival;
     bool fixed_arrival;
 };
-extern const std::array<PortalLink, 38> PORTAL_LINKS;
+extern const std::array<PortalLink, 117> PORTAL_LINKS;
 /// The link of a scene's portal, or null when the table has none.
 const PortalLink* link_of(std::string_view scene, std::string_view portal);
 
@@ -45,6 +45,19 @@ constexpr std::array<std::string_view, 12> MAPLE_REGION_SCENES = {
     "MaplePath",          "MapleSouthSuburb",    "MapleCity",          "MapleWestSuburb",
     "MapleEastSuburb",    "MapleNorthSuburb",    "RedMapleEdge",       "RedMapleForestEast",
     "RedMapleForestSouth", "RedMapleForestWest", "RedMapleForestNorth", "RedMapleForestCenter"};
+/// The sixteen scenes from the sand path through the Gobi to the north-waste city and its plot.
+constexpr std::array<std::string_view, 16> NORTH_WASTE_REGION_SCENES = {
+    "SandPath", "GobiSW", "GobiS", "GobiSE", "GobiW", "GobiC", "GobiE", "GobiNW", "GobiN", "GobiNE",
+    "NorthWasteCityWestSuburb", "NorthWasteCityNorthSuburb", "NorthWasteCityEastSuburb", "NorthWasteCitySouthSuburb",
+    "NorthWasteCity", "NorthWasteEmpty"};
+/// The sixteen scenes of the frost lands, from the frost pass to the frost city, its plot and the ice cave.
+constexpr std::array<std::string_view, 16> FROST_REGION_SCENES = {
+    "FrostPass", "Snowfield", "FrostGlade", "IceCanyon", "GlacierRim", "BlizzardSteppe", "FrozenLake", "FrostPeak",
+    "AuroraPlain", "RimeValley", "Permafrost", "FrostGorge", "SnowRidge", "IceCave", "FrostCity", "FrostEmpty"};
+/// The four empty plots, where the demon lord comes down on the spawn marker at the origin.
+constexpr std::array<std::string_view, 4> EMPTY_PLOTS = {"GreenEmpty", "MapleEmpty", "NorthWasteEmpty", "FrostEmpty"};
+/// A scene of the north waste or the frost lands.
+bool is_far_scene(std::string_view scene);
 /// The scenes of the green and maple regions (their portals keep clear of bodies).
 bool is_region_scene(std::string_view scene);
 /// The scenes whose portals are thin gates across the way out.
@@ -62,6 +75,33 @@ constexpr float PORTAL_HEIGHT = 1.5f;
 constexpr std::array<std::string_view, 4> AIR_WALLS = {"AirNorth", "AirSouth", "AirWest", "AirEast"};
 /// The obstacle groups whose bodies the spawners keep away from.
 constexpr std::array<std::string_view, 3> OBSTACLE_GROUPS = {"Trees", "Graveyard", "Homes"};
+
+/// Where the green east suburb's autumn edge begins (its trees north of this z).
+constexpr float EDGE_OF_AUTUMN_Z = -12.0f;
+/// The fewest trees of the one kind that makes a look (autumn edge, green trees in all).
+constexpr int MIN_TREES_OF_A_LOOK = 10;
+constexpr int MIN_MAPLE_TREES = 20;
+/// The cities' notice boards and their world-boss regions.
+struct CityBoard {
+    std::string_view scene;
+    std::string_view region;
+};
+constexpr std::array<CityBoard, 3> CITY_BOARDS = {{{"GreenCity", "green"}, {"MapleCity", "maple"}, {"NorthWasteCity", "northwaste"}}};
+/// Where the paid city teleport sets the player down, and the gate it lands beside.
+struct TeleportPoint {
+    std::string_view scene;
+    glm::vec3 point;
+    std::string_view beside;
+};
+constexpr std::array<TeleportPoint, 2> CITY_TELEPORT_POINTS = {{
+    {"GreenCity", {-62.0f, 0.2f, 0.0f}, "PortalWest"},
+    {"MapleCity", {0.0f, 0.2f, 52.0f}, "PortalSouth"},
+}};
+/// What a model file is, by its name: a tree, an autumn tree, a house, a yellow-roofed house.
+bool is_tree_model(std::string_view file);
+bool is_autumn_tree_model(std::string_view file);
+bool is_house_model(std::string_view file);
+bool is_yellow_house_model(std::string_view file);
 
 // ---- geometry ------------------------------------------------------------------------------
 /// A scene driven by the outdoor scene driver.
@@ -88,6 +128,13 @@ void check_portals_clear(const eng::Node& root, const std::string& scene_path, s
 void check_narrow_portals(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// Decor lifted off the ground, three path stones per portal, four air walls.
 void check_decor_stones_walls(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// How the regions look: autumn trees at the green east suburb's north edge and only autumn
+/// trees in the maple region, yellow roofs in the maple city and its south suburb, the city
+/// lord's hall, the cities' notice boards, the empty plots' spawn at the origin and the
+/// residents' posts free of bodies.
+void check_looks(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// The city teleport's landing points lie outside every gate, in no body and nearest their gate.
+void check_teleport_points(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// Every portal leads to a scene file and sets the player down outside that scene's portals,
 /// clear of its bodies and nearest to the portal that leads back.
 void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& problems);

@@ -1,6 +1,7 @@
 #include "game/world/spawn_tables.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace game::spawn_tables {
@@ -63,6 +64,55 @@ std::string_view rect_name_for_scene(std::string_view scene) {
     if (north_waste_scene(scene)) return "NORTH_WASTE_RECT";
     if (frost_scene(scene)) return "FROST_RECT";
     return {};
+}
+
+std::vector<ScenePlacement> outdoor_placements() {
+    std::vector<ScenePlacement> out;
+    auto add = [&](std::string_view scene, std::string_view type) {
+        for (const ScenePlacement& p : out)
+            if (p.scene == scene && p.type == type) return;
+        out.push_back({scene, type});
+    };
+    auto add_all = [&](std::string_view scene, std::span<const std::string_view> types) {
+        for (std::string_view t : types) add(scene, t);
+    };
+    for (const LevelledType& t : CAMP_PET_TYPES) add("ForestCamp", t.type);
+    add_all("ForestEdge", EDGE_SLIME_TYPES);
+    add("ForestEdge", EDGE_ELITE_TYPE);
+    add("ForestEdge", EDGE_BOSS_TYPE);
+    add("ForestEdge", EDGE_PIGEON_TYPE);
+    add_all("GreenOutskirts", OUTSKIRTS_PET_TYPES);
+    add("GreenOutskirts", OUTSKIRTS_ELITE_TYPE);
+    add_all("GreenEastSuburb", EAST_SUBURB_MONSTERS);
+    add_all("MapleSouthSuburb", SOUTH_SUBURB_MONSTERS);
+    add_all("MapleWestSuburb", MAPLE_WEST_MONSTERS);
+    add_all("MapleEastSuburb", MAPLE_EAST_MONSTERS);
+    add_all("MapleNorthSuburb", MAPLE_NORTH_MONSTERS);
+    add_all("MaplePath", MAPLE_PATH_MONSTERS);
+    add("MaplePath", MAPLE_PATH_BOSS_TYPE);
+    add_all("RedMapleEdge", RED_MAPLE_EDGE_MONSTERS);
+    struct Cell {
+        std::string_view scene;
+        std::span<const std::string_view> types;
+        std::string_view boss;
+    };
+    const Cell cells[] = {
+        {"RedMapleForestEast", RED_MAPLE_FOREST_EAST_MONSTERS, RED_MAPLE_FOREST_EAST_BOSS},
+        {"RedMapleForestSouth", RED_MAPLE_FOREST_SOUTH_MONSTERS, RED_MAPLE_FOREST_SOUTH_BOSS},
+        {"RedMapleForestWest", RED_MAPLE_FOREST_WEST_MONSTERS, RED_MAPLE_FOREST_WEST_BOSS},
+        {"RedMapleForestNorth", RED_MAPLE_FOREST_NORTH_MONSTERS, RED_MAPLE_FOREST_NORTH_BOSS},
+        {"RedMapleForestCenter", RED_MAPLE_FOREST_CENTER_MONSTERS, RED_MAPLE_FOREST_CENTER_BOSS},
+    };
+    for (const Cell& c : cells) {
+        add_all(c.scene, c.types);
+        add(c.scene, c.boss);
+    }
+    for (const auto* table : {&NORTH_WASTE_SCENES, &FROST_SCENES})
+        for (const RegionScene& row : *table) {
+            add_all(row.scene, row.m);
+            add(row.scene, row.boss);
+        }
+    return out;
 }
 
 }  // namespace game::spawn_tables

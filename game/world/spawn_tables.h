@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace game::spawn_tables {
 
@@ -144,6 +145,14 @@ constexpr std::array<RegionScene, 14> FROST_SCENES = {{
 /// The row of a north-waste or frost scene; null when the table lacks it.
 const RegionScene* north_waste_scene(std::string_view scene);
 const RegionScene* frost_scene(std::string_view scene);
+
+/// One type that a scene's spawner places (its wild population, elites and bosses).
+struct ScenePlacement {
+    std::string_view scene;
+    std::string_view type;
+};
+/// Every type each outdoor scene's spawner places, scene by scene, each pair once.
+std::vector<ScenePlacement> outdoor_placements();
 
 /// A rectangle constant by its name ("EDGE_SPAWN_RECT", "FROST_RECT", …); empty for another name.
 std::optional<SpawnRect> rect_named(std::string_view constant_name);

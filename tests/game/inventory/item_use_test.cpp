@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
@@ -411,6 +412,13 @@ TEST_F(TeleportScrolls, TheRandomScrollGoesToAnotherRegisteredSceneJustInsideAPo
 }
 
 TEST_F(ItemUse, TheRandomScrollStaysWhenNoDestinationHasASceneBehindIt) {
+    // The shipped data with none of the registry's places among its scenes.
+    p->queue_free();
+    step();
+    use_data_with({});
+    for (const game::portal_registry::Row& row : game::portal_registry::REGISTRY)
+        std::filesystem::remove(eng::paths::resolve(std::string(row.scene) + ".json"));
+    p = spawn();
     put_item(0, "random_teleport_scroll", 1);
     expect_refused(0, "random_teleport_scroll", 1);
     EXPECT_EQ(toast(), "附近没有可传送的传送门");

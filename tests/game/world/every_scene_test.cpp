@@ -29,15 +29,18 @@ TEST_F(EverySceneTest, EachSceneFileRunsTenSecondsWithoutAnError) {
             if (rel != "scenes/MainMenu.json") scenes.push_back(rel.substr(0, rel.size() - 5));
         }
     std::sort(scenes.begin(), scenes.end());
-    ASSERT_GE(scenes.size(), 4u);
+    ASSERT_GE(scenes.size(), 51u) << "every outdoor scene";
     game_state::set_character("male_a");
     for (const std::string& scene : scenes) {
         SCOPED_TRACE(scene);
         eng::log::Capture log;
         ASSERT_TRUE(tree.change_scene_to_file(scene));
         frames(600);
-        for (const eng::log::Line& line : log.lines())
+        for (const eng::log::Line& line : log.lines()) {
             if (line.level == eng::log::Level::Error && !names_data_still_to_come(line.text)) ADD_FAILURE() << line.text;
+            // Every type a scene places is a type of the character data.
+            if (line.text.find("未知类型") != std::string::npos) ADD_FAILURE() << line.text;
+        }
     }
 }
 

@@ -39,6 +39,15 @@ TEST(FastRun, OneSeedEndsInOneStateAndAnotherSeedElsewhere) {
     }
 }
 
+// A Gobi scene with its monsters and boss, and a city whose residents wander at their posts.
+TEST(FastRun, TheGobiAndTheMapleCityEndInOneStatePerSeed) {
+    for (const char* scene : {"scenes/GobiC", "scenes/MapleCity"}) {
+        const std::string first = run_scene_fast(scene, 7);
+        EXPECT_EQ(run_scene_fast(scene, 7), first) << scene << ": the same seed, the same end";
+        EXPECT_NE(run_scene_fast(scene, 8), first) << scene << ": another seed, another end";
+    }
+}
+
 TEST(FastRun, TheClocksAdvanceOneFramePerStepFromTheFixedStart) {
     eng::SceneTree tree;
     eng::HeadlessOptions options;

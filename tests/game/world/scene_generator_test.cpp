@@ -48,15 +48,14 @@ TEST(SceneGenerator, TheShippedScenesAreWhatThePlansGiveByteForByte) {
     const ToolRun run = generate(ROOT / "tools/scene_plans", out);
     ASSERT_EQ(run.status, 0) << run.output;
     int compared = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(ROOT / "tools/scene_plans")) {
-        if (e.path().extension() != ".json") continue;
-        const std::string scene = e.path().stem().string();
-        const std::string again = read(out / "scenes" / (scene + ".json"));
-        ASSERT_FALSE(again.empty()) << scene;
-        EXPECT_TRUE(again == read(ROOT / "scenes" / (scene + ".json"))) << scene << ": run tools/gen-scenes and commit the result";
+    for (const fs::directory_entry& e : fs::directory_iterator(out / "scenes")) {
+        const std::string scene = e.path().filename().string();
+        const std::string shipped = read(ROOT / "scenes" / scene);
+        EXPECT_TRUE(read(e.path()) == shipped) << scene << ": run tools/gen-scenes and commit the result";
         ++compared;
     }
-    EXPECT_GE(compared, 4);
+    // The camp, the forest edge, the outskirts, the green city and the 47 scenes of the regions' plans.
+    EXPECT_EQ(compared, 51);
 }
 
 // The plans copied, one of them changed by `edit` (a JSON text replacement).
@@ -94,6 +93,14 @@ TEST(SceneGenerator, APlanThatBreaksARuleIsRefusedNamingSceneAndPortalAndNothing
          "scenes/GreenCity.json: portal \"Portals/PortalWest\": not a thin gate"},
         {"a quota that does not fit", "GreenCity", R"("count": 34)", R"("count": 3400)",
          "GreenCity.json: the quota of CityTree in Trees does not fit"},
+        {"a gate whose target has no way back", "frost_region", R"({"side": "W", "to": "SnowRidge"})",
+         R"({"side": "W", "to": "Snowfield"})", "SnowRidge: portal \"PortalEast\": no portal of scenes/IceCave leads back"},
+        {"a gate on no side", "frost_region", R"({"side": "W", "to": "SnowRidge"})", R"({"side": "Q", "to": "SnowRidge"})",
+         "frost_region.json: unknown side \"Q\""},
+        {"a region scene's tree in its own gate", "maple_region", R"("scene": "MapleEastSuburb",)",
+         R"("scene": "MapleEastSuburb", "pieces": [{"group": "Trees", "obstacle": {"name": "GateTree", "model": )"
+         R"("kenney_survival-kit/Models/GLB format/tree-autumn.glb", "position": [-60, 0, 0], "scale": 2}}],)",
+         "scenes/MapleEastSuburb.json: portal \"Portals/PortalWest\": its box point"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

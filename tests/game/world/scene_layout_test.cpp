@@ -104,6 +104,16 @@ void complete_for_maple(Dict& a) {
         kids(walls).push_back(wall);
     }
     kids(root_of(a)).push_back(walls);
+    // Autumn trees, and nothing but, twenty of them.
+    Dict grove = parse_node(R"({"name": "Grove", "kind": "Node3D", "children": []})");
+    for (int i = 0; i < 20; ++i) {
+        Dict tree;
+        tree.set("name", "Autumn_" + std::to_string(i));
+        tree.set("instance", "kenney_survival-kit/Models/GLB format/tree-autumn.glb");
+        tree.set("position", Array{-40.0 + 4.0 * i, 0.0, -40.0});
+        kids(grove).push_back(tree);
+    }
+    kids(root_of(a)).push_back(grove);
 }
 
 class SceneLayoutTest : public ::testing::Test {
@@ -133,7 +143,7 @@ protected:
 TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
     const Case cases[] = {
         {"a clean pair", "Alpha", [](Dict&, Dict&) {}, ""},
-        {"a clean pair in the maple region", "MapleCity", [](Dict&, Dict&) {}, ""},
+        {"a clean pair in the maple region", "MapleEastSuburb", [](Dict&, Dict&) {}, ""},
         {"root not named as its file", "Alpha", [](Dict& a, Dict&) { root_of(a).set("name", "Other"); },
          "scenes/Alpha.json: the root is named \"Other\", not as its file"},
         {"no spawn marker", "Alpha",
@@ -167,26 +177,26 @@ TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
              kids(child(root_of(a), "Trees")).push_back(sub);
          },
          "group \"Trees\": body \"Trees/Grove/Tree_900\" is not a direct child of the group"},
-        {"a tree in a region scene's gate", "GreenEmpty",
+        {"a tree in a region scene's gate", "ForestEdge",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Trees")).push_back(tree_at(60.0f, 5.6f)); },
          "portal \"Portals/PortalGate\": its box point (60, 1.5, 5.75) lies in the body \"Trees/Tree_900\""},
         {"a tree in a gate of a scene no region holds", "Alpha",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Trees")).push_back(tree_at(60.0f, 5.6f)); }, ""},
-        {"a square gate in the city", "GreenCity",
+        {"a square gate in a maple scene", "MapleEastSuburb",
          [](Dict& a, Dict&) {
              kids(portal_of(a))[0].as_dict().get("properties").as_dict().set("shape", parse_node(R"({"type": "box", "size": [4, 3, 4]})"));
          },
          "portal \"Portals/PortalGate\": not a thin gate"},
-        {"decor lying on the ground", "MapleCity",
+        {"decor lying on the ground", "MapleEastSuburb",
          [](Dict& a, Dict&) {
              kids(root_of(a)).push_back(parse_node(R"({"name": "Decor", "kind": "Node3D", "children": [
                  {"name": "Leaf", "kind": "Node3D", "position": [3, 0.005, 3]}, {"name": "Stone", "kind": "Node3D", "position": [4, 0.01, 3]}]})"));
          },
          "decor \"Decor/Leaf\" lies lower than 0.01"},
-        {"two path stones for one gate", "MapleCity",
+        {"two path stones for one gate", "MapleEastSuburb",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Portals")).remove_at(3); },
          "\"Portals\" holds 2 path stones for 1 portals (three each)"},
-        {"no air wall in the east", "MapleCity",
+        {"no air wall in the east", "MapleEastSuburb",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Walls")).remove_at(3); }, "no air wall \"Walls/AirEast\""},
         {"a target with no file", "Alpha",
          [](Dict& a, Dict&) { portal_of(a).get("exports").as_dict().set("target_scene", "scenes/Nowhere"); },
@@ -211,7 +221,12 @@ TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
         const std::string a_path = std::string("scenes/") + c.a_name, b_path = std::string("scenes/") + c.b_name;
         Dict a = scene_doc(c.a_name, c.a_gate, 60.0f, b_path, c.b_name == std::string("GreenCity") ? -62.0f : -56.0f);
         Dict b = scene_doc(c.b_name, "PortalWest", -60.0f, a_path, 56.0f);
-        if (c.a_name == std::string("MapleCity")) complete_for_maple(a);
+        if (c.a_name == std::string("MapleEastSuburb")) complete_for_maple(a);
+        if (c.b_name == std::string("GreenCity")) {
+            Dict board = parse_node(R"({"name": "AnnouncementBoard", "kind": "Node3D", "script": "scripts/announcement_board",
+                "exports": {"region_id": "green"}})");
+            kids(root_of(b)).push_back(board);
+        }
         c.break_it(a, b);
         const std::vector<std::string> problems = check(a, a_path, b, b_path);
         if (std::string(c.problem).empty()) {
@@ -219,6 +234,146 @@ TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
             continue;
         }
         ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems.front() + (problems.size() > 1 ? " | " + problems[1] : ""));
+        EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+}
+
+// One scene with the models and pieces a look is judged by.
+struct Look {
+    int autumn_north = 0, green_north = 0, green_south = 0;  // trees north and south of z -12
+    int yellow_houses = 0, other_houses = 0;
+    bool hall = false;
+    std::string board_region;  // empty: no board
+    glm::vec3 spawn{0.0f};
+    glm::vec3 body_at{1000.0f};  // a box body standing here
+};
+
+Dict look_scene(const std::string& name, const Look& l) {
+    Dict root = parse_node(R"({"kind": "Node3D", "script": "scripts/forest_camp", "children": [
+        {"name": "PlayerSpawn", "kind": "Marker3D"}, {"name": "Homes", "kind": "Node3D", "children": []},
+        {"name": "Decor", "kind": "Node3D", "children": []}]})");
+    root.set("name", name);
+    child(root, "PlayerSpawn").set("position", Array{l.spawn.x, l.spawn.y, l.spawn.z});
+    Array decor = kids(child(root, "Decor")), homes = kids(child(root, "Homes"));
+    int n = 0;
+    auto model = [&](Array& into, const std::string& file, float x, float z) {
+        Dict m;
+        m.set("name", "M" + std::to_string(++n));
+        m.set("instance", "kit/Models/GLB format/" + file);
+        m.set("position", Array{x, 0.01, z});
+        into.push_back(m);
+    };
+    for (int i = 0; i < l.autumn_north; ++i) model(decor, "tree-autumn.glb", float(i), -30.0f);
+    for (int i = 0; i < l.green_north; ++i) model(decor, "tree.glb", float(i), -20.0f);
+    for (int i = 0; i < l.green_south; ++i) model(decor, "tree-tall.glb", float(i), 20.0f);
+    for (int i = 0; i < l.yellow_houses; ++i) model(decor, "building-type-a-yellow.glb", float(i), 30.0f);
+    for (int i = 0; i < l.other_houses; ++i) model(decor, "building-type-b.glb", float(i), 40.0f);
+    auto box_body = [](const std::string& body_name, const glm::vec3& at) {
+        Dict b = parse_node(R"({"kind": "StaticBody3D", "children": [
+            {"name": "Col", "kind": "CollisionShape3D", "properties": {"shape": {"type": "box", "size": [2, 4, 2]}}}]})");
+        b.set("name", body_name);
+        b.set("position", Array{at.x, at.y, at.z});
+        return b;
+    };
+    if (l.hall) homes.push_back(box_body("CityLordHall", {0, 0, -20}));
+    if (l.body_at.x < 999.0f) homes.push_back(box_body("Crate", l.body_at));
+    if (!l.board_region.empty()) {
+        Dict board = parse_node(R"({"name": "AnnouncementBoard", "kind": "Node3D", "script": "scripts/announcement_board"})");
+        board.set("exports", Dict{{"region_id", l.board_region}});
+        root.get("children").as_array().push_back(board);
+    }
+    Dict doc;
+    doc.set("root", root);
+    return doc;
+}
+
+TEST_F(SceneLayoutTest, EachLookRuleTellsTheSceneWhatItLacks) {
+    const Look maple_city{.autumn_north = 20, .yellow_houses = 10, .hall = true, .board_region = "maple"};
+    struct Case {
+        const char* what;
+        const char* scene;
+        Look look;
+        const char* problem;  // empty: the look is right
+    } cases[] = {
+        {"the autumn edge as asked", "GreenEastSuburb", {.autumn_north = 12, .green_north = 5, .green_south = 5}, ""},
+        {"nine autumn trees in the north", "GreenEastSuburb", {.autumn_north = 9, .green_north = 5, .green_south = 5},
+         "9 autumn and 5 green trees: autumn must outnumber green"},
+        {"as many green as autumn in the north", "GreenEastSuburb", {.autumn_north = 12, .green_north = 12},
+         "12 autumn and 12 green trees: autumn must outnumber green"},
+        {"nine green trees in all", "GreenEastSuburb", {.autumn_north = 12, .green_north = 5, .green_south = 4},
+         "9 green trees in all, fewer than 10"},
+        {"a maple scene of autumn trees", "RedMapleEdge", {.autumn_north = 20}, ""},
+        {"one green tree among the maples", "RedMapleEdge", {.autumn_north = 25, .green_south = 1},
+         "25 autumn and 1 green trees: a maple scene has only autumn trees"},
+        {"nineteen maples", "MaplePath", {.autumn_north = 19}, "19 autumn and 0 green trees"},
+        {"the maple city as asked", "MapleCity", maple_city, ""},
+        {"a red roof in the maple city", "MapleCity", {.autumn_north = 20, .yellow_houses = 10, .other_houses = 1, .hall = true, .board_region = "maple"},
+         "11 houses, 10 of them yellow-roofed: all must be, at least 10"},
+        {"the south suburb with one house", "MapleSouthSuburb", {.autumn_north = 20, .yellow_houses = 1},
+         "1 houses, 1 of them yellow-roofed: all must be, at least 2"},
+        {"the maple city without its hall", "MapleCity", {.autumn_north = 20, .yellow_houses = 10, .board_region = "maple"},
+         "no city lord's hall \"Homes/CityLordHall\""},
+        {"the maple city's board of another region", "MapleCity", {.autumn_north = 20, .yellow_houses = 10, .hall = true, .board_region = "green"},
+         "no notice board \"AnnouncementBoard\" with region_id \"maple\""},
+        {"the north-waste city without a board", "NorthWasteCity", {}, "with region_id \"northwaste\""},
+        {"an empty plot's spawn at the origin", "FrostEmpty", {}, ""},
+        {"an empty plot's spawn off the origin", "NorthWasteEmpty", {.spawn = {0, 0, 4}},
+         "PlayerSpawn stands at (0, 0, 4), not at the origin"},
+        {"a crate on the frost lord's post", "FrostCity", {.body_at = {-40, 0, 50}},
+         "the post of \"frost_city_lord\" (-40, 0, 50) lies in the body \"Homes/Crate\""},
+        {"a crate beside the north-waste lord", "NorthWasteCity", {.board_region = "northwaste", .body_at = {43, 0, -30}}, ""},
+        {"a scene no look binds", "GobiC", {.green_north = 3, .other_houses = 2}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const std::string path = std::string("scenes/") + c.scene;
+        std::unique_ptr<eng::Node> scene = eng::scene_files::load_text(eng::json::print(look_scene(c.scene, c.look)), path, &error);
+        ASSERT_TRUE(scene) << error;
+        std::vector<std::string> problems;
+        scene_layout::check_looks(*scene, path, problems);
+        if (std::string(c.problem).empty()) {
+            EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "none" : problems.front() + (problems.size() > 1 ? " | " + problems[1] : ""));
+        EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+        EXPECT_EQ(problems[0].rfind(path + ".json: ", 0), 0u) << "names the scene file";
+    }
+}
+
+TEST_F(SceneLayoutTest, TheCityTeleportLandsOutsideTheGatesInNoBodyBesideItsGate) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        std::function<void(Dict&)> edit;
+        const char* problem;
+    } cases[] = {
+        {"the green city as it is", "GreenCity", [](Dict&) {}, ""},
+        {"a crate on the landing", "GreenCity", [](Dict& root) { kids(child(root, "Trees")).push_back(tree_at(-62.0f, 0.2f)); },
+         "the city teleport's point (-62, 0.2, 0) lies in the body \"Trees/Tree_900\""},
+        {"a gate over the landing", "GreenCity",
+         [](Dict& root) { kids(child(root, "Portals")).push_back(extra_portal("PortalSide", -62.0f, 3.0f, "scenes/Beta", {0, 0.2f, 9}, {12, 3, 8})); },
+         "lies inside the portal \"Portals/PortalSide\""},
+        {"the maple city's landing beside the wrong gate", "MapleCity", [](Dict&) {},
+         "the city teleport's point (0, 0.2, 52) lies nearer the portal \"Portals/PortalGate\" than \"PortalSouth\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::string("scenes/") + c.scene;
+        Dict doc = scene_doc(c.scene, c.scene == std::string("GreenCity") ? "PortalWest" : "PortalGate", -68.0f, "scenes/Beta", 0.0f);
+        Dict root = root_of(doc);
+        c.edit(root);
+        std::string error;
+        std::unique_ptr<eng::Node> scene = eng::scene_files::load_text(eng::json::print(doc), path, &error);
+        ASSERT_TRUE(scene) << error;
+        std::vector<std::string> problems;
+        scene_layout::check_teleport_points(*scene, path, problems);
+        if (std::string(c.problem).empty()) {
+            EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+            continue;
+        }
+        ASSERT_FALSE(problems.empty());
         EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
     }
 }

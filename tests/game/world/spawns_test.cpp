@@ -170,7 +170,7 @@ TEST_F(SpawnsTest, AGenericBucketRefillsOnePerTickAndItsBossStandsAtTheScenesLev
     expect_population(of_type("orc_raider_boss"), 1, {{"orc_raider_boss"}, 50, 50});
     ForestCamp* city = start_bare("GreenCity");
     EXPECT_EQ(city->refill_timer_count(), 0) << "the city holds residents only";
-    EXPECT_TRUE(tree.get_nodes_in_group("npc").empty());
+    EXPECT_EQ(tree.get_nodes_in_group("npc").size(), 4u) << "the keeper, the auctioneer, the blacksmith and the lord";
 }
 
 TEST_F(SpawnsTest, TheTimerTopsTheCampUpEveryTwentySeconds) {

@@ -1,0 +1,38 @@
+#include "game/world/monster_scenes.h"
+
+#include "engine/core/json.h"
+#include "game/npc/npc_config.h"
+#include "game/world/spawn_tables.h"
+
+namespace game::monster_scenes {
+
+std::optional<eng::Dict> from_tables(std::string* why) {
+    const eng::Dict types = eng::dict_of(npc::load_npc_config(), "types");
+    if (types.empty()) {
+        if (why) *why = "the character data holds no types";
+        return std::nullopt;
+    }
+    eng::Dict out;
+    for (const auto& [id, entry] : types)
+        if (entry.is_dict() && eng::text(entry.as_dict(), "race") == "monster") out.set(id, eng::Array());
+    for (const spawn_tables::ScenePlacement& p : spawn_tables::outdoor_placements()) {
+        if (!out.has(p.type)) {
+            if (why) *why = "the tables place \"" + std::string(p.type) + "\", which is no monster of the character data";
+            return std::nullopt;
+        }
+        out.get(p.type).as_array().push_back(p.scene);
+    }
+    return out;
+}
+
+std::string file_text(const eng::Dict& table) {
+    std::string text = "{\n";
+    bool first = true;
+    for (const auto& [id, scenes] : table) {
+        text += (first ? "" : ",\n") + std::string("  ") + eng::json::print(id) + ": " + eng::json::print(scenes);
+        first = false;
+    }
+    return text + "\n}\n";
+}
+
+}  // namespace game::monster_scenes

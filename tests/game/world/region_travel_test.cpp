@@ -1,0 +1,159 @@
+// The outdoor world walked gate by gate: from a region's first scene the hero walks out
+// through every gate of every scene of the region, as a player would by the joystick,
+// explores what lies behind and walks back through the gate that leads home. At every
+// arrival the hero stands on the gate's arrival point, turned away from the nearest gate,
+// which leads back where it came from.
+
+#include <cmath>
+#include <set>
+
+#include "engine/core/files.h"
+#include "engine/core/json.h"
+#include "game/player/player.h"
+#include "game/startup/menu_flow.h"
+#include "game/world/forest_camp.h"
+#include "game/world/scene_bodies.h"
+#include "game/world/scene_layout.h"
+#include "world_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class RegionTravelTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        eng::paths::set_data_root(GAME_SOURCE_ROOT);
+    }
+
+    Player* player() const {
+        auto* d = dynamic_cast<ForestCamp*>(tree.current_scene());
+        return d ? dynamic_cast<Player*>(d->_player.get()) : nullptr;
+    }
+    std::string here() const { return tree.current_scene_path(); }
+
+    struct Gate {
+        std::string name, target;
+        glm::vec3 at, arrival;
+    };
+    std::vector<Gate> gates() const {
+        std::vector<Gate> out;
+        for (const ScenePortal* p : scene_layout::portals_of(*tree.current_scene()))
+            out.push_back({p->name(), p->target_scene, p->global_position(), p->arrival});
+        return out;
+    }
+
+    /// Sets the hero down in the gate's lane and walks it out through the gate.
+    void cross(const Gate& gate) {
+        const std::string from = here();
+        SCOPED_TRACE(from + " " + gate.name + " → " + gate.target);
+        const glm::vec2 at(gate.at.x, gate.at.z);
+        const glm::vec2 out = std::abs(at.x) >= std::abs(at.y) ? glm::vec2(at.x > 0 ? 1.0f : -1.0f, 0.0f)
+                                                               : glm::vec2(0.0f, at.y > 0 ? 1.0f : -1.0f);
+        Player* p = player();
+        ASSERT_TRUE(p);
+        const glm::vec2 start = at - out * 6.0f;
+        p->set_global_position({start.x, 0.2f, start.y});
+        const glm::vec2 beyond = at + out * 3.0f;
+        for (int frame = 0; frame < 60 * 10 && here() == from; ++frame) {
+            Player* walker = player();
+            ASSERT_TRUE(walker);
+            const glm::vec2 now(walker->global_position().x, walker->global_position().z);
+            walker->touch_move = glm::normalize(beyond - now);
+            for (eng::Node* n : tree.get_nodes_in_group("npc")) scene_bodies::despawn(n);
+            tree.step(1.0 / 60.0);
+        }
+        ASSERT_EQ(here(), gate.target) << "the gate did not take the hero there";
+        Player* arrived = player();
+        ASSERT_TRUE(arrived);
+        EXPECT_NEAR(glm::distance(arrived->global_position(), gate.arrival), 0.0f, 0.05f) << "at the arrival point";
+        std::pair<ScenePortal*, float> nearest{nullptr, 0.0f};
+        scene_portal::_nearest_portal(tree.current_scene(), arrived->global_position(), nearest);
+        ASSERT_TRUE(nearest.first);
+        EXPECT_EQ(nearest.first->target_scene, from) << "beside the gate that leads back";
+        const glm::vec3 away = arrived->global_position() - nearest.first->global_position();
+        EXPECT_NEAR(std::remainder(arrived->facing_yaw() - std::atan2(-away.x, -away.z), 2 * 3.14159265358979), 0.0, 0.01)
+            << "facing into the scene";
+    }
+
+    /// Walks out through every gate of the scene not yet walked, and back each time.
+    void explore(const std::function<bool(const std::string&)>& in_region) {
+        const std::string scene = here();
+        visited.insert(scene);
+        for (const Gate& g : gates()) {
+            if (HasFatalFailure()) return;
+            if (!walked.insert(scene + "/" + g.name).second) continue;
+            cross(g);
+            if (HasFatalFailure()) return;
+            const std::string name = g.target.substr(g.target.find_last_of('/') + 1);
+            if (in_region(name) && !visited.count(g.target)) explore(in_region);
+            // Home through the gate nearest the hero that leads back.
+            std::optional<Gate> back;
+            for (const Gate& b : gates())
+                if (b.target == scene && (!back || glm::distance(b.at, player()->global_position()) <
+                                                       glm::distance(back->at, player()->global_position())))
+                    back = b;
+            ASSERT_TRUE(back) << "no way back from " << here() << " to " << scene;
+            walked.insert(here() + "/" + back->name);
+            cross(*back);
+        }
+    }
+
+    void start_in(const std::string& scene) {
+        menu_flow::prepare_new_game(&tree, "male_a");
+        ASSERT_TRUE(tree.change_scene_to_file(scene));
+        tree.step(0.0);
+        ASSERT_TRUE(player());
+    }
+
+    /// Every gate of the region's scenes that leads to a scene file was walked through.
+    void expect_every_gate_walked(const std::function<bool(const std::string&)>& in_region) {
+        int gates_of_region = 0;
+        for (const scene_layout::PortalLink& l : scene_layout::PORTAL_LINKS) {
+            if (!in_region(std::string(l.scene)) || l.target.empty() || l.target == "scenes/ForestDeep") continue;
+            ++gates_of_region;
+            EXPECT_TRUE(walked.count("scenes/" + std::string(l.scene) + "/" + std::string(l.portal))) << l.scene << " " << l.portal;
+        }
+        EXPECT_GT(gates_of_region, 0);
+    }
+
+    std::set<std::string> visited, walked;
+};
+
+bool in(std::span<const std::string_view> scenes, const std::string& name) {
+    return std::find(scenes.begin(), scenes.end(), name) != scenes.end();
+}
+
+TEST_F(RegionTravelTest, FromTheCampThroughTheGreenAndMapleRegionsEveryGateAndBack) {
+    start_in("scenes/ForestCamp");
+    const auto region = [](const std::string& s) {
+        return !in(scene_layout::NORTH_WASTE_REGION_SCENES, s) && !in(scene_layout::FROST_REGION_SCENES, s);
+    };
+    explore(region);
+    expect_every_gate_walked(region);
+    // The camp, the edge, the outskirts, the green city, its east suburb and plot, the thirteen of the maple region.
+    EXPECT_EQ(visited.size(), 19u);
+    EXPECT_TRUE(visited.count("scenes/RedMapleForestNorth"));
+}
+
+TEST_F(RegionTravelTest, FromTheSandPathThroughTheGobiToTheNorthWasteEveryGateAndBack) {
+    start_in("scenes/SandPath");
+    const auto region = [](const std::string& s) { return in(scene_layout::NORTH_WASTE_REGION_SCENES, s); };
+    explore(region);
+    expect_every_gate_walked(region);
+    EXPECT_EQ(visited.size(), 16u);
+    EXPECT_TRUE(visited.count("scenes/NorthWasteEmpty"));
+}
+
+TEST_F(RegionTravelTest, FromTheFrostPassThroughTheFrostLandsToTheIceCaveEveryGateAndBack) {
+    start_in("scenes/FrostPass");
+    const auto region = [](const std::string& s) { return in(scene_layout::FROST_REGION_SCENES, s); };
+    explore(region);
+    expect_every_gate_walked(region);
+    EXPECT_EQ(visited.size(), 16u);
+    EXPECT_TRUE(visited.count("scenes/IceCave"));
+    EXPECT_TRUE(visited.count("scenes/FrostPeak"));
+}
+
+}  // namespace
+}  // namespace game::testing
