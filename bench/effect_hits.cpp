@@ -1,5 +1,7 @@
 // What an effect object's hit costs: 1,000 hits as fireballs flying into a crowd of 100
-// characters, and as strike squares (spike fields) landing on 24 characters at once.
+// characters, and as strike squares (spike fields) landing on 24 characters at once; a
+// black hole and a tornado each holding 24 characters for 600 physics steps; and 1,000
+// bow-set arrow hits (the red burst and the green poison) on a character.
 // The characters stand still with hit points enough that nobody dies while it is measured.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "game/effects/bow_effects.h"
 #include "game/effects/effect_registry.h"
 #include "game/effects/skill_effect_object.h"
 #include "game/game_setup.h"
@@ -126,5 +129,55 @@ void BM_StrikeSquareHitsOnTwentyFour(benchmark::State& state) {
     state.SetItemsProcessed(hits);
 }
 BENCHMARK(BM_StrikeSquareHitsOnTwentyFour)->Unit(benchmark::kMillisecond);
+
+/// A lasting effect cast onto 24 characters and stepped for 600 physics steps, again and again.
+void hold_twenty_four(benchmark::State& state, const char* script, const char* skill_id, float ahead) {
+    Field field;
+    field.shooter->set_global_position({-3, 0, 0});
+    for (int i = 0; i < 24; ++i)
+        field.crowd.emplace_back(field.spawn({ahead + float(i % 6) * 0.5f - 1.25f, 0, float(i / 6) * 0.6f - 0.9f}));
+    field.tree.step(eng::SceneTree::PHYSICS_DELTA);
+    field.heal();
+    int64_t held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 24; ++i)
+            if (game::Npc* npc = field.crowd[size_t(i)].get())
+                npc->set_global_position({ahead + float(i % 6) * 0.5f - 1.25f, 0, float(i / 6) * 0.6f - 0.9f});
+        state.ResumeTiming();
+        game::SkillEffectObject* effect = game::effect_registry::spawn(script, field.scene, {-2.4f, 1.2f, 0});
+        effect->skill_id = skill_id;  // an id the table lacks: every key at its default, 10 s long
+        // Reach 0 puts the hole at its own 5 m; the player's mask, so the ground takes no place among the 24.
+        effect->shoot({1, 0, 0}, 0, 10, 0.0, field.shooter, 0, 1.0, 0.0, 6);
+        for (int step = 0; step < 600; ++step) field.tree.step(eng::SceneTree::PHYSICS_DELTA);
+        held += field.count_struck();
+        effect->effect_node()->queue_free();
+        field.tree.step(0.0);
+    }
+    state.counters["held"] = double(held) / double(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_BlackHoleHoldingTwentyFour(benchmark::State& state) { hold_twenty_four(state, "scripts/black_hole", "bench_hole", 2.0f); }
+BENCHMARK(BM_BlackHoleHoldingTwentyFour)->Unit(benchmark::kMillisecond);
+
+void BM_TornadoHoldingTwentyFour(benchmark::State& state) { hold_twenty_four(state, "scripts/tornado", "bench_tornado", -1.0f); }
+BENCHMARK(BM_TornadoHoldingTwentyFour)->Unit(benchmark::kMillisecond);
+
+void BM_BowSetArrowHits(benchmark::State& state) {
+    Field field;
+    field.shooter->set_global_position({0, 0, 0});
+    field.shooter->_skill_repo = eng::Array{eng::Var("bow_red_burst"), eng::Var("bow_green_poison")};
+    field.crowd.emplace_back(field.spawn({4, 0, 0}));
+    for (int i = 0; i < 5; ++i) field.crowd.emplace_back(field.spawn({4.5f + float(i) * 0.3f, 0, 1.0f}));
+    field.tree.step(eng::SceneTree::PHYSICS_DELTA);
+    field.heal();
+    game::Npc* victim = field.crowd.front().get();
+    for (auto _ : state) {
+        for (int i = 0; i < HITS; ++i) game::bow_effects::on_arrow_hit(field.shooter, victim);
+        field.heal();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * HITS);
+}
+BENCHMARK(BM_BowSetArrowHits)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,16 +2,33 @@
 // The arrow-only passive skills of the bow sets: wearing a coloured bow with its arrows
 // grants one, and the basic arrow asks this module when it is released and when it
 // hits. A shooter's arrow-only entries are read afresh at every call, so an effect holds
-// exactly while its set skill is in the shooter's skill list.
+// exactly while its set skill is in the shooter's skill list. Several entries merge: a
+// size or share is the largest over them, a chance the sum (at most 1), a flag any.
 //
-// Built so far: the silver set's pierce and its bonus damage. The release and hit
-// effects of the other sets are answered with nothing until they are built here.
+// At release the golden set's holy pulse heals the shooter's allies and throws its
+// enemies out of the pulse. At a hit, in this order: the red burst around the victim
+// (may burn), the orange arrow rain on it, the yellow flash (may confuse), the green
+// poison, the blue freeze (at least 1 s), the pink cupid (halves the victim's threat on
+// the shooter), the purple weaken (every stat to at most half unless the set says less;
+// a factor of 1 or more is read as 0.5) and the black hole on the victim. The silver
+// set's arrows pierce and deal a bonus through defence.
+//
+// Six effects keep a cooldown per shooter, the longest `cooldown` of its arrow-only
+// skills: the holy pulse, rain, flash, poison, weaken and black hole. The rain, weaken
+// and black hole start it before their roll, so a failed roll waits too.
+
+#include <string_view>
 
 namespace eng {
 class Node;
 }
 
 namespace game::bow_effects {
+
+/// The group of the yellow set's flashes while they show.
+constexpr std::string_view FLASH_GROUP = "bow_flash_fx";
+/// The table of cooldowns is pruned of units whose cooldowns have all run out once it holds more than this many.
+constexpr int COOLDOWN_PRUNE_AT = 256;
 
 /// The release hook, once per shot (the golden set's holy pulse).
 void on_arrow_fired(eng::Node* shooter);
@@ -24,5 +41,7 @@ bool has_pierce(const eng::Node* shooter);
 void pierce_extra_damage(eng::Node* shooter, eng::Node* target);
 /// Forgets every cooldown (a new run, tests).
 void clear_cooldowns();
+/// How many units the cooldown table holds.
+int cooldown_units();
 
 }  // namespace game::bow_effects

@@ -10,13 +10,19 @@
 #include "game/effects/close_strikes.h"
 #include "game/effects/earthquake.h"
 #include "game/effects/falling_strikes.h"
+#include "game/effects/force_fields.h"
+#include "game/effects/ground_fields.h"
+#include "game/effects/ice_wall.h"
 #include "game/effects/laser.h"
 #include "game/effects/lightning.h"
+#include "game/effects/orbiting_guards.h"
+#include "game/effects/projectile_rains.h"
 #include "game/effects/rift.h"
 #include "game/effects/skill_effect_object.h"
 #include "game/effects/slash_waves.h"
 #include "game/effects/straight_projectiles.h"
 #include "game/effects/strike_squares.h"
+#include "game/effects/tornado.h"
 
 namespace game::effect_registry {
 
@@ -53,6 +59,16 @@ void register_effect_scripts() {
     add<Rift>();
     add<SpikeField>();
     add<ThunderField>();
+    add<SwordRain>();
+    add<RocketRain>();
+    add<FireField>();
+    add<PoisonMist>();
+    add<BlackHole>();
+    add<RepelWave>();
+    add<Tornado>();
+    add<IceWall>();
+    add<OrbitingBalls>();
+    add<OrbitingSwords>();
 }
 
 std::vector<std::string> effect_script_paths() {

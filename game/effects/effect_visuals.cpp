@@ -6,10 +6,26 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/geometric.hpp>
 
+#include "engine/core/scene_tree.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/render/model_instance.h"
+#include "engine/scene/node3d.h"
+#include "engine/scene/scene_files.h"
 
 namespace game::effect_visuals {
+
+std::unique_ptr<eng::Node3D> load_model(const eng::Node* from, const std::string& path) {
+    if (path.empty()) return nullptr;
+    std::unique_ptr<eng::Node> made;
+    if (eng::scene_files::is_model_path(path)) {
+        made = eng::instantiate_model_file(path);
+    } else if (eng::scene_files::is_scene_path(path) && from && from->tree()) {
+        made = from->tree()->load_scene(path);
+    }
+    if (!dynamic_cast<eng::Node3D*>(made.get())) return nullptr;
+    return std::unique_ptr<eng::Node3D>(static_cast<eng::Node3D*>(made.release()));
+}
 
 std::shared_ptr<eng::StandardMaterial> glow_material(glm::vec4 colour, glm::vec3 glow, float energy) {
     auto m = std::make_shared<eng::StandardMaterial>();

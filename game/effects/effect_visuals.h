@@ -18,6 +18,7 @@
 namespace eng {
 class Node;
 class MeshInstance3D;
+class Node3D;
 }  // namespace eng
 
 namespace game::effect_visuals {
@@ -30,6 +31,10 @@ std::shared_ptr<eng::StandardMaterial> solid_material(glm::vec4 colour, float ro
 /// A mesh child of `parent` drawn with the material and casting no shadow.
 eng::MeshInstance3D* add_mesh(eng::Node* parent, const std::string& name, eng::MeshPtr mesh,
                               std::shared_ptr<eng::Material> material, glm::vec3 position = glm::vec3(0.0f));
+
+/// The model a skill entry names: a model file or a scene file, made afresh; null for an
+/// empty path or one that does not load as a 3D node.
+std::unique_ptr<eng::Node3D> load_model(const eng::Node* from, const std::string& path);
 
 /// A flat band in the x-z plane around +z, from `from_deg` to `to_deg` (degrees from +z
 /// toward +x), between the two radii, in `segments` pieces.

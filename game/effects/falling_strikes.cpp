@@ -8,7 +8,6 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/model_instance.h"
-#include "engine/scene/scene_files.h"
 #include "game/base/mesh_pool.h"
 #include "game/combat/burn.h"
 #include "game/combat/skill_fx.h"
@@ -47,18 +46,6 @@ std::unique_ptr<eng::Node3D> make_stand_in_blade() {
     return root;
 }
 
-/// The sword the entry names: a model file, or a scene file; null when it has none that loads.
-std::unique_ptr<eng::Node3D> load_sword(const eng::Node* from, const std::string& path) {
-    if (path.empty()) return nullptr;
-    std::unique_ptr<eng::Node> made;
-    if (eng::scene_files::is_model_path(path)) {
-        made = eng::instantiate_model_file(path);
-    } else if (eng::scene_files::is_scene_path(path) && from->tree()) {
-        made = from->tree()->load_scene(path);
-    }
-    if (!dynamic_cast<eng::Node3D*>(made.get())) return nullptr;
-    return std::unique_ptr<eng::Node3D>(static_cast<eng::Node3D*>(made.release()));
-}
 
 }  // namespace
 
@@ -166,7 +153,7 @@ glm::vec3 GreatswordDrop::blade_tip_axis(const eng::Node* model) {
 void GreatswordDrop::build(const eng::Dict& entry) {
     // Without a sword to drop the strike would never land and the object never end:
     // a blade of our own falls in its place.
-    std::unique_ptr<eng::Node3D> model = load_sword(this, eng::text(entry, "model"));
+    std::unique_ptr<eng::Node3D> model = effect_visuals::load_model(this, eng::text(entry, "model"));
     stand_in_ = !model;
     if (!model) model = make_stand_in_blade();
 

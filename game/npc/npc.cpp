@@ -70,6 +70,7 @@ void Npc::_ready() {
         _hp = _total_max_hp();
         _update_hp_label();
         _mana = _total_max_mana();
+        _start_clone_lifetime();
     } else {
         _refresh_growth();
         _hp = max_hp;

@@ -279,6 +279,8 @@ public:
     // ==== clones ==========================================================================
     bool _is_clone = false;
     eng::Dict _clone_stat;
+    /// Seconds a clone lives; 0 or less: until it dies.
+    double _clone_lifetime = 0.0;
     eng::NodeRef<> _owner;
     std::string _faction_group;
 
@@ -618,6 +620,20 @@ public:
     /// type id "citizen_" + uid, unique, human, no drops, no despawn, no patrol, worth no
     /// kill experience of its own. Call after `apply_type_config`, before it enters the scene.
     void configure_as_citizen(const eng::Dict& cfg);
+
+    // ---- clones (npc_clone.cpp) ---------------------------------------------------------------------
+    /// The stats a clone copies from its caster, each scaled (16 keys besides hit points, mana and attack).
+    static const std::vector<std::string>& clone_stat_keys();
+    /// Turns this fresh body, before it enters the scene, into a clone of the caster: named
+    /// "分身", on the caster's side as it stands now, with the caster's look, level, race and
+    /// non-passive skills, and a snapshot of its stats times `scale`; it lives `duration` s.
+    bool configure_as_clone(eng::Node* caster, double scale, double duration) override;
+    /// The caster's stat total of the key, 0 when it cannot be read.
+    static double _clone_eff_stat(const eng::Node* caster, std::string_view key);
+    /// The caster's final attack (its stat total of `attack` without one), 0 when it cannot be read.
+    static double _clone_attack(const eng::Node* caster);
+    /// A clone's life timer; when it runs out a living clone is removed silently.
+    void _start_clone_lifetime();
 
     // ==== the combat-unit role ===========================================================================================
     bool is_dead() const override { return _state == S::DEAD; }

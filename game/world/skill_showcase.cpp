@@ -53,7 +53,21 @@ constexpr Layout LAYOUTS[] = {
     {"scripts/rift", {{2.0f, 0.0f, false}, {4.0f, 0.0f, false}, {5.5f, 0.0f, true}}, 3},
     {"scripts/spike_field", {{5.0f, 0.0f, false}, {4.0f, 1.0f, true}}, 2},
     {"scripts/thunder_field", {{6.0f, 1.0f, false}, {6.0f, -1.5f, true}}, 2},
+    {"scripts/sword_rain", {{3.0f, 1.0f, false}, {-2.0f, -1.0f, true}}, 2},
+    {"scripts/rocket_rain", {{1.5f, 0.0f, false}, {2.0f, 1.5f, true}}, 2},
+    {"scripts/fire_field", {{6.0f, 0.0f, false}, {6.5f, 1.5f, true}}, 2},
+    {"scripts/poison_mist", {{5.0f, 0.0f, false}, {5.0f, 1.5f, true}}, 2},
+    {"scripts/black_hole", {{5.0f, 3.0f, false}, {6.0f, 0.0f, true}}, 2},
+    {"scripts/repel_wave", {{3.0f, 0.0f, false}, {2.0f, 2.0f, true}}, 2},
+    {"scripts/tornado", {{4.0f, 0.0f, false}, {6.0f, 0.5f, true}}, 2},
+    {"scripts/ice_wall", {{5.0f, 0.0f, false}, {6.0f, -1.0f, true}}, 2},
+    {"scripts/orbiting_balls", {{0.0f, 3.0f, false}, {-3.0f, 0.0f, true}}, 2},
+    {"scripts/orbiting_swords", {{0.0f, 3.0f, false}, {-3.0f, 0.0f, true}}, 2},
 };
+/// The bow sets' arrow skills, each shown by an archer lane of its own.
+constexpr std::string_view BOW_SET_SKILLS[] = {"bow_red_burst",    "bow_orange_rain",  "bow_yellow_flash", "bow_green_poison",
+                                               "bow_blue_ice",     "bow_pink_cupid",   "bow_purple_weaken", "bow_black_hole",
+                                               "bow_silver_pierce", "bow_gold_holy"};
 /// A script without a layout of its own (one built later) gets a character and a dummy.
 constexpr Layout DEFAULT_LAYOUT{"", {{3.0f, 0.0f, false}, {5.0f, 1.0f, true}}, 2};
 
@@ -96,6 +110,9 @@ void SkillShowcase::_ready() {
     std::vector<std::string> scripts{ARROW_LANE};
     for (const std::string& p : effect_registry::effect_script_paths()) scripts.push_back(p);
     for (size_t i = 0; i < scripts.size(); ++i) build_lane(scripts[i], int(i));
+    // One archer per bow set: the arrow lane again, its shooter holding the set's skill.
+    int index = int(scripts.size());
+    for (std::string_view skill : BOW_SET_SKILLS) build_lane(ARROW_LANE, index++, std::string(skill));
 }
 
 std::vector<std::string> SkillShowcase::registry_report() const {
@@ -133,16 +150,17 @@ Npc* SkillShowcase::spawn_character(const std::string& type, int64_t level, cons
     return placed;
 }
 
-void SkillShowcase::build_lane(const std::string& script, int index) {
+void SkillShowcase::build_lane(const std::string& script, int index, const std::string& bow_skill) {
     Lane lane;
     lane.script = script;
-    lane.skill_id = script == ARROW_LANE ? std::string() : skill_for(script);
+    lane.skill_id = script == ARROW_LANE ? bow_skill : skill_for(script);
     const int64_t col = index % columns, row = index / columns;
     lane.origin = glm::vec3(float(col) * LANE_SPACING_X, 0.0f, float(row) * LANE_SPACING_Z);
     lane.dir = glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 side(0.0f, 0.0f, 1.0f);
 
     lane.shooter = eng::NodeRef<Npc>(spawn_character(shooter_type, shooter_level, lane.origin, true));
+    if (Npc* archer = lane.shooter.get(); archer && !bow_skill.empty()) archer->_skill_repo.push_back(eng::Var(bow_skill));
     const Layout& layout = layout_of(script);
     for (int i = 0; i < layout.count; ++i) {
         const Spot& spot = layout.spots[i];
@@ -237,7 +255,8 @@ void SkillShowcase::fire(Lane& lane) {
 }
 
 std::string SkillShowcase::lane_report(const Lane& lane) const {
-    return eng::format("[Showcase] %s shots=%d hits=%d lost=%d", lane.script, int64_t(lane.shots), lane.hits,
+    const std::string name = lane.script == ARROW_LANE && !lane.skill_id.empty() ? lane.script + " " + lane.skill_id : lane.script;
+    return eng::format("[Showcase] %s shots=%d hits=%d lost=%d", name, int64_t(lane.shots), lane.hits,
                        int64_t(std::llround(lane.lost)));
 }
 

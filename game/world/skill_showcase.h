@@ -1,17 +1,19 @@
 #pragma once
 // The skill showcase (`scripts/skill_showcase`, scene `scenes/SkillShowcase`): one lane
-// per effect script, the basic arrow's included, laid out in a grid on open ground. Each
+// per effect script, the basic arrow's included, and one archer lane per bow set (its
+// shooter holds the set's arrow skill), laid out in a grid on open ground. Each
 // lane has a shooter (a character of its own side) and a few practice targets in front
 // of it: characters that neither walk nor fight back, and training dummies. Every few
 // seconds each lane puts its shooter and characters back on their spots and fires its
 // script through the effect contract as a character's cast would (the arrow as the bow
 // attack fires it). It prints which effect scripts the skill table names and which of
 // them are built:
-//   [Showcase] registered 15 of 25 effect scripts named by data/skills.json
-//   [Showcase] missing scripts/fire_field
+//   [Showcase] registered 25 of 25 effect scripts named by data/skills.json
+// (and a line "[Showcase] missing <script>" for each one not built),
 // and every 600 physics frames one line per lane, where `hits` counts the falls of the
 // lane's targets' hit points from one frame to the next and `lost` their sum:
 //   [Showcase] scripts/meteor shots=3 hits=5 lost=412
+//   [Showcase] scripts/arrow bow_red_burst shots=3 hits=7 lost=160
 
 #include <cstdint>
 #include <string>
@@ -63,7 +65,7 @@ public:
     };
     struct Lane {
         std::string script;
-        std::string skill_id;  ///< the first skill of the table that names the script ("" for the arrow)
+        std::string skill_id;  ///< the first skill of the table that names the script; an archer's bow skill ("" for the plain arrow)
         glm::vec3 origin{0.0f};
         glm::vec3 dir{1.0f, 0.0f, 0.0f};
         eng::NodeRef<Npc> shooter;
@@ -84,7 +86,7 @@ protected:
     void _physics_process(double delta) override;
 
 private:
-    void build_lane(const std::string& script, int index);
+    void build_lane(const std::string& script, int index, const std::string& bow_skill = {});
     Npc* spawn_character(const std::string& type, int64_t level, const glm::vec3& at, bool shooter);
     void watch();
     void volley();

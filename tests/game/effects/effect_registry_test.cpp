@@ -22,7 +22,9 @@ class EffectRegistry : public EffectTest {};
 TEST_F(EffectRegistry, EveryScriptTheSkillTableNamesIsBuiltOrListedAsMissing) {
     const std::vector<std::string> built = registry::effect_script_paths();
     const std::vector<std::string> named = registry::scripts_named_by_skills();
-    EXPECT_EQ(built.size(), 15u);
+    EXPECT_EQ(built.size(), 25u);
+    for (const std::string& path : named)
+        EXPECT_NE(std::find(built.begin(), built.end(), path), built.end()) << path << " is built";
     for (const std::string& path : built) {
         EXPECT_NE(std::find(named.begin(), named.end(), path), named.end()) << path << " serves a skill";
         EXPECT_TRUE(registry::is_effect_script(path));
@@ -85,7 +87,7 @@ TEST_F(EffectRegistry, ACastsBudgetsAndReachComeFromTheEntryAndTheCastersStats) 
 TEST_F(EffectRegistry, AScriptThatNamesNoEffectObjectMakesNothing) {
     TestUnit* caster = body(UnitKind::Player, 0, 0, "Player");
     const size_t before = scene->children().size();
-    for (const char* script : {"", "scripts/fire_field", "scripts/no_such", "scripts/target", "../scripts/meteor",
+    for (const char* script : {"", "scripts/Fire_field", "scripts/no_such", "scripts/target", "../scripts/meteor",
                                "scripts/meteor.cpp"}) {
         EXPECT_EQ(cast(caster, script, "meteor", 10, 10, 5), nullptr) << script;
         EXPECT_EQ(registry::spawn(script, scene, glm::vec3(0)), nullptr) << script;

@@ -9,6 +9,7 @@
 #include "game/combat/control_effects.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_db.h"
+#include "game/npc/npc.h"
 #include "game/combat/skill_effects.h"
 #include "game/effects/skill_effect_object.h"
 #include "game/settings/settings.h"
@@ -257,14 +258,17 @@ TEST_F(PlayerCasting, TheBodysOwnBuffsAndTheRulesKindsKeepStealthAndSpawnNothing
     EXPECT_GT(game::skill_effects::get_timer(p, game::skill_effects::BERSERK_KEY), 0.0);
     EXPECT_TRUE(p->is_stealthed());
 
-    // The clone is paid for even when no clone can be made.
+    // The clone skill summons a clone beside the hero and spawns no effect object.
     eng::log::Capture log;
     const double mana = p->_mana;
     ASSERT_TRUE(p->cast_skill("fenshen"));
     EXPECT_EQ(toast(), "施放 分身术");
     EXPECT_DOUBLE_EQ(p->_mana, mana - 30.0);
-    // (The character body cannot become a clone yet; either way the failure is said.)
-    EXPECT_TRUE(log.contains("分身术失败", eng::log::Level::Error));
+    EXPECT_FALSE(log.contains("分身术失败", eng::log::Level::Error));
+    int clones = 0;
+    for (eng::Node* child : p->parent()->children())
+        if (auto* npc = dynamic_cast<game::Npc*>(child); npc && npc->_is_clone) ++clones;
+    EXPECT_EQ(clones, 1);
     EXPECT_TRUE(g_shots.empty());
 
     // A shield without a duration stays until it is used up.

@@ -78,8 +78,10 @@ ArenaRun run_arena(uint64_t seed) {
 }
 
 TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
-    // Drops are rare rolls: a seed whose fight, with the skills' real effect objects, leaves one.
-    const ArenaRun run = run_arena(7);
+    // A seed whose fight sees a geared raider fall and drop: the casters' effect objects
+    // decide who falls first, and the unarmed fall with nothing to leave.
+    constexpr uint64_t SEED = 9;
+    const ArenaRun run = run_arena(SEED);
     EXPECT_EQ(run.tally.units, 17);
     EXPECT_GT(run.tally.chased, 0);
     EXPECT_GT(run.tally.attacked, 0);
@@ -102,7 +104,7 @@ TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     for (const std::string& line : run.lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
     EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=17 ")) << run.lines[0];
 
-    const ArenaRun again = run_arena(7);
+    const ArenaRun again = run_arena(SEED);
     EXPECT_EQ(again.lines, run.lines) << "one seed, one fight";
 }
 

@@ -33,7 +33,8 @@ std::vector<std::string> run_showcase(uint64_t seed, int frames) {
         auto* show = dynamic_cast<game::SkillShowcase*>(tree.current_scene());
         EXPECT_NE(show, nullptr);
         if (show) {
-            EXPECT_EQ(show->lanes().size(), game::effect_registry::effect_script_paths().size() + 1) << "the arrow's too";
+            EXPECT_EQ(show->lanes().size(), game::effect_registry::effect_script_paths().size() + 1 + 10)
+                << "the arrow's too, and an archer per bow set";
         }
     }
     eng::clock::use_real_clock();
@@ -46,20 +47,23 @@ std::vector<std::string> run_showcase(uint64_t seed, int frames) {
 TEST(SkillShowcase, EveryLaneFiresItsScriptAndWearsDownItsTargetsTheSameWayEachRun) {
     const std::vector<std::string> lines = run_showcase(1, 610);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "[Showcase] registered 15 of 25 effect scripts named by data/skills.json");
-    int missing = 0, lanes = 0;
-    const std::regex lane(R"(\[Showcase\] (scripts/\w+) shots=(\d+) hits=(\d+) lost=(\d+))");
+    EXPECT_EQ(lines[0], "[Showcase] registered 25 of 25 effect scripts named by data/skills.json");
+    int missing = 0, lanes = 0, archers = 0;
+    const std::regex lane(R"(\[Showcase\] (scripts/\w+)( bow_\w+)? shots=(\d+) hits=(\d+) lost=(\d+))");
     for (const std::string& l : lines) {
         if (l.starts_with("[Showcase] missing scripts/")) ++missing;
         std::smatch m;
         if (!std::regex_match(l, m, lane)) continue;
         ++lanes;
-        EXPECT_EQ(m[2], "4") << l << ": volleys at 0.5, 3.5, 6.5 and 9.5 s";
-        EXPECT_GT(std::stoi(m[3]), 0) << l;
+        if (m[2].matched) ++archers;
+        EXPECT_EQ(m[3], "4") << l << ": volleys at 0.5, 3.5, 6.5 and 9.5 s";
+        if (m[1] == "scripts/ice_wall") continue;  // a wall that blocks and never strikes
         EXPECT_GT(std::stoi(m[4]), 0) << l;
+        EXPECT_GT(std::stoi(m[5]), 0) << l;
     }
-    EXPECT_EQ(missing, 10);
-    EXPECT_EQ(lanes, 16);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(lanes, 36);
+    EXPECT_EQ(archers, 10);
     EXPECT_EQ(run_showcase(1, 610), lines);
 }
 
