@@ -391,9 +391,9 @@ protected:
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        auto node = std::make_unique<game::ServerAPI>();
-        node->base_url = "http://127.0.0.1:" + std::to_string(port);
-        api = tree.add_shared_node(std::move(node));
+        api = game::server_api(&tree);
+        if (!api) api = tree.add_shared_node(std::make_unique<game::ServerAPI>());
+        api->base_url = "http://127.0.0.1:" + std::to_string(port);
     }
     void TearDown() override {
         server.stop();
