@@ -37,6 +37,7 @@
 #include "game/quests/quest_system.h"
 #include "game/settings/quality_settings.h"
 #include "game/settings/sun_shadow_mobile.h"
+#include "game/netcode/server_api.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
@@ -242,6 +243,7 @@ void install_scene_files(eng::SceneTree& tree) {
 void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
     if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
+    if (!server_api(&tree)) tree.add_shared_node(std::make_unique<ServerAPI>());
 }
 
 void install(eng::SceneTree& tree) {

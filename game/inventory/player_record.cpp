@@ -156,6 +156,7 @@ eng::Dict Player::collect_save_state(std::optional<glm::vec3> position_override)
     r.set("shop_bought", shop_bought.duplicate(true));
     r.set("shop_bought_weekly", shop_bought_weekly.duplicate(true));
     r.set("used_static_codes", used_static_codes.duplicate(true));
+    r.set("delivered_gift_ids", delivered_gift_ids.duplicate(true));
     r.set("vip", vip);
     r.set("learned_skills", _learned_skills.duplicate(true));
     r.set("birth_random_skills", _birth_random_skills.duplicate(true));
@@ -354,6 +355,8 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
 
     // 18.
     used_static_codes = unique_texts(p.get("used_static_codes"));
+    delivered_gift_ids = unique_texts(p.get("delivered_gift_ids"));
+    while (delivered_gift_ids.size() > DELIVERED_GIFT_IDS_KEPT) delivered_gift_ids.pop_front();
     vip = true_only(p, "vip");
 
     // 19.

@@ -244,6 +244,8 @@ public:
     int64_t gold = 0;
     int64_t diamond = 0;
     eng::Array used_static_codes;
+    /// Ids of store gifts this save holds the rewards of, newest last (DELIVERED_GIFT_IDS_KEPT at most).
+    eng::Array delivered_gift_ids;
     bool vip = false;
     eng::Dict shop_bought;
     eng::Dict shop_bought_weekly;
@@ -598,6 +600,41 @@ public:
     /// Exchanges two capsule cells; true when something moved.
     bool capsule_swap(int64_t cap_a, int64_t cap_b);
     void _refresh_capsule_ui();
+
+    // ==== time-capsule transfers (game/inventory/capsule_transfers.cpp) ================================
+    /// Every transfer is saved at once: a crash leaves at worst a copy on both sides, never none.
+    bool capsule_deposit(int64_t inv_idx);
+    bool capsule_place(int64_t inv_idx, int64_t cap_idx);
+    bool capsule_take(int64_t cap_idx);
+    bool _can_accept_item(const std::string& type) const;
+    eng::Dict _capsule_envelope_of(int64_t slot) const;
+    static eng::Dict _capsule_to_inventory_entry(const eng::Dict& entry);
+
+    // ==== reward delivery (game/inventory/reward_delivery.cpp) ========================================
+    static constexpr std::string_view TAPGIFT_PENDING_FILE = "user://tapgift_pending.json";
+    static constexpr std::string_view TAPGIFT_GOLD_KEY = "gold";
+    static constexpr int64_t DELIVERED_GIFT_IDS_KEPT = 64;
+    /// The whole reward definition, or nothing when the backpack or the build bag lacks room.
+    eng::Dict deliver_local_rewards(const eng::Array& rewards);
+    eng::Dict try_static_redeem(const std::string& code);
+    bool _static_code_require_met(std::string_view require) const;
+    static std::string app_version();
+    eng::Dict deliver_tapgift_rewards(const eng::Array& prizes);
+    eng::Dict recover_tapgift_pending();
+    /// Adds a gift (with a fresh id) beside those already waiting; its id, or "" when the file failed.
+    std::string _write_tapgift_pending(const eng::Array& rewards);
+    void _clear_tapgift_pending();
+    /// Takes one gift out of the pending file (the others stay).
+    void _drop_tapgift_pending(const std::string& id);
+    bool add_item_from_server(const std::string& type, const eng::Dict& stats, int64_t count);
+    bool _deliver_build_item(const std::string& type, int64_t count);
+    bool _build_bag_can_add(const std::string& type) const;
+    bool can_receive_item_type(const std::string& type) const;
+    bool has_inventory_space() const;
+    void clear_inventory_slot(int64_t slot);
+    eng::Dict server_claim(const eng::Dict& mail);
+    /// Marks a store gift as held by this save (oldest ids dropped past the limit).
+    void _record_gift_id(const std::string& id);
 
     // ==== guards, aim lock, sounds and quest hooks =========================================================
     void _tick_login_guard(double delta);

@@ -140,7 +140,7 @@ TEST_F(RecordRoundTrip, TamperedItemsLoseNoValidItemAndTheNextSaveIsSound) {
         EXPECT_TRUE(body->_pet_warehouse.empty());
 
         const eng::Dict next = body->collect_save_state();
-        EXPECT_EQ(next.size(), 40);
+        EXPECT_EQ(next.size(), 41);  // the 40 keys and the delivered store gifts
         const std::string text = eng::json::print(next);
         EXPECT_EQ(text.find("nan"), std::string::npos);
         EXPECT_TRUE(eng::json::parse_or_null(text).is_dict());

@@ -19,7 +19,7 @@ using game::Player;
 const std::vector<std::string> RECORD_KEYS = {
     "level", "exp", "hp", "mana", "attack_speed", "player_name", "position", "facing_yaw", "equip", "inventory",
     "inventory_capacity", "ad_slots_unlocked", "passive_equipped", "passive_ad_unlocked", "passive_scroll_expand",
-    "gold", "shop_bought", "shop_bought_weekly", "used_static_codes", "vip", "learned_skills", "birth_random_skills",
+    "gold", "shop_bought", "shop_bought_weekly", "used_static_codes", "delivered_gift_ids", "vip", "learned_skills", "birth_random_skills",
     "quick_bindings", "pet_warehouse", "active_pet", "pet_slots", "pet_slot_count", "pet_recalled", "pet_capacity",
     "pet_storage_capacity", "pet_storage", "auto_combat", "revive_in_place_cd", "skill_cooldowns", "item_cooldowns",
     "return_scene", "return_pos", "city_registered", "char_swap_left", "char_swap_ad_used",

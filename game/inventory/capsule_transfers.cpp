@@ -1,0 +1,195 @@
+// Moving items between the backpack and the time capsule: depositing where the capsule
+// chooses, placing onto a chosen cell (filling, merging or exchanging), and taking back.
+//
+// The capsule writes its own file after every change; the backpack lives in the save. Each
+// transfer therefore saves at once, and in the order that keeps the item somewhere if the
+// game stops half-way: a deposit is in the capsule file before the save without it is
+// written, and a take is in the saved backpack before the capsule lets it go. At worst a
+// copy sits on both sides; it is never on neither.
+
+#include "engine/core/format.h"
+#include "game/inventory/transfer_steps.h"
+#include "game/items/item_db.h"
+#include "game/player/player.h"
+#include "game/store_platform/time_capsule.h"
+
+namespace game {
+
+namespace {
+
+std::string limit_text(const std::string& type) {
+    return eng::format("「%s」在时光胶囊内最多存 %d 个", item_db::get_equip_name(type), time_capsule::STACK_LIMIT);
+}
+
+}  // namespace
+
+eng::Dict Player::_capsule_envelope_of(int64_t slot) const {
+    if (slot < 0 || slot >= std::min(inventory_capacity, inventory.size()) || !inventory[slot].is_dict()) return {};
+    const eng::Dict record = inventory[slot].as_dict();
+    const std::string type = eng::text(record, "type");
+    if (type.empty()) return {};
+    const eng::Var stats = record.get("stats");
+    return time_capsule::make_entry(type, stats.is_dict() ? stats.as_dict() : eng::Dict(),
+                                    std::max<int64_t>(1, eng::whole(record, "count", 1)));
+}
+
+eng::Dict Player::_capsule_to_inventory_entry(const eng::Dict& entry) {
+    if (entry.empty() || eng::text(entry, "type").empty()) return {};
+    return eng::Dict{{"type", eng::text(entry, "type")},
+                     {"stats", eng::dict_of(entry, "stats").duplicate(true)},
+                     {"count", std::max<int64_t>(1, eng::whole(entry, "count", 1))}};
+}
+
+bool Player::_can_accept_item(const std::string& type) const {
+    if (item_db::is_stackable(type))
+        for (int64_t i = 0; i < inventory.size(); ++i)
+            if (inventory[i].is_dict() && !_item_locked(inventory[i]) && eng::text(inventory[i].as_dict(), "type") == type)
+                return true;
+    return _find_empty_slot() >= 0;
+}
+
+namespace {
+
+/// The backpack slot gives up n of its count (all of it empties the slot).
+void take_from_slot(eng::Array& inventory, int64_t slot, int64_t n) {
+    eng::Dict record = inventory[slot].as_dict();
+    const int64_t count = std::max<int64_t>(1, eng::whole(record, "count", 1));
+    if (n >= count) inventory[slot] = eng::Var();
+    else record.set("count", count - n);
+}
+
+}  // namespace
+
+bool Player::capsule_deposit(int64_t inv_idx) {
+    const eng::Dict envelope = _capsule_envelope_of(inv_idx);
+    if (envelope.empty()) return false;
+    const std::string type = eng::text(envelope, "type");
+    const std::string name = item_db::get_equip_name(type);
+    if (time_capsule::is_deposit_banned(type)) {
+        _show_toast(eng::format("「%s」无法存入时光胶囊", name));
+        return false;
+    }
+    int64_t n = eng::whole(envelope, "count", 1);
+    if (item_db::is_stackable(type)) n = std::min(n, time_capsule::stack_room(type));
+    if (n <= 0) {
+        _show_toast(limit_text(type));
+        return false;
+    }
+    if (time_capsule::put(type, eng::dict_of(envelope, "stats"), n) < 0) {
+        _show_toast(eng::format("时光胶囊已满（%d 格）", time_capsule::capacity()));
+        return false;
+    }
+    transfer_steps::reached("capsule_written");
+    take_from_slot(inventory, inv_idx, n);
+    _on_inventory_changed();
+    save_now();
+    transfer_steps::reached("saved");
+    _refresh_capsule_ui();
+    _show_toast("已存入时光胶囊：" + name);
+    return true;
+}
+
+bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
+    const eng::Dict envelope = _capsule_envelope_of(inv_idx);
+    if (envelope.empty() || cap_idx < 0 || cap_idx >= time_capsule::capacity()) return false;
+    const std::string type = eng::text(envelope, "type");
+    const std::string name = item_db::get_equip_name(type);
+    if (time_capsule::is_deposit_banned(type)) {
+        _show_toast(eng::format("「%s」无法存入时光胶囊", name));
+        return false;
+    }
+    const bool stackable = item_db::is_stackable(type);
+    const int64_t count = eng::whole(envelope, "count", 1);
+    const eng::Dict cell = time_capsule::entry_at(cap_idx);
+    const bool cell_locked = eng::flag(eng::dict_of(cell, "stats"), "locked");
+
+    if (cell.empty()) {
+        const int64_t n = stackable ? std::min(count, time_capsule::stack_room(type)) : count;
+        if (n <= 0) {
+            _show_toast(limit_text(type));
+            return false;
+        }
+        eng::Dict entry = envelope.duplicate(true);
+        entry.set("count", n);
+        time_capsule::set_entry(cap_idx, entry);
+        transfer_steps::reached("capsule_written");
+        take_from_slot(inventory, inv_idx, n);
+        _on_inventory_changed();
+        save_now();
+        transfer_steps::reached("saved");
+        _refresh_capsule_ui();
+        _show_toast("已存入时光胶囊：" + name);
+        return true;
+    }
+
+    if (stackable && eng::text(cell, "type") == type && !cell_locked && !_item_locked(inventory[inv_idx])) {
+        const int64_t n = std::min(count, time_capsule::stack_room(type));
+        if (n <= 0) {
+            _show_toast(limit_text(type));
+            return false;
+        }
+        eng::Dict merged = cell.duplicate(true);
+        merged.set("count", eng::whole(cell, "count", 1) + n);
+        time_capsule::set_entry(cap_idx, merged);
+        transfer_steps::reached("capsule_written");
+        take_from_slot(inventory, inv_idx, n);
+        _on_inventory_changed();
+        save_now();
+        transfer_steps::reached("saved");
+        _refresh_capsule_ui();
+        return true;
+    }
+
+    // An exchange: a stack is never split, so it must fit whole (the room still counts the
+    // cell's own entry, which is leaving).
+    if (stackable && count > time_capsule::stack_room(type)) {
+        _show_toast(limit_text(type));
+        return false;
+    }
+    // Both items change sides and each side has its own file, so one of them would live only
+    // in memory between the two writes. The backpack item waits in the gift pending file
+    // meanwhile (a recovery hands it back), then the backpack holding the cell's item is
+    // saved before the capsule lets that one go.
+    const std::string parked = _write_tapgift_pending(eng::Array{eng::Dict{{"kind", "item"},
+                                                                          {"type", type},
+                                                                          {"count", count},
+                                                                          {"stats", eng::dict_of(envelope, "stats")}}});
+    transfer_steps::reached("parked");
+    inventory[inv_idx] = _capsule_to_inventory_entry(cell);
+    _on_inventory_changed();
+    save_now();
+    transfer_steps::reached("saved");
+    time_capsule::set_entry(cap_idx, envelope);
+    transfer_steps::reached("capsule_written");
+    if (!parked.empty()) {
+        _record_gift_id(parked);
+        if (save_now()) _drop_tapgift_pending(parked);
+    }
+    transfer_steps::reached("unparked");
+    _refresh_capsule_ui();
+    return true;
+}
+
+bool Player::capsule_take(int64_t cap_idx) {
+    const eng::Dict cell = time_capsule::entry_at(cap_idx);
+    if (cell.empty()) return false;
+    const std::string type = eng::text(cell, "type");
+    if (!_can_accept_item(type)) {
+        _show_toast("背包已满，取不出来");
+        return false;
+    }
+    const eng::Dict record = _capsule_to_inventory_entry(cell);
+    if (_inventory_add(type, eng::dict_of(record, "stats"), eng::whole(record, "count", 1)) < 0) {
+        _show_toast("背包已满，取不出来");
+        return false;
+    }
+    save_now();
+    transfer_steps::reached("saved");
+    time_capsule::take(cap_idx);
+    transfer_steps::reached("capsule_written");
+    _refresh_capsule_ui();
+    _show_toast("已从时光胶囊取出：" + item_db::get_equip_name(type));
+    return true;
+}
+
+}  // namespace game

@@ -1,0 +1,486 @@
+// Rewards that do not come from play: the built-in gift codes (shipped in a data file),
+// prizes of the store's gift codes, and currency and items from the game server's mailbox.
+// All of it ends in one delivery that checks for room first and then hands everything out,
+// or nothing.
+//
+// Store gifts and mailbox items are written to the gift pending file before they are
+// handed out. Each gift there carries an id; the save that holds a gift's rewards records
+// the id, so a recovery after a crash skips what the save already has, and the gift leaves
+// the file only after that save reached the disk.
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <unordered_set>
+
+#include "engine/core/files.h"
+#include "engine/core/format.h"
+#include "engine/core/json.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "game/base/data_loader.h"
+#include "game/base/save_system.h"
+#include "game/inventory/player_panels.h"
+#include "game/inventory/transfer_steps.h"
+#include "game/items/item_db.h"
+#include "game/netcode/server_api.h"
+#include "game/player/player.h"
+#include "game/store_platform/time_capsule.h"
+#include "game/town/build_state.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* CODES_FILE = "data/redeem_codes.json";
+constexpr int64_t MAX_WHOLE = std::numeric_limits<int64_t>::max();
+
+eng::Dict result(bool ok, const std::string& msg) { return eng::Dict{{"ok", ok}, {"msg", msg}}; }
+
+/// A number from outside as a whole number, cut to 0 .. the largest one; `fallback` for anything else.
+int64_t saturated_whole(const eng::Var& v, int64_t fallback) {
+    if (!v.is_num()) return fallback;
+    const double d = v.as_real();
+    if (!std::isfinite(d)) return fallback;
+    if (d <= 0.0) return 0;
+    if (d >= 9.2e18) return MAX_WHOLE;
+    return int64_t(d);
+}
+
+/// The reward entries of a definition that are of a known kind, with their numbers made whole.
+eng::Array clean_rewards(const eng::Var& raw) {
+    eng::Array out;
+    for (const eng::Var& v : raw.as_array()) {
+        if (!v.is_dict()) continue;
+        const eng::Dict e = v.as_dict();
+        const std::string kind = eng::text(e, "kind");
+        if (kind == "gold") {
+            out.push_back(eng::Dict{{"kind", "gold"}, {"amount", saturated_whole(e.get("amount"), 0)}});
+        } else if (kind == "item") {
+            const std::string type = eng::text(e, "type");
+            if (type.empty()) continue;
+            eng::Dict item{
+                {"kind", "item"}, {"type", type}, {"count", std::max<int64_t>(1, saturated_whole(e.get("count"), 1))}};
+            // An item that comes with its own stats (one taken out of server-side storage) keeps them.
+            if (e.get("stats").is_dict()) item.set("stats", e.get("stats").duplicate(true));
+            out.push_back(item);
+        } else if (kind == "vip" || kind == "svip") {
+            out.push_back(eng::Dict{{"kind", kind}});
+        }
+    }
+    return out;
+}
+
+/// The gifts of the pending file: [{id, rewards}]. An older file holding one bare definition
+/// reads as a single gift without an id. nullopt: the file is not a list.
+std::optional<eng::Array> read_pending(bool* present) {
+    *present = false;
+    const auto text = eng::files::read_file(eng::paths::resolve(Player::TAPGIFT_PENDING_FILE));
+    if (!text) return eng::Array();
+    *present = true;
+    const eng::Var parsed = eng::json::parse_or_null(*text);
+    if (!parsed.is_array()) return std::nullopt;
+    eng::Array gifts, legacy;
+    for (const eng::Var& v : parsed.as_array()) {
+        if (!v.is_dict()) continue;
+        const eng::Dict e = v.as_dict();
+        if (e.has("rewards")) {
+            const eng::Array rewards = clean_rewards(e.get("rewards"));
+            if (!rewards.empty()) gifts.push_back(eng::Dict{{"id", eng::text(e, "id")}, {"rewards", rewards}});
+        } else if (e.has("kind")) {
+            legacy.push_back(e);
+        }
+    }
+    const eng::Array old = clean_rewards(legacy);
+    if (!old.empty()) gifts.push_front(eng::Dict{{"id", ""}, {"rewards", old}});
+    return gifts;
+}
+
+/// Writes the gifts (removes the file when there are none); whether that worked.
+bool write_pending(const eng::Array& gifts) {
+    const std::string path = eng::paths::resolve(Player::TAPGIFT_PENDING_FILE);
+    if (gifts.empty()) {
+        eng::files::remove(path);
+        return !eng::files::exists(path);
+    }
+    return eng::files::write_atomic(path, eng::json::print(gifts));
+}
+
+std::string new_gift_id() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return eng::format("g%d-%d", int64_t(ms), int64_t(gen() >> 20));
+}
+
+/// The first item type of the definition that the catalogue lacks, or "".
+std::string first_unknown_item(const eng::Array& rewards) {
+    for (const eng::Var& v : rewards) {
+        const eng::Dict e = v.as_dict();
+        if (eng::text(e, "kind") != "item") continue;
+        const std::string type = eng::text(e, "type");
+        if (item_db::get_equip_entry(type).empty()) return type;
+    }
+    return {};
+}
+
+/// The code tables of the shipped data file; an empty table when it is missing or broken.
+eng::Dict code_table(std::string_view name) {
+    const eng::Var all = DataLoader::load_json(CODES_FILE);
+    return all.is_dict() ? eng::dict_of(all.as_dict(), std::string(name)) : eng::Dict();
+}
+
+std::string summary_of(const eng::Dict& e) {
+    const std::string kind = eng::text(e, "kind");
+    if (kind == "gold") return eng::format("金币×%d", eng::whole(e, "amount"));
+    if (kind == "vip") return "VIP";
+    if (kind == "svip") return "SVIP";
+    const std::string type = eng::text(e, "type");
+    return eng::format("%s×%d%s", item_db::get_equip_name(type), std::max<int64_t>(1, eng::whole(e, "count", 1)),
+                       item_db::is_build(type) ? "（建造背包）" : "");
+}
+
+}  // namespace
+
+// ---- the one delivery -----------------------------------------------------------------------------
+
+eng::Dict Player::deliver_local_rewards(const eng::Array& raw) {
+    const eng::Array rewards = clean_rewards(raw);
+    // Room first. A stackable type needs one slot however many entries name it; a single-item
+    // type takes a slot per copy, so every entry of it counts by its count.
+    std::vector<std::string> build_types;
+    std::unordered_set<std::string> stackables;
+    int64_t slots_needed = 0;
+    for (const eng::Var& v : rewards) {
+        const eng::Dict e = v.as_dict();
+        if (eng::text(e, "kind") != "item") continue;
+        const std::string type = eng::text(e, "type");
+        if (item_db::is_build(type)) {
+            if (std::find(build_types.begin(), build_types.end(), type) == build_types.end()) build_types.push_back(type);
+        } else if (item_db::is_stackable(type)) {
+            if (stackables.insert(type).second) ++slots_needed;
+        } else {
+            slots_needed = std::min(MAX_WHOLE - 1, slots_needed + eng::whole(e, "count", 1));
+        }
+    }
+    int64_t empty_slots = 0;
+    for (int64_t i = 0; i < std::min(inventory_capacity, inventory.size()); ++i)
+        if (inventory[i].is_null()) ++empty_slots;
+    if (empty_slots < slots_needed) return result(false, eng::format("背包空间不足，需要 %d 个空格", slots_needed));
+
+    BuildState& bag = build_state_ref::get_state(is_inside_tree() ? tree() : nullptr);
+    int64_t new_build_types = 0;
+    for (const std::string& type : build_types)
+        if (bag.bag_count(type) <= 0) ++new_build_types;
+    const int64_t free_room = std::max<int64_t>(0, bag.bag_capacity - bag.bag.size());
+    if (new_build_types > free_room)
+        return result(false, eng::format("建造背包空间不足，需要 %d 个空格", new_build_types));
+
+    std::string summary;
+    for (const eng::Var& v : rewards) {
+        const eng::Dict e = v.as_dict();
+        const std::string kind = eng::text(e, "kind");
+        if (kind == "gold") {
+            add_gold(eng::whole(e, "amount"));
+        } else if (kind == "item") {
+            const std::string type = eng::text(e, "type");
+            const int64_t n = std::max<int64_t>(1, eng::whole(e, "count", 1));
+            eng::Dict stats;
+            if (e.get("stats").is_dict()) stats = eng::dict_of(e, "stats");
+            else if (!item_db::is_build(type)) stats = item_db::gen_item_stats(type, 1);
+            add_item_from_server(type, item_db::is_build(type) ? eng::Dict() : stats, n);
+        } else if (kind == "vip") {
+            vip = true;
+            _update_hud();
+        } else if (kind == "svip") {
+            time_capsule::set_svip(true);
+            _update_hud();
+        }
+        if (!summary.empty()) summary += "、";
+        summary += summary_of(e);
+    }
+    return result(true, "兑换成功：" + summary);
+}
+
+// ---- built-in codes -------------------------------------------------------------------------------
+
+std::string Player::app_version() {
+    const std::string v = save_system::app_version();
+    return v.empty() || v == "0.0.0" ? std::string("1.0.0") : v;
+}
+
+bool Player::_static_code_require_met(std::string_view require) const {
+    if (require == "vip") return is_vip_active();
+    if (require == "svip") return time_capsule::has_svip();
+    return true;
+}
+
+eng::Dict Player::try_static_redeem(const std::string& input) {
+    const auto first = input.find_first_not_of(" \t\r\n\v\f");
+    const std::string code =
+        first == std::string::npos ? std::string() : input.substr(first, input.find_last_not_of(" \t\r\n\v\f") - first + 1);
+    auto answer = [](bool ok, bool recognized, const std::string& msg) {
+        return eng::Dict{{"ok", ok}, {"recognized", recognized}, {"msg", msg}};
+    };
+    const bool used = used_static_codes.has(code);
+    eng::Dict entry;
+    const eng::Dict release = code_table("release");
+    const eng::Dict builtin = code_table("static");
+    if (!code.empty() && release.has(code)) {
+        entry = eng::dict_of(release, code);
+        if (eng::text(entry, "release_version") != app_version()) return answer(false, true, "该兑换码不适用于当前版本");
+        if (used) return answer(false, true, "这个存档已经领过了");
+    } else if (!code.empty() && builtin.has(code)) {
+        entry = eng::dict_of(builtin, code);
+        if (used) return answer(false, true, "这个存档已经领过了");
+        const std::string require = eng::text(entry, "require");
+        if (!_static_code_require_met(require))
+            return answer(false, true, eng::format("该兑换码仅限 %s 用户领取", require == "svip" ? "SVIP" : "VIP"));
+    } else {
+        return answer(false, false, "兑换码不存在");
+    }
+    const eng::Dict delivered = deliver_local_rewards(eng::array_of(entry, "rewards"));
+    if (!eng::flag(delivered, "ok")) return answer(false, true, eng::text(delivered, "msg"));
+    used_static_codes.push_back(code);
+    save_now();
+    return answer(true, true, eng::text(delivered, "msg"));
+}
+
+// ---- store gifts and the pending file -------------------------------------------------------------
+
+std::string Player::_write_tapgift_pending(const eng::Array& rewards) {
+    bool present = false;
+    eng::Array gifts = read_pending(&present).value_or(eng::Array());
+    const std::string id = new_gift_id();
+    gifts.push_back(eng::Dict{{"id", id}, {"rewards", rewards}});
+    if (!write_pending(gifts)) {
+        eng::log::error("奖励记录写入失败：" + eng::paths::resolve(TAPGIFT_PENDING_FILE));
+        return {};
+    }
+    return id;
+}
+
+void Player::_clear_tapgift_pending() { eng::files::remove(eng::paths::resolve(TAPGIFT_PENDING_FILE)); }
+
+void Player::_record_gift_id(const std::string& id) {
+    if (id.empty() || delivered_gift_ids.has(id)) return;
+    delivered_gift_ids.push_back(id);
+    while (delivered_gift_ids.size() > DELIVERED_GIFT_IDS_KEPT) delivered_gift_ids.pop_front();
+}
+
+namespace {
+
+/// Takes the gifts of these ids out of the pending file (the others stay).
+void drop_pending(const std::vector<std::string>& ids) {
+    bool present = false;
+    const auto gifts = read_pending(&present);
+    if (!gifts || !present) return;
+    eng::Array keep;
+    for (const eng::Var& g : *gifts) {
+        const std::string id = eng::text(g.as_dict(), "id");
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) keep.push_back(g);
+    }
+    write_pending(keep);
+}
+
+}  // namespace
+
+void Player::_drop_tapgift_pending(const std::string& id) { drop_pending({id}); }
+
+eng::Dict Player::deliver_tapgift_rewards(const eng::Array& prizes) {
+    eng::Array rewards;
+    std::string unknown;
+    for (const eng::Var& v : prizes) {
+        if (!v.is_dict()) continue;
+        const eng::Dict prize = v.as_dict();
+        const int64_t number = saturated_whole(prize.get("number"), 0);
+        if (number <= 0) continue;
+        const std::string name = eng::text(prize, "name");
+        if (name == TAPGIFT_GOLD_KEY) {
+            rewards.push_back(eng::Dict{{"kind", "gold"}, {"amount", number}});
+        } else if (name == "vip" || name == "svip") {
+            rewards.push_back(eng::Dict{{"kind", name}});
+        } else if (!name.empty()) {
+            if (unknown.empty() && item_db::get_equip_entry(name).empty()) unknown = name;
+            rewards.push_back(eng::Dict{{"kind", "item"}, {"type", name}, {"count", number}});
+        }
+    }
+    if (rewards.empty()) return result(false, "礼包奖品为空，请联系客服");
+
+    // The platform has granted the gift: it is kept whatever happens next.
+    const std::string id = _write_tapgift_pending(rewards);
+    transfer_steps::reached("pending_written");
+    if (!unknown.empty()) return result(false, eng::format("未知奖品「%s」，请检查礼包后台配置", unknown));
+
+    const eng::Dict delivered = deliver_local_rewards(rewards);
+    if (!eng::flag(delivered, "ok")) {
+        if (id.empty()) return result(false, eng::text(delivered, "msg"));
+        return result(false, eng::text(delivered, "msg") + "，奖励已暂存，清理后重新打开兑换面板即可补发");
+    }
+    _record_gift_id(id);
+    transfer_steps::reached("delivered");
+    const bool saved = save_now();
+    transfer_steps::reached("saved");
+    if (saved && !id.empty()) drop_pending({id});
+    transfer_steps::reached("pending_removed");
+    return result(true, eng::text(delivered, "msg"));
+}
+
+eng::Dict Player::recover_tapgift_pending() {
+    auto answer = [](bool ok, bool recovered, const std::string& msg) {
+        return eng::Dict{{"ok", ok}, {"recovered", recovered}, {"msg", msg}};
+    };
+    bool present = false;
+    const auto gifts = read_pending(&present);
+    if (!gifts) {
+        _clear_tapgift_pending();
+        return answer(true, false, "");
+    }
+    if (gifts->empty()) {
+        if (present) _clear_tapgift_pending();
+        return answer(true, false, "");
+    }
+
+    std::vector<std::string> done;  // delivered now or already held by this save
+    std::string delivered_msgs, refused_msgs;
+    bool any_delivered = false;
+    for (const eng::Var& g : *gifts) {
+        const eng::Dict gift = g.as_dict();
+        const std::string id = eng::text(gift, "id");
+        if (!id.empty() && delivered_gift_ids.has(id)) {
+            done.push_back(id);
+            continue;
+        }
+        const eng::Array rewards = eng::array_of(gift, "rewards");
+        // A gift naming an item this build does not know waits for a build that does.
+        if (!first_unknown_item(rewards).empty()) continue;
+        const eng::Dict delivered = deliver_local_rewards(rewards);
+        const std::string msg = eng::text(delivered, "msg");
+        if (!eng::flag(delivered, "ok")) {
+            if (!refused_msgs.empty()) refused_msgs += "；";
+            refused_msgs += msg;
+            continue;
+        }
+        any_delivered = true;
+        _record_gift_id(id);
+        done.push_back(id);
+        if (!delivered_msgs.empty()) delivered_msgs += "；";
+        delivered_msgs += msg;
+    }
+    transfer_steps::reached("delivered");
+    bool saved = true;
+    if (any_delivered) saved = save_now();
+    transfer_steps::reached("saved");
+    if (saved && !done.empty()) drop_pending(done);
+    transfer_steps::reached("pending_removed");
+
+    if (!any_delivered && refused_msgs.empty()) return answer(true, false, "");
+    std::string msg;
+    if (any_delivered) msg = "已补发上次未到账的奖励：" + delivered_msgs;
+    if (!refused_msgs.empty()) {
+        if (!msg.empty()) msg += "\n";
+        msg += "有奖励因背包空间不足暂未补发：" + refused_msgs;
+    }
+    return answer(refused_msgs.empty(), true, msg);
+}
+
+// ---- items from outside ---------------------------------------------------------------------------
+
+bool Player::add_item_from_server(const std::string& type, const eng::Dict& stats, int64_t count) {
+    if (type.empty()) return false;
+    if (item_db::is_build(type)) return _deliver_build_item(type, count);
+    eng::Dict copy = stats.duplicate(true);
+    copy.set("type", type);
+    return _inventory_add(type, copy, std::max<int64_t>(1, count)) >= 0;
+}
+
+bool Player::_deliver_build_item(const std::string& type, int64_t count) {
+    const int64_t amount = std::max<int64_t>(1, count);
+    BuildState& bag = build_state_ref::get_state(is_inside_tree() ? tree() : nullptr);
+    if (!bag.add_to_bag(type, amount)) return false;
+    if (auto* screen = dynamic_cast<PlayerPanel*>(_build_bag_ui.get())) screen->refresh();
+    const std::string name = item_db::get_equip_name(type);
+    _show_toast(eng::format("获得建造物 %s ×%d（已放入建造背包）", name, amount));
+    _log_message("item", eng::format("获得建造物 %s ×%d", name, amount));
+    return true;
+}
+
+bool Player::_build_bag_can_add(const std::string& type) const {
+    const BuildState& bag = build_state_ref::get_state(is_inside_tree() ? tree() : nullptr);
+    return bag.bag_count(type) > 0 || !bag.bag_is_full();
+}
+
+bool Player::has_inventory_space() const { return _find_empty_slot() >= 0; }
+
+bool Player::can_receive_item_type(const std::string& type) const {
+    return item_db::is_build(type) ? _build_bag_can_add(type) : has_inventory_space();
+}
+
+void Player::clear_inventory_slot(int64_t slot) {
+    if (slot < 0 || slot >= inventory.size()) return;
+    inventory[slot] = eng::Var();
+    _on_inventory_changed();
+}
+
+// ---- the game server's mailbox --------------------------------------------------------------------
+
+eng::Dict Player::server_claim(const eng::Dict& mail) {
+    ServerAPI* api = server_api(is_inside_tree() ? tree() : nullptr);
+    if (!api) return result(false, "网络异常，请稍后再试");
+    const std::string mail_id = eng::text(mail, "id");
+    const bool currency = eng::text(mail, "kind") == "CURRENCY";
+    const std::string which = eng::text(mail, "currency");
+    // Refused before the claim: a currency the game has no purse for would be claimed away.
+    if (currency && which != "gold" && which != "diamond") return result(false, "暂不支持这种货币");
+
+    const eng::Dict item = eng::dict_of(mail, "item");
+    std::string want = eng::text(item, "type");
+    if (want.empty()) want = eng::text(eng::dict_of(item, "stats"), "type");
+    auto full_bag = [](const std::string& type) {
+        return result(false, item_db::is_build(type) ? "建造背包已满，先清理出空格再领取" : "背包已满，先清理出空格再领取");
+    };
+
+    const eng::Dict claimed = api->claim_mail(mail_id, eng::format("claim-%s-%s", api->open_id(), mail_id));
+    if (!eng::text(claimed, "error").empty()) return result(false, ServerAPI::err_text(eng::text(claimed, "error")));
+
+    if (currency) {
+        const int64_t amount = saturated_whole(mail.get("amount"), 0);
+        if (which == "gold") add_gold(amount);
+        else diamond = amount > MAX_WHOLE - diamond ? MAX_WHOLE : diamond + amount;
+        save_now();
+        return result(true, eng::format("已领取 %d %s", amount, which == "diamond" ? "钻石" : "金币"));
+    }
+    if (eng::text(item, "uid").empty()) return result(false, "物品数据异常");
+    if (!can_receive_item_type(want)) return full_bag(want);
+
+    const eng::Dict reply = api->withdraw(eng::text(item, "uid"));
+    if (!eng::text(reply, "error").empty()) return result(false, ServerAPI::err_text(eng::text(reply, "error")));
+    if (!eng::flag(reply, "ok", true) && eng::text(reply, "type").empty())
+        return result(false, ServerAPI::err_text(ServerAPI::err_of(reply)));
+    const std::string type = eng::text(reply, "type");
+    eng::Dict stats = eng::dict_of(reply, "stats").duplicate(true);
+    if (!type.empty()) stats.set("type", type);
+    const int64_t qty = std::max<int64_t>(1, saturated_whole(reply.get("qty"), 1));
+
+    // The server has let the item go: it waits in the pending file until a save holds it, so
+    // neither a crash nor a bag that filled meanwhile loses it.
+    const std::string id = _write_tapgift_pending(
+        eng::Array{eng::Dict{{"kind", "item"}, {"type", type}, {"count", qty}, {"stats", stats.duplicate(true)}}});
+    transfer_steps::reached("pending_written");
+    if (type.empty() || !add_item_from_server(type, stats, qty)) {
+        eng::Dict refused = full_bag(type);
+        if (!id.empty()) refused.set("msg", eng::text(refused, "msg") + "，奖励已暂存，清理后重新打开兑换面板即可补发");
+        return refused;
+    }
+    _record_gift_id(id);
+    transfer_steps::reached("delivered");
+    const bool saved = save_now();
+    transfer_steps::reached("saved");
+    if (saved && !id.empty()) drop_pending({id});
+    transfer_steps::reached("pending_removed");
+    return result(true, eng::format("已领取 %s%s", item_db::get_equip_name(type), item_db::is_build(type) ? "（建造背包）" : ""));
+}
+
+}  // namespace game

@@ -1,0 +1,17 @@
+#pragma once
+// Named points inside the transfers that must survive a crash (reward delivery, the time
+// capsule). Each transfer calls `reached` at its boundaries; a test hooks in to stop the
+// process there and check that a fresh run loses and doubles nothing.
+
+#include <functional>
+#include <string_view>
+
+namespace game::transfer_steps {
+
+using Hook = std::function<void(std::string_view step)>;
+
+/// Replaces the hook (empty: none).
+void set_hook(Hook hook);
+void reached(std::string_view step);
+
+}  // namespace game::transfer_steps
