@@ -180,7 +180,8 @@ TEST_F(CaveRuleTest, TheRegistryRowAndTheScenesPortalsAgreePointForPointAndItsLa
          {"landing (-27, 14.8) lies in the body \"Boulder\""}},
         {"scenes/Cave08",
          [](eng::Node& r) { at(r, "Portals/Portal_S").set_position({-19.785f, 1.5f, 27.5f}); },
-         {"point (-19.785, 32) has no portal there", "landing (-19.785, 27) lies inside the portal \"Portals/Portal_S\""}},
+         {"point (-19.785, 32) has no portal there", "landing (-19.785, 27) lies inside the portal \"Portals/Portal_S\"",
+          "\"Portals/Portal_S\" is missing"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> problems = problems_after(c.scene, c.edit, registry_layout::check_registry_row);

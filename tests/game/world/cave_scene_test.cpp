@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "engine/scene/scene_files.h"
+#include "engine/render/camera3d.h"
 #include "engine/ui/label.h"
 #include "game/base/game_state.h"
 #include "game/npc/npc.h"
@@ -214,7 +216,7 @@ TEST_F(CaveSceneTest, AnIndexWithoutAnEntryHoldsNothingAndAnUnknownTypeIsWarnedW
 }
 
 TEST_F(CaveSceneTest, TheLabelShowsTheTitleAloneEvenWhenEmpty) {
-    for (const std::string title : {std::string("废弃矿洞 5"), std::string()}) {
+    for (const std::string& title : {std::string("废弃矿洞 5"), std::string()}) {
         CaveScene* cave = start_cave(5, false, title);
         ASSERT_TRUE(cave);
         auto* label = dynamic_cast<eng::ui::Label*>(cave->find_child(ForestCamp::SCENE_NAME_LABEL, true));
