@@ -273,7 +273,6 @@ bool accept(std::string_view quest_id) {
     return true;
 }
 
-
 eng::Array notify_reach_level(int64_t level) {
     return make_ready("reach_level", [level](const eng::Dict& objective) {
         return level >= std::max<int64_t>(1, eng::whole(objective, "level", 1));

@@ -61,7 +61,8 @@ eng::Array notify_reach_level(int64_t level);
 bool accept(std::string_view quest_id);
 /// A character of the type reached `level`: every active quest whose objective is
 /// "npc_reach_level" for that type (`npc`) at that level or below becomes ready to hand
-/// in. The ids changed, in the file's order; an empty type id changes nothing.
+/// in. The ids changed (the registered quests first, then the file's order); an empty type
+/// id changes nothing.
 eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level);
 /// Forgets the quest's state and accepts it again: active, no progress.
 /// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.
