@@ -45,6 +45,7 @@
 #include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
+#include "game/world/cave_scene.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
@@ -88,6 +89,12 @@ void register_scene_types() {
                                                                        {"camera_dead_zone_y", T::Number},
                                                                        {"camera_pitch_min", T::Number},
                                                                        {"camera_pitch_max", T::Number}});
+    eng::scripts::register_class<CaveScene>(CaveScene::SCRIPT_PATH, {{"title", T::Text},
+                                                                     {"room_half", T::Number},
+                                                                     {"cave_index", T::Whole},
+                                                                     {"mezzanine", T::Bool},
+                                                                     {"camera_dead_zone", T::Number},
+                                                                     {"camera_dead_zone_y", T::Number}});
     eng::scripts::register_class<ScenePortal>(ScenePortal::SCRIPT_PATH, {{"target_scene", T::Text},
                                                                          {"hint", T::Text},
                                                                          {"target_cell", T::Text},

@@ -37,6 +37,9 @@
 //                "gate_at" or 60), a thin gate 12 long, leading to scenes/<to> with a hint from its title.
 //                Its arrival, unless given, lies "inward" (default 4) in from the target's portal that
 //                leads back here, at height 0.2.
+// A cave plan holds {"caves": {"seed", "template": {...}}}: the twenty caves, each the template
+// with its doors, signposts, title and (in the two-level caves) its upper platform from the
+// cave tables; "exports" on a plan are the root's exported values.
 // A region plan holds {"template": {...}, "scenes": [{...}, ...]}: each scene is the template with
 // the scene's own keys over it; the lists "pieces", "keep_clear", "roads" and "scatter" add to the
 // template's instead.
@@ -69,6 +72,7 @@
 #include "engine/scene/marker3d.h"
 #include "engine/scene/scene_files.h"
 #include "game/game_setup.h"
+#include "game/world/cave_layout.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_check.h"
 #include "game/world/scene_layout.h"
@@ -321,7 +325,8 @@ struct Theme {
     double fog_density, sun_energy;
 };
 
-constexpr std::array<Theme, 6> THEMES = {{
+constexpr std::array<Theme, 7> THEMES = {{
+    {"cave", {0.05, 0.045, 0.04}, {0.42, 0.38, 0.33}, {0.08, 0.07, 0.06}, {0.30, 0.26, 0.21}, {0.95, 0.82, 0.62}, 0.018, 0.45},
     {"forest", {0.55, 0.71, 0.86}, {0.60, 0.66, 0.74}, {0.60, 0.72, 0.84}, {0.33, 0.52, 0.24}, {1.0, 0.95, 0.85}, 0.012, 1.1},
     {"green", {0.58, 0.75, 0.90}, {0.62, 0.68, 0.76}, {0.66, 0.78, 0.88}, {0.42, 0.62, 0.30}, {1.0, 0.96, 0.88}, 0.010, 1.15},
     {"city", {0.60, 0.74, 0.90}, {0.66, 0.68, 0.74}, {0.68, 0.76, 0.86}, {0.47, 0.58, 0.36}, {1.0, 0.96, 0.90}, 0.008, 1.2},
@@ -358,6 +363,7 @@ public:
         const Theme& theme = theme_named(text(plan_, "theme", "green"));
         root_ = node(scene_, "Node3D");
         root_.set("script", text(plan_, "driver", "scripts/forest_camp"));
+        if (plan_.has("exports")) root_.set("exports", object(plan_, "exports"));
         add_environment(theme);
         add_ground(theme);
         add_spawn();
@@ -1002,7 +1008,9 @@ int main(int argc, char** argv) {
         }
         try {
             const Dict plan = parsed.value.as_dict();
-            std::vector<Dict> expanded = plan.has("scenes") ? expand_region(plan) : std::vector<Dict>{plan};
+            std::vector<Dict> expanded = plan.has("caves")    ? game::cave_layout::expand_plan(object(plan, "caves"))
+                                         : plan.has("scenes") ? expand_region(plan)
+                                                              : std::vector<Dict>{plan};
             for (Dict& p : expanded) {
                 expand_gates(p);
                 plans.push_back(p);

@@ -213,11 +213,15 @@ void ForestCamp::_build_camera() {
 void ForestCamp::_build_music() { settings::add_scene_music(*this); }
 
 void ForestCamp::_build_scene_label() {
-    auto* layer = make_child<eng::ui::CanvasLayer>(SCENE_NAME_LAYER, SCENE_NAME_LAYER_ORDER);
-    auto* label = layer->make_child<eng::ui::Label>(SCENE_NAME_LABEL);
     std::string text = scene_title;
     if (text.empty()) text = std::string(title_for_scene(name()));
     if (text.empty()) text = name();
+    build_scene_label(text, SCENE_NAME_COLOR);
+}
+
+void ForestCamp::build_scene_label(const std::string& text, const eng::ui::Color& color) {
+    auto* layer = make_child<eng::ui::CanvasLayer>(SCENE_NAME_LAYER, SCENE_NAME_LAYER_ORDER);
+    auto* label = layer->make_child<eng::ui::Label>(SCENE_NAME_LABEL);
     label->set_text(text);
     label->set_anchor(eng::ui::SIDE_LEFT, 1.0f);
     label->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
@@ -228,7 +232,7 @@ void ForestCamp::_build_scene_label() {
     label->set_horizontal_alignment(eng::ui::HAlign::Center);
     label->set_vertical_alignment(eng::ui::VAlign::Center);
     label->set_font_size(SCENE_NAME_FONT_SIZE);
-    label->set_font_color(SCENE_NAME_COLOR);
+    label->set_font_color(color);
     label->set_shadow(eng::ui::Color(0.0f, 0.0f, 0.0f, 1.0f), {1.0f, 1.0f});
     label->mouse_filter = eng::ui::MouseFilter::Ignore;
 }
@@ -245,11 +249,16 @@ std::string_view ForestCamp::body_scene_for(const eng::Dict& entry) {
 }
 
 eng::Node3D* ForestCamp::_spawn_npc_at(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos) {
+    return spawn_character(type_id, lv_min, lv_max, pos, "生成 NPC 失败：未知类型 ", true);
+}
+
+eng::Node3D* ForestCamp::spawn_character(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos,
+                                         std::string_view unknown_warning, bool variants) {
     // 1.
     eng::Dict types = eng::dict_of(npc::load_npc_config(), "types");
     const eng::Var* entry = types.find(type_id);
     if (!entry || !entry->is_dict()) {
-        eng::log::warning("生成 NPC 失败：未知类型 " + std::string(type_id));
+        eng::log::warning(std::string(unknown_warning) + std::string(type_id));
         return nullptr;
     }
     // 2, 3. The body scene is read once per run and built from memory after that.
@@ -260,7 +269,7 @@ eng::Node3D* ForestCamp::_spawn_npc_at(std::string_view type_id, int lv_min, int
     if (!dynamic_cast<eng::Node3D*>(made.get())) return nullptr;
     std::unique_ptr<eng::Node3D> body(static_cast<eng::Node3D*>(made.release()));
     // 4, 5.
-    const bool ghost = std::find(GHOST_SCRIPT_TYPES.begin(), GHOST_SCRIPT_TYPES.end(), type_id) != GHOST_SCRIPT_TYPES.end();
+    const bool ghost = variants && std::find(GHOST_SCRIPT_TYPES.begin(), GHOST_SCRIPT_TYPES.end(), type_id) != GHOST_SCRIPT_TYPES.end();
     if (ghost) body = scene_bodies::ghost_variant(std::move(body));
     scene_bodies::configure_character(body.get(), type_id, lv_min, lv_max);
     // 6 to 8.

@@ -26,6 +26,7 @@
 #include "engine/core/signal.h"
 #include "engine/core/var.h"
 #include "engine/scene/node3d.h"
+#include "engine/ui/types.h"
 #include "game/quests/quest_giver.h"
 #include "game/town/build_placer.h"
 #include "game/world/camera_occluder.h"
@@ -287,6 +288,14 @@ public:
 protected:
     void _ready() override;
     void _physics_process(double delta) override;
+    /// The spawn routine's body: `unknown_warning` and the type id are logged for a type the
+    /// character data lacks; `variants` lets the ghost types take their own body.
+    eng::Node3D* spawn_character(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos,
+                                 std::string_view unknown_warning, bool variants);
+    /// The label over the compass, with its text and colour.
+    void build_scene_label(const std::string& text, const eng::ui::Color& color);
+    /// A repeating timer under the root that runs `tick` every `period` seconds.
+    void start_refill_timer(double period, std::function<void()> tick);
 
     // ---- start-up steps --------------------------------------------------------------------------------
     void _spawn_player();
@@ -303,8 +312,6 @@ private:
     /// The animals of the camp and of the outskirts (animals and elites), with their refill timers.
     void _spawn_camp_animals();
     void _spawn_outskirts_animals();
-    /// A repeating timer under the root that runs `tick` every `period` seconds.
-    void start_refill_timer(double period, std::function<void()> tick);
     /// One spawn of a bucket's population: a type, a point, the routine, the bucket.
     void spawn_into(const Bucket& bucket, std::string_view type, int lv_min, int lv_max, const glm::vec3& pos);
     /// Drops the gone members in place; one spawn when the bucket is then below its cap.

@@ -2,6 +2,8 @@
 
 #include "engine/core/json.h"
 #include "game/npc/npc_config.h"
+#include "game/world/cave_layout.h"
+#include "game/world/cave_scene.h"
 #include "game/world/spawn_tables.h"
 
 namespace game::monster_scenes {
@@ -21,6 +23,19 @@ std::optional<eng::Dict> from_tables(std::string* why) {
             return std::nullopt;
         }
         out.get(p.type).as_array().push_back(p.scene);
+    }
+    // The caves, in cave order: each type under every cave whose rows or boss name it.
+    for (const auto& [index, monsters] : CaveScene::CAVE_MONSTERS) {
+        std::vector<std::string_view> named;
+        for (const CaveScene::Row& row : monsters.m()) named.push_back(row.type);
+        if (monsters.has_boss) named.push_back(monsters.boss.type);
+        for (std::string_view type : named) {
+            if (!out.has(type)) {
+                if (why) *why = "a cave places \"" + std::string(type) + "\", which is no monster of the character data";
+                return std::nullopt;
+            }
+            out.get(type).as_array().push_back(cave_layout::cave_id(index));
+        }
     }
     return out;
 }

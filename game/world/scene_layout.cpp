@@ -11,7 +11,9 @@
 #include "engine/scene/marker3d.h"
 #include "engine/scene/scene_files.h"
 #include "game/world/announcement_board.h"
+#include "game/world/cave_layout.h"
 #include "game/world/forest_camp.h"
+#include "game/world/registry_layout.h"
 #include "game/world/scene_portal.h"
 
 namespace game::scene_layout {
@@ -58,7 +60,7 @@ const std::array<PortalLink, 117> PORTAL_LINKS = {{
     {"ForestCamp", "PortalWest", "scenes/GreenEmpty", {56.0f, 0.2f, 0.0f}, true},
     {"ForestEdge", "PortalBack", "scenes/ForestCamp", {63.5f, 0.2f, 0.0f}, true},
     {"ForestEdge", "PortalEast", "scenes/GreenOutskirts", {-56.0f, 0.2f, 0.0f}, true},
-    {"ForestEdge", "PortalCave", "", OPEN, false},
+    {"ForestEdge", "PortalCave", "scenes/Cave01", {-16.638f, 0.2f, -28.0f}, true},
     {"ForestEdge", "PortalSouth", "scenes/GreenEmpty", {0.0f, 0.2f, -56.0f}, true},
     {"GreenOutskirts", "PortalWest", "scenes/ForestEdge", {43.0f, 0.2f, 0.0f}, true},
     {"GreenOutskirts", "PortalEast", "scenes/GreenCity", {-62.0f, 0.2f, 0.0f}, true},
@@ -490,7 +492,8 @@ void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& 
                 problems.push_back(where + "arrival " + point_text(portal->arrival) + " is not the linked " + point_text(link->arrival));
 
             const eng::Node* into = target->second;
-            if (!into || !is_outdoor_scene(*into)) continue;
+            // Caves keep the outdoor arrival rules: an arrival in a door would send the player back.
+            if (!into || !(is_outdoor_scene(*into) || cave_layout::is_cave_scene(*into))) continue;
             if (portal->arrival == glm::vec3(0.0f)) {
                 problems.push_back(where + "has no arrival point");
                 continue;
@@ -529,6 +532,8 @@ void register_rules() {
     scene_check::add_rule(check_looks);
     scene_check::add_rule(check_teleport_points);
     scene_check::add_set_rule(check_links);
+    cave_layout::register_rules();
+    registry_layout::register_rules();
 }
 
 }  // namespace game::scene_layout

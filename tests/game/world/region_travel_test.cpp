@@ -11,6 +11,7 @@
 #include "engine/core/json.h"
 #include "game/player/player.h"
 #include "game/startup/menu_flow.h"
+#include "game/world/cave_layout.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_bodies.h"
 #include "game/world/scene_layout.h"
@@ -127,7 +128,8 @@ bool in(std::span<const std::string_view> scenes, const std::string& name) {
 TEST_F(RegionTravelTest, FromTheCampThroughTheGreenAndMapleRegionsEveryGateAndBack) {
     start_in("scenes/ForestCamp");
     const auto region = [](const std::string& s) {
-        return !in(scene_layout::NORTH_WASTE_REGION_SCENES, s) && !in(scene_layout::FROST_REGION_SCENES, s);
+        return !in(scene_layout::NORTH_WASTE_REGION_SCENES, s) && !in(scene_layout::FROST_REGION_SCENES, s) &&
+               cave_layout::cave_index_of(s) == 0;
     };
     explore(region);
     expect_every_gate_walked(region);
@@ -153,6 +155,19 @@ TEST_F(RegionTravelTest, FromTheFrostPassThroughTheFrostLandsToTheIceCaveEveryGa
     EXPECT_EQ(visited.size(), 16u);
     EXPECT_TRUE(visited.count("scenes/IceCave"));
     EXPECT_TRUE(visited.count("scenes/FrostPeak"));
+}
+
+TEST_F(RegionTravelTest, FromTheForestEdgeThroughEveryCaveDoorToTheBossCaveAndBackOut) {
+    start_in("scenes/ForestEdge");
+    const auto caves = [](const std::string& s) { return cave_layout::cave_index_of(s) != 0; };
+    explore(caves);
+    for (const cave_layout::Door& d : cave_layout::DOORS)
+        EXPECT_TRUE(walked.count(cave_layout::cave_path(d.cave) + "/" + cave_layout::portal_name(d.side)))
+            << cave_layout::cave_id(d.cave) << " " << d.side;
+    EXPECT_TRUE(walked.count("scenes/ForestEdge/PortalCave"));
+    EXPECT_TRUE(visited.count("scenes/Cave13"));
+    EXPECT_EQ(visited.size(), 21u);  // the forest edge and the twenty caves
+    EXPECT_EQ(here(), "scenes/ForestEdge");
 }
 
 }  // namespace
