@@ -203,18 +203,18 @@ TEST_F(ForcedMoves, AWallOrAnIceWallAheadEndsTheTornadoEarlyAndItKeepsItsHeight)
     use_skills(R"({"twister": {"tornado_radius": 2, "tornado_duration": 10}, "wall": {"wall_distance": 6, "wall_length": 8}})");
     TestUnit* p = player();
     wall({3.5f, 2, 0}, {3, 4, 3});
-    auto* t = dynamic_cast<game::Tornado*>(cast(p, "scripts/tornado", "twister", 0, 1, 0));
-    step(45);
+    // The tornado frees itself once its fade is over, so it is watched through a reference.
+    eng::NodeRef<game::Tornado> t(dynamic_cast<game::Tornado*>(cast(p, "scripts/tornado", "twister", 0, 1, 0)));
+    ASSERT_TRUE(t.get());
+    for (int i = 0; i < 45 && t.get() && !t->ending(); ++i) step();
+    ASSERT_TRUE(t.get()) << "seen fading before it is gone";
     EXPECT_TRUE(t->ending()) << "its fade begun long before its 10 s";
 
     TestUnit* p2 = player(0, 30);
     cast(p2, "scripts/ice_wall", "wall", 0, 0, 0);
-    auto* t2 = dynamic_cast<game::Tornado*>(cast(p2, "scripts/tornado", "twister", 0, 1, 0));
-    int steps = 0;
-    while (!t2->ending() && steps < 600) {
-        step();
-        ++steps;
-    }
+    eng::NodeRef<game::Tornado> t2(dynamic_cast<game::Tornado*>(cast(p2, "scripts/tornado", "twister", 0, 1, 0)));
+    for (int steps = 0; steps < 600 && t2.get() && !t2->ending(); ++steps) step();
+    ASSERT_TRUE(t2.get());
     EXPECT_TRUE(t2->ending());
     EXPECT_NEAR(t2->center().x, 6.0f - 0.25f - 2.6f, 0.2f) << "once the ice is within its radius + 0.6 m";
 
