@@ -41,7 +41,9 @@
 #include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
+#include "game/world/dungeon_floor.h"
 #include "game/world/forest_camp.h"
+#include "game/world/jungle_practice.h"
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
 #include "game/world/teleport_manager.h"
@@ -83,6 +85,10 @@ void register_scene_types() {
                                                                        {"camera_dead_zone_y", T::Number},
                                                                        {"camera_pitch_min", T::Number},
                                                                        {"camera_pitch_max", T::Number}});
+    eng::scripts::register_class<DungeonFloor>(DungeonFloor::SCRIPT_PATH, {{"camera_dead_zone", T::Number},
+                                                                           {"camera_dead_zone_y", T::Number}});
+    eng::scripts::register_class<JunglePractice>(JunglePractice::SCRIPT_PATH, {{"camera_dead_zone", T::Number},
+                                                                               {"camera_dead_zone_y", T::Number}});
     eng::scripts::register_class<ScenePortal>(ScenePortal::SCRIPT_PATH, {{"target_scene", T::Text},
                                                                          {"hint", T::Text},
                                                                          {"target_cell", T::Text},

@@ -1,6 +1,7 @@
 #include "game/quests/quest_system.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -165,6 +166,41 @@ eng::Array notify_npc_reach_level(std::string_view npc_type, int64_t level) {
     });
     return changed;
 }
+
+namespace {
+
+// Every active quest whose objective passes `matches` becomes ready with full progress.
+eng::Array make_ready_where(const std::function<bool(const eng::Dict&)>& matches) {
+    eng::Array changed;
+    each_def([&](const std::string& id, const eng::Dict& def) {
+        if (state_of(id) != State::ACTIVE) return;
+        const eng::Dict objective = eng::dict_of(def, "objective");
+        if (!matches(objective)) return;
+        eng::Dict entry = g_states.get(id).as_dict();
+        entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
+        entry.set("state", int(State::READY));
+        changed.push_back(id);
+    });
+    return changed;
+}
+
+}  // namespace
+
+eng::Array notify_dungeon_floor(int64_t floor) {
+    return make_ready_where([floor](const eng::Dict& objective) {
+        return eng::text(objective, "kind") == "dungeon_floor" &&
+               std::max<int64_t>(1, eng::whole(objective, "level", 1)) <= floor;
+    });
+}
+
+eng::Array notify_dungeon_clear_scene(std::string_view scene_id) {
+    if (scene_id.empty()) return {};
+    return make_ready_where([scene_id](const eng::Dict& objective) {
+        return eng::text(objective, "kind") == "dungeon_clear" && eng::text(objective, "target") == scene_id;
+    });
+}
+
+eng::Dict def_of(std::string_view quest_id) { return file_def(quest_id).value_or(eng::Dict()); }
 
 void reset_one(std::string_view quest_id) {
     if (quest_id.empty()) return;

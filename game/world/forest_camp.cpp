@@ -139,7 +139,9 @@ void ForestCamp::_ready() {
         apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
         citizen_team::spawn_if_teamed(this, _player.get());
     }
-    // 9, 10 (the outskirts' time capsule and dungeon entrance) come with the dungeon.
+    // 9, 10.
+    _build_time_capsule();
+    _build_dungeon_entrance();
     // 11, 12.
     _maybe_start_naming();
     _maybe_show_operation_guide();
@@ -238,6 +240,7 @@ std::string_view ForestCamp::body_scene_for(const eng::Dict& entry) {
     if (monster_class == "flying") return "scenes/MonsterFlying";
     if (monster_class == "boss") return "scenes/MonsterBoss";
     if (monster_class == "humanoid") return "scenes/MonsterHumanoid";
+    if (monster_class == "chick") return "scenes/ExpChick";
     // The monster pack lives in glb/; other models are people and animals of the plain body.
     const std::string model = eng::text(entry, "model");
     if (model.starts_with("glb/") || model.starts_with("res://glb/")) return "scenes/Monster";
@@ -249,7 +252,7 @@ eng::Node3D* ForestCamp::_spawn_npc_at(std::string_view type_id, int lv_min, int
     eng::Dict types = eng::dict_of(npc::load_npc_config(), "types");
     const eng::Var* entry = types.find(type_id);
     if (!entry || !entry->is_dict()) {
-        eng::log::warning("生成 NPC 失败：未知类型 " + std::string(type_id));
+        eng::log::warning(std::string(unknown_type_warning) + std::string(type_id));
         return nullptr;
     }
     // 2, 3. The body scene is read once per run and built from memory after that.

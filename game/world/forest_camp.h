@@ -33,6 +33,8 @@
 
 namespace eng {
 class Camera3D;
+class Material;
+class StaticBody3D;
 }
 
 namespace game {
@@ -125,6 +127,19 @@ public:
         {"FrostCity", FROST_CITY_LORD_TYPE, FROST_CITY_LORD_POS},
     }};
 
+    // ---- the outskirts' dungeon entrance and time capsule ----------------------------------------
+    static constexpr glm::vec3 DUNGEON_STAIRS_POS{49.0f, 0.0f, -42.0f};
+    static constexpr float DUNGEON_PIT_HALF = 1.7f;
+    static constexpr float DUNGEON_PIT_FLOOR_Y = -1.4f;
+    static constexpr float DUNGEON_STAIR_Z_OFF = -0.8f;
+    static constexpr float OUTSKIRTS_GROUND_HALF = 64.0f;
+    static constexpr std::string_view DUNGEON_GATEKEEPER_TYPE = "ghost_gatekeeper";
+    static constexpr glm::vec3 DUNGEON_GATEKEEPER_POS{44.0f, 0.0f, -36.5f};
+    static constexpr double DUNGEON_GATEKEEPER_PATROL_RADIUS = 1.0;
+    static constexpr std::string_view DUNGEON_RECORD_STONE_NAME = "DungeonRecordStone";
+    static constexpr std::string_view CAPSULE_PILE_PATH = "Graveyard/shovel-dirt_625";
+    static constexpr glm::vec3 CAPSULE_PILE_POS{12.6f, 0.0f, -40.4f};
+
     /// The title shown by the scene-name label for each outdoor scene, by root name.
     struct SceneTitle {
         std::string_view scene;
@@ -171,6 +186,8 @@ public:
     eng::Signal<> operation_guide_asked;
     /// The deep forest's cell; empty in every other outdoor scene.
     std::string cell_id;
+    /// What the spawn routine says before the id of a type the character data lacks.
+    std::string_view unknown_type_warning = "生成 NPC 失败：未知类型 ";
 
     // ---- operations for the rest of the game ---------------------------------------------------------
     /// Shakes the camera with `strength` metres for `duration` seconds (a stronger or longer
@@ -217,6 +234,24 @@ public:
     void _spawn_north_waste_city_npcs();
     void _spawn_frost_city_npcs();
     void _spawn_gate_guard(std::string_view type_id, const glm::vec3& pos);
+
+    // ---- the outskirts' pit, its portal, gatekeeper or record stone, and the time capsule -------------
+    /// Both do nothing outside `GreenOutskirts` or without a player.
+    void _build_time_capsule();
+    void _build_dungeon_entrance();
+    /// Adds the record stone at the gatekeeper's post unless one stands.
+    void _build_dungeon_record_stone();
+    /// Frees the record stone, if any, at the end of the frame (the gatekeeper is back).
+    void _clear_dungeon_record_stone();
+    /// Moves the scene file's props over the pit onto a ring of 3 m around it.
+    void _relocate_pit_strays();
+    static void _collect_pit_movers(eng::Node* node, std::vector<eng::Node3D*>& out, float cx, float cz);
+    /// A new `Ground` of four strips leaving the pit's square open, and the pit's floor and walls.
+    void _replace_ground_with_pit();
+    static void _ground_strip(eng::StaticBody3D& body, const std::shared_ptr<eng::Material>& material, glm::vec2 center,
+                              float size_x, float size_z);
+    static void _pit_box(eng::StaticBody3D& body, const std::shared_ptr<eng::Material>& material, const glm::vec3& size,
+                         const glm::vec3& position);
 
     // ---- touch triggers and the tutorial -------------------------------------------------------------
     void _attach_quest_giver(eng::Node3D* npc, std::string_view giver_id);
