@@ -240,7 +240,6 @@ std::string_view ForestCamp::body_scene_for(const eng::Dict& entry) {
     if (monster_class == "flying") return "scenes/MonsterFlying";
     if (monster_class == "boss") return "scenes/MonsterBoss";
     if (monster_class == "humanoid") return "scenes/MonsterHumanoid";
-    if (monster_class == "chick") return "scenes/ExpChick";
     // The monster pack lives in glb/; other models are people and animals of the plain body.
     const std::string model = eng::text(entry, "model");
     if (model.starts_with("glb/") || model.starts_with("res://glb/")) return "scenes/Monster";
@@ -256,7 +255,7 @@ eng::Node3D* ForestCamp::_spawn_npc_at(std::string_view type_id, int lv_min, int
         return nullptr;
     }
     // 2, 3. The body scene is read once per run and built from memory after that.
-    const std::string scene_path(body_scene_for(entry->as_dict()));
+    const std::string scene_path(_body_scene_for(entry->as_dict()));
     if (!_player.get()) return nullptr;
     auto packed = eng::resources().load_as<eng::scene_files::PackedScene>(scene_path, eng::scene_files::PACKED_SCENE_HINT);
     std::unique_ptr<eng::Node> made = packed ? eng::scene_files::instantiate(*packed) : nullptr;

@@ -200,6 +200,8 @@ public:
     eng::Node3D* _spawn_npc_at(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos);
     /// The body scene a character type is built from, by its `monster_class` and model.
     static std::string_view body_scene_for(const eng::Dict& entry);
+    /// The body scene this driver's spawn routine builds a type from (`body_scene_for` here).
+    virtual std::string_view _body_scene_for(const eng::Dict& entry) const { return body_scene_for(entry); }
 
     // ---- monster buckets (the lists the refill timers top up) ---------------------------------------
     /// One population's members; shared by the driver and its timer's tick.

@@ -212,6 +212,11 @@ void JunglePractice::_spawn_chicks() {
     }
 }
 
+std::string_view JunglePractice::_body_scene_for(const eng::Dict& entry) const {
+    if (eng::text(entry, "monster_class") == "chick") return "scenes/ExpChick";
+    return ForestCamp::_body_scene_for(entry);
+}
+
 int JunglePractice::_alive_count() const { return room_counter::alive(_monsters); }
 
 void JunglePractice::_refresh_counter() {

@@ -57,6 +57,8 @@ public:
     glm::vec3 _random_chick_pos() const;
     /// Moves the node back onto the circle of `radius` about the origin when it is beyond it.
     static void _clamp_to_circle(eng::Node3D& node, float radius);
+    /// A chick takes the chick body; every other type the outdoor driver's.
+    std::string_view _body_scene_for(const eng::Dict& entry) const override;
 
 protected:
     void _ready() override;

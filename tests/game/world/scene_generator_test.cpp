@@ -54,8 +54,9 @@ TEST(SceneGenerator, TheShippedScenesAreWhatThePlansGiveByteForByte) {
         EXPECT_TRUE(read(e.path()) == shipped) << scene << ": run tools/gen-scenes and commit the result";
         ++compared;
     }
-    // The camp, the forest edge, the outskirts, the green city and the 47 scenes of the regions' plans.
-    EXPECT_EQ(compared, 51);
+    // The camp, the forest edge, the outskirts, the green city, the 47 scenes of the regions' plans
+    // and the two rooms their drivers build in code.
+    EXPECT_EQ(compared, 53);
 }
 
 // The plans copied, one of them changed by `edit` (a JSON text replacement).
