@@ -1,6 +1,7 @@
 // How long the data files take to read and parse through the data loader: every
-// shipped file as it ships (plain), the same files scrambled, and the cached
-// look-up that every later caller gets.
+// shipped file as it ships (plain), the same files scrambled, the cached look-up that
+// every later caller gets, and a file that is not there asked for again (looked for
+// and reported at every call, so that it is read once it appears).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "game/base/data_loader.h"
 
@@ -74,5 +76,16 @@ void BM_CachedLookup(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(DataLoader::load_json(path));
 }
 BENCHMARK(BM_CachedLookup);
+
+void BM_MissingFileAskedAgain(benchmark::State& state) {
+    eng::paths::set_data_root("");
+    DataLoader::clear_cache_for_tests();
+    eng::log::Capture quiet;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DataLoader::load_json("data/not_shipped.json"));
+        quiet.clear();
+    }
+}
+BENCHMARK(BM_MissingFileAskedAgain);
 
 }  // namespace

@@ -1,8 +1,11 @@
-// A 200-control screen (an inventory-like grid of item cells with a header and
-// a scroll area) rebuilt whole and laid out on every refresh, as the game's
-// screens do; with and without building the frame's draw list.
+// An inventory-like screen (a grid of item cells with a header and a scroll area)
+// rebuilt whole and laid out on every refresh, as the game's screens do; with and
+// without building the frame's draw list. The rebuild takes a control count (200,
+// 800 and 3,200): its time should grow in proportion to it.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include "engine/core/format.h"
 #include "engine/ui/ui.h"
@@ -12,9 +15,11 @@ namespace {
 using namespace eng;
 using namespace eng::ui;
 
+constexpr int FRAME_CONTROLS = 8;  // the screen around the grid
+constexpr int CELL_CONTROLS = 4;
 constexpr int CELLS = 48;  // 48 cells × 4 controls + header and frame = 200 controls
 
-int build_screen(Node* parent, int refresh) {
+int build_screen(Node* parent, int refresh, int cells = CELLS) {
     int count = 0;
     auto* root = parent->make_child<Control>("Inventory");
     root->set_full_rect();
@@ -34,9 +39,9 @@ int build_screen(Node* parent, int refresh) {
     scroll->horizontal_scroll_mode = ScrollMode::Disabled;
     auto* grid = scroll->make_child<GridContainer>("Grid", 8);
     grid->set_h_size_flags(SIZE_EXPAND_FILL);
-    count += 8;
+    count += FRAME_CONTROLS;
     auto style = make_flat_style(Color(0.2f, 0.22f, 0.29f, 0.95f), 8, 1, Color(1, 1, 1, 0.1f), 10, 10);
-    for (int i = 0; i < CELLS; ++i) {
+    for (int i = 0; i < cells; ++i) {
         auto* cell = grid->make_child<PanelContainer>(format("Cell_%d", i));
         cell->add_theme_stylebox_override("panel", style);
         cell->set_custom_minimum_size({120, 120});
@@ -47,24 +52,27 @@ int build_screen(Node* parent, int refresh) {
         auto* count_label = v->make_child<Label>("Count", format("×%d", i + 1));
         count_label->set_font_size(12);
         count_label->set_horizontal_alignment(HAlign::Right);
-        count += 4;
+        count += CELL_CONTROLS;
     }
     return count;
 }
 
+// The argument is the screen's control count.
 void BM_RebuildAndLayout(benchmark::State& state) {
+    const int cells = std::max(0, int(state.range(0)) - FRAME_CONTROLS) / CELL_CONTROLS;
     SceneTree tree;
     GuiService& gui = GuiService::of(tree);
     gui.set_viewport_size({1280, 720});
     int refresh = 0, controls = 0;
     for (auto _ : state) {
         if (Node* old = tree.root()->find_child("Inventory", false)) tree.root()->remove_child(old);
-        controls = build_screen(tree.root(), refresh++);
+        controls = build_screen(tree.root(), refresh++, cells);
         gui.ensure_layout();
     }
     state.counters["controls"] = controls;
+    state.SetComplexityN(controls);
 }
-BENCHMARK(BM_RebuildAndLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuildAndLayout)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMicrosecond)->Complexity();
 
 void BM_RebuildLayoutAndDrawList(benchmark::State& state) {
     SceneTree tree;

@@ -6,6 +6,7 @@ find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(glm REQUIRED)
 find_package(nlohmann_json REQUIRED)
+find_package(simdjson REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(TinyGLTF REQUIRED)
@@ -28,5 +29,5 @@ target_compile_definitions(game_dependencies INTERFACE GLM_FORCE_RADIANS
                                                        GLM_ENABLE_EXPERIMENTAL)
 target_link_libraries(game_dependencies INTERFACE
   SDL2::SDL2 PkgConfig::SDL2_MIXER PkgConfig::HTTPLIB PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
-  Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json
+  Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json simdjson::simdjson
   OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)

@@ -34,6 +34,7 @@
 #include "game/player_screens/player_hud_layer.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
+#include "game/settings/quality_settings.h"
 #include "game/settings/sun_shadow_mobile.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
@@ -237,6 +238,8 @@ void install(eng::SceneTree& tree) {
     install_scene_files(tree);
     register_save_sections();
     add_shared_nodes(tree);
+    // A software GL renderer gets the lower render tier as soon as the window tells its name.
+    quality_settings::follow_renderer(tree);
 }
 
 }  // namespace game::game_setup

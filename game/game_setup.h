@@ -18,8 +18,9 @@ void install_scene_files(eng::SceneTree& tree);
 /// The shared nodes that outlive scene changes, found by name under the root: those the
 /// tree does not hold yet, in the order they depend on each other.
 void add_shared_nodes(eng::SceneTree& tree);
-/// Everything above, and the sound formats for the game's resource loader: what the game does
-/// with its tree before the first scene opens.
+/// Everything above, the sound formats for the game's resource loader, and the render tier
+/// that follows the window's GL renderer: what the game does with its tree before the first
+/// scene opens.
 void install(eng::SceneTree& tree);
 
 }  // namespace game::game_setup

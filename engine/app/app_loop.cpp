@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -48,6 +49,7 @@ AppLoopOptions app_loop_options_from_command_line() {
         o.frames = cmdline::frames() >= 0 ? cmdline::frames() : cmdline::quit_after_frames();
     }
     o.fast = cmdline::fast();
+    if (cmdline::max_fps() >= 0) o.max_fps = cmdline::max_fps();
     return o;
 }
 
@@ -71,6 +73,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     }
     log::print("[Render] " + ctx->renderer_name());
     RenderService& svc = tree.service<RenderService>();
+    svc.set_renderer_name(ctx->renderer_name());
     ui::UiRenderer ui_renderer;
     SdlInputTranslator input;
     input.enable_controllers();
@@ -81,6 +84,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     int fps_frames = 0;
     int frame = 0;
     bool fixed_step = !options.screenshot.empty() || options.fast;
+    FramePacer pacer(fixed_step ? 0 : options.max_fps, ctx->vsync());
     std::optional<FastClock> fast_clock;
     if (options.fast) fast_clock.emplace();
     while (!tree.quit_requested()) {
@@ -119,8 +123,12 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
             log::print("[Render] 截图已保存: " + options.screenshot);
             return tree.exit_code();
         }
+        const auto swap_start = clock::now();
         ctx->swap();
+        const auto swapped = clock::now();
         if (options.frames >= 0 && frame >= options.frames) break;
+        if (auto pause = pacer.after_swap(swapped, swapped - swap_start); pause > clock::duration::zero())
+            std::this_thread::sleep_for(pause);
     }
     return tree.exit_code();
 }

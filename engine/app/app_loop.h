@@ -7,6 +7,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/app/frame_pacer.h"
 #include "engine/core/scene_tree.h"
 
 namespace eng {
@@ -23,9 +24,13 @@ struct AppLoopOptions {
     bool hidden = false;
     /// Frames of exactly 1/60 s on the clocks of a fast run (`FastClock`), without vsync.
     bool fast = false;
+    /// The frame cap where the display sets none (`FramePacer`); 0: unpaced. Screenshot
+    /// and fast runs are never paced.
+    int max_fps = FramePacer::DEFAULT_FPS;
 };
 
-/// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast.
+/// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast,
+/// --max-fps N.
 /// A screenshot without --frames takes the picture after 60 frames.
 AppLoopOptions app_loop_options_from_command_line();
 

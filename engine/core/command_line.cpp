@@ -96,11 +96,12 @@ std::optional<std::string> scene() { return value("--scene"); }
 int quit_after_frames() { return count_value("--quit-after-frames"); }
 std::optional<std::string> screenshot() { return value("--screenshot"); }
 int frames() { return count_value("--frames"); }
+int max_fps() { return count_value("--max-fps"); }
 
 std::vector<Option> engine_options() {
     return {{"--headless"}, {"--user-dir", Takes::Value}, {"--scene", Takes::Value},
             {"--quit-after-frames", Takes::Count}, {"--screenshot", Takes::Value}, {"--frames", Takes::Count},
-            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}};
+            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}, {"--max-fps", Takes::Count, 1000}};
 }
 
 bool check(const std::vector<Option>& known, std::string* error) {

@@ -38,6 +38,9 @@ int quit_after_frames();
 std::optional<std::string> screenshot();
 /// --frames N; -1 when absent or not a whole number >= 0.
 int frames();
+/// --max-fps N: the windowed loop's frame cap where the display sets none (0: unpaced,
+/// for benchmarks); -1 when absent or not a whole number >= 0.
+int max_fps();
 
 /// What an option takes after it ("--name value" or "--name=value").
 enum class Takes { Nothing, Value, OptionalValue, Count };

@@ -5,14 +5,18 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 #include <vector>
 
 namespace eng::json {
 
 namespace {
 
-// Builds Vars straight from nlohmann's event parser: no intermediate DOM,
-// and the nesting limit is ours, so hostile text cannot exhaust the stack.
+// Builds Vars straight from nlohmann's event parser: no intermediate DOM, and the
+// nesting limit is ours, so hostile text cannot exhaust the stack. The members of the
+// containers still open wait on two stacks and move into their container, sized
+// exactly, when it closes. Only for what the fast reader below hands back (numbers
+// past 64 bits, which JSON allows and the game reads as reals).
 class VarBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
     explicit VarBuilder(bool keep_ints) : keep_ints_(keep_ints) {}
@@ -29,14 +33,28 @@ public:
     bool string(string_t& v) override { return add(Var(std::move(v))); }
     bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
-    bool start_object(std::size_t) override { return open(Var(Dict())); }
+    bool start_object(std::size_t) override { return open(true); }
     bool key(string_t& k) override {
-        key_ = std::move(k);
+        members_.emplace_back(Var(std::move(k)), Var());
         return true;
     }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(Var(Array())); }
-    bool end_array() override { return close(); }
+    bool end_object() override {
+        const size_t first = open_.back().first;
+        std::vector<Dict::Entry> entries(std::make_move_iterator(members_.begin() + int64_t(first)),
+                                         std::make_move_iterator(members_.end()));
+        members_.resize(first);
+        open_.pop_back();
+        return add(Var(Dict::from_entries(std::move(entries))));
+    }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override {
+        const size_t first = open_.back().first;
+        std::vector<Var> items(std::make_move_iterator(items_.begin() + int64_t(first)),
+                               std::make_move_iterator(items_.end()));
+        items_.resize(first);
+        open_.pop_back();
+        return add(Var(Array(std::move(items))));
+    }
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
         return fail(ex.what());
@@ -52,31 +70,23 @@ private:
     }
 
     bool add(Var v) {
-        if (stack_.empty()) {
-            result = std::move(v);
-            return true;
-        }
-        Var& top = stack_.back();
-        if (top.is_array()) top.as_array().push_back(std::move(v));
-        else top.as_dict().set(Var(key_), std::move(v));
+        if (open_.empty()) result = std::move(v);
+        else if (open_.back().second) members_.back().second = std::move(v);  // the value of the last key
+        else items_.push_back(std::move(v));
         return true;
     }
 
-    bool open(Var container) {
-        if (int(stack_.size()) >= MAX_DEPTH) return fail("nesting deeper than the limit");
-        if (!add(container)) return false;
-        stack_.push_back(container);  // shares the same Array/Dict just added
-        return true;
-    }
-
-    bool close() {
-        stack_.pop_back();
+    bool open(bool is_dict) {
+        if (int(open_.size()) >= MAX_DEPTH) return fail("nesting deeper than the limit");
+        open_.emplace_back(is_dict ? members_.size() : items_.size(), is_dict);
         return true;
     }
 
     bool keep_ints_;
-    std::vector<Var> stack_;
-    std::string key_;
+    // Per open container: where its members start on their stack, and whether it is a dict.
+    std::vector<std::pair<size_t, bool>> open_;
+    std::vector<Dict::Entry> members_;
+    std::vector<Var> items_;
 };
 
 void append_escaped(std::string& out, const std::string& s) {
@@ -190,16 +200,9 @@ void print_value(std::string& out, const Var& v, const PrintOptions& opt, int de
     }
 }
 
-}  // namespace
-
-ParseResult parse(std::string_view text, bool keep_ints) {
+/// The slower reader: nlohmann's events into values.
+ParseResult parse_with_events(std::string_view text, bool keep_ints) {
     ParseResult r;
-    // The reader below takes a NUL byte for the end of the text and would accept
-    // `{"a":1}` followed by a NUL and anything at all.
-    if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
-        r.error = "a NUL byte at offset " + std::to_string(nul);
-        return r;
-    }
     VarBuilder builder(keep_ints);
     bool ok = false;
     try {
@@ -211,6 +214,92 @@ ParseResult parse(std::string_view text, bool keep_ints) {
     r.ok = ok;
     if (ok) r.value = std::move(builder.result);
     else r.error = builder.error.empty() ? "not JSON" : builder.error;
+    return r;
+}
+
+/// A reader of the fast tokenizer's tree into values; the tokenizer has already refused
+/// anything nested past MAX_DEPTH, so the recursion is bounded.
+Var from_element(simdjson::dom::element e, bool keep_ints) {
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+        case element_type::ARRAY: {
+            simdjson::dom::array a = e.get_array().value_unsafe();
+            std::vector<Var> items;
+            items.reserve(a.size());
+            for (simdjson::dom::element c : a) items.push_back(from_element(c, keep_ints));
+            return Var(Array(std::move(items)));
+        }
+        case element_type::OBJECT: {
+            simdjson::dom::object o = e.get_object().value_unsafe();
+            std::vector<Dict::Entry> entries;
+            entries.reserve(o.size());
+            for (simdjson::dom::key_value_pair m : o)
+                entries.emplace_back(Var(std::string(m.key)), from_element(m.value, keep_ints));
+            return Var(Dict::from_entries(std::move(entries)));
+        }
+        case element_type::INT64: {
+            const int64_t v = e.get_int64().value_unsafe();
+            return keep_ints ? Var(v) : Var(double(v));
+        }
+        case element_type::UINT64: {
+            const uint64_t v = e.get_uint64().value_unsafe();
+            return keep_ints && v <= uint64_t(INT64_MAX) ? Var(int64_t(v)) : Var(double(v));
+        }
+        case element_type::DOUBLE: return Var(e.get_double().value_unsafe());
+        case element_type::STRING: return Var(std::string(e.get_string().value_unsafe()));
+        case element_type::BOOL: return Var(e.get_bool().value_unsafe());
+        case element_type::NULL_VALUE: return Var();
+    }
+    return Var();
+}
+
+/// The fast reader needs about 14 bytes of buffers per byte of text while it reads; past this
+/// size the event reader, which needs little beyond the values it builds, reads instead.
+constexpr size_t FAST_READER_UP_TO = size_t(8) << 20;
+/// Each thread keeps its fast reader's buffers for texts up to this size (a save, a data
+/// table), and gives them back after a larger one.
+constexpr size_t KEEP_READER_BUFFERS_UP_TO = size_t(256) << 10;
+
+}  // namespace
+
+ParseResult parse(std::string_view text, bool keep_ints) {
+    ParseResult r;
+    // A NUL byte is refused with the same words whichever reader would have met it (the
+    // event reader takes one for the end of the text and would accept what comes before).
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        r.error = "a NUL byte at offset " + std::to_string(nul);
+        return r;
+    }
+    if (text.size() > FAST_READER_UP_TO) return parse_with_events(text, keep_ints);
+    // A byte-order mark before the text is allowed, as the event reader allows it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    try {
+        thread_local simdjson::dom::parser reader;
+        if (reader.max_depth() != size_t(MAX_DEPTH)) {
+            if (reader.allocate(std::max<size_t>(text.size(), 64), MAX_DEPTH) != simdjson::SUCCESS) {
+                r.error = "out of memory while reading JSON";
+                return r;
+            }
+        }
+        const simdjson::padded_string padded(text);
+        simdjson::dom::element root;
+        const simdjson::error_code code = reader.parse(padded).get(root);
+        if (code == simdjson::SUCCESS) {
+            r.value = from_element(root, keep_ints);
+            r.ok = true;
+        } else if (code == simdjson::NUMBER_ERROR) {
+            // A whole number past 64 bits reads as a real; the event reader decides.
+            r = parse_with_events(text, keep_ints);
+        } else if (code == simdjson::DEPTH_ERROR) {
+            r.error = "nesting deeper than the limit";
+        } else {
+            r.error = simdjson::error_message(code);
+        }
+        if (text.size() > KEEP_READER_BUFFERS_UP_TO) reader = simdjson::dom::parser();
+    } catch (const std::bad_alloc&) {
+        r = ParseResult{};
+        r.error = "out of memory while reading JSON";
+    }
     return r;
 }
 

@@ -35,12 +35,92 @@ int64_t real_to_int(double d) {
 
 }  // namespace
 
+struct ArrayData {
+    std::vector<Var> items;
+};
+
+/// Entry positions by key hash, open addressing: a slot holds position + 1, 0 is empty.
+/// Built only for dictionaries past LINEAR_KEYS; the keys themselves stay in the entries.
+/// A small dictionary pays one pointer for it.
+class KeyIndex {
+public:
+    KeyIndex() = default;
+    KeyIndex(const KeyIndex& o) : slots_(o.slots_ ? std::make_unique<std::vector<uint32_t>>(*o.slots_) : nullptr) {}
+    KeyIndex& operator=(const KeyIndex& o) {
+        if (this != &o) slots_ = o.slots_ ? std::make_unique<std::vector<uint32_t>>(*o.slots_) : nullptr;
+        return *this;
+    }
+
+    bool empty() const { return !slots_; }
+    void clear() { slots_.reset(); }
+
+    /// The entry with this key, or npos.
+    size_t find(const std::vector<Dict::Entry>& entries, const Var& key) const {
+        const std::vector<uint32_t>& slots = *slots_;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = key.hash() & mask;; i = (i + 1) & mask) {
+            const uint32_t s = slots[i];
+            if (s == 0) return npos;
+            if (entries[s - 1].first == key) return s - 1;
+        }
+    }
+    /// Adds the newest entry (its key is not in the index yet).
+    void add_last(const std::vector<Dict::Entry>& entries) {
+        if ((entries.size() + 1) * 2 > slots_->size()) return rebuild(entries);
+        place(entries.back().first.hash(), uint32_t(entries.size()));
+    }
+    void rebuild(const std::vector<Dict::Entry>& entries) {
+        size_t want = 16;
+        while (want < entries.size() * 2 + 2) want *= 2;
+        if (!slots_) slots_ = std::make_unique<std::vector<uint32_t>>();
+        slots_->assign(want, 0);
+        for (size_t i = 0; i < entries.size(); ++i) place(entries[i].first.hash(), uint32_t(i + 1));
+    }
+
+    static constexpr size_t npos = size_t(-1);
+
+private:
+    void place(size_t hash, uint32_t slot) {
+        std::vector<uint32_t>& slots = *slots_;
+        const size_t mask = slots.size() - 1;
+        size_t i = hash & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    std::unique_ptr<std::vector<uint32_t>> slots_;
+};
+
+struct DictData {
+    std::vector<Dict::Entry> entries;
+    KeyIndex index;  // empty while there are LINEAR_KEYS keys or fewer
+
+    size_t position(const Var& key) const {
+        if (index.empty()) {
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == key) return i;
+            return KeyIndex::npos;
+        }
+        return index.find(entries, key);
+    }
+    /// After an entry was added at the end.
+    void indexed_append() {
+        if (!index.empty()) index.add_last(entries);
+        else if (entries.size() > Dict::LINEAR_KEYS) index.rebuild(entries);
+    }
+    /// After entries were removed or reordered.
+    void reindex() {
+        if (entries.size() > Dict::LINEAR_KEYS) index.rebuild(entries);
+        else index.clear();
+    }
+};
+
 // ---- Array -------------------------------------------------------------------
 
 Array::Array() : data_(std::make_shared<ArrayData>()) {}
 Array::Array(std::initializer_list<Var> items) : data_(std::make_shared<ArrayData>()) {
     data_->items.assign(items.begin(), items.end());
 }
+Array::Array(std::vector<Var>&& items) : data_(std::make_shared<ArrayData>(ArrayData{std::move(items)})) {}
 
 int64_t Array::size() const { return int64_t(data_->items.size()); }
 bool Array::empty() const { return data_->items.empty(); }
@@ -142,9 +222,46 @@ Dict::Dict(std::initializer_list<Entry> entries) : data_(std::make_shared<DictDa
     for (const Entry& e : entries) set(e.first, e.second);
 }
 
+Dict Dict::from_entries(std::vector<Entry>&& entries) {
+    Dict out;
+    DictData& d = *out.data_;
+    d.entries = std::move(entries);
+    if (d.entries.size() > LINEAR_KEYS) d.index.rebuild(d.entries);
+    // A repeated key (rare: JSON allows it) folds into its first entry.
+    std::vector<bool> folded;
+    for (size_t i = 1; i < d.entries.size(); ++i) {
+        size_t first = KeyIndex::npos;
+        if (d.index.empty()) {
+            for (size_t j = 0; j < i; ++j)
+                if (d.entries[j].first == d.entries[i].first) {
+                    first = j;
+                    break;
+                }
+        } else if (size_t j = d.index.find(d.entries, d.entries[i].first); j < i) {
+            first = j;
+        }
+        if (first == KeyIndex::npos) continue;
+        d.entries[first].second = std::move(d.entries[i].second);
+        folded.resize(d.entries.size());
+        folded[i] = true;
+    }
+    if (!folded.empty()) {
+        size_t kept = 0;
+        for (size_t i = 0; i < d.entries.size(); ++i) {
+            if (folded[i]) continue;
+            if (kept != i) d.entries[kept] = std::move(d.entries[i]);
+            ++kept;
+        }
+        d.entries.resize(kept);
+        d.entries.shrink_to_fit();
+        d.reindex();
+    }
+    return out;
+}
+
 int64_t Dict::size() const { return int64_t(data_->entries.size()); }
 bool Dict::empty() const { return data_->entries.empty(); }
-bool Dict::has(const Var& key) const { return data_->index.count(key) != 0; }
+bool Dict::has(const Var& key) const { return data_->position(key) != KeyIndex::npos; }
 
 Var Dict::get(const Var& key) const { return get(key, null_var()); }
 
@@ -154,37 +271,30 @@ Var Dict::get(const Var& key, const Var& fallback) const {
 }
 
 const Var* Dict::find(const Var& key) const {
-    auto it = data_->index.find(key);
-    return it == data_->index.end() ? nullptr : &data_->entries[it->second].second;
+    const size_t i = data_->position(key);
+    return i == KeyIndex::npos ? nullptr : &data_->entries[i].second;
 }
 
 Var* Dict::find(const Var& key) {
-    auto it = data_->index.find(key);
-    return it == data_->index.end() ? nullptr : &data_->entries[it->second].second;
+    const size_t i = data_->position(key);
+    return i == KeyIndex::npos ? nullptr : &data_->entries[i].second;
 }
 
 Var& Dict::operator[](const Var& key) {
-    auto it = data_->index.find(key);
-    if (it != data_->index.end()) return data_->entries[it->second].second;
-    data_->index.emplace(key, data_->entries.size());
+    if (const size_t i = data_->position(key); i != KeyIndex::npos) return data_->entries[i].second;
     data_->entries.emplace_back(key, Var());
+    data_->indexed_append();
     return data_->entries.back().second;
 }
 
 void Dict::set(const Var& key, Var value) { (*this)[key] = std::move(value); }
 
 bool Dict::erase(const Var& key) {
-    auto it = data_->index.find(key);
-    if (it == data_->index.end()) return false;
-    size_t pos = it->second;
-    data_->index.erase(it);
+    const size_t pos = data_->position(key);
+    if (pos == KeyIndex::npos) return false;
     data_->entries.erase(data_->entries.begin() + int64_t(pos));
-    reindex_from(pos);
+    data_->reindex();
     return true;
-}
-
-void Dict::reindex_from(size_t first) {
-    for (size_t i = first; i < data_->entries.size(); ++i) data_->index[data_->entries[i].first] = i;
 }
 
 void Dict::clear() {

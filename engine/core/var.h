@@ -23,6 +23,8 @@ class Array {
 public:
     Array();
     Array(std::initializer_list<Var> items);
+    /// Takes the values as they are (a reader that knows them all hands them over at once).
+    explicit Array(std::vector<Var>&& items);
 
     int64_t size() const;
     bool empty() const;
@@ -62,12 +64,19 @@ private:
 };
 
 /// A shared dictionary that keeps insertion order (JSON objects keep file order).
+/// Each key is held once, in its entry; a dictionary of up to LINEAR_KEYS keys finds
+/// them by a scan, a larger one keeps an index of entry positions by key hash.
 class Dict {
 public:
     using Entry = std::pair<Var, Var>;
+    /// Up to this many keys, looking one up scans the entries (no index to build or hold).
+    static constexpr size_t LINEAR_KEYS = 8;
 
     Dict();
     Dict(std::initializer_list<Entry> entries);
+    /// The entries in their order; a key given again keeps its first place and takes the
+    /// later value, as `set` would.
+    static Dict from_entries(std::vector<Entry>&& entries);
 
     int64_t size() const;
     bool empty() const;
@@ -92,7 +101,6 @@ public:
     const std::vector<Entry>& entries() const;
 
 private:
-    void reindex_from(size_t first);
     std::shared_ptr<DictData> data_;
 };
 
@@ -160,15 +168,6 @@ private:
 
 struct VarHash {
     size_t operator()(const Var& v) const { return v.hash(); }
-};
-
-struct ArrayData {
-    std::vector<Var> items;
-};
-
-struct DictData {
-    std::vector<Dict::Entry> entries;
-    std::unordered_map<Var, size_t, VarHash> index;
 };
 
 // ---- readers with the caller's default --------------------------------------

@@ -50,9 +50,10 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
         SDL_DestroyWindow(window);
         return fail("OpenGL 3.3 is not available");
     }
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    const bool vsync = SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) == 0 && options.vsync;
 
     std::unique_ptr<RenderContext> ctx(new RenderContext());
+    ctx->vsync_ = vsync;
     ctx->window_ = window;
     ctx->gl_ = gl;
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

@@ -36,6 +36,9 @@ public:
     glm::ivec2 drawable_size() const;
     SDL_Window* window() const { return window_; }
     const std::string& renderer_name() const { return renderer_name_; }
+    /// Whether a swap interval of one was asked for and the driver took it (the swap may
+    /// still return at once: Xvfb takes the interval and never waits).
+    bool vsync() const { return vsync_; }
 
     /// The live context, or null.
     static RenderContext* current();
@@ -47,6 +50,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
     std::string renderer_name_;
+    bool vsync_ = false;
 };
 
 /// True when a GPU object made in `generation` may still be used or deleted.

@@ -75,6 +75,16 @@ struct ViewportSettings {
     int msaa = 0;               ///< multisample count (0 or 1: off)
 };
 
+/// Caps that a quality tier puts over what the views and the scene's suns ask for
+/// (the tier for software renderers). The defaults cap nothing.
+struct RenderLimits {
+    static constexpr int FULL_SHADOW_MAP = 2048;
+    float max_render_scale = 2.0f;  ///< the main view's render scale at most this
+    int max_shadow_cascades = 4;    ///< a sun's 4 or 2 cascades become at most this many (1, 2 or 4)
+    int shadow_map_size = FULL_SHADOW_MAP;  ///< pixels a side of the sun's shadow atlas
+    bool operator==(const RenderLimits&) const = default;
+};
+
 struct RenderCounters {
     int draw_calls = 0;
     int objects = 0;        ///< items drawn after culling (a multi-mesh counts once)

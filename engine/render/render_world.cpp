@@ -155,6 +155,7 @@ void TreeRenderer::draw_world(Node* world_root, uint32_t target, glm::ivec2 size
 void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     RenderService& svc = tree.service<RenderService>();
     renderer_->reset_counters();
+    renderer_->set_limits(svc.limits);
     Camera3D::set_viewport_size(glm::vec2(size));
     std::vector<SubViewport*> subviews;
     // The main view first gathers the sub-viewports, which are drawn before it is.
@@ -174,7 +175,9 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
         sv->mark_drawn();
     }
     Camera3D::set_viewport_size(glm::vec2(size));
-    renderer_->render(scene, target, size, svc.root_view);
+    ViewportSettings root = svc.root_view;
+    root.render_scale = std::min(root.render_scale, svc.limits.max_render_scale);
+    renderer_->render(scene, target, size, root);
     svc.last_frame = renderer_->counters();
 }
 

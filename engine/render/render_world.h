@@ -4,11 +4,13 @@
 // whole tree with its sub-viewports.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/signal.h"
 #include "engine/render/render_scene.h"
 
 namespace eng {
@@ -22,6 +24,18 @@ public:
     explicit RenderService(SceneTree& tree) : tree_(tree) {}
     /// The root view's 3D render scale and multisampling (quality settings change these).
     ViewportSettings root_view;
+    /// Caps over every view that a quality tier sets (the software renderer's tier).
+    RenderLimits limits;
+    /// The GL renderer the tree is drawn with (GL_RENDERER, "llvmpipe (LLVM 15.0.6, 256 bits)"),
+    /// empty until a window's context is open.
+    const std::string& renderer_name() const { return renderer_name_; }
+    /// The windowed loop tells the tree its renderer once the context is up; `renderer_known` follows.
+    void set_renderer_name(std::string name) {
+        renderer_name_ = std::move(name);
+        renderer_known.emit();
+    }
+    /// Emitted when the renderer is known (or changes): quality settings that depend on it re-apply.
+    Signal<> renderer_known;
     /// Figures of the last frame drawn, for the performance overlay.
     RenderCounters last_frame;
     double frames_per_second = 0.0;
@@ -29,6 +43,7 @@ public:
 
 private:
     SceneTree& tree_;
+    std::string renderer_name_;
 };
 
 /// Fills `out` with the camera, environment, lights and draw items under `world_root`.

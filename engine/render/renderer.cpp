@@ -17,7 +17,6 @@ namespace eng {
 
 namespace {
 
-constexpr int SHADOW_ATLAS = 2048;
 constexpr int VERTEX_FLOATS = 20;  // pos 3, normal 3, uv 2, colour 4, bones 4, weights 4
 
 std::string common_defines() {
@@ -206,7 +205,8 @@ bool RenderTarget::resize(glm::ivec2 size) {
 
 namespace {
 
-/// The 3D image of one view before it is composited: colour and glow, optionally multisampled.
+/// The 3D image of one view before it is composited: colour and (once a frame glows) glow,
+/// optionally multisampled.
 struct ViewBuffers {
     glm::ivec2 size{0};
     int samples = 0;
@@ -415,6 +415,18 @@ const StandardMaterial& missing_material() {
     return m;
 }
 
+/// Fills the target with the background as the composite of a view with nothing in it
+/// would: the colour, and its alpha only where the background is see-through.
+void clear_to_background(uint32_t target, glm::ivec2 size, const EnvironmentSettings& env) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const glm::vec4 bg = env.background;
+    glClearColor(bg.r, bg.g, bg.b, bg.a < 1.0f ? bg.a : 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -422,6 +434,7 @@ struct Renderer::Impl {
     std::map<std::string, std::unique_ptr<GlProgram>> shader_programs;  // by shader path (+ skinning)
     std::map<uint32_t, ViewBuffers> views;  // by target framebuffer
     GLuint shadow_fbo = 0, shadow_tex = 0;
+    int shadow_size = 0;  // pixels a side of the atlas; 0 until a frame first draws something
     GLuint empty_vao = 0;
     GLuint white_tex = 0;
     uint64_t generation = 0;
@@ -435,41 +448,94 @@ struct Renderer::Impl {
         if (white_tex) glDeleteTextures(1, &white_tex);
     }
 
-    ViewBuffers& view_buffers(uint32_t target, glm::ivec2 size, int samples) {
+    ViewBuffers& view_buffers(uint32_t target, glm::ivec2 size, int samples, bool glow) {
         ViewBuffers& v = views[target];
-        if (v.fbo && v.size == size && v.samples == samples) return v;
-        v.release();
-        v.size = size;
-        v.samples = samples;
-        GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        if (samples > 1) {
-            v.ms_color = make_renderbuffer(GL_RGBA8, size, samples);
-            v.ms_glow = make_renderbuffer(GL_RGBA8, size, samples);
-            v.ms_depth = make_renderbuffer(GL_DEPTH_COMPONENT24, size, samples);
-            glGenFramebuffers(1, &v.ms_fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.ms_color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.ms_depth);
-            glDrawBuffers(2, both);
+        if (!v.fbo || v.size != size || v.samples != samples) {
+            v.release();
+            v.size = size;
+            v.samples = samples;
+            if (samples > 1) {
+                v.ms_color = make_renderbuffer(GL_RGBA8, size, samples);
+                v.ms_depth = make_renderbuffer(GL_DEPTH_COMPONENT24, size, samples);
+                glGenFramebuffers(1, &v.ms_fbo);
+                glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, v.ms_color);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.ms_depth);
+            }
+            v.color = make_texture(size);
+            v.depth = make_renderbuffer(GL_DEPTH_COMPONENT24, size, 0);
+            glGenFramebuffers(1, &v.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.color, 0);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.depth);
         }
-        v.color = make_texture(size);
-        v.glow = make_texture(size);
-        v.depth = make_renderbuffer(GL_DEPTH_COMPONENT24, size, 0);
-        glGenFramebuffers(1, &v.fbo);
+        if (glow && !v.glow) add_glow(v);
+        return v;
+    }
+
+    /// The glow image beside the colour one, and the two quarter-size images its blur uses.
+    void add_glow(ViewBuffers& v) {
+        if (v.samples > 1) {
+            v.ms_glow = make_renderbuffer(GL_RGBA8, v.size, v.samples);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
+        }
+        v.glow = make_texture(v.size);
         glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.color, 0);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, v.glow, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, v.depth);
-        glDrawBuffers(2, both);
-        v.glow_size = glm::max(size / 4, glm::ivec2(1));
+        v.glow_size = glm::max(v.size / 4, glm::ivec2(1));
         for (int i = 0; i < 2; ++i) {
             v.glow_tex[i] = make_texture(v.glow_size);
             glGenFramebuffers(1, &v.glow_fbo[i]);
             glBindFramebuffer(GL_FRAMEBUFFER, v.glow_fbo[i]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, v.glow_tex[i], 0);
         }
-        return v;
+    }
+
+    /// The sun's depth atlas at `size` pixels a side, made or remade when it differs.
+    void ensure_shadow_atlas(int size) {
+        if (shadow_tex && shadow_size == size) return;
+        if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+        if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+        shadow_size = size;
+        glGenTextures(1, &shadow_tex);
+        glBindTexture(GL_TEXTURE_2D, shadow_tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadow_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    /// Whether drawing the entry adds to the glow: an emissive standard material or an
+    /// additive blend on the standard program (a shader material that builds draws no glow).
+    bool entry_glows(const PassEntry& e) {
+        const DrawItem& item = *e.item;
+        const Material* mat = item.material ? item.material : &fallback_material();
+        if (auto* shm = dynamic_cast<const ShaderMaterial*>(mat)) {
+            std::string err;
+            if (shader_program(*shm, item.bones && !item.bones->empty(), &err)) return false;
+        }
+        auto* sm = dynamic_cast<const StandardMaterial*>(mat);
+        if (!sm) sm = &missing_material();
+        const bool emissive = sm->emission_enabled && sm->emission * sm->emission_energy != glm::vec3(0.0f);
+        return emissive || e.blend.additive;
+    }
+    bool any_glows(const SortedItems& items) {
+        for (const auto* pass : {&items.opaque, &items.blended})
+            for (const PassEntry& e : *pass)
+                if (entry_glows(e)) return true;
+        return false;
     }
 
     GlProgram* shader_program(const ShaderMaterial& m, bool skinned, std::string* error) {
@@ -499,15 +565,14 @@ struct Renderer::Impl {
 
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
                                         const std::vector<const DrawItem*>& casters, float aspect,
-                                        RenderCounters& counters);
-    /// The opaque pass, then the blended one; whether anything glows.
-    bool draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
-                            RenderCounters& counters);
-    /// Draws one entry; sets `glows` when it adds to the glow.
-    void draw_entry(const PassEntry& e, const ColourPassInputs& in, bool& glows, RenderCounters& counters);
+                                        int max_cascades, RenderCounters& counters);
+    /// The opaque pass, then the blended one, into colour and (when `glow`) glow.
+    void draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
+                            bool glow, RenderCounters& counters);
+    void draw_entry(const PassEntry& e, const ColourPassInputs& in, RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
-                               const ColourPassInputs& in, bool& glows);
+                               const ColourPassInputs& in);
     /// Resolves a multisampled view and, when `glow`, blurs its glow buffer at a quarter size.
     void resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow, RenderCounters& counters);
     /// Scales the view's image (and glow) onto framebuffer `target`.
@@ -533,24 +598,6 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
     if (!good) return;
 
     glGenVertexArrays(1, &impl_->empty_vao);
-    glGenTextures(1, &impl_->shadow_tex);
-    glBindTexture(GL_TEXTURE_2D, impl_->shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, SHADOW_ATLAS, SHADOW_ATLAS, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &impl_->shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, impl_->shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, impl_->shadow_tex, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-
     uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &impl_->white_tex);
     glBindTexture(GL_TEXTURE_2D, impl_->white_tex);
@@ -563,44 +610,54 @@ Renderer::~Renderer() = default;
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
     if (!ok_ || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     Impl& im = *impl_;
+    const ViewInfo view = view_info(scene.camera, size);
+    const SortedItems items = sort_items(scene, view);
+    if (items.opaque.empty() && items.blended.empty()) {
+        // What the composite of an image cleared to the background would give.
+        last_cascades_ = 0;
+        clear_to_background(target, size, scene.environment);
+        return;
+    }
+
     float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
     glm::ivec2 inner = glm::max(glm::ivec2(glm::vec2(size) * scale + 0.5f), glm::ivec2(1));
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     int samples = settings.msaa > 1 ? std::min(settings.msaa, int(max_samples)) : 0;
-    ViewBuffers& vb = im.view_buffers(target, inner, samples);
-
-    const ViewInfo view = view_info(scene.camera, size);
-    const SortedItems items = sort_items(scene, view);
+    const bool glow = scene.environment.glow_enabled && im.any_glows(items);
+    ViewBuffers& vb = im.view_buffers(target, inner, samples, glow);
+    im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192));
 
     const DirectionalLightInfo* sun = shadow_sun(scene);
-    const ShadowCascades shadows = im.draw_shadow_cascades(scene, sun, items.casters, view.aspect, counters_);
+    const ShadowCascades shadows =
+        im.draw_shadow_cascades(scene, sun, items.casters, view.aspect, limits_.max_shadow_cascades, counters_);
     last_cascades_ = shadows.count;
 
     const FrameLights lights = frame_lights(scene, sun);
     const ColourPassInputs inputs{scene, view, lights, shadows};
-    bool any_glow = im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, counters_);
+    im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, glow, counters_);
 
-    bool glow = scene.environment.glow_enabled && any_glow;
     im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
     im.composite_onto(vb, target, size, glow, scene.environment, counters_);
 }
 
 ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
                                                     const std::vector<const DrawItem*>& casters, float aspect,
-                                                    RenderCounters& counters) {
+                                                    int max_cascades, RenderCounters& counters) {
     ShadowCascades out;
     if (!sun || casters.empty() || scene.camera.orthogonal) return out;
-    const int cascades = sun->shadow_splits >= 4 ? 4 : sun->shadow_splits >= 2 ? 2 : 1;
+    const int splits = std::min(sun->shadow_splits, max_cascades);
+    const int cascades = splits >= 4 ? 4 : splits >= 2 ? 2 : 1;
     out.count = cascades;
     float max_d = std::max(sun->shadow_max_distance, 1.0f);
     static const float ratios4[4] = {0.1f, 0.2f, 0.5f, 1.0f};
     static const float ratios2[2] = {0.2f, 1.0f};
     static const float ratios1[1] = {1.0f};
     const float* ratios = cascades == 4 ? ratios4 : cascades == 2 ? ratios2 : ratios1;
-    int tile_px = cascades == 1 ? SHADOW_ATLAS : SHADOW_ATLAS / 2;
+    const int atlas = shadow_size;
+    int tile_px = cascades == 1 ? atlas : atlas / 2;
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glViewport(0, 0, SHADOW_ATLAS, SHADOW_ATLAS);
+    glViewport(0, 0, atlas, atlas);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -635,8 +692,8 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         glm::mat4 to_unit = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
         out.mats[c] = to_unit * lvp;
         int tx = cascades == 1 ? 0 : (c % 2), ty = cascades == 1 ? 0 : (c / 2);
-        out.tiles[c] = glm::vec4(float(tx * tile_px) / SHADOW_ATLAS, float(ty * tile_px) / SHADOW_ATLAS,
-                                 float(tile_px) / SHADOW_ATLAS, float(tile_px) / SHADOW_ATLAS);
+        out.tiles[c] = glm::vec4(float(tx * tile_px) / atlas, float(ty * tile_px) / atlas, float(tile_px) / atlas,
+                                 float(tile_px) / atlas);
         out.splits[c] = far_d;
         out.biases[c] = texel * 1.5f;
         prev = far_d;
@@ -660,31 +717,32 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     return out;
 }
 
-bool Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo,
-                                        glm::ivec2 size, RenderCounters& counters) {
+void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo,
+                                        glm::ivec2 size, bool glow, RenderCounters& counters) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    // Without glow in the frame the shaders' glow output goes nowhere: nothing to clear or fill.
+    const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, glow ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE)};
+    glDrawBuffers(2, buffers);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glm::vec4 bg = in.scene.environment.background;
     glm::vec4 clear_glow(0.0f);
     glClearBufferfv(GL_COLOR, 0, &bg.x);
-    glClearBufferfv(GL_COLOR, 1, &clear_glow.x);
+    if (glow) glClearBufferfv(GL_COLOR, 1, &clear_glow.x);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    bool glows = false;
     glDepthFunc(GL_LEQUAL);
-    for (const PassEntry& e : items.opaque) draw_entry(e, in, glows, counters);
-    for (const PassEntry& e : items.blended) draw_entry(e, in, glows, counters);
+    for (const PassEntry& e : items.opaque) draw_entry(e, in, counters);
+    for (const PassEntry& e : items.blended) draw_entry(e, in, counters);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
-    return glows;
 }
 
-void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, bool& glows, RenderCounters& counters) {
+void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, RenderCounters& counters) {
     const DrawItem& item = *e.item;
     bool skinned = item.bones && !item.bones->empty();
     GlProgram* p = nullptr;
@@ -710,7 +768,7 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         p = skinned ? &standard_skinned : &standard;
         p->use();
         set_common_uniforms(*p, item, in.scene.environment.fog_enabled && !sm->disable_fog, in);
-        set_standard_uniforms(*p, *sm, e, in, glows);
+        set_standard_uniforms(*p, *sm, e, in);
     }
 
     apply_blend_state(e.blend);
@@ -719,7 +777,7 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
-                                           const ColourPassInputs& in, bool& glows) {
+                                           const ColourPassInputs& in) {
     p.set("u_albedo", sm.albedo_color);
     GLuint tex = sm.albedo_texture ? sm.albedo_texture->gpu_handle() : 0;
     glActiveTexture(GL_TEXTURE0);
@@ -731,7 +789,6 @@ void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial&
     p.set("u_roughness", sm.roughness);
     p.set("u_unshaded", sm.unshaded ? 1 : 0);
     glm::vec3 emission = sm.emission_enabled ? sm.emission * sm.emission_energy : glm::vec3(0.0f);
-    if (emission != glm::vec3(0.0f) || e.blend.additive) glows = true;
     p.set("u_emission", emission);
     p.set("u_flat", sm.flat_shading ? 1 : 0);
     p.set("u_receive_shadows", sm.receive_shadows ? 1 : 0);
@@ -762,14 +819,14 @@ void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial&
         p.set_array("u_shadow_tiles", s.tiles.data(), s.count);
         p.set_array("u_shadow_splits", s.splits.data(), s.count);
         p.set_array("u_shadow_bias", s.biases.data(), s.count);
-        p.set("u_shadow_texel", glm::vec2(1.0f / SHADOW_ATLAS));
+        p.set("u_shadow_texel", glm::vec2(1.0f / float(shadow_size)));
     }
 }
 
 void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow,
                                            RenderCounters& counters) {
     if (samples > 1) {
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < (glow ? 2 : 1); ++k) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.ms_fbo);
             glReadBuffer(GL_COLOR_ATTACHMENT0 + k);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.fbo);
@@ -778,9 +835,6 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
             glDrawBuffers(2, bufs);
             glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, inner.x, inner.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        glBindFramebuffer(GL_FRAMEBUFFER, vb.fbo);
-        glDrawBuffers(2, both);
     }
     glBindVertexArray(empty_vao);
     if (!glow) return;

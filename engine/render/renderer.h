@@ -1,5 +1,5 @@
 #pragma once
-// The 3D renderer: a shadow pass for the sun (2 or 4 cascades in one atlas), an
+// The 3D renderer: a shadow pass for the sun (1, 2 or 4 cascades in one atlas), an
 // opaque pass, a sorted blended pass, a cheap glow for emissive materials and a
 // composite that scales the 3D image to the target (render scale, MSAA resolve).
 // Needs a live RenderContext; everything it draws comes in a RenderScene.
@@ -48,7 +48,14 @@ public:
     const std::string& error() const { return error_; }
 
     /// Draws the scene into framebuffer `target` (0: the window) of `size` pixels.
+    /// A scene with nothing in view only clears the target to its background: no shadow
+    /// pass, no offscreen image, no composite. The glow target is drawn only in frames
+    /// where something glows.
     void render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings = {});
+
+    /// Shadow caps for the renders that follow (the shadow atlas is remade at its new size).
+    void set_limits(const RenderLimits& limits) { limits_ = limits; }
+    const RenderLimits& limits() const { return limits_; }
 
     /// Totals since the last `reset_counters`.
     const RenderCounters& counters() const { return counters_; }
@@ -64,6 +71,7 @@ private:
     bool ok_ = false;
     std::string error_;
     int last_cascades_ = 0;
+    RenderLimits limits_;
 };
 
 /// Reads the pixels of framebuffer `fbo` (RGBA, top row first).

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
@@ -16,6 +17,9 @@ namespace {
 
 // Path text exactly as the caller gave it -> parsed value (null after a failed parse).
 std::unordered_map<std::string, eng::Var> g_cache;
+// Paths asked for and not found: said once in the log, looked for again at each ask
+// so that a file that appears later is read.
+std::unordered_set<std::string> g_missing;
 
 void xor_with_key(std::string& bytes, size_t first) {
     for (size_t i = first; i < bytes.size(); ++i)
@@ -33,30 +37,29 @@ eng::Var parse_bytes(const std::string& bytes) {
 eng::Var DataLoader::load_json(const std::string& path) {
     if (auto it = g_cache.find(path); it != g_cache.end()) return it->second;
 
-    // No file, a folder, or a file that cannot be read: reported as missing and not
-    // cached, so the next call looks again.
+    // No file, a folder, or a file that cannot be read: reported as missing once and
+    // not cached, so the next call looks again.
+    const auto missing = [&path] {
+        if (g_missing.insert(path).second) eng::log::error("DataLoader: 文件不存在: " + path);
+        return eng::Var();
+    };
     const std::string file = eng::paths::resolve(path);
     std::error_code ec;
     const uintmax_t size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
-    if (file.empty() || ec) {
-        eng::log::error("DataLoader: 文件不存在: " + path);
-        return eng::Var();
-    }
+    if (file.empty() || ec) return missing();
 
     eng::Var value;
     if (size <= uintmax_t(MAX_DATA_FILE_BYTES)) {
         try {
             std::optional<std::string> bytes = eng::files::read_file(file);
-            if (!bytes) {
-                eng::log::error("DataLoader: 文件不存在: " + path);
-                return eng::Var();
-            }
+            if (!bytes) return missing();
             value = parse_bytes(*bytes);
         } catch (const std::bad_alloc&) {
             value = eng::Var();
         }
     }
     if (value.is_null()) eng::log::error("DataLoader: JSON 解析失败: " + path);
+    g_missing.erase(path);
     g_cache[path] = value;
     return value;
 }
@@ -85,7 +88,10 @@ std::string DataLoader::unscramble(std::string_view bytes) {
     return out;
 }
 
-void DataLoader::clear_cache_for_tests() { g_cache.clear(); }
+void DataLoader::clear_cache_for_tests() {
+    g_cache.clear();
+    g_missing.clear();
+}
 
 eng::Dict KeptTable::get(std::string_view failure_message) {
     if (loaded_) return table_;

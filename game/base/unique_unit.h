@@ -21,6 +21,8 @@ public:
     /// shield_timer, attack_speed, stat_variance, growth_variance, equip, equip_count,
     /// inventory (a deep copy) and skills.
     virtual eng::Dict save_unit_state() = 0;
+    /// Puts a saved unit state back on the body; a body that cannot answers nothing.
+    virtual void apply_unit_state(const eng::Dict& state) {}
 };
 
 }  // namespace game

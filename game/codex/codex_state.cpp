@@ -55,6 +55,12 @@ void unlock_skill(std::string_view skill_id) {
 bool equipment_discovered(std::string_view item_id) { return g_equipment.has(std::string(item_id)); }
 bool skill_discovered(std::string_view skill_id) { return g_skills.has(std::string(skill_id)); }
 
+void unlock_pet(std::string_view pet_type) {
+    if (!pet_type.empty()) g_pets.set(std::string(pet_type), true);
+}
+
+bool pet_discovered(std::string_view pet_type) { return g_pets.has(std::string(pet_type)); }
+
 void register_scene_monster(std::string_view scene_id, std::string_view type_id) {
     if (scene_id.empty() || type_id.empty() || is_excluded(type_id)) return;
     if (std::find(EXCLUDED_SCENES.begin(), EXCLUDED_SCENES.end(), scene_id) != EXCLUDED_SCENES.end()) return;

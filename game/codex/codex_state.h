@@ -33,6 +33,9 @@ void unlock_equipment(std::string_view item_id);
 void unlock_skill(std::string_view skill_id);
 bool equipment_discovered(std::string_view item_id);
 bool skill_discovered(std::string_view skill_id);
+/// Marks a pet type as seen; an empty id is ignored.
+void unlock_pet(std::string_view pet_type);
+bool pet_discovered(std::string_view pet_type);
 
 /// Records that a character of the type was met in the scene (every character body calls
 /// it when it starts); nothing for an empty id, an excluded type or scene, or a type the

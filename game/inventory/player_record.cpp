@@ -8,10 +8,18 @@
 #include <limits>
 
 #include "engine/core/clock.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "game/base/game_state.h"
+#include "game/base/pet_unit.h"
+#include "game/base/unique_unit.h"
+#include "game/inventory/player_panels.h"
+#include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
+#include "game/quests/daily_system.h"
+#include "game/quests/quest_system.h"
+#include "game/world/spawn_clearance.h"
 
 namespace game {
 
@@ -19,8 +27,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> SLOT_NAMES = {"right", "left", "boots", "hat", "armor", "accessory"};
 constexpr int QUICK_SLOTS = 9;
-constexpr int PET_SLOTS = 3;
-constexpr double SECONDS_PER_WEEK = 604800.0;
 
 const eng::Var* member(const eng::Dict& d, std::string_view key) { return d.find(eng::Var(key)); }
 
@@ -45,6 +51,11 @@ int64_t clamped(const eng::Dict& d, std::string_view key, int64_t fallback, int6
 bool true_only(const eng::Dict& d, std::string_view key) {
     const eng::Var* v = member(d, key);
     return v && v->is_bool() && v->truthy();
+}
+
+std::string text_only(const eng::Dict& d, std::string_view key) {
+    const eng::Var* v = member(d, key);
+    return v && v->is_text() ? v->text_ref() : std::string();
 }
 
 /// Non-empty texts, first occurrence only, in order.
@@ -73,20 +84,17 @@ eng::Dict purchase_counts(const eng::Var& v) {
 
 /// Three components, all finite; none otherwise.
 std::optional<glm::vec3> point_of(const eng::Var& v) {
+    if (!v.is_array() || v.as_array().size() < 3) return std::nullopt;
     const eng::Array a = v.as_array();
-    if (!v.is_array() || a.size() < 3) return std::nullopt;
     glm::vec3 p(0.0f);
     for (int i = 0; i < 3; ++i) {
         if (!a[i].is_num() || !std::isfinite(a[i].as_real())) return std::nullopt;
-        const double c = std::clamp(a[i].as_real(), -1e9, 1e9);
-        p[i] = float(c);
+        p[i] = float(std::clamp(a[i].as_real(), -1e9, 1e9));
     }
     return p;
 }
 
 eng::Array point_record(const glm::vec3& p) { return eng::Array{double(p.x), double(p.y), double(p.z)}; }
-
-int64_t current_week() { return int64_t(std::floor(eng::clock::unix_time() / SECONDS_PER_WEEK)); }
 
 /// A backpack slot as the record writes it.
 eng::Var item_record(const eng::Var& slot) {
@@ -96,20 +104,6 @@ eng::Var item_record(const eng::Var& slot) {
                      {"stats", eng::dict_of(r, "stats").duplicate(true)},
                      {"count", eng::whole(r, "count", 1)},
                      {"locked", eng::flag_true_only(r, "locked")}};
-}
-
-/// The record's two lock flags brought into step; the stats also get the record's type.
-eng::Dict synced_item(const eng::Dict& saved) {
-    const std::string type = eng::text(saved, "type");
-    eng::Dict stats = eng::dict_of(saved, "stats").duplicate(true);
-    if (!type.empty() && eng::text(stats, "type").empty()) stats.set("type", type);
-    const bool locked = eng::flag_true_only(stats, "locked") || eng::flag_true_only(saved, "locked");
-    if (locked) stats.set("locked", true);
-    else stats.erase("locked");
-    return eng::Dict{{"type", type},
-                     {"stats", stats},
-                     {"count", whole_of(saved, "count", 1)},
-                     {"locked", locked}};
 }
 
 eng::Var quick_binding_state(const eng::Var& binding) {
@@ -122,33 +116,25 @@ eng::Var quick_binding_state(const eng::Var& binding) {
     return eng::Var();
 }
 
-/// Pet entries of the record: objects with a type, copied.
-eng::Array pet_entries(const eng::Var& v) {
-    eng::Array out;
-    for (const eng::Var& pet : v.as_array())
-        if (pet.is_dict() && !eng::text(pet.as_dict(), "type").empty()) out.push_back(pet.duplicate(true));
-    return out;
-}
-
 }  // namespace
 
 // ---- writing ------------------------------------------------------------------------------------
 
 eng::Dict Player::collect_save_state(std::optional<glm::vec3> position_override) {
-    // Summoned pets fold their live state into the warehouse when they exist; none is summoned yet.
+    // The live pets carry their level, hit points and gear back into the warehouse first.
+    for (const eng::NodeRef<>& ref : _active_pets)
+        if (auto* pet = dynamic_cast<PetUnit*>(ref.get())) _merge_pet_state_into_warehouse(pet->save_pet_data());
 
     eng::Dict equip;
     for (std::string_view slot : SLOT_NAMES) equip.set(slot, _equip_slot_state(slot));
 
     eng::Array items;
-    for (int64_t i = 0; i < inventory_capacity; ++i) items.push_back(i < inventory.size() ? item_record(inventory[i]) : eng::Var());
+    for (int64_t i = 0; i < inventory_capacity; ++i)
+        items.push_back(i < inventory.size() ? item_record(inventory[i]) : eng::Var());
 
     const bool override_counts = position_override && std::isfinite(position_override->x) &&
                                  std::isfinite(position_override->y) && std::isfinite(position_override->z);
     const glm::vec3 position = override_counts ? *position_override : global_position();
-
-    eng::Array bindings;
-    for (const eng::Var& binding : quick_bindings) bindings.push_back(quick_binding_state(binding));
 
     eng::Dict r;
     r.set("level", level);
@@ -173,16 +159,16 @@ eng::Dict Player::collect_save_state(std::optional<glm::vec3> position_override)
     r.set("vip", vip);
     r.set("learned_skills", _learned_skills.duplicate(true));
     r.set("birth_random_skills", _birth_random_skills.duplicate(true));
-    r.set("quick_bindings", bindings);
-    r.set("pet_warehouse", _pet_warehouse.duplicate(true));
-    r.set("active_pet", eng::Var());
-    r.set("pet_slots", pet_slots.duplicate(true));
+    r.set("quick_bindings", _quick_bindings_state());
+    r.set("pet_warehouse", _pet_warehouse_state());
+    r.set("active_pet", _active_pet_state());
+    r.set("pet_slots", _pet_slots_state());
     r.set("pet_slot_count", pet_slot_count);
-    r.set("pet_recalled", pet_recalled.duplicate(true));
+    r.set("pet_recalled", _pet_recalled_state());
     r.set("pet_capacity", pet_capacity);
     r.set("pet_storage_capacity", pet_storage_capacity);
-    r.set("pet_storage", pet_storage.duplicate(true));
-    r.set("auto_combat", eng::Dict{{"enabled", auto_combat_enabled}, {"config", auto_combat_config.duplicate(true)}});
+    r.set("pet_storage", _pet_storage_state());
+    r.set("auto_combat", _auto_combat_state());
     r.set("revive_in_place_cd", _revive_in_place_cd);
     r.set("skill_cooldowns", _skill_cooldowns.duplicate(true));
     r.set("item_cooldowns", _item_cooldowns.duplicate(true));
@@ -192,6 +178,16 @@ eng::Dict Player::collect_save_state(std::optional<glm::vec3> position_override)
     r.set("char_swap_left", char_swap_left);
     r.set("char_swap_ad_used", char_swap_ad_used);
     return r;
+}
+
+eng::Array Player::_quick_bindings_state() const {
+    eng::Array bindings;
+    for (const eng::Var& binding : quick_bindings) bindings.push_back(quick_binding_state(binding));
+    return bindings;
+}
+
+eng::Dict Player::_auto_combat_state() const {
+    return eng::Dict{{"enabled", auto_combat_enabled}, {"config", _normalize_auto_combat_config(auto_combat_config)}};
 }
 
 // ---- reading ------------------------------------------------------------------------------------
@@ -209,138 +205,231 @@ void Player::restore_backpack(const eng::Dict& p) {
     for (int64_t i = 0; i < std::min(inventory_capacity, saved.size()); ++i) {
         if (!saved[i].is_dict()) continue;
         const eng::Dict entry = saved[i].as_dict();
-        const eng::Var* type = member(entry, "type");
-        if (!type || !type->is_text() || type->text_ref().empty()) continue;
+        const std::string type = text_only(entry, "type");
+        if (type.empty()) continue;
         // A stack of nothing is no item: an empty slot, not one conjured from it.
-        if (whole_of(entry, "count", 1) <= 0) continue;
-        inventory[i] = synced_item(entry);
+        const int64_t count = whole_of(entry, "count", 1);
+        if (count <= 0) continue;
+        eng::Dict record{{"type", type},
+                         {"stats", eng::dict_of(entry, "stats").duplicate(true)},
+                         {"count", count},
+                         {"locked", true_only(entry, "locked")}};
+        _sync_lock_to_stats(record);
+        inventory[i] = record;
+    }
+}
+
+eng::Array Player::_restore_quick_bindings(const eng::Array& saved) const {
+    eng::Array bindings;
+    for (int i = 0; i < QUICK_SLOTS; ++i) {
+        eng::Var binding = i < saved.size() ? quick_binding_state(saved[i]) : eng::Var();
+        if (binding.is_dict()) {
+            eng::Dict b = binding.as_dict();
+            const bool item = eng::text(b, "kind") == "item";
+            const int64_t slot = eng::whole(b, "slot", -1);
+            // Older saves bound an item by its slot alone.
+            if (item && eng::text(b, "type").empty() && slot >= 0 && slot < inventory.size() && inventory[slot].is_dict())
+                b.set("type", eng::text(inventory[slot].as_dict(), "type"));
+            const bool taken = item ? slot >= 0 || !eng::text(b, "type").empty() : !eng::text(b, "id").empty();
+            if (!taken) binding = eng::Var();
+        }
+        bindings.push_back(binding);
+    }
+    return bindings;
+}
+
+void Player::_sync_action_buttons() {
+    if (auto* buttons = dynamic_cast<QuickBindingsView*>(_action_buttons.get()))
+        buttons->apply_external_bindings(quick_bindings);
+}
+
+void Player::_apply_unique_npc_states() {
+    if (!is_inside_tree()) return;
+    for (eng::Node* node : tree()->get_nodes_in_group("npc")) {
+        auto* unit = dynamic_cast<UniqueUnit*>(node);
+        if (!unit || !unit->is_unique()) continue;
+        const std::string id = unit->self_type_id();
+        if (id.empty()) continue;
+        const eng::Dict state = game_state::get_unique_state(id);
+        if (!state.empty()) unit->apply_unit_state(state);
     }
 }
 
 void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
+    // 1.
     if (data.empty()) return;
 
-    // The unique characters' states come back even with no player record; those that
+    // 2. The unique characters' states come back even with no player record; those that
     // enter the scene later read them from the run state themselves.
-    if (const eng::Var* unique = member(data, "unique_npc"); unique && unique->is_dict())
+    if (const eng::Var* unique = member(data, "unique_npc"); unique && unique->is_dict()) {
         game_state::restore_unique_states(unique->as_dict());
+        _apply_unique_npc_states();
+    }
 
+    // 3.
     const eng::Var* record = member(data, "player");
     if (!record || !record->is_dict() || record->as_dict().empty()) return;
     const eng::Dict p = record->as_dict();
 
+    // 4. Growth first: every maximum read from here on includes it.
     level = int(clamped(p, "level", 1, 1, std::numeric_limits<int>::max()));
     _exp = std::max<int64_t>(0, whole_of(p, "exp", 0));
     attack_speed = std::max(0.0, real_of(p, "attack_speed", attack_speed));
-    // Growth first: every maximum read from here on includes it.
     _refresh_growth();
 
-    if (const eng::Var* name = member(p, "player_name"); name && name->is_text()) {
-        const std::string trimmed = eng::utf8::trim(name->text_ref());
-        if (!trimmed.empty()) player_name = eng::utf8::left(trimmed, PLAYER_NAME_MAX);
+    // 5.
+    if (const std::string name = eng::utf8::trim(text_only(p, "player_name")); !name.empty())
+        player_name = eng::utf8::left(name, PLAYER_NAME_MAX);
+
+    // 6. Items no slot can keep wait for the backpack.
+    _clear_equip_runtime();
+    eng::Array homeless;
+    const eng::Dict equip = eng::dict_of(p, "equip");
+    for (std::string_view slot : SLOT_NAMES) {
+        const eng::Var saved = equip.get(eng::Var(slot));
+        if (!_apply_equip_slot(slot, saved)) homeless.push_back(saved);
     }
 
-    _clear_equip_runtime();
-    const eng::Dict equip = eng::dict_of(p, "equip");
-    for (std::string_view slot : SLOT_NAMES) _apply_equip_slot(slot, equip.get(eng::Var(slot)));
-
+    // 7.
     gold = std::max<int64_t>(0, whole_of(p, "gold", 0));
+    _update_gold_label();
 
-    bound_return_scene = member(p, "return_scene") && member(p, "return_scene")->is_text()
-                             ? member(p, "return_scene")->text_ref()
-                             : std::string();
+    // 8. The scene is only a path here: the scroll opens it only when a scene stands behind it.
+    bound_return_scene = text_only(p, "return_scene");
     const std::optional<glm::vec3> return_pos = point_of(p.get("return_pos"));
     bound_return_pos = bound_return_scene.empty() || !return_pos ? glm::vec3(0.0f) : *return_pos;
     _city_registered = unique_texts(p.get("city_registered"));
 
+    // 9.
     restore_backpack(p);
+    for (const eng::Var& saved : homeless) {
+        const eng::Dict item = saved.as_dict();
+        eng::Dict stats = eng::dict_of(item, "stats").duplicate(true);
+        if (eng::text(stats, "type").empty()) stats.set("type", text_only(item, "type"));
+        _inventory_add(text_only(item, "type"), stats, std::max<int64_t>(1, whole_of(item, "count", 1)), true);
+    }
 
+    // 10.
     if (member(p, "learned_skills")) {
         _learned_skills = unique_texts(p.get("learned_skills"));
         _birth_random_skills = unique_texts(p.get("birth_random_skills"));
     }
 
+    // 11.
     passive_ad_unlocked = clamped(p, "passive_ad_unlocked", 0, 0, PASSIVE_AD_SLOTS);
     passive_scroll_expand = clamped(p, "passive_scroll_expand", 0, 0, PASSIVE_SCROLL_MAX);
     const eng::Var saved_loadout = p.get("passive_equipped");
     passive_equipped_ = saved_loadout.is_array() ? saved_loadout.duplicate(true) : eng::Var();
 
-    if (const eng::Array saved = eng::array_of(p, "quick_bindings"); !saved.empty()) {
-        eng::Array bindings;
-        for (int i = 0; i < QUICK_SLOTS; ++i) {
-            eng::Var binding = i < saved.size() ? quick_binding_state(saved[i]) : eng::Var();
-            if (binding.is_dict()) {
-                eng::Dict b = binding.as_dict();
-                const bool item = eng::text(b, "kind") == "item";
-                const int64_t slot = eng::whole(b, "slot", -1);
-                // Older saves bound an item by its slot alone.
-                if (item && eng::text(b, "type").empty() && slot >= 0 && slot < inventory.size() &&
-                    inventory[slot].is_dict())
-                    b.set("type", eng::text(inventory[slot].as_dict(), "type"));
-                const bool taken = item ? slot >= 0 || !eng::text(b, "type").empty() : !eng::text(b, "id").empty();
-                if (!taken) binding = eng::Var();
-            }
-            bindings.push_back(binding);
-        }
-        quick_bindings = bindings;
-    }
+    // 12. After the backpack: an old binding takes the type of the item in its slot.
+    if (const eng::Array saved = eng::array_of(p, "quick_bindings"); !saved.empty())
+        quick_bindings = _restore_quick_bindings(saved);
+    _sync_action_buttons();
 
-    // The maxima from the restored gear, sets, skills and loadout before hit points are clamped,
-    // so a save made at full health comes back at full health.
+    // 13. The maxima from the restored gear, sets, skills and loadout ...
     _refresh_set_bonus();
     _refresh_skill_repo();
+
+    // 14. ... before hit points are clamped, so a save made at full health comes back at full health.
     _hp = std::clamp(real_of(p, "hp", _total_max_hp()), 0.0, std::max(0.0, _total_max_hp()));
     _mana = std::clamp(real_of(p, "mana", _total_max_mana()), 0.0, std::max(0.0, _total_max_mana()));
 
+    // 15.
     _revive_in_place_cd = std::max(0.0, real_of(p, "revive_in_place_cd", 0.0));
     _update_revive_btn();
 
+    // 16.
     _skill_cooldowns = positive_cooldowns(p.get("skill_cooldowns"));
     _item_cooldowns = positive_cooldowns(p.get("item_cooldowns"));
 
+    // 17.
     shop_bought = purchase_counts(p.get("shop_bought"));
+    const int64_t week = _week_now();
     const eng::Dict weekly = eng::dict_of(p, "shop_bought_weekly");
     const eng::Var* counts = member(weekly, "counts");
-    if (whole_of(weekly, "week", -1) == current_week() && counts && counts->is_dict())
-        shop_bought_weekly = eng::Dict{{"week", current_week()}, {"counts", purchase_counts(*counts)}};
+    if (whole_of(weekly, "week", -1) == week && counts && counts->is_dict())
+        shop_bought_weekly = eng::Dict{{"week", week}, {"counts", purchase_counts(*counts)}};
     else
-        shop_bought_weekly = eng::Dict{{"week", current_week()}, {"counts", eng::Dict()}};
+        shop_bought_weekly = eng::Dict{{"week", week}, {"counts", eng::Dict()}};
 
+    // 18.
     used_static_codes = unique_texts(p.get("used_static_codes"));
     vip = true_only(p, "vip");
 
+    // 19.
     char_swap_left = std::max<int64_t>(0, whole_of(p, "char_swap_left", 1));
     char_swap_ad_used = true_only(p, "char_swap_ad_used");
+    _refresh_char_swap_ui();
 
+    // 20.
     if (restore_transform) {
         if (const std::optional<glm::vec3> position = point_of(p.get("position"))) set_global_position(*position);
         if (member(p, "facing_yaw")) set_facing_yaw(real_of(p, "facing_yaw", facing_yaw()));
     }
 
+    // 21.
     if (const eng::Var* auto_combat = member(p, "auto_combat"); auto_combat && auto_combat->is_dict()) {
         const eng::Dict a = auto_combat->as_dict();
-        eng::Dict config = default_auto_combat_config();
-        config.merge(eng::dict_of(a, "config").duplicate(true), true);
-        auto_combat_config = config;
+        const eng::Var* config = member(a, "config");
+        auto_combat_config = _normalize_auto_combat_config(config ? *config : eng::Var(eng::Dict()));
         auto_combat_enabled = true_only(a, "enabled");
         if (auto* controller = dynamic_cast<AutoCombatControl*>(_auto_controller.get()))
             controller->set_enabled(auto_combat_enabled);
+        _refresh_auto_hud();
     }
 
-    _pet_warehouse = pet_entries(p.get("pet_warehouse"));
-    pet_storage = pet_entries(p.get("pet_storage"));
-    pet_capacity = clamped(p, "pet_capacity", PET_CAPACITY_BASE, 1, PET_CAPACITY_MAX);
-    pet_storage_capacity = clamped(p, "pet_storage_capacity", PET_CAPACITY_BASE, 1, PET_CAPACITY_MAX);
-    pet_slot_count = clamped(p, "pet_slot_count", 1, 1, PET_SLOTS);
-    const eng::Array slots = eng::array_of(p, "pet_slots");
-    const eng::Array recalled = eng::array_of(p, "pet_recalled");
-    for (int i = 0; i < PET_SLOTS; ++i) {
-        pet_slots[i] = i < slots.size() && slots[i].is_text() ? slots[i] : eng::Var("");
-        pet_recalled[i] = i < recalled.size() && recalled[i].is_bool() && recalled[i].truthy();
-    }
+    // 22.
+    restore_pets(p);
 
+    // 23. The quests these complete are not announced.
+    quest_system::notify_reach_level(level);
+    if (const int64_t pet_level = _max_pet_level(); pet_level > 0) quest_system::notify_pet_level(pet_level);
+
+    // 24. The second rebuild also drops the cooldowns of skills the repository lost.
     _on_inventory_changed();
     _update_name_label();
+
+    // 25.
+    daily_system::ensure_daily_hunt(level);
+    daily_system::ensure_daily_forge(level);
+}
+
+void Player::ensure_clear_position() { spawn_clearance::ensure_clear_position(this); }
+
+// ---- the score scan -----------------------------------------------------------------------------
+
+int64_t Player::_max_enhance_in_equip_dict(const eng::Var& value) {
+    int64_t best = 0;
+    for (const auto& [slot, item] : value.as_dict()) {
+        if (!item.is_dict()) continue;
+        const eng::Var* stats = item.as_dict().find("stats");
+        if (!stats || !stats->is_dict()) continue;
+        best = std::max(best, whole_of(stats->as_dict(), "enh", 0));
+    }
+    return best;
+}
+
+eng::Dict Player::leaderboard_scores_from_save(const eng::Dict& save) {
+    int64_t level = 0, pet_score = 0, enhance = 0;
+    const eng::Var* record = member(save, "player");
+    if (record && record->is_dict()) {
+        const eng::Dict p = record->as_dict();
+        level = std::max<int64_t>(0, whole_of(p, "level", 0));
+        for (std::string_view list : {"pet_warehouse", "pet_storage"}) {
+            for (const eng::Var& pet : p.get(eng::Var(list)).as_array()) {
+                if (!pet.is_dict()) continue;
+                pet_score = std::max(pet_score, pet_db::pet_power(pet.as_dict()));
+                enhance = std::max(enhance, _max_enhance_in_equip_dict(pet.as_dict().get("equip")));
+            }
+        }
+        enhance = std::max(enhance, _max_enhance_in_equip_dict(p.get("equip")));
+        for (const eng::Var& item : p.get("inventory").as_array()) {
+            if (!item.is_dict()) continue;
+            const eng::Var* stats = item.as_dict().find("stats");
+            if (stats && stats->is_dict()) enhance = std::max(enhance, whole_of(stats->as_dict(), "enh", 0));
+        }
+    }
+    return eng::Dict{{"level", level}, {"pet_score", pet_score}, {"enhance", enhance}};
 }
 
 }  // namespace game

@@ -1,55 +1,234 @@
-// The save call, the lock that open player screens put on play, the message log's
-// visibility that follows them, and the switch of automatic combat.
+// The player body's screens as one table: which count as open, the rule that opening
+// one closes the others, the lock that open screens put on play and the message log's
+// visibility that follows them; the three service screens (redeem, trading house,
+// announcement) and the operation guide; and the save call everything else uses.
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/task.h"
 #include "engine/ui/control.h"
 #include "game/base/save_system.h"
+#include "game/base/world_announcer.h"
+#include "game/inventory/player_panels.h"
+#include "game/netcode/announcement.h"
 #include "game/player/player.h"
-#include "game/player/player_hud.h"
 #include "game/store_platform/cloud_save.h"
 
 namespace game {
 
 namespace {
 
-/// Every player screen that stops play while it is open (the world map does not).
-bool any_gameplay_screen_open(const Player& p) {
-    return p._inv_open || p._skill_open || p._settings_open || p._auto_open || p._quest_open ||
-           p._quest_dialog_open || p._shop_open || p._pet_open || p._pet_keeper_open || p._city_lord_open ||
-           p._maple_lord_open || p._north_waste_lord_open || p._frost_lord_open || p._capsule_open ||
-           p._turnin_open || p._daily_dungeon_open || p._apprentice_knight_open || p._codex_open ||
-           p._redeem_open || p._market_open || p._forge_open || p._announce_open || p._world_boss_board_open ||
-           p._build_bag_open || p._town_open || p._citizen_open || p._siege_report_open || p._pet_detail_open;
+/// One screen of the body: the key the exclusivity rule knows it by, its open flag and
+/// its object (absent until the screens' subsystem builds it).
+struct Screen {
+    std::string_view key;
+    bool Player::*open;
+    eng::NodeRef<> Player::*ui;
+};
+
+/// In the order `panel_open` asks them. The siege report and the pet detail windows keep
+/// their flags in step with what their objects answer.
+constexpr std::array<Screen, 29> SCREENS = {{
+    {"inventory", &Player::_inv_open, &Player::_inv_ui},
+    {"skill", &Player::_skill_open, &Player::_skill_ui},
+    {"settings", &Player::_settings_open, &Player::_settings_ui},
+    {"auto", &Player::_auto_open, &Player::_auto_ui},
+    {"quest", &Player::_quest_open, &Player::_quest_ui},
+    {"quest_dialog", &Player::_quest_dialog_open, &Player::_quest_dialog},
+    {"shop", &Player::_shop_open, &Player::_shop_ui},
+    {"pet", &Player::_pet_open, &Player::_pet_ui},
+    {"pet_keeper", &Player::_pet_keeper_open, &Player::_pet_keeper_ui},
+    {"city_lord", &Player::_city_lord_open, &Player::_city_lord_ui},
+    {"maple_lord", &Player::_maple_lord_open, &Player::_maple_lord_ui},
+    {"north_waste_lord", &Player::_north_waste_lord_open, &Player::_north_waste_lord_ui},
+    {"frost_lord", &Player::_frost_lord_open, &Player::_frost_lord_ui},
+    {"capsule", &Player::_capsule_open, &Player::_capsule_ui},
+    {"turnin", &Player::_turnin_open, &Player::_turnin_ui},
+    {"daily_dungeon", &Player::_daily_dungeon_open, &Player::_daily_dungeon_ui},
+    {"apprentice", &Player::_apprentice_knight_open, &Player::_apprentice_knight_ui},
+    {"codex", &Player::_codex_open, &Player::_codex_ui},
+    {"world_map", &Player::_world_map_open, &Player::_world_map_ui},
+    {"redeem", &Player::_redeem_open, &Player::_redeem_ui},
+    {"market", &Player::_market_open, &Player::_market_ui},
+    {"forge", &Player::_forge_open, &Player::_forge_ui},
+    {"announce", &Player::_announce_open, &Player::_announce_ui},
+    {"world_boss_board", &Player::_world_boss_board_open, &Player::_world_boss_board_ui},
+    {"build_bag", &Player::_build_bag_open, &Player::_build_bag_ui},
+    {"town", &Player::_town_open, &Player::_town_ui},
+    {"citizen", &Player::_citizen_open, &Player::_citizen_ui},
+    {"siege", &Player::_siege_report_open, &Player::_siege_report_ui},
+    {"pet_detail", &Player::_pet_detail_open, &Player::_pet_detail_ui},
+}};
+
+/// The most frames a pending announcement waits for the screens to close.
+constexpr int ANNOUNCE_WAIT_FRAMES = 3600;
+
+void show_screen(eng::Node* screen, bool shown) {
+    if (auto* control = dynamic_cast<eng::ui::Control*>(screen)) control->set_visible(shown);
 }
 
 }  // namespace
 
-bool Player::save_now() {
-    if (!is_inside_tree() || !tree()->current_scene()) return false;
-    const bool written = save_system::save(tree()->current_scene(), this);
-    cloud_save::upload_all_guarded(tree());
-    return written;
+// ---- what counts as open ------------------------------------------------------------------------
+
+bool Player::siege_report_open() const {
+    if (const auto* row = dynamic_cast<const SiegeReportView*>(_siege_report_ui.get())) return row->report_open();
+    return _siege_report_open;
 }
 
-bool Player::gameplay_locked() const { return !_world_map_open && any_gameplay_screen_open(*this); }
+bool Player::pet_detail_open() const {
+    if (const auto* windows = dynamic_cast<const PetDetailWindows*>(_pet_detail_ui.get())) return windows->is_any_open();
+    return _pet_detail_open;
+}
+
+bool Player::panel_open() const {
+    for (const Screen& screen : SCREENS)
+        if (this->*screen.open) return true;
+    return siege_report_open() || pet_detail_open();
+}
+
+bool Player::gameplay_locked() const { return panel_open() && !_world_map_open; }
+
+void Player::_close_other_panels(std::string_view keep) {
+    for (const Screen& screen : SCREENS) {
+        if (screen.key == keep || !(this->*screen.open)) continue;
+        this->*screen.open = false;
+        show_screen((this->*screen.ui).get(), false);
+    }
+    if (keep != "siege")
+        if (auto* row = dynamic_cast<SiegeReportView*>(_siege_report_ui.get()); row && row->report_open())
+            row->close_report();
+    if (keep != "pet_detail")
+        if (auto* windows = dynamic_cast<PetDetailWindows*>(_pet_detail_ui.get()); windows && windows->is_any_open())
+            windows->close_all();
+    _update_msg_log_visibility();
+}
+
+void Player::_refresh_panels() {
+    for (const Screen& screen : SCREENS) {
+        if (screen.key != "quest" && screen.key != "shop" && screen.key != "inventory") continue;
+        if (!(this->*screen.open)) continue;
+        if (auto* panel = dynamic_cast<PlayerPanel*>((this->*screen.ui).get())) panel->refresh();
+    }
+}
 
 void Player::_update_msg_log_visibility() {
     auto* log = dynamic_cast<eng::ui::Control*>(_msg_log.get());
     if (!log) return;
-    const bool screen_open = any_gameplay_screen_open(*this) || _world_map_open;
-    log->set_visible((!screen_open || _world_map_open) && !_build_input_locked);
+    log->set_visible((!panel_open() || _world_map_open) && !_build_input_locked);
 }
 
-void Player::toggle_auto_combat() { set_auto_combat_enabled(!auto_combat_enabled); }
+// ---- the service screens ------------------------------------------------------------------------
 
-void Player::set_auto_combat_enabled(bool enabled) {
-    if (enabled && _dead) return;
-    auto_combat_enabled = enabled;
-    if (auto* controller = dynamic_cast<AutoCombatControl*>(_auto_controller.get())) controller->set_enabled(enabled);
-    if (enabled) _release_lock_target();
-    else velocity = glm::vec3(0.0f);
-    _update_hud();
-    _show_toast(enabled ? "自动功能已开启" : "自动功能已关闭");
+namespace {
+
+/// The shared setter of the three service screens.
+void set_service_open(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, std::string_view key, bool open) {
+    eng::Node* screen = (p.*ui).get();
+    if (!screen) return;
+    if (open) {
+        p._close_other_panels(key);
+        if (auto* panel = dynamic_cast<PlayerPanel*>(screen)) panel->open_panel();
+    }
+    p.*flag = open;
+    show_screen(screen, open);
+    p._update_msg_log_visibility();
+}
+
+}  // namespace
+
+bool Player::show_redeem() {
+    if (!_redeem_ui) return false;
+    set_redeem_open(true);
+    return true;
+}
+void Player::toggle_redeem() {
+    if (_redeem_ui) set_redeem_open(!_redeem_open);
+}
+void Player::set_redeem_open(bool open) { _set_redeem_visible(open); }
+void Player::_set_redeem_visible(bool open) { set_service_open(*this, &Player::_redeem_open, &Player::_redeem_ui, "redeem", open); }
+
+bool Player::show_market(eng::Node*) {
+    if (!_market_ui) return false;
+    set_market_open(true);
+    return true;
+}
+void Player::toggle_market() {
+    if (_market_ui) set_market_open(!_market_open);
+}
+void Player::set_market_open(bool open) {
+    if (!_market_ui) return;
+    // The trade stands still: the body rests while the player reads the market.
+    if (open && !_attacking) _play("idle");
+    _set_market_visible(open);
+}
+void Player::_set_market_visible(bool open) { set_service_open(*this, &Player::_market_open, &Player::_market_ui, "market", open); }
+
+bool Player::show_announcement() {
+    if (!_announce_ui) return false;
+    set_announce_open(true);
+    return true;
+}
+void Player::toggle_announcement() {
+    if (_announce_ui) set_announce_open(!_announce_open);
+}
+void Player::set_announce_open(bool open) { _set_announce_visible(open); }
+void Player::_set_announce_visible(bool open) {
+    set_service_open(*this, &Player::_announce_open, &Player::_announce_ui, "announce", open);
+}
+
+bool Player::show_operation_guide() {
+    auto* guide = dynamic_cast<OperationGuideView*>(_guide_ui.get());
+    if (!guide) return false;
+    guide->open_panel();
+    return true;
+}
+
+void Player::close_operation_guide() {
+    if (auto* guide = dynamic_cast<OperationGuideView*>(_guide_ui.get())) guide->close();
+}
+
+bool Player::operation_guide_open() const {
+    const auto* guide = dynamic_cast<const OperationGuideView*>(_guide_ui.get());
+    return guide && guide->is_open();
+}
+
+void Player::open_pet_detail(const std::string& uid) {
+    auto* windows = dynamic_cast<PetDetailWindows*>(_pet_detail_ui.get());
+    if (!windows || uid.empty()) return;
+    _close_other_panels("pet_detail");
+    windows->open(uid);
+}
+
+void Player::maybe_show_announcement() {
+    // The question spends the pending mark: the same version never asks again.
+    if (!announcement::consume_pending()) return;
+    start([](eng::NodeRef<Player> self) -> eng::Task {
+        for (int waited = 0;; ++waited) {
+            Player* body = self.get();
+            if (!body) co_return;
+            if (!body->panel_open()) break;
+            if (waited >= ANNOUNCE_WAIT_FRAMES) co_return;
+            co_await eng::next_frame();
+        }
+        if (Player* body = self.get(); body && body->_announce_ui) body->set_announce_open(true);
+    }(eng::NodeRef<Player>(this)));
+}
+
+void Player::show_welcome() {
+    if (!is_inside_tree()) return;
+    if (auto* announcer = dynamic_cast<WorldAnnouncer*>(tree()->shared_node(WorldAnnouncer::NODE_NAME)))
+        announcer->push_welcome(player_name);
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+bool Player::save_now() {
+    if (!is_inside_tree() || !tree()->current_scene()) return false;
+    const bool written = save_system::save(tree()->current_scene(), this);
+    // Asked whatever the save gave: a failed write is the save system's to report.
+    cloud_save::upload_all_guarded(tree());
+    return written;
 }
 
 }  // namespace game

@@ -77,6 +77,10 @@ public:
     static constexpr int64_t PASSIVE_SCROLL_MAX = 100;
     static constexpr int64_t PET_CAPACITY_BASE = 24;
     static constexpr int64_t PET_CAPACITY_MAX = 96;
+    static constexpr int64_t PET_CAPACITY_STEP = 3;
+    static constexpr int PET_BATTLE_SLOTS = 3;
+    static constexpr const char* BATTLE_SLOT_TOKEN_2 = "battle_slot_token_2";
+    static constexpr const char* BATTLE_SLOT_TOKEN_3 = "battle_slot_token_3";
     static constexpr double DEATH_DIALOG_DELAY = 1.2;
     static constexpr double REVIVE_IN_PLACE_CD = 300.0;
     static constexpr double REVIVE_IN_PLACE_HP_PCT = 1.0;
@@ -539,8 +543,6 @@ public:
     /// The reach automatic combat gives the basic attack: 10 + the range stat for a bow
     /// with arrows held, else the melee reach (at least 0.8).
     double auto_basic_attack_range() const;
-    /// The arrows held in both hands together.
-    int64_t _held_arrows() const;
     /// Hits every enemy in the box in front of the hero.
     void _do_melee_damage(const std::string& hand);
     /// Sends one arrow from the hand that holds arrows.
@@ -551,8 +553,6 @@ public:
         return pickup(std::string(type), amount, stats);
     }
     bool _build_pickup(const std::string& type, int64_t amount = 1);
-    /// Whether the player locked the backpack item.
-    static bool _item_locked(const eng::Var& it);
 
     // ==== rewarded ads and the VIP test ====================================================================
     /// The `vip` flag or the time capsule's SVIP privilege.
@@ -599,8 +599,6 @@ public:
     glm::vec3 _aim_dir_to(const eng::Node* target) const;
     /// Calls `fn` on every summoned battle pet that still exists, in slot order.
     void _for_each_active_pet(const std::function<void(eng::Node*)>& fn) const;
-    /// Closes every open player screen but the one of the key ("" closes all).
-    void _close_other_panels(std::string_view key);
     void _release_lock_target();
     void release_lock_target();
     void _toggle_inventory();
@@ -610,31 +608,235 @@ public:
     void _update_ui_stack();
     void _update_revive_btn();
 
-    // ==== backpack, saving and panels (the player record's side) =========================================
-    /// Puts an item into the backpack; the slot used, or -1 when there is no room.
-    int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1, bool deferred = false);
-    /// The tail of every backpack or equipment change.
+    // ==== backpack (game/inventory/backpack.cpp) ======================================================
+    /// Puts an item into the backpack; the slot used (the first of several), or -1 when there
+    /// is no room. A stackable type joins the first unlocked stack of its type (its stats are
+    /// dropped), else takes empty slots. With `defer_changed` the change notice is skipped.
+    /// @note A type that does not stack, added with a count above 1, becomes that many single
+    ///       records; it is refused whole when there are not that many empty slots. A count
+    ///       below 1 is refused.
+    int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1,
+                           bool defer_changed = false);
+    int64_t _find_empty_slot() const;
+    int64_t _inventory_used_count() const;
+    int64_t _find_first_arrows_slot() const;
+    /// The counts of every backpack record of the type `arrows` itself.
+    int64_t _count_arrows() const;
+    /// The arrows the hands hold (the hands whose kind is ARROWS): what a bow shoots.
+    int64_t _held_arrows() const;
+    /// A record counts as locked when its stats or the record itself carry the lock.
+    static bool _item_locked(const eng::Var& record);
+    bool is_item_locked(int64_t slot) const;
+    bool set_item_locked(int64_t slot, bool locked);
+    /// Brings a record's two lock flags into step (and its type into its stats); its stats.
+    static eng::Dict _sync_lock_to_stats(const eng::Var& record);
+    /// Removes the lock from stats that carry it; whether there was one.
+    static bool _unlock_before_drop(eng::Dict stats);
+    bool drop_item(int64_t slot);
+    void inventory_swap(int64_t slot_a, int64_t slot_b);
+    /// Merges stacks of one type and lock state, then moves every record toward slot 0; the slots freed.
+    int64_t inventory_tidy();
+    /// The tail of every backpack or equipment change: sets, skills, shield, HP and mana, the
+    /// signal, the HUD.
     void _on_inventory_changed();
-    /// Uses one of the backpack slot's items (potions, the passive slot scroll, the soul
-    /// crystal lamp, skill books); true when it was used and one was taken from the slot.
-    bool use_potion(int64_t slot);
-    /// Writes the whole save for the current scene; whether it reached the disk.
-    bool save_now();
-    /// A player screen other than the world map is open.
-    bool gameplay_locked() const;
-    void _update_msg_log_visibility();
-    void toggle_auto_combat();
-    void set_auto_combat_enabled(bool enabled);
-    eng::Dict collect_save_state(std::optional<glm::vec3> position_override = std::nullopt) override;
-    /// Restores the unique characters and the player from a save record.
-    void apply_saved_state(const eng::Dict& data, bool restore_transform = true);
+    static bool _skill_exists(std::string_view skill_id);
+    /// Plays a sound file once on the body's own player; a new call replaces the sound playing.
+    void _play_sfx(const std::string& path);
+    /// Backpack slots still waiting for a rewarded ad (21 minus the unlocked, within 0..21).
+    int64_t locked_ad_slot_count() const;
+    int64_t backpack_total_slots() const;
+    /// One ad-locked slot becomes usable; false when none is left or the backpack is at 216.
+    bool unlock_ad_slot();
+    /// Growth of the usable backpack by n slots; refused whole past the ceiling of 216.
+    bool _grow_backpack(int64_t n);
+
+    // ==== equipment slots (game/inventory/equipment_slots.cpp) ========================================
+    /// Wears the backpack item of `slot` in `hand` ("right" or "left").
+    bool equip_from_inventory(int64_t slot, const std::string& hand);
+    bool unequip_to_inventory(const std::string& hand);
+    void unequip_to_inventory_slot(const std::string& hand, int64_t target_slot);
+    void swap_equipment_slots(const std::string& hand_a, const std::string& hand_b);
+    bool drop_equipment(const std::string& hand);
+    bool equip_boots_from_inventory(int64_t slot);
+    bool unequip_boots_to_slot(int64_t target_slot = -1);
+    bool drop_boots();
+    bool equip_hat_from_inventory(int64_t slot);
+    bool unequip_hat_to_slot(int64_t target_slot = -1);
+    bool drop_hat();
+    bool equip_armor_from_inventory(int64_t slot);
+    bool unequip_armor_to_slot(int64_t target_slot = -1);
+    bool drop_armor();
+    bool equip_accessory_from_inventory(int64_t slot);
+    bool unequip_accessory_to_slot(int64_t target_slot = -1);
+    bool drop_accessory();
+    bool is_equip_locked(std::string_view slot) const;
+    bool set_equip_locked(std::string_view slot, bool locked);
+    /// The item's level less the level reduction of the acting passives, at least 1.
+    int64_t effective_required_level(const eng::Dict& stats) const;
+    /// Whether the player's level reaches it; toasts the need when not.
+    bool _can_equip_stats(const eng::Dict& stats);
+    /// The first pairing rule the two hands' types would break, or "".
+    static std::string _pair_error(std::string_view right_type, std::string_view left_type);
+    /// The hand kind an item type is held as; NONE for a type no hand holds.
+    static W _type_to_weapon_enum(std::string_view type);
+    /// The worn stats of a slot name (shared); empty for any other name.
+    eng::Dict _equip_stats_of(std::string_view slot) const;
     /// The equipment slot record of a slot name, or null.
     eng::Var _equip_slot_state(std::string_view slot) const;
     void _clear_equip_runtime();
-    void _apply_equip_slot(std::string_view slot, const eng::Var& value);
-    /// The hand kind an item type is held as; NONE for a type no hand holds.
-    static W _type_to_weapon_enum(std::string_view type);
+    /// Restores one slot from a saved value; false when the value holds an item that this slot
+    /// cannot keep (a type no hand holds), which the restore then puts into the backpack.
+    bool _apply_equip_slot(std::string_view slot, const eng::Var& value);
 
+    // ==== service panels, the save call and the gameplay lock (game/inventory/service_panels.cpp) ====
+    bool show_redeem();
+    void toggle_redeem();
+    void set_redeem_open(bool open);
+    /// The auctioneer who asks is not needed.
+    bool show_market(eng::Node* auctioneer = nullptr);
+    void toggle_market();
+    void set_market_open(bool open);
+    bool show_announcement();
+    void toggle_announcement();
+    void set_announce_open(bool open);
+    void _set_redeem_visible(bool open);
+    void _set_market_visible(bool open);
+    void _set_announce_visible(bool open);
+    bool show_operation_guide();
+    void close_operation_guide();
+    bool operation_guide_open() const;
+    /// Shows a pending announcement as soon as no screen is open (3600 frames at most).
+    void maybe_show_announcement();
+    void show_welcome();
+    /// Whether any player screen is open (the operation guide is none).
+    bool panel_open() const;
+    /// A player screen other than the world map is open.
+    bool gameplay_locked() const;
+    bool siege_report_open() const;
+    bool pet_detail_open() const;
+    void open_pet_detail(const std::string& uid);
+    /// Closes every open screen but the one of `keep` (the exclusivity rule of the screens).
+    void _close_other_panels(std::string_view keep);
+    /// Redraws the quest screen, the shop and the inventory's gold line, each only while open.
+    void _refresh_panels();
+    void _update_msg_log_visibility();
+    /// Writes the whole save for the current scene and asks for a cloud upload; whether the
+    /// save reached the disk.
+    bool save_now();
+
+    // ==== the player record (game/inventory/player_record.cpp) ========================================
+    eng::Dict collect_save_state(std::optional<glm::vec3> position_override = std::nullopt) override;
+    /// Restores the unique characters and the player from a save record.
+    void apply_saved_state(const eng::Dict& data, bool restore_transform = true);
+    /// Two physics steps from now, moves the body out of overlapping geometry.
+    void ensure_clear_position();
+    eng::Array _quick_bindings_state() const;
+    eng::Array _restore_quick_bindings(const eng::Array& saved) const;
+    void _sync_action_buttons();
+    void _apply_unique_npc_states();
+    eng::Dict _auto_combat_state() const;
+    /// { level, pet_score, enhance } of a save record; zeros for what it cannot read.
+    static eng::Dict leaderboard_scores_from_save(const eng::Dict& save);
+    /// The highest `enh` among the stats of an equip map's records; 0 for anything else.
+    static int64_t _max_enhance_in_equip_dict(const eng::Var& value);
+
+    // ==== pet lists of the record (game/inventory/pet_lists.cpp) ======================================
+    static eng::Dict _pet_entry_state(const eng::Dict& entry);
+    eng::Array _pet_warehouse_state() const;
+    eng::Array _pet_storage_state() const;
+    eng::Var _active_pet_state();
+    eng::Array _pet_slots_state() const;
+    eng::Array _pet_recalled_state() const;
+    static eng::Array _restore_pet_warehouse(const eng::Var& saved);
+    static eng::Array _restore_pet_storage(const eng::Var& saved);
+    int64_t _find_pet_index(const std::string& uid, const std::string& type) const;
+    /// A fresh uid when the entry's is empty or already seen; the uid joins the seen set.
+    static void _ensure_pet_uid(eng::Dict entry, eng::Dict& seen);
+    void _restore_summoned_pet_slot(int slot, const std::string& uid);
+
+    // ==== pet roster (game/inventory/pet_roster.cpp) ==================================================
+    bool add_pet_to_warehouse(const std::string& type_id, int64_t level = 1);
+    /// `target` "warehouse" or "storage"; with `consume` a scroll is taken and the game saved.
+    bool expand_pet_capacity(std::string_view target, bool consume = true);
+    /// { ok, slot } or { ok false, reason } for battle slot 2 or 3.
+    eng::Dict unlock_battle_slot(int64_t target, bool consume = true);
+    void _merge_pet_state_into_warehouse(const eng::Dict& state);
+    void _summon_pet_at_slot(int slot, int64_t warehouse_index);
+    /// The pet of a battle slot leaves the field, its state written back into its entry.
+    void _release_pet_slot(int slot);
+    int64_t _max_pet_level() const;
+
+    // ==== automatic-combat settings (game/inventory/auto_combat_settings.cpp) =========================
+    static eng::Dict _normalize_auto_combat_config(const eng::Var& raw);
+    eng::Dict get_auto_combat_config() const;
+    void set_auto_combat_config(const eng::Dict& config);
+    void toggle_auto_combat();
+    void set_auto_combat_enabled(bool enabled);
+    void _refresh_auto_hud();
+    bool is_auto_target_allowed(const eng::Node* target) const override;
+    int auto_skill_slot_max() const { return AUTO_SKILL_SLOT_MAX; }
+    bool is_auto_skill_slot_unlocked(int index) const;
+    int auto_skill_slot_level_require(int index) const;
+    int auto_skill_slots_unlocked() const;
+    bool can_unlock_next_skill_slot() const;
+    bool unlock_next_skill_slot();
+
+    // ==== return point, cities and grants (game/inventory/return_point.cpp) ===========================
+    bool has_return_point() const { return !bound_return_scene.empty(); }
+    void register_return_point();
+    bool owns_lord_manor() const;
+    bool is_city_registered(std::string_view scene_suffix) const;
+    void bind_return_point(const std::string& scene_path, const glm::vec3& pos);
+    void clear_return_point();
+    void grant_accept_items(const std::string& quest_id);
+    /// Item type → count granted; empty when nothing was.
+    eng::Dict grant_dungeon_record_rewards();
+
+    // ==== item use and cooldowns (game/inventory/item_use.cpp) ========================================
+    /// Uses one item of a backpack slot; false (with at most a toast) when refused.
+    bool use_potion(int64_t slot);
+    double item_cooldown_left(std::string_view type) const;
+    bool is_item_ready(std::string_view type) const { return item_cooldown_left(type) <= 0.0; }
+
+    // ==== gold and shop trades (game/inventory/shop_trades.cpp) =======================================
+    void add_gold(int64_t amount);
+    bool spend_gold(int64_t amount);
+    void _update_gold_label();
+    bool buy_shop_item(const std::string& giver_id, int64_t index, bool silent = false, bool batch = false);
+    bool sell_shop_item(int64_t slot, const std::string& giver_id, int64_t count = 1);
+    bool buyback_sold_item(const std::string& type, const eng::Dict& stats, int64_t count, int64_t unit_price);
+    int64_t shop_bought_count(const std::string& giver_id, int64_t index) const;
+    void add_shop_bought(const std::string& giver_id, int64_t index, int64_t n = 1);
+    int64_t shop_bought_weekly_count(const std::string& giver_id, int64_t index);
+    void add_shop_bought_weekly(const std::string& giver_id, int64_t index, int64_t n = 1);
+    static int64_t _week_now();
+    void _rollover_weekly();
+
+    // ==== quest hooks (game/inventory/quest_hooks.cpp) ================================================
+    void notify_quest_kill(const std::string& type_id);
+    void _auto_claim_refugee_deferred(const std::string& quest_id);
+    bool quest_dialog_is_done_chat() const;
+    /// Advances the active quests of an action kind, toasting and logging each change.
+    void notify_quest_action(std::string_view kind);
+    /// Claims a ready quest and pays its gold.
+    bool grant_quest_reward(const std::string& quest_id);
+
+private:
+    /// A new ground pickup, not yet in the world; null when none can be made (or the body
+    /// stands in no scene), so a drop can refuse before it changes anything.
+    std::unique_ptr<eng::Node> _make_ground_pickup() const;
+    /// Gives the pickup the item (`amount` only when above 0) and puts it into the player's
+    /// scene, 1.5 m in front of the player and 0.5 m up.
+    void _place_ground_pickup(std::unique_ptr<eng::Node> pickup, const std::string& type, const eng::Dict& stats,
+                              int64_t amount);
+    /// Drops what the boots, hat, armour or accessory slot holds.
+    bool drop_armor_family(std::string_view slot);
+    /// The backpack's usable slots after a restore, with the ad-unlocked slots they imply.
+    void restore_backpack(const eng::Dict& record);
+    void restore_pets(const eng::Dict& record);
+    bool _announce_waiting = false;
+
+public:
     // ==== the combat unit role ===========================================================================
     std::string character_id() const override { return character_id_; }
     bool is_dead() const override { return _dead; }
@@ -680,8 +882,6 @@ private:
     void lerp_model_yaw(const glm::vec3& direction, double weight);
     /// The shared tail of the three slot models: mount record, load, place, repair.
     void mount_slot_model(eng::BoneAttachment3D* point, const std::string& type, int slot_kind);
-    /// The backpack's usable slots after a restore, with the ad-unlocked slots they imply.
-    void restore_backpack(const eng::Dict& record);
     /// A rising number over the hero, left in the scene where it appeared.
     void spawn_floating_text(const std::string& text, int font_size, int outline, glm::vec3 colour, float height,
                              float rise, double seconds);

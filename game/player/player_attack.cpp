@@ -109,13 +109,6 @@ double Player::auto_basic_attack_range() const {
     return std::max(0.8, _total_stat("melee_range"));
 }
 
-int64_t Player::_held_arrows() const {
-    int64_t n = 0;
-    if (equip_right == W::ARROWS) n += equip_right_count;
-    if (equip_left == W::ARROWS) n += equip_left_count;
-    return n;
-}
-
 void Player::_do_melee_damage(const std::string&) {
     eng::Node3D* model = _model.get();
     eng::PhysicsWorld* world = eng::PhysicsWorld::of(this);
@@ -245,12 +238,6 @@ bool Player::_build_pickup(const std::string& type, int64_t amount) {
     _log_message("item", eng::format("获得建造物 %s ×%d", name, amount));
     _update_hud();
     return true;
-}
-
-bool Player::_item_locked(const eng::Var& it) {
-    if (!it.is_dict()) return false;
-    const eng::Dict record = it.as_dict();
-    return item_db::is_stats_locked(record.get("stats")) || eng::flag_true_only(record, "locked");
 }
 
 }  // namespace game

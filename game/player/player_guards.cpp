@@ -1,14 +1,13 @@
 // What keeps a session honest and the aim steady: the log-in guard and the way back to
 // the main menu, the aim lock's periodic check and the aim of shots and casts, the sound
-// shortcuts, the quest hook of a level-up, the panel keys (nothing while their screens do
-// not exist) and the rule that one screen closes the others.
+// shortcuts, the quest hook of a level-up and the panel keys (nothing while their screens
+// do not exist).
 
 #include <algorithm>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "engine/ui/control.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/combat/skill_effects.h"
@@ -43,44 +42,6 @@ glm::vec3 model_facing(const eng::Node3D* model, glm::vec3 fallback) {
     f.y = 0.0f;
     return glm::dot(f, f) > 1e-12f ? glm::normalize(f) : fallback;
 }
-
-struct Panel {
-    const char* key;
-    eng::NodeRef<> Player::*screen;
-    bool Player::*open;
-};
-/// Every screen that closes for another, in the order they are closed.
-const std::array<Panel, 29> PANELS = {{
-    {"inventory", &Player::_inv_ui, &Player::_inv_open},
-    {"skill", &Player::_skill_ui, &Player::_skill_open},
-    {"settings", &Player::_settings_ui, &Player::_settings_open},
-    {"auto", &Player::_auto_ui, &Player::_auto_open},
-    {"quest", &Player::_quest_ui, &Player::_quest_open},
-    {"quest_dialog", &Player::_quest_dialog, &Player::_quest_dialog_open},
-    {"shop", &Player::_shop_ui, &Player::_shop_open},
-    {"pet", &Player::_pet_ui, &Player::_pet_open},
-    {"pet_keeper", &Player::_pet_keeper_ui, &Player::_pet_keeper_open},
-    {"city_lord", &Player::_city_lord_ui, &Player::_city_lord_open},
-    {"maple_lord", &Player::_maple_lord_ui, &Player::_maple_lord_open},
-    {"north_waste_lord", &Player::_north_waste_lord_ui, &Player::_north_waste_lord_open},
-    {"frost_lord", &Player::_frost_lord_ui, &Player::_frost_lord_open},
-    {"capsule", &Player::_capsule_ui, &Player::_capsule_open},
-    {"turnin", &Player::_turnin_ui, &Player::_turnin_open},
-    {"daily_dungeon", &Player::_daily_dungeon_ui, &Player::_daily_dungeon_open},
-    {"apprentice", &Player::_apprentice_knight_ui, &Player::_apprentice_knight_open},
-    {"codex", &Player::_codex_ui, &Player::_codex_open},
-    {"world_map", &Player::_world_map_ui, &Player::_world_map_open},
-    {"redeem", &Player::_redeem_ui, &Player::_redeem_open},
-    {"market", &Player::_market_ui, &Player::_market_open},
-    {"forge", &Player::_forge_ui, &Player::_forge_open},
-    {"announce", &Player::_announce_ui, &Player::_announce_open},
-    {"build_bag", &Player::_build_bag_ui, &Player::_build_bag_open},
-    {"world_boss_board", &Player::_world_boss_board_ui, &Player::_world_boss_board_open},
-    {"town", &Player::_town_ui, &Player::_town_open},
-    {"citizen", &Player::_citizen_ui, &Player::_citizen_open},
-    {"siege", &Player::_siege_report_ui, &Player::_siege_report_open},
-    {"pet_detail", &Player::_pet_detail_ui, &Player::_pet_detail_open},
-}};
 
 }  // namespace
 
@@ -233,17 +194,6 @@ void Player::toggle_world_map() {
 
 void Player::toggle_build_bag() {
     if (!_build_bag_ui || text_input_active) return;
-}
-
-void Player::_close_other_panels(std::string_view key) {
-    for (const Panel& panel : PANELS) {
-        if (panel.key == key || !(this->*panel.open)) continue;
-        // Hidden without being told: a screen closed this way does nothing of its own.
-        this->*panel.open = false;
-        if (auto* shown = dynamic_cast<eng::ui::Control*>((this->*panel.screen).get())) shown->set_visible(false);
-    }
-    _update_msg_log_visibility();
-    _update_ui_stack();
 }
 
 void Player::_update_ui_stack() {

@@ -35,6 +35,8 @@ public:
     virtual ~StatusBarsView() = default;
     /// Redraws every bar and text from the player.
     virtual void refresh() = 0;
+    /// Shows the automatic-combat switch as the player's `auto_combat_enabled` says.
+    virtual void refresh_auto_controls() {}
 };
 
 /// The settings screen's character-swap dialog.
@@ -68,6 +70,8 @@ public:
     virtual void setup(Player* player) = 0;
     /// The body's switch changed.
     virtual void set_enabled(bool enabled) = 0;
+    /// The body's config changed: a patrol walk stops when patrolling is now off.
+    virtual void on_config_changed() {}
     /// Drinks a potion when the thresholds say so (nothing while off).
     virtual void step_consumables() = 0;
     /// The wanted move and facing; all zero while off; none when the controller has no intent.

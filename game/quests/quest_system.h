@@ -14,6 +14,8 @@ constexpr std::string_view QUEST_PATH = "data/quests.json";
 /// The daily kill quests whose target the daily system picks every day.
 constexpr std::string_view DAILY_HUNT_ID = "daily_monster_hunt";
 constexpr std::string_view DAILY_FORGE_ID = "daily_forge_hunt";
+/// The starting capacity of the pet warehouse and storage; an expand quest needs more.
+constexpr int64_t PET_CAPACITY_BASE = 24;
 
 /// The file's quest definitions (quest id -> definition, in file order), loaded once.
 /// @note The very table the data loader keeps for the file: changes made here are seen by
@@ -71,5 +73,44 @@ eng::Dict def_of(std::string_view quest_id);
 /// Forgets the quest's state and accepts it again: active, no progress.
 /// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.
 void reset_one(std::string_view quest_id);
+
+// ---- definitions read by the player's hooks -----------------------------------------------------
+/// The quest's definition; empty for an id the file lacks.
+eng::Dict quest_def(std::string_view quest_id);
+/// `name`, else the id.
+std::string quest_name(std::string_view quest_id);
+/// `giver`, else "".
+std::string giver_of(std::string_view quest_id);
+/// `giver_name`, else "委托人".
+std::string giver_name(std::string_view quest_id);
+/// `count` of the top-level objective, at least 1.
+int64_t objective_need(std::string_view quest_id);
+bool is_chain(std::string_view quest_id);
+int64_t stage_count(std::string_view quest_id);
+/// The chain's current stage, clamped to 0..stage count; 0 without a state.
+int64_t stage_done_count(std::string_view quest_id);
+int64_t progress_of(std::string_view quest_id);
+/// `final_reward` when it is a non-empty object, else `reward` (each {} when not an object).
+eng::Dict final_reward(std::string_view quest_id);
+/// The quest's `on_accept` item grants; empty when that key holds no list.
+eng::Array accept_items(std::string_view quest_id);
+/// The progress line of the current objective ("击杀 %s %d/%d", "缴纳金币 %d / %d", …).
+std::string objective_text(std::string_view quest_id);
+
+// ---- claiming and the progress feeders (each returns the ids it changed, in file order) ----------
+/// READY → DONE with the progress at its need (a chain at its stage count); false from any other state.
+bool claim(std::string_view quest_id);
+/// A character of the type died: plain `kill` quests of that target, and chains whose
+/// current `kill` (or `kill_multi` row) names it, count one.
+eng::Array notify_kill(std::string_view type_id);
+/// A use of the item type counts for the active `use_item` quests of that target.
+eng::Array notify_use_item(std::string_view item_type);
+/// A player action (`hatch_pet`, `summon_pet`, …) counts for the active quests of that kind.
+eng::Array notify_action(std::string_view kind);
+/// A pet of this level exists: active `pet_reach_level` quests at or below it become ready.
+eng::Array notify_pet_level(int64_t level);
+/// The pet warehouse and storage capacities: `expand_warehouse` (`expand_storage`) quests
+/// become ready once that capacity is above the starting 24.
+eng::Array notify_capacity(int64_t warehouse_capacity, int64_t storage_capacity);
 
 }  // namespace game::quest_system

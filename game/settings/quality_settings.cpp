@@ -1,5 +1,10 @@
 #include "game/settings/quality_settings.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/render/light3d.h"
 #include "engine/render/render_world.h"
 #include "game/settings/settings.h"
@@ -9,7 +14,13 @@ namespace game::quality_settings {
 
 namespace {
 std::optional<bool> g_mobile_override;
+
+bool contains_ignoring_case(std::string_view text, std::string_view word) {
+    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           }) != text.end();
 }
+}  // namespace
 
 bool is_mobile() {
     if (g_mobile_override) return *g_mobile_override;
@@ -31,13 +42,40 @@ double scale_for(int level) {
 int msaa_for(int level) { return level == settings::QUALITY_HIGH ? 2 : 0; }
 
 void apply(eng::SceneTree& tree) {
-    if (!is_mobile()) return;
-    int level = settings::quality();
+    if (is_mobile()) {
+        int level = settings::quality();
+        eng::RenderService& view = tree.service<eng::RenderService>();
+        view.root_view.render_scale = float(scale_for(level));
+        view.root_view.msaa = msaa_for(level);
+        for (eng::Node* n : tree.get_nodes_in_group(sun_shadow_mobile::GROUP))
+            if (auto* light = dynamic_cast<eng::DirectionalLight3D*>(n)) sun_shadow_mobile::apply(light);
+    }
+    apply_renderer_tier(tree);
+}
+
+bool is_software_renderer(std::string_view gl_renderer) {
+    return contains_ignoring_case(gl_renderer, "llvmpipe") || contains_ignoring_case(gl_renderer, "softpipe");
+}
+
+void apply_renderer_tier(eng::SceneTree& tree) {
     eng::RenderService& view = tree.service<eng::RenderService>();
-    view.root_view.render_scale = float(scale_for(level));
-    view.root_view.msaa = msaa_for(level);
-    for (eng::Node* n : tree.get_nodes_in_group(sun_shadow_mobile::GROUP))
-        if (auto* light = dynamic_cast<eng::DirectionalLight3D*>(n)) sun_shadow_mobile::apply(light);
+    // The tier can come before any scene has read the stored settings.
+    settings::load_all();
+    const bool tier = is_software_renderer(view.renderer_name()) && settings::quality() != settings::QUALITY_HIGH;
+    const eng::RenderLimits wanted =
+        tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP}
+             : eng::RenderLimits{};
+    if (view.limits == wanted) return;
+    view.limits = wanted;
+    // Said when the tier comes on, not at every re-apply.
+    if (tier)
+        eng::log::print(eng::format("[QualitySettings] 软件渲染器 %s：3D 渲染比例 %.2f，阴影 %d 级、%d 像素（画质选“%s”可取消）",
+                                    view.renderer_name(), SOFTWARE_RENDER_SCALE, SOFTWARE_SHADOW_CASCADES,
+                                    SOFTWARE_SHADOW_MAP, settings::QUALITY_NAMES[settings::QUALITY_HIGH]));
+}
+
+void follow_renderer(eng::SceneTree& tree) {
+    tree.service<eng::RenderService>().renderer_known.connect([&tree] { apply_renderer_tier(tree); });
 }
 
 }  // namespace game::quality_settings

@@ -2,19 +2,41 @@
 // Render quality on phones: the stored level turns into the root view's 3D
 // render scale and multisampling, and every sun in the group "sun_light" is
 // re-tuned. On desktops nothing changes.
+//
+// On any platform, a GL renderer that draws on the CPU (Mesa's llvmpipe or softpipe)
+// gets a lower tier on top: a smaller 3D image and one shadow cascade in a smaller
+// atlas, so a frame fits its 16.7 ms. The player's "高清" level lifts it; on a GPU
+// there is no tier.
 
 #include <optional>
+#include <string_view>
 
 #include "engine/core/scene_tree.h"
 
 namespace game::quality_settings {
+
+/// What the software renderers' tier caps the main view and the suns' shadows to.
+constexpr double SOFTWARE_RENDER_SCALE = 0.75;
+constexpr int SOFTWARE_SHADOW_CASCADES = 1;
+constexpr int SOFTWARE_SHADOW_MAP = 1024;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);
 /// Multisample count: 2 for high, 0 (off) for every other level.
 int msaa_for(int level);
 /// On mobile: root view scale and MSAA from the stored level, then every directional light in "sun_light".
+/// Then, on any platform, the software renderers' tier (`apply_renderer_tier`).
 void apply(eng::SceneTree& tree);
+
+/// Whether a GL renderer string names a software renderer (llvmpipe or softpipe, in any case).
+bool is_software_renderer(std::string_view gl_renderer);
+/// The tier for the tree's renderer (`RenderService::renderer_name`): its caps on for a software
+/// renderer unless the stored level is high, no caps otherwise. Logs what it chose when it
+/// turns the tier on.
+void apply_renderer_tier(eng::SceneTree& tree);
+/// Applies the tier whenever the tree learns its renderer (the windowed loop tells it once its
+/// window is open).
+void follow_renderer(eng::SceneTree& tree);
 
 /// Whether the game runs on a phone (Android builds); tests may pretend either way.
 bool is_mobile();

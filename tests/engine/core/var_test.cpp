@@ -39,6 +39,50 @@ TEST(Var, DictKeepsInsertionOrderThroughEraseAndReinsert) {
     EXPECT_EQ(d.get("a"), Var(4));
 }
 
+// Small dictionaries scan their entries, larger ones keep an index: the same answers at every size.
+TEST(Var, DictsFindTheirKeysInOrderAtEverySize) {
+    for (int n : {0, 1, int(Dict::LINEAR_KEYS), int(Dict::LINEAR_KEYS) + 1, 40}) {
+        SCOPED_TRACE(n);
+        Dict d;
+        for (int i = 0; i < n; ++i) d.set("k" + std::to_string(i), i);
+        d.set(7, "seven");  // a number key finds itself as 7 and as 7.0
+        ASSERT_EQ(d.size(), n + 1);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(d.get("k" + std::to_string(i)), Var(i));
+        EXPECT_EQ(d.get(7.0), Var("seven"));
+        EXPECT_FALSE(d.has("k" + std::to_string(n)));
+
+        const Dict copy = d.duplicate(true);
+        if (n > 0) {
+            EXPECT_TRUE(d.erase("k0"));
+            d.set("k0", "again");  // goes to the end
+            EXPECT_EQ(d.keys().back(), Var("k0"));
+            EXPECT_EQ(d.get("k0"), Var("again"));
+            EXPECT_EQ(d.size(), n + 1);
+            EXPECT_EQ(copy.get("k0"), Var(0)) << "the copy has its own entries and index";
+        }
+        for (int i = 1; i < n; ++i) EXPECT_EQ(d.get("k" + std::to_string(i)), Var(i)) << "after the erase";
+        EXPECT_EQ(copy.keys().front(), n > 0 ? Var("k0") : Var(7));
+    }
+}
+
+TEST(Var, EntriesHandedOverAtOnceFoldARepeatedKeyIntoItsFirstPlace) {
+    for (int n : {3, 20}) {
+        SCOPED_TRACE(n);
+        std::vector<Dict::Entry> entries;
+        for (int i = 0; i < n; ++i) entries.emplace_back("k" + std::to_string(i), i);
+        entries.emplace_back("k1", "later");
+        entries.emplace_back("k1", "last");
+        entries.emplace_back("end", true);
+        const Dict d = Dict::from_entries(std::move(entries));
+        ASSERT_EQ(d.size(), n + 1);
+        EXPECT_EQ(d.get("k1"), Var("last"));
+        Array keys = d.keys();
+        for (int i = 0; i < n; ++i) EXPECT_EQ(keys[i], Var("k" + std::to_string(i))) << "every other key kept, in order";
+        EXPECT_EQ(keys.back(), Var("end"));
+        EXPECT_EQ(d.get("end"), Var(true));
+    }
+}
+
 TEST(Var, EqualityIsDeepAndNumeric) {
     EXPECT_EQ(Var(1), Var(1.0));
     EXPECT_NE(Var(1), Var("1"));
@@ -105,6 +149,51 @@ TEST(Json, BadTextIsRefusedWithoutCrashing) {
         EXPECT_NE(r.error.find("NUL"), std::string::npos) << r.error;
     }
     EXPECT_TRUE(json::parse("{\"a\":\"x\\u0000y\"}").ok) << "an escaped NUL is a character like any other";
+}
+
+// How the game reads the corners of JSON, whichever tokenizer is underneath.
+TEST(Json, NumbersMarksAndRepeatedKeysReadAsTheGameExpects) {
+    struct Case {
+        std::string text;
+        bool keep_ints;
+        const char* printed;  ///< null: refused
+    };
+    const std::string deepest = std::string(json::MAX_DEPTH, '[') + std::string(json::MAX_DEPTH, ']');
+    const std::string too_deep = std::string(json::MAX_DEPTH + 1, '[') + std::string(json::MAX_DEPTH + 1, ']');
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[1]", false, "[1.0]"},  // a byte-order mark before the text
+        {"[1, 2.5, -0, 1e2]", true, "[1,2.5,0,100.0]"},
+        {"[-0]", false, "[0.0]"},
+        {"9223372036854775807", true, "9223372036854775807"},
+        {"9223372036854775808", true, "9223372036854775808.0"},  // past int64: a real
+        {"18446744073709551616", true, "18446744073709551616.0"},  // past 64 bits: still a real
+        {"-9223372036854775809", false, "-9223372036854775808.0"},
+        {"1e400", false, nullptr},
+        {"[\"\\ud800\"]", false, nullptr},  // half a surrogate pair
+        {"[\"\xED\xA0\x80\"]", false, nullptr},  // a surrogate in UTF-8
+        {"[1,]", false, nullptr},
+        {"{\"a\":1,\"b\":2,\"a\":3}", true, "{\"a\":3,\"b\":2}"},
+        {"{\"k0\":0,\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,\"k2\":9}", true,
+         "{\"k0\":0,\"k1\":1,\"k2\":9,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8}"},
+    };
+    for (const Case& c : cases) {
+        const json::ParseResult r = json::parse(c.text, c.keep_ints);
+        ASSERT_EQ(r.ok, c.printed != nullptr) << c.text << ": " << r.error;
+        if (c.printed) EXPECT_EQ(json::print(r.value), c.printed) << c.text;
+        else EXPECT_FALSE(r.error.empty()) << c.text;
+    }
+    EXPECT_TRUE(json::parse(deepest).ok);
+    const json::ParseResult deep = json::parse(too_deep);
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.error, "nesting deeper than the limit");
+    // Texts past the fast reader's size go through the other reader with the same answers.
+    std::string big = "{\"a\":1,\"pad\":\"" + std::string(9 << 20, 'x') + "\",\"a\":18446744073709551616}";
+    const json::ParseResult r = json::parse(big, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value.as_dict().keys(), Var(Array{"a", "pad"}));
+    EXPECT_TRUE(r.value.as_dict().get("a").is_real());
+    big.back() = ',';
+    EXPECT_FALSE(json::parse(big).ok);
 }
 
 TEST(Json, PrintReplacesBrokenUtf8AndEscapesControls) {

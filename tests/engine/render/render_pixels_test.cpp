@@ -77,12 +77,94 @@ TEST_F(RenderTest, TheSunCastsAShadowOnTheGround) {
     roof->mesh = std::make_shared<eng::BoxMesh>(glm::vec3(2.0f, 0.2f, 2.0f));
     roof->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
     roof->set_position({3.0f, 3.0f, 0.0f});
-    draw();
     eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
     glm::vec2 shaded = view.unproject_position({3.0f, 0.0f, 0.0f}, {W, H});
     glm::vec2 lit = view.unproject_position({-3.0f, 0.0f, 0.0f}, {W, H});
-    EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(lit.x), int(lit.y)).r);
-    EXPECT_EQ(renderer_->renderer().last_shadow_cascades(), 4);
+    struct Case {
+        eng::RenderLimits limits;
+        int cascades;
+    };
+    // As the sun asks, and under the caps of a lower tier: one cascade in a smaller atlas.
+    for (const Case& c : {Case{{}, 4}, Case{{2.0f, 2, 2048}, 2}, Case{{2.0f, 1, 1024}, 1}}) {
+        SCOPED_TRACE(c.cascades);
+        renderer_->renderer().set_limits(c.limits);
+        draw();
+        EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(lit.x), int(lit.y)).r);
+        EXPECT_EQ(renderer_->renderer().last_shadow_cascades(), c.cascades);
+    }
+}
+
+TEST_F(RenderTest, TheTreesRenderLimitsReachTheFramesItDraws) {
+    eng::SceneTree tree;
+    auto* cam = tree.root()->make_child<eng::Camera3D>();
+    cam->set_position({0, 6, 6});
+    cam->look_at({0, 0, 0});
+    auto* sun = tree.root()->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.2f, 0, 0});
+    sun->shadow_enabled = true;
+    add_box(tree.root(), {0, 0, 0}, {1, 1, 1, 1}, {4, 0.2f, 4});
+    eng::RenderService& svc = tree.service<eng::RenderService>();
+    for (int cascades : {1, 2, 4}) {
+        svc.limits.max_shadow_cascades = cascades;
+        renderer_->draw(tree, target_.framebuffer(), {W, H});
+        EXPECT_EQ(renderer_->renderer().last_shadow_cascades(), cascades);
+        EXPECT_EQ(renderer_->renderer().limits(), svc.limits);
+    }
+}
+
+TEST_F(RenderTest, AWorldWithNothingInViewIsJustItsBackground) {
+    struct Case {
+        const char* what;
+        glm::vec4 background;
+        bool box_behind_the_camera;
+    };
+    for (const Case& c : {Case{"nothing at all", {0.2f, 0.4f, 0.6f, 1.0f}, false},
+                          Case{"a shadowed sun and a box out of view", {0.2f, 0.4f, 0.6f, 1.0f}, true},
+                          Case{"a see-through background", {0.2f, 0.4f, 0.6f, 0.0f}, false}}) {
+        SCOPED_TRACE(c.what);
+        eng::Node3D* w = make_world();
+        add_box(w, {0, 0, 0}, {1, 0, 0, 1}, {20, 20, 1});
+        draw();  // the target full of red first: the empty frame must cover all of it
+        ASSERT_GT(px(0, 0).r, 240);
+        w->find_child_of<eng::MeshInstance3D>()->hide();
+        env_->environment.background = c.background;
+        if (c.box_behind_the_camera) {
+            auto* sun = w->make_child<eng::DirectionalLight3D>();
+            sun->set_rotation({-1.0f, 0.3f, 0});
+            sun->shadow_enabled = true;
+            add_box(w, {0, 0, 9}, {0, 1, 0, 1});
+        }
+        renderer_->renderer().reset_counters();
+        draw();
+        const glm::ivec4 want = glm::ivec4(glm::round(c.background * 255.0f));
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) wrong += glm::any(glm::greaterThan(glm::abs(px(x, y) - want), glm::ivec4(1)));
+        EXPECT_EQ(wrong, 0) << "pixels not the background " << want.r << "," << want.g << "," << want.b << "," << want.a;
+        EXPECT_EQ(renderer_->renderer().counters().draw_calls, 0) << "no shadow pass, no composite";
+        EXPECT_EQ(renderer_->renderer().last_shadow_cascades(), 0);
+    }
+}
+
+TEST_F(RenderTest, GlowSurroundsEmissiveThingsInTheFramesThatHaveThem) {
+    eng::Node3D* w = make_world();
+    env_->environment.glow_enabled = true;
+    env_->environment.glow_intensity = 1.0f;
+    eng::MeshInstance3D* box = add_box(w, {0, 0, 0}, {0.2f, 0.2f, 0.2f, 1}, glm::vec3(0.8f));
+    auto* mat = static_cast<eng::StandardMaterial*>(box->material_override.get());
+    mat->emission = {1.0f, 0.9f, 0.2f};
+    eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    const glm::vec2 edge = view.unproject_position({0.4f, 0.0f, 0.4f}, {W, H});
+    const int beside_x = int(edge.x) + 3, beside_y = H / 2;
+    // The glow turns on and off with the material, and nothing of an earlier frame's glow stays.
+    for (bool emissive : {true, false, true, false}) {
+        SCOPED_TRACE(emissive);
+        mat->emission_enabled = emissive;
+        draw();
+        const glm::ivec4 beside = px(beside_x, beside_y);
+        if (emissive) EXPECT_GT(beside.r + beside.g, 30) << "a halo just outside the box";
+        else EXPECT_EQ(beside.r + beside.g + beside.b, 0) << "the black background, no halo";
+    }
 }
 
 TEST_F(RenderTest, AChineseLabelLeavesInkWhereItStands) {

@@ -52,12 +52,15 @@ TEST_F(DataLoaderTest, CacheIsKeyedByThePathTextAsGiven) {
     EXPECT_FALSE(a.same(b));
 }
 
-TEST_F(DataLoaderTest, MissingFileIsReportedOnEveryCallAndReadOnceItAppears) {
+// A file asked for at every start of a screen is said missing once, not at each ask,
+// and is still read as soon as it is there.
+TEST_F(DataLoaderTest, MissingFileIsReportedOnceAndReadOnceItAppears) {
     Capture log;
-    EXPECT_TRUE(DataLoader::load_json("data/later.json").is_null());
-    EXPECT_TRUE(DataLoader::load_json("data/later.json").is_null());
-    EXPECT_EQ(log.count(Level::Error), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(DataLoader::load_json("data/later.json").is_null());
+    EXPECT_EQ(log.count(Level::Error), 1);
     EXPECT_TRUE(log.contains("DataLoader: 文件不存在: data/later.json", Level::Error));
+    EXPECT_TRUE(DataLoader::load_json("data/other.json").is_null());
+    EXPECT_EQ(log.count(Level::Error), 2) << "each missing path is said once";
 
     write_data("data/later.json", R"({"ok": true})");
     EXPECT_TRUE(eng::flag_true_only(DataLoader::load_json("data/later.json").as_dict(), "ok"));

@@ -284,7 +284,7 @@ TEST_F(LevelSystemTest, UnusableFileIsReportedAtEveryCallAndDefaultsStillWork) {
     EXPECT_EQ(ls::max_level(), 35);
     EXPECT_EQ(ls::kill_exp(1), 25);
     EXPECT_TRUE(ls::growth_for("player").empty());
-    EXPECT_EQ(log.count(Level::Error), 8);  // the loader's and ours, each call
+    EXPECT_EQ(log.count(Level::Error), 5);  // ours at each call, the loader's missing file once
     EXPECT_TRUE(log.contains("等级配置文件 JSON 解析失败: data/levels.json", Level::Error));
 
     // Once the file is there and usable, it is kept.

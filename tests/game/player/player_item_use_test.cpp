@@ -29,6 +29,11 @@ protected:
     int64_t count_in(int64_t slot) const {
         return p->inventory[slot].is_dict() ? eng::whole(p->inventory[slot].as_dict(), "count", 1) : 0;
     }
+    /// Uses the slot's item with every cooldown run out: the cooldowns have tests of their own.
+    bool use(int64_t slot) {
+        p->_item_cooldowns.clear();
+        return p->use_potion(slot);
+    }
     std::string toast() const { return p->_toast_label->get_text(); }
     std::string last_log() const {
         auto* log = dynamic_cast<game::MessageLog*>(p->_msg_log.get());
@@ -40,14 +45,14 @@ TEST_F(PlayerItemUse, PotionsHealAndRestoreTheLivingAndStayInTheBackpackOfTheDea
     p->_hp = 10.0;
     p->_mana = 0.0;
     const int64_t slot = give("potion", eng::Dict{{"heal", 30.0}}, 2);
-    EXPECT_TRUE(p->use_potion(slot));
+    EXPECT_TRUE(use(slot));
     EXPECT_DOUBLE_EQ(p->_hp, 40.0);
     EXPECT_EQ(count_in(slot), 1);
-    EXPECT_TRUE(p->use_potion(slot));
+    EXPECT_TRUE(use(slot));
     EXPECT_TRUE(p->inventory[slot].is_null()) << "the last one empties the slot";
 
     give("potion_blue", eng::Dict{{"mana_restore", 15.0}});
-    EXPECT_TRUE(p->use_potion(0));
+    EXPECT_TRUE(use(0));
     EXPECT_DOUBLE_EQ(p->_mana, 15.0);
 
     p->_hp = 0.0;
@@ -56,7 +61,7 @@ TEST_F(PlayerItemUse, PotionsHealAndRestoreTheLivingAndStayInTheBackpackOfTheDea
         SCOPED_TRACE(type);
         give(type, eng::Dict{{"heal", 30.0}, {"mana_restore", 15.0}}, 3);
         const double mana = p->_mana;
-        EXPECT_FALSE(p->use_potion(0));
+        EXPECT_FALSE(use(0));
         EXPECT_EQ(count_in(0), 3);
         EXPECT_DOUBLE_EQ(p->_hp, 0.0);
         EXPECT_DOUBLE_EQ(p->_mana, mana);
@@ -66,14 +71,14 @@ TEST_F(PlayerItemUse, PotionsHealAndRestoreTheLivingAndStayInTheBackpackOfTheDea
 TEST_F(PlayerItemUse, AScrollAddsAPassiveSlotUntilTheHundredthAndIsKeptThen) {
     give("passive_slot_scroll", eng::Dict(), 2);
     const int64_t slots = p->passive_slot_count();
-    EXPECT_TRUE(p->use_potion(0));
+    EXPECT_TRUE(use(0));
     EXPECT_EQ(p->passive_slot_count(), slots + 1);
     EXPECT_EQ(p->passive_scroll_expand, 1);
     EXPECT_EQ(last_log(), eng::format("使用 被动技能格扩展卷轴，被动技能装备格 +1（共 %d 格，含扩展卷轴 +1）", slots + 1));
     EXPECT_EQ(count_in(0), 1);
 
     p->passive_scroll_expand = Player::PASSIVE_SCROLL_MAX;
-    EXPECT_FALSE(p->use_potion(0));
+    EXPECT_FALSE(use(0));
     EXPECT_EQ(toast(), eng::format("被动技能装备格已扩展到上限（共 %d 格）", p->passive_slot_count()));
     EXPECT_EQ(count_in(0), 1) << "the scroll stays";
 }
@@ -95,7 +100,7 @@ TEST_F(PlayerItemUse, TheLampAddsItsOwnSwapsElseTheCataloguesAndRefusesNone) {
         SCOPED_TRACE(r.what);
         p->char_swap_left = 1;
         give("soul_crystal_lamp", r.stats);
-        EXPECT_EQ(p->use_potion(0), r.used);
+        EXPECT_EQ(use(0), r.used);
         EXPECT_EQ(p->char_swap_left, 1 + r.gain);
         EXPECT_EQ(count_in(0), r.used ? 0 : 1);
         if (r.used) {
@@ -108,25 +113,25 @@ TEST_F(PlayerItemUse, TheLampAddsItsOwnSwapsElseTheCataloguesAndRefusesNone) {
 TEST_F(PlayerItemUse, ABookTeachesItsSkillOnceAndAnUnknownSkillIsRefused) {
     give("skill_book_ice_wall", eng::Dict(), 2);
     ASSERT_FALSE(p->_learned_skills.has("ice_wall"));
-    EXPECT_TRUE(p->use_potion(0));
+    EXPECT_TRUE(use(0));
     EXPECT_TRUE(p->_learned_skills.has("ice_wall"));
     EXPECT_TRUE(p->skill_repo().has("ice_wall"));
     EXPECT_EQ(toast(), "习得 冰墙术");
     EXPECT_EQ(last_log(), "使用 冰墙术技能书，习得 冰墙术");
-    EXPECT_FALSE(p->use_potion(0));
+    EXPECT_FALSE(use(0));
     EXPECT_EQ(toast(), "已习得 冰墙术，无需重复使用");
     EXPECT_EQ(count_in(0), 1);
 
     // The item's own skill wins over its catalogue's; a passive waits for the loadout.
     p->ensure_passive_loadout();
     give("skill_book_ice_wall", eng::Dict{{"skill_id", "glass_cow"}});
-    ASSERT_TRUE(p->use_potion(0));
+    ASSERT_TRUE(use(0));
     EXPECT_TRUE(p->_learned_skills.has("glass_cow"));
     EXPECT_TRUE(toast().ends_with("（被动），到技能仓库装备后生效"));
 
     const eng::Array learned = p->_learned_skills.duplicate(true);
     give("skill_book_ice_wall", eng::Dict{{"skill_id", "no_such_skill"}});
-    EXPECT_FALSE(p->use_potion(0));
+    EXPECT_FALSE(use(0));
     EXPECT_EQ(p->_learned_skills, learned);
     EXPECT_EQ(count_in(0), 1);
 }
@@ -136,7 +141,7 @@ TEST_F(PlayerItemUse, ASlotWithoutAUsableItemUsesNothing) {
     p->inventory[2] = eng::Var(7);
     for (const int64_t slot : std::vector<int64_t>{-1, 0, 1, 2, 24, INT64_MAX}) {
         SCOPED_TRACE(slot);
-        EXPECT_FALSE(p->use_potion(slot));
+        EXPECT_FALSE(use(slot));
     }
     EXPECT_EQ(count_in(1), 1);
 }

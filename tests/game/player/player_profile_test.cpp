@@ -108,16 +108,19 @@ TEST_F(PlayerProfile, StartingItemsComeOncePerBodyAndLightOnlyTheirOwnCodexEntri
     EXPECT_EQ(eng::whole(slot(0), "count"), 1) << "a count of 0 gives one";
     EXPECT_EQ(eng::text(slot(1), "type"), "hat");
     EXPECT_EQ(eng::num(eng::dict_of(slot(1), "stats"), "level"), 1.0) << "rolled at the hero's level";
+    // A type that does not stack comes as that many single items.
     EXPECT_EQ(eng::text(slot(2), "type"), "no_such_thing");
-    EXPECT_EQ(eng::num(eng::dict_of(slot(3), "stats"), "attack"), 99.0) << "given stats are kept";
-    EXPECT_TRUE(p->inventory[4].is_null());
+    EXPECT_EQ(eng::text(slot(3), "type"), "no_such_thing");
+    EXPECT_EQ(eng::whole(slot(3), "count"), 1);
+    EXPECT_EQ(eng::num(eng::dict_of(slot(4), "stats"), "attack"), 99.0) << "given stats are kept";
+    EXPECT_TRUE(p->inventory[5].is_null());
     EXPECT_TRUE(game::codex_state::equipment_discovered("potion"));
     EXPECT_TRUE(game::codex_state::equipment_discovered("hat"));
     EXPECT_TRUE(game::codex_state::equipment_discovered("sword"));
     EXPECT_FALSE(game::codex_state::equipment_discovered("no_such_thing"));
 
     p->_grant_initial_items();
-    EXPECT_TRUE(p->inventory[4].is_null()) << "once per body";
+    EXPECT_TRUE(p->inventory[5].is_null()) << "once per body";
 }
 
 TEST_F(PlayerProfile, ASwapIsRefusedForNoSwapsLeftTheSameHeroAndAnUnknownOneInThatOrder) {

@@ -325,8 +325,7 @@ TEST_F(PlayerRecord, ATamperedRecordRestoresClampedAndTheNextSaveIsValid) {
              EXPECT_TRUE(p.inventory[0].is_null());
              EXPECT_TRUE(p.inventory[1].is_null());
              EXPECT_EQ(eng::whole(p.inventory[2].as_dict(), "count"), std::numeric_limits<int64_t>::max());
-             EXPECT_EQ(p.equip_left, Player::W::ARROWS);
-             EXPECT_EQ(p.equip_left_count, 1);
+             EXPECT_EQ(p.equip_left, Player::W::NONE);  // a stack of no arrows is no item
          }},
         {"unknown ids and a hand kind no hand has",
          [](eng::Dict& r) {

@@ -106,3 +106,31 @@ TEST_F(QuestDefs, ATargetForAQuestTheFileLacksChangesNothing) {
     quests::set_daily_forge_target("bat", "蝙蝠");
     EXPECT_EQ(quests::load_defs(), eng::Dict({{"daily_monster_hunt", eng::Dict()}}));
 }
+
+TEST_F(QuestDefs, TheFeedersReadTheFileOnlyWhileAQuestIsActive) {
+    // No file, nothing accepted: the player's hooks (a kill, a level, a use) stay quiet.
+    DataLoader::clear_cache_for_tests();
+    quests::forget_defs();
+    remove_data("data/quests.json");
+    {
+        eng::log::Capture log;
+        EXPECT_TRUE(quests::notify_kill("wolf").empty());
+        EXPECT_TRUE(quests::notify_reach_level(5).empty());
+        EXPECT_TRUE(quests::notify_use_item("return_scroll").empty());
+        EXPECT_TRUE(quests::notify_pet_level(3).empty());
+        EXPECT_EQ(log.count(Level::Error), 0);
+    }
+    // An accepted quest makes them look, and a missing file is then reported.
+    quests::reset_one("hunt_wolves");
+    {
+        eng::log::Capture log;
+        EXPECT_TRUE(quests::notify_kill("wolf").empty());
+        EXPECT_TRUE(log.contains("任务配置解析失败：data/quests.json", Level::Error));
+    }
+    // With the file, the active quest counts the kill.
+    DataLoader::clear_cache_for_tests();
+    write_data("data/quests.json",
+               R"({"quests": {"hunt_wolves": {"objective": {"kind": "kill", "target": "wolf", "count": 2}}}})");
+    EXPECT_EQ(quests::notify_kill("wolf"), (eng::Array{"hunt_wolves"}));
+    EXPECT_EQ(quests::progress_of("hunt_wolves"), 1);
+}

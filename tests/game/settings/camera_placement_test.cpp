@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/light3d.h"
 #include "engine/render/render_world.h"
@@ -168,6 +169,65 @@ TEST_F(QualityTest, LevelsTurnIntoScaleMsaaAndSunShadowsOnPhonesOnly) {
     EXPECT_FLOAT_EQ(late->shadow_max_distance, 60.0f);
     EXPECT_DOUBLE_EQ(game::quality_settings::scale_for(7), 0.9);
     game::sun_shadow_mobile::apply(nullptr);
+}
+
+TEST(QualitySettings, OnlyRenderersThatDrawOnTheCpuAreSoftware) {
+    struct Case {
+        const char* gl_renderer;
+        bool software;
+    };
+    for (const Case& c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+                          Case{"Gallium 0.4 on LLVMPIPE (LLVM 3.4, 128 bits)", true},
+                          Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                          Case{"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}, Case{"Adreno (TM) 640", false},
+                          Case{"", false}})
+        EXPECT_EQ(game::quality_settings::is_software_renderer(c.gl_renderer), c.software) << c.gl_renderer;
+}
+
+TEST_F(QualityTest, ASoftwareRendererGetsTheLowerTierUnlessThePlayerChoseHigh) {
+    namespace qs = game::quality_settings;
+    const eng::RenderLimits tier{0.75f, 1, 1024};
+    eng::SceneTree tree;
+    qs::follow_renderer(tree);
+    eng::RenderService& render = tree.service<eng::RenderService>();
+    eng::log::Capture log;
+    const auto tier_lines = [&] {
+        int n = 0;
+        for (const auto& line : log.lines()) n += line.text.find("[QualitySettings] 软件渲染器") != std::string::npos;
+        return n;
+    };
+
+    qs::set_mobile_override(false);
+    st::set_quality(st::QUALITY_BALANCED);  // whatever the settings file held before
+    render.set_renderer_name("llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ(render.limits, tier) << "the window's renderer name alone turns it on";
+    EXPECT_EQ(render.root_view.render_scale, 1.0f) << "the view's own settings stay as the desktop has them";
+    EXPECT_TRUE(log.contains("[QualitySettings] 软件渲染器 llvmpipe (LLVM 15.0.6, 256 bits)：3D 渲染比例 0.75，阴影 1 级、1024 像素"));
+    qs::apply(tree);
+    EXPECT_EQ(tier_lines(), 1) << "said once, not at every re-apply";
+
+    st::set_quality(st::QUALITY_HIGH);
+    qs::apply(tree);
+    EXPECT_EQ(render.limits, eng::RenderLimits{}) << "the player's high level lifts it";
+    st::set_quality(st::QUALITY_BALANCED);
+    qs::apply(tree);
+    EXPECT_EQ(render.limits, tier);
+
+    render.set_renderer_name("Mesa Intel(R) UHD Graphics 620 (KBL GT2)");
+    EXPECT_EQ(render.limits, eng::RenderLimits{}) << "a GPU has no tier";
+
+    // A phone on a software renderer: its level's own settings, under the tier's caps.
+    qs::set_mobile_override(true);
+    st::set_quality(st::QUALITY_POWER);
+    render.set_renderer_name("llvmpipe (LLVM 15.0.6, 256 bits)");
+    qs::apply(tree);
+    EXPECT_FLOAT_EQ(render.root_view.render_scale, 0.75f);
+    EXPECT_EQ(render.limits, tier);
+    st::set_quality(st::QUALITY_HIGH);
+    qs::apply(tree);
+    EXPECT_EQ(render.root_view.msaa, 2);
+    EXPECT_EQ(render.limits, eng::RenderLimits{});
+    EXPECT_EQ(tier_lines(), 3) << "once each time it came on";
 }
 
 }  // namespace

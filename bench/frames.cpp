@@ -1,0 +1,143 @@
+// Whole frames in a 1280 × 720 window, as the windowed loop draws them: the tree's
+// step, the 3D pass, the UI, the swap, and glFinish so the GL driver's own threads
+// (Mesa's software renderer on the build machines) are inside the measured time.
+// "Time" is wall time per frame, "CPU" the process's CPU time per frame, every
+// thread counted: the figure a battery pays. Runs unpaced: the loop's frame cap
+// would measure the sleep.
+//
+// The render demo runs with the software renderers' tier (/1: as the game runs on
+// llvmpipe) and without it (/0: the player chose "高清"); on a GPU both are the same.
+//
+// Needs a display (Xvfb is enough): xvfb-run -a build/release/bench/bench_frames
+
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/render_world.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui_renderer.h"
+#include "game/game_setup.h"
+#include "game/settings/settings.h"
+#include "game/startup/legal_consent.h"
+#include "game/startup/main_menu.h"
+
+namespace {
+
+constexpr glm::ivec2 SIZE{1280, 720};
+/// Frames stepped before measuring: the splash and the store gate are behind the menu by then.
+constexpr int SETTLE_FRAMES = 180;
+
+/// A user folder of its own in which the player has already agreed to the legal texts,
+/// so the menu opens on its home screen.
+struct BenchUserDir {
+    BenchUserDir() {
+        path = eng::paths::make_temp_dir("bench_frames_");
+        eng::paths::set_user_dir(path);
+        game::legal_consent::write_consent("1.0.0");
+    }
+    ~BenchUserDir() {
+        eng::paths::set_user_dir("");
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+/// One window with its context and the two renderers, as the windowed loop has them.
+struct Window {
+    Window() {
+        eng::WindowOptions wo;
+        wo.title = "bench";
+        wo.width = SIZE.x;
+        wo.height = SIZE.y;
+        wo.visible = false;
+        wo.resizable = false;
+        wo.vsync = false;
+        ctx = eng::RenderContext::create(wo, &error);
+        if (ctx) {
+            renderer = std::make_unique<eng::TreeRenderer>();
+            ui = std::make_unique<eng::ui::UiRenderer>();
+        }
+    }
+    bool ok() const { return ctx && renderer->ok(); }
+
+    /// Tells the tree its renderer, as the windowed loop does once its window is open.
+    void attach(eng::SceneTree& tree) { tree.service<eng::RenderService>().set_renderer_name(ctx->renderer_name()); }
+
+    void frame(eng::SceneTree& tree) {
+        glm::ivec2 size = ctx->drawable_size();
+        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(size));
+        tree.step(eng::SceneTree::PHYSICS_DELTA);
+        renderer->draw(tree, 0, size);
+        ui->draw(tree, 0, size);
+        ctx->swap();
+        glFinish();
+    }
+
+    std::string error;
+    std::unique_ptr<eng::RenderContext> ctx;
+    std::unique_ptr<eng::TreeRenderer> renderer;
+    std::unique_ptr<eng::ui::UiRenderer> ui;
+};
+
+void run_frames(benchmark::State& state, eng::SceneTree& tree, Window& window) {
+    for (int i = 0; i < SETTLE_FRAMES; ++i) window.frame(tree);
+    for (auto _ : state) window.frame(tree);
+    const eng::RenderCounters& last = tree.service<eng::RenderService>().last_frame;
+    state.counters["draw_calls_3d"] = last.draw_calls;
+    state.counters["objects_3d"] = last.objects;
+}
+
+void BM_MainMenuFrame(benchmark::State& state) {
+    eng::log::Capture quiet;
+    BenchUserDir user;
+    eng::random::seed(1);
+    Window window;
+    if (!window.ok()) {
+        state.SkipWithError(("no window: " + window.error).c_str());
+        return;
+    }
+    eng::SceneTree tree;
+    game::game_setup::install(tree);
+    window.attach(tree);
+    game::open_main_menu(tree);
+    run_frames(state, tree, window);
+}
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+void BM_RenderDemoFrame(benchmark::State& state) {
+    const bool tier = state.range(0) != 0;
+    eng::log::Capture quiet;
+    BenchUserDir user;
+    game::settings::reset();
+    game::settings::set_quality(tier ? game::settings::DEFAULT_QUALITY : game::settings::QUALITY_HIGH);
+    eng::random::seed(1);
+    Window window;
+    if (!window.ok()) {
+        state.SkipWithError(("no window: " + window.error).c_str());
+        return;
+    }
+    eng::SceneTree tree;
+    game::game_setup::install(tree);
+    window.attach(tree);
+    if (!tree.change_scene_to_file("scenes/RenderDemo")) {
+        state.SkipWithError("the render demo did not open");
+        return;
+    }
+    run_frames(state, tree, window);
+    state.counters["render_scale"] = std::min(tree.service<eng::RenderService>().root_view.render_scale,
+                                              tree.service<eng::RenderService>().limits.max_render_scale);
+    game::settings::reset();
+}
+BENCHMARK(BM_RenderDemoFrame)->ArgName("tier")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+}  // namespace

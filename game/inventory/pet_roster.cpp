@@ -1,0 +1,175 @@
+// The player's pet roster: the warehouse of pets the player has with them, its capacity
+// and the storage's, the three battle slots, and the pets on the field. New pets come
+// from eggs; the battle pets stand beside the player as stand-in bodies that carry their
+// entries until the companions' own bodies arrive.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/clock.h"
+#include "engine/core/format.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "game/codex/codex_state.h"
+#include "game/inventory/pet_stand_in.h"
+#include "game/inventory/player_panels.h"
+#include "game/items/item_db.h"
+#include "game/pets/pet_db.h"
+#include "game/player/player.h"
+#include "game/quests/quest_system.h"
+
+namespace game {
+
+namespace {
+
+/// How far from the player a summoned pet appears.
+constexpr float SUMMON_DISTANCE = 1.6f;
+
+void refresh_pet_screen(Player& p) {
+    if (auto* screen = dynamic_cast<PlayerPanel*>(p._pet_ui.get())) screen->refresh();
+}
+
+/// Takes one item of the type from the lowest slot that holds it; false when none does.
+bool take_one(Player& p, std::string_view type) {
+    for (int64_t i = 0; i < p.inventory.size(); ++i) {
+        if (!p.inventory[i].is_dict()) continue;
+        eng::Dict record = p.inventory[i].as_dict();
+        if (eng::text(record, "type") != type) continue;
+        const int64_t left = eng::whole(record, "count", 1) - 1;
+        if (left <= 0) p.inventory[i] = eng::Var();
+        else record.set("count", left);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Player::add_pet_to_warehouse(const std::string& type_id, int64_t level) {
+    eng::Dict entry = pet_db::make_warehouse_entry(type_id, level);
+    if (entry.empty()) return false;
+    if (_pet_warehouse.size() >= pet_capacity) {
+        _show_toast(eng::format("宠物栏已满（%d/%d）：用扩展卷轴或去宠物之家寄存", _pet_warehouse.size(), pet_capacity));
+        return false;
+    }
+    entry.set("obtained_at", int64_t(std::floor(eng::clock::unix_time())));
+    eng::Dict seen;
+    for (const eng::Var& pet : _pet_warehouse)
+        if (pet.is_dict()) seen.set(eng::text(pet.as_dict(), "uid"), true);
+    _ensure_pet_uid(entry, seen);
+    _pet_warehouse.push_back(entry);
+    codex_state::unlock_pet(type_id);
+    refresh_pet_screen(*this);
+    _show_toast(eng::format("获得宠物：%s（已入仓库）", eng::text(entry, "name")));
+    return true;
+}
+
+bool Player::expand_pet_capacity(std::string_view target, bool consume) {
+    const bool warehouse = target == "warehouse";
+    if (!warehouse && target != "storage") return false;
+    int64_t& capacity = warehouse ? pet_capacity : pet_storage_capacity;
+    if (capacity >= PET_CAPACITY_MAX) {
+        _show_toast(eng::format("容量已达上限 %d", PET_CAPACITY_MAX));
+        return false;
+    }
+    if (consume) {
+        const char* scroll = warehouse ? "pet_slot_scroll" : "pet_storage_scroll";
+        if (!take_one(*this, scroll)) {
+            _show_toast(eng::format("需要「%s」", item_db::get_equip_name(scroll)));
+            return false;
+        }
+        _on_inventory_changed();
+    }
+    capacity = std::min(capacity + PET_CAPACITY_STEP, PET_CAPACITY_MAX);
+    _show_toast(eng::format("%s容量 +%d（当前 %d 只）", warehouse ? "宠物栏" : "寄存仓库", PET_CAPACITY_STEP, capacity));
+    refresh_pet_screen(*this);
+    quest_system::notify_capacity(pet_capacity, pet_storage_capacity);
+    if (consume) save_now();
+    return true;
+}
+
+eng::Dict Player::unlock_battle_slot(int64_t target, bool consume) {
+    const auto refused = [](std::string reason) { return eng::Dict{{"ok", false}, {"reason", std::move(reason)}}; };
+    if (target != 2 && target != 3) return refused("无效的槽位");
+    if (pet_slot_count >= target) return refused(eng::format("第 %d 出战栏已解锁", target));
+    if (pet_slot_count < target - 1) return refused(eng::format("请先解锁出战栏%s", target == 3 ? "二" : "一"));
+    if (consume) {
+        const char* token = target == 2 ? BATTLE_SLOT_TOKEN_2 : BATTLE_SLOT_TOKEN_3;
+        if (!take_one(*this, token)) return refused(eng::format("需要「%s」", item_db::get_equip_name(token)));
+        _on_inventory_changed();
+    }
+    pet_slot_count = target;
+    _show_toast(eng::format("已解锁第 %d 出战栏", target));
+    refresh_pet_screen(*this);
+    return eng::Dict{{"ok", true}, {"slot", target - 1}};
+}
+
+void Player::_merge_pet_state_into_warehouse(const eng::Dict& state) {
+    if (state.empty() || eng::text(state, "type").empty()) return;
+    const std::string uid = eng::text(state, "uid");
+    const int64_t index = _find_pet_index(uid, eng::text(state, "type"));
+    if (index < 0) {
+        eng::Dict copy = state.duplicate(true);
+        if (uid.empty()) copy.set("uid", pet_db::new_pet_uid());
+        _pet_warehouse.push_back(copy);
+        return;
+    }
+    // The roster's own fields (favourite, lock, death, times) stay; the state's replace the rest.
+    eng::Dict entry = _pet_warehouse[index].as_dict();
+    const std::string kept_uid = eng::text(entry, "uid");
+    entry.merge(state.duplicate(true), true);
+    if (uid.empty()) entry.set("uid", kept_uid);
+}
+
+void Player::_release_pet_slot(int slot) {
+    if (slot < 0 || slot >= int(_active_pets.size())) return;
+    eng::Node* body = _active_pets[size_t(slot)].get();
+    _active_pets[size_t(slot)].reset();
+    if (!body) return;
+    if (auto* pet = dynamic_cast<PetUnit*>(body)) _merge_pet_state_into_warehouse(pet->save_pet_data());
+    body->queue_free();
+}
+
+void Player::_summon_pet_at_slot(int slot, int64_t warehouse_index) {
+    if (slot < 0 || slot >= PET_BATTLE_SLOTS) return;
+    if (warehouse_index < 0 || warehouse_index >= _pet_warehouse.size() || !_pet_warehouse[warehouse_index].is_dict())
+        return;
+    if (int(_active_pets.size()) < PET_BATTLE_SLOTS) _active_pets.resize(PET_BATTLE_SLOTS);
+    _release_pet_slot(slot);
+
+    eng::Dict entry = _pet_warehouse[warehouse_index].as_dict();
+    if (eng::text(entry, "uid").empty()) entry.set("uid", pet_db::new_pet_uid());
+    const std::string uid = eng::text(entry, "uid");
+    if (pet_recalled[slot].truthy()) {
+        pet_slots[slot] = uid;
+        return;
+    }
+    eng::Node* holder = parent();
+    if (!holder) return;
+
+    auto body = std::make_unique<PetStandIn>("Pet_" + uid);
+    body->owner = eng::NodeRef<>(this);
+    body->follow_slot = slot;
+    PetStandIn* pet = holder->add_child(std::move(body));
+    const double angle = eng::random::randf_range(0.0, 2.0 * std::numbers::pi);
+    pet->set_global_position(global_position() +
+                             SUMMON_DISTANCE * glm::vec3(float(std::cos(angle)), 0.0f, float(std::sin(angle))));
+    pet->load_pet_data(entry);
+
+    const eng::Dict state = pet->save_pet_data();
+    for (std::string_view key : {"skill_slots", "skill_slot_locked"})
+        if (const eng::Var* v = state.find(eng::Var(key))) entry.set(key, v->duplicate(true));
+    pet_slots[slot] = uid;
+    _active_pets[size_t(slot)] = eng::NodeRef<>(pet);
+    refresh_pet_screen(*this);
+}
+
+int64_t Player::_max_pet_level() const {
+    int64_t best = 0;
+    for (const eng::Var& pet : _pet_warehouse)
+        if (pet.is_dict()) best = std::max(best, eng::whole(pet.as_dict(), "level", 0));
+    return best;
+}
+
+}  // namespace game
