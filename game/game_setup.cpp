@@ -39,6 +39,7 @@
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
+#include "game/town/building_body.h"
 #include "game/world/arena.h"
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
@@ -132,6 +133,9 @@ void register_scene_types() {
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH, chick_exports);
     eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH, {{"units", T::List}, {"seed", T::Whole}});
+    eng::scripts::register_class<BuildingBody>(BuildingBody::SCRIPT_PATH,
+                                               {{"hp", T::Number}, {"max_hp", T::Number}, {"defense", T::Number},
+                                                {"uid", T::Text}, {"build_type", T::Text}, {"display_name", T::Text}});
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&action_buttons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },

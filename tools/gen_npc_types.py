@@ -275,14 +275,19 @@ RANDOM_ITEMS = {}
 # (fewest, most) random items drawn at birth, by family and rank; absent: 0 to 2.
 RANDOM_ITEM_COUNTS = {}
 
-# Each world boss is born in one equipment set: family -> the set's pieces. The
-# set decides its birth skill: "fireball" when a piece is a cape or mage piece,
-# else "triple_slash"; until a family has its set, its `world_style` decides.
-WORLD_BOSS_SETS = {}
+# Each world boss is born in one equipment set of the item catalogue, chosen by the
+# family's `world_style` and strength: casters wear mage sets, the others weapon and
+# bow sets; weaker sets go to weaker bosses, and the strongest bosses of a style share
+# its strongest set. The set decides its birth skill: "fireball" when a piece is a cape
+# or mage piece, else "triple_slash".
+MAGE_SET_MARK = "_mage_set"
+# Skill books no world boss carries: the clone, taiji and god-hand books and the bow books.
+WORLD_BOSS_BOOK_EXCLUDED = ("skill_book_fenshen", "skill_book_taiji", "skill_book_taiji_yin", "skill_book_god_hand")
+WORLD_BOSS_BOOK_EXCLUDED_PREFIX = "skill_book_bow_"
 # The forge's four materials: every family's boss may drop them, beside its own pool.
 BOSS_RANDOM_ITEMS = ["moon_shard", "rune_stone", "socket_stone", "rainbow_gem"]
-# What every world boss may drop beside its set, and what a demon lord adds.
-WORLD_BOSS_RANDOM_ITEMS = ["rune_stone", "moon_shard", "socket_stone", "rainbow_gem", "pet_egg"]
+# The materials and the egg every world boss may drop, beside its books and accessories.
+WORLD_BOSS_MATERIALS = ["rune_stone", "moon_shard", "socket_stone", "rainbow_gem", "pet_egg"]
 DEMON_LORD_EXTRA_ITEMS = ["skill_book_sunder", "skill_book_attack_high", "skill_book_meat_shield_high"]
 
 
@@ -384,21 +389,55 @@ DEMON_LORD_FACTOR = 2   # the same against the world boss
 MAGE_PIECE_PREFIXES = ("cape_", "mage_")
 
 
-def world_birth_skill(fam):
-    pieces = WORLD_BOSS_SETS.get(fam["id"])
-    style = fam["world_style"]
-    if pieces:
-        by_set = "mage" if any(p.startswith(MAGE_PIECE_PREFIXES) for p in pieces) else "melee"
-        if by_set != style:
-            sys.exit("gen_npc_types: %s: its world set says %s, its plan %s" % (fam["id"], by_set, style))
-    return "fireball" if style == "mage" else "triple_slash"
+def load_catalogue():
+    here = os.path.dirname(os.path.abspath(__file__))
+    data = os.path.join(here, os.pardir, "data")
+    with open(os.path.join(data, "equipment.json"), encoding="utf-8") as f:
+        items = json.load(f)
+    with open(os.path.join(data, "equipment_sets.json"), encoding="utf-8") as f:
+        sets = json.load(f)
+    return items, sets
+
+
+def set_strength(items, pieces):
+    # A rarer set is a stronger one: its pieces' mean drop chance, lowest last.
+    return -sum(items[p].get("drop_chance", 0) for p in pieces) / len(pieces)
+
+
+def world_boss_sets(items, sets):
+    """Family id -> the pieces of its world boss's set."""
+    out = {}
+    for mage in (False, True):
+        fams = [f for f in FAMILIES if (f["world_style"] == "mage") == mage]
+        fams.sort(key=lambda f: LADDER.index(f["id"] + "_boss"))
+        pool = [v["pieces"] for k, v in sets.items()
+                if k.endswith(MAGE_SET_MARK) == mage and all(p in items for p in v["pieces"])]
+        pool.sort(key=lambda pieces: set_strength(items, pieces))
+        if not pool:
+            sys.exit("gen_npc_types: the item catalogue has no %s set" % ("mage" if mage else "weapon"))
+        for i, fam in enumerate(fams):
+            # Spread the sets over the families, weakest first; the top families share the top set.
+            out[fam["id"]] = list(pool[min(len(pool) - 1, i * len(pool) // max(1, len(fams) - 2))])
+    return out
+
+
+def world_boss_random_items(items):
+    books = [k for k, v in items.items() if k.startswith("skill_book_") and v.get("drop_chance", 0) > 0
+             and k not in WORLD_BOSS_BOOK_EXCLUDED and not k.startswith(WORLD_BOSS_BOOK_EXCLUDED_PREFIX)
+             and k not in DEMON_LORD_EXTRA_ITEMS]
+    accessories = [k for k, v in items.items() if v.get("slot") == "accessory"]
+    return books + accessories + [m for m in WORLD_BOSS_MATERIALS if m in items]
+
+
+def world_birth_skill(pieces):
+    return "fireball" if any(p.startswith(MAGE_PIECE_PREFIXES) for p in pieces) else "triple_slash"
 
 
 def scaled(values, factor):
     return {k: v * factor for k, v in values.items()}
 
 
-def world_boss(fam, boss):
+def world_boss(fam, boss, pieces, pool):
     """The world boss made from a boss: twice its size, eight times its stats, growth
     and kill experience, born in its set, with many skills and a large drop pool."""
     wb = copy.deepcopy(boss)
@@ -409,10 +448,10 @@ def world_boss(fam, boss):
     wb["kill_exp"] = boss["kill_exp"] * WORLD_BOSS_FACTOR
     wb["base_stats"] = scaled(boss["base_stats"], WORLD_BOSS_FACTOR)
     wb["growth"] = scaled(boss["growth"], WORLD_BOSS_FACTOR)
-    wb["birth_skills"] = [world_birth_skill(fam)]
+    wb["birth_skills"] = [world_birth_skill(pieces)]
     wb["random_skill_min"], wb["random_skill_max"] = 5, 8
-    wb["birth_items"] = list(WORLD_BOSS_SETS.get(fam["id"], []))
-    wb["random_items"] = list(WORLD_BOSS_RANDOM_ITEMS)
+    wb["birth_items"] = list(pieces)
+    wb["random_items"] = list(pool)
     wb["random_count_min"], wb["random_count_max"] = 10, 15
     wb["equip_slot_count"] = 8
     return wb
@@ -543,13 +582,16 @@ REFUGEES = {
 def build_types():
     """In codex order: the families rank by rank, their world bosses, the people,
     then the demon lords, which the codex leaves out."""
+    items, sets = load_catalogue()
+    world_sets = world_boss_sets(items, sets)
+    world_pool = world_boss_random_items(items)
     types = {}
     for fam in FAMILIES:
         for rank, level in zip(RANKS, fam["levels"]):
             tid, entry = ranked_type(fam, rank, level)
             types[tid] = entry
     for fam in FAMILIES:
-        types[fam["id"] + "_worldboss"] = world_boss(fam, types[fam["id"] + "_boss"])
+        types[fam["id"] + "_worldboss"] = world_boss(fam, types[fam["id"] + "_boss"], world_sets[fam["id"]], world_pool)
     types.update(RESIDENTS)
     types["exp_chick"] = EXP_CHICK
     types.update(REFUGEES)

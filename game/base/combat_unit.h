@@ -200,6 +200,10 @@ public:
     virtual eng::Node* get_pet_owner() const { return nullptr; }
     /// Called by the player on each active pet after every hit it takes.
     virtual void on_owner_damaged(eng::Node* attacker, double amount) {}
+    /// A share of a kill's experience; a unit without levels takes nothing.
+    virtual void gain_exp(int64_t amount) {}
+    /// The player hears of a kill it took part in, for its kill quests.
+    virtual void notify_quest_kill(const std::string& type_id) {}
     /// Turns a fresh character body into a clone of the caster; false when it cannot.
     virtual bool configure_as_clone(eng::Node* caster, double scale, double duration) { return false; }
 

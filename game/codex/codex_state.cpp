@@ -44,6 +44,25 @@ bool is_equipment(std::string_view item_id) {
     return item_db::load_equip_config().has(std::string(item_id));
 }
 
+bool is_world_boss(std::string_view type_id) { return type_id.ends_with(WORLD_BOSS_SUFFIX) && !is_excluded(type_id); }
+
+bool is_demon_lord(std::string_view type_id) { return type_id.ends_with(DEMON_LORD_SUFFIX); }
+
+eng::Array drop_union(std::string_view type_id) {
+    const eng::Var entry = eng::dict_of(DataLoader::load_json(std::string(NPC_TYPES_PATH)).as_dict(), "types")
+                               .get(std::string(type_id));
+    eng::Array out;
+    if (!entry.is_dict()) return out;
+    for (const char* key : {"birth_items", "random_items"}) {
+        for (const eng::Var& item : eng::array_of(entry.as_dict(), key)) {
+            const eng::Var id = item.is_dict() ? item.as_dict().get("type") : item;
+            if (!id.is_text() || id.text_ref().empty() || out.has(id)) continue;
+            out.push_back(id);
+        }
+    }
+    return out;
+}
+
 void unlock_equipment(std::string_view item_id) {
     if (!item_id.empty()) g_equipment.set(std::string(item_id), true);
 }
@@ -74,6 +93,37 @@ void register_scene_monster(std::string_view scene_id, std::string_view type_id)
 
 eng::Array registered_scenes(std::string_view type_id) {
     return g_scene_monster_index.get(std::string(type_id)).as_array().duplicate();
+}
+
+void unlock_monster(std::string_view type_id, std::string_view scene_id, const eng::Array& dropped) {
+    if (type_id.empty() || is_excluded(type_id)) return;
+    if (std::find(EXCLUDED_SCENES.begin(), EXCLUDED_SCENES.end(), scene_id) != EXCLUDED_SCENES.end()) return;
+    const eng::Var key{std::string(type_id)};
+    if (!g_monsters.get(key).is_dict())
+        g_monsters.set(key, eng::Dict{{"discovered", false},
+                                      {"scenes", eng::Array()},
+                                      {"drops", eng::Array()},
+                                      {"fully_cleared", false},
+                                      {"claimed", false}});
+    eng::Dict record = g_monsters.get(key).as_dict();
+    record.set("discovered", true);
+    eng::Array scenes = record.get("scenes").as_array();
+    if (!scene_id.empty() && !scenes.has(eng::Var(scene_id))) scenes.push_back(std::string(scene_id));
+    eng::Array drops = record.get("drops").as_array();
+    for (const eng::Var& item : dropped)
+        if (item.is_text() && !item.text_ref().empty() && !drops.has(item)) drops.push_back(item);
+}
+
+bool monster_discovered(std::string_view type_id) {
+    return !is_excluded(type_id) && eng::flag(g_monsters.get(std::string(type_id)).as_dict(), "discovered");
+}
+
+eng::Array monster_discovered_scenes(std::string_view type_id) {
+    return eng::array_of(g_monsters.get(std::string(type_id)).as_dict(), "scenes");
+}
+
+eng::Array monster_discovered_drops(std::string_view type_id) {
+    return eng::array_of(g_monsters.get(std::string(type_id)).as_dict(), "drops");
 }
 
 eng::Dict to_save() {

@@ -10,6 +10,7 @@
 namespace game::codex_state {
 
 constexpr std::string_view DEMON_LORD_SUFFIX = "_demonlord";
+constexpr std::string_view WORLD_BOSS_SUFFIX = "_worldboss";
 /// Character types that never enter the codex: the unique characters and the refugees.
 constexpr std::array<std::string_view, 20> EXCLUDED_IDS = {
     "hunter",          "auctioneer",       "pet_keeper",        "blacksmith",
@@ -26,6 +27,13 @@ constexpr std::array<std::string_view, 2> EXCLUDED_SCENES = {"DungeonFloor", "Ju
 bool is_excluded(std::string_view type_id);
 /// Whether the id is a top-level key of the item catalogue.
 bool is_equipment(std::string_view item_id);
+/// Ends in "_worldboss" and is not excluded.
+bool is_world_boss(std::string_view type_id);
+/// Ends in "_demonlord".
+bool is_demon_lord(std::string_view type_id);
+/// The item ids a type may carry: its `birth_items`, then its `random_items`, each once
+/// (an element is an id or an object with `type`); empty for a type the table lacks.
+eng::Array drop_union(std::string_view type_id);
 
 /// Marks an item as discovered; an empty id is ignored.
 void unlock_equipment(std::string_view item_id);
@@ -43,6 +51,15 @@ bool pet_discovered(std::string_view pet_type);
 void register_scene_monster(std::string_view scene_id, std::string_view type_id);
 /// The scenes registered for the type, in registration order.
 eng::Array registered_scenes(std::string_view type_id);
+
+/// A kill that counted for the player: the type is discovered, with the scene (unless
+/// empty) and the dropped item ids it did not hold yet. Nothing for an excluded type or
+/// scene.
+void unlock_monster(std::string_view type_id, std::string_view scene_id, const eng::Array& dropped);
+bool monster_discovered(std::string_view type_id);
+/// The record's scenes and drops, empty without a record.
+eng::Array monster_discovered_scenes(std::string_view type_id);
+eng::Array monster_discovered_drops(std::string_view type_id);
 
 /// { monsters, equipment, skills, pets, world_boss_reward_claimed }, as copies.
 eng::Dict to_save();

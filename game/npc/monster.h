@@ -38,6 +38,20 @@ public:
     static constexpr std::array<std::string_view, 2> HEAD_BONES = {"Head", "head"};
     static constexpr std::array<std::string_view, 2> TORSO_BONES = {"Torso", "Body"};
 
+    static constexpr const char* GEAR_LOAD_ERROR = "无法加载怪物装备模型: ";
+
+    /// Where a gear model hangs: its model, the item type (for its material), and its
+    /// offset, rotation (degrees, about one axis at most) and scale relative to the point,
+    /// or, with `model_space`, measured in the body model's own space.
+    struct GearMount {
+        std::string path;
+        std::string equip_type;
+        glm::vec3 offset{0.0f};
+        glm::vec3 rot_deg{0.0f};
+        glm::vec3 scale{1.0f};
+        bool model_space = false;
+    };
+
     /// Exports: those of the character body and `model_y`, `equip_scale`, `label_base`.
     explicit Monster(const eng::Dict& exports = eng::Dict());
 
@@ -71,6 +85,20 @@ public:
     std::string _first_bone(std::span<const std::string_view> bones) const;
     /// An attachment point on the skeleton following the bone (none: the skeleton itself).
     eng::Node3D* _make_attachment(const char* name, const std::string& bone);
+
+    // ---- gear (monster_gear.cpp) ----
+    /// The pack's tables are written for a model scale of 2 and a bone scale of 1.
+    double _mount_factor() const;
+    virtual GearMount _weapon_mount(std::string_view type, std::string_view hand) const;
+    virtual GearMount _hat_mount(std::string_view type) const;
+    virtual GearMount _armor_mount(std::string_view type) const;
+    virtual GearMount _accessory_mount(std::string_view type) const;
+    /// Replaces the point's model by the record's.
+    virtual void _mount_item(eng::Node3D* point, const GearMount& mount);
+    void _equip_weapon(std::string_view hand, std::string_view type) override;
+    void _equip_hat_model() override;
+    void _equip_armor_model() override;
+    void _equip_accessory_model() override;
 
 protected:
     void _build_model() override;

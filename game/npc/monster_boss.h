@@ -15,10 +15,19 @@ public:
     static constexpr int BOSS_NAME_OUTLINE = 18;
     static constexpr glm::vec4 BOSS_NAME_COLOR{1.0f, 0.82f, 0.25f, 1.0f};
     static constexpr int BOSS_HINT_FONT_SIZE = 48;
+    /// The boss's gear is larger than its kin's.
+    static constexpr double BOSS_EQUIP_BOOST = 1.2;
+    static constexpr double BOSS_ARMOR_BOOST = 1.8;
+    static constexpr double BOSS_HAT_LIFT = 0.2;
+    static constexpr double BOSS_HAT_BOOST = 1.0;
+    static constexpr double BOSS_HELM_BOOST = 1.15;
 
     explicit MonsterBoss(const eng::Dict& exports = eng::Dict());
 
     void _update_name_color() override;
+    GearMount _weapon_mount(std::string_view type, std::string_view hand) const override;
+    GearMount _hat_mount(std::string_view type) const override;
+    GearMount _armor_mount(std::string_view type) const override;
 
 protected:
     void _build_name_label() override;

@@ -31,6 +31,8 @@ public:
     std::span<const Alias> _aliases() const override { return ANIM_ALIASES_FLYING; }
     std::span<const std::string_view> _loop_tails() const override { return ANIM_LOOP_TAILS_FLYING; }
     bool _ignores_floor_gap() const override { return true; }
+    GearMount _weapon_mount(std::string_view type, std::string_view hand) const override;
+    GearMount _hat_mount(std::string_view type) const override;
 
 protected:
     /// The character's whole step, then the bob (not once it is dead).

@@ -12,7 +12,10 @@
 #include "engine/render/model_instance.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/sprite3d.h"
+#include "game/base/game_state.h"
+#include "game/citizens/citizen_team.h"
 #include "game/codex/codex_state.h"
+#include "game/combat/passive_triggers.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_visuals.h"
 #include "game/npc/unit_push.h"
@@ -77,10 +80,12 @@ void Npc::_ready() {
         _build_bubble();
         _build_icons();
         _setup_bone_attachments();
-        // Birth items and the set bonuses they bring come with the gear rules.
+        _setup_items();
         _refresh_set_bonus();
         _hp = _total_max_hp();
         _update_hp_label();
+        _setup_random_skills();
+        _refresh_skill_repo();
         _mana = _total_max_mana();
     }
     _patrol_reset_wait();
@@ -96,7 +101,23 @@ void Npc::_ready() {
         _play("idle");
     }
 
-    if (!_is_clone && !_self_type_id.empty()) codex_state::register_scene_monster(_current_scene_id(), _self_type_id);
+    if (_is_clone) return;
+    // A unique individual comes back as it was.
+    if (_is_unique && !_self_type_id.empty()) {
+        const eng::Dict stored = game_state::get_unique_state(_self_type_id);
+        if (!stored.empty()) apply_unit_state(stored);
+    }
+    if (!_self_type_id.empty()) codex_state::register_scene_monster(_current_scene_id(), _self_type_id);
+    if (passive_skills::has_twin_birth(this) && !_twin_partner.id()) {
+        eng::NodeRef<Npc> self(this);
+        tree()->call_deferred([self] {
+            if (Npc* npc = self.get()) npc->_spawn_twin_partner();
+        });
+    }
+}
+
+void Npc::_exit_tree() {
+    if (_twin_is_primary) _on_twin_primary_exiting();
 }
 
 void Npc::_build_model() {
@@ -179,12 +200,19 @@ void Npc::set_patrol_home(const glm::vec3& position) {
 void Npc::set_follow_enabled(bool on) {
     if (follow_enabled == on) return;
     follow_enabled = on;
-    // The companion rules and the unique state hear of it with the citizens and the saved unit state.
     if (on && _patrol_walking) _patrol_stop();
+    if (_is_citizen && !citizen_uid.empty()) {
+        citizen_team::on_follow_changed(tree(), citizen_uid, on);
+        return;
+    }
+    if (_is_unique && !_self_type_id.empty()) {
+        game_state::set_unique_state(_self_type_id, save_unit_state());
+        if (_self_type_id == "apprentice_knight") citizen_team::on_knight_follow_changed(tree(), on);
+    }
 }
 
 void Npc::rally_if_no_target(const glm::vec3& position) {
-    if (is_dead() || _target.get() || _current_build_target()) return;
+    if (is_dead() || _target.get() || _build_target.get()) return;
     _state = S::INVESTIGATE;
     _investigate_target = position;
 }

@@ -22,6 +22,7 @@
 // that name (`move_speed`, `attack_range`, `race`, `is_citizen`, `is_guard`,
 // `model_y_offset`), the field carries a leading underscore and the role answers it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 #include "engine/physics/character_body_3d.h"
 #include "engine/scene/state_digest.h"
 #include "game/base/combat_unit.h"
+#include "game/base/unique_unit.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -45,7 +47,7 @@ class Sprite3D;
 
 namespace game {
 
-class Npc : public eng::CharacterBody3D, public CombatUnit, public eng::DigestSource {
+class Npc : public eng::CharacterBody3D, public CombatUnit, public UniqueUnit, public eng::DigestSource {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/npc";
     static constexpr const char* SCENE_PATH = "scenes/NPC";
@@ -112,8 +114,18 @@ public:
     static constexpr double STEALTH_FLANK_MAX = 6.0;
     static constexpr double AIM_TURN_LERP = 14.0;
     static constexpr double AIM_SNAP_TIME = 0.8;
+    static constexpr double KITE_MAX_WAIT = 2.0;
     static constexpr double KITE_STANDOFF_MULT = 0.8;
+    static constexpr double KITE_STANDOFF_MARGIN = 1.0;
     static constexpr double KITE_HYSTERESIS = 0.5;
+    static constexpr double AIM_MIN_TOLERANCE_DEG = 5.0;
+    static constexpr double AIM_MAX_TOLERANCE_DEG = 80.0;
+    static constexpr double SKILL_COMBO_DELAY = 0.4;
+    /// Collision mask of a character's effect objects: the world and buildings, practice targets, bodies.
+    static constexpr uint32_t SKILL_HIT_MASK = 7;
+    static constexpr double BUILD_SEEK_RADIUS = 8.0;
+    static constexpr double BUILD_DEFEND_MEMORY = 4.0;
+    static constexpr double BUILD_DEFEND_RANGE = 70.0;
     static constexpr double ARRIVE_DIST = 0.5;
     static constexpr double BACK_SPOT_TOLERANCE = 0.2;
     static constexpr double STUCK_THRESHOLD = 0.15;
@@ -131,6 +143,33 @@ public:
 
     /// Seconds from death to the body's removal.
     static constexpr double CORPSE_SECONDS = 2.0;
+    static constexpr const char* PICKUP_SCENE_PATH = "scenes/Pickup";
+    /// Items a dead world boss (demon lord) delivers at least, from what it carried.
+    static constexpr int64_t WB_GUARANTEE_DROPS = 3;
+    static constexpr int64_t DL_GUARANTEE_DROPS = 5;
+    /// Metres along world +x from the primary to its twin.
+    static constexpr double TWIN_SPAWN_GAP = 10.0;
+
+    // ---- gifts ----
+    /// The slots by name, in the order gifts, drops and the unit state go through them.
+    static constexpr std::array<std::string_view, 6> GIFT_SLOTS = {"right", "left", "hat", "boots", "armor", "accessory"};
+    struct StatWeight {
+        std::string_view key;
+        double weight;
+    };
+    /// What a unit of each stat is worth when the knight weighs a gift.
+    static constexpr std::array<StatWeight, 22> GIFT_STAT_WEIGHTS = {{
+        {"attack", 3.0},        {"defense", 2.0},     {"hp", 0.25},          {"magic_attack", 2.0},
+        {"magic_resist", 1.5},  {"mana", 0.2},        {"mana_regen", 4.0},   {"hp_regen", 4.0},
+        {"crit", 25.0},         {"crit_damage", 20.0}, {"crit_resist", 15.0}, {"crit_reduce", 15.0},
+        {"attack_speed", 20.0}, {"lifesteal", 20.0},  {"thorns", 15.0},      {"thorns_resist", 15.0},
+        {"speed", 8.0},         {"melee_range", 5.0}, {"range", 5.0},        {"heal", 1.0},
+        {"mana_restore", 1.0},  {"hp_cost", -2.0},
+    }};
+    /// Every element amplification or resistance weighs this much.
+    static constexpr double GIFT_ELEM_WEIGHT = 10.0;
+    /// A gift replaces a worn item only when the score rises by more than this.
+    static constexpr double GIFT_SCORE_EPSILON = 0.0001;
 
     /// Exports: `model_scale`, `scale_multiplier`, `model_path` (any may be left out).
     explicit Npc(const eng::Dict& exports = eng::Dict());
@@ -207,9 +246,35 @@ public:
     // ==== what the body holds and carries ================================================
     eng::Dict _equip_right_stats, _equip_left_stats, _equip_hat_stats, _equip_boots_stats, _equip_armor_stats,
         _equip_accessory_stats;
+    /// Counts of the slots; only the left hand stacks (ammunition, a second sub-hand item).
+    int64_t _equip_right_count = 0, _equip_left_count = 0, _equip_hat_count = 0, _equip_boots_count = 0,
+            _equip_armor_count = 0, _equip_accessory_count = 0;
+    eng::Array _inventory;  ///< {type, stats, count}: what the body carries but does not wear
+    eng::Dict _set_active;  ///< set id -> the tier the last refresh found (0 for none)
     eng::Dict _set_bonus_stats_cache;
     eng::Array _skill_repo;
     eng::Dict _skill_cooldowns;  ///< skill id -> seconds left; missing means ready
+    int64_t _exp = 0;            ///< experience into the current level
+
+    // ==== the skill choice of this physics frame ================================================
+    int64_t _skc_frame = -1;
+    size_t _skc_repo_hash = 0;
+    size_t _skc_cd_hash = 0;
+    double _skc_mana = -1.0;
+    double _skc_shield = -1.0;
+    double _skc_stealth = -1.0;
+    bool _skc_silenced = false;
+    bool _skc_has_model = false;
+    std::string _skc_ready;
+    bool _skc_affordable = false;
+    double _skc_range = 0.0;
+    std::string _skc_atk;
+
+    // ==== twins ===================================================================================
+    eng::NodeRef<Npc> _twin_partner;
+    bool _twin_is_primary = false;
+    int64_t _twin_lethal_frame = -1;
+    int64_t _twin_last_sync_frame = -1;
 
     // ==== clones ==========================================================================
     bool _is_clone = false;
@@ -236,10 +301,18 @@ public:
     int _kite_zone = 0;
     double _build_probe_timer = 0.0;
     bool _build_blocked = false;
+    eng::NodeRef<> _build_target;
     double _build_gap = 1e30;
+    glm::vec3 _last_build_hit_pos{0.0f};
     double _stuck_time = 0.0;
     double _scan_timer = 0.0;
     eng::NodeRef<> _last_attacker;
+
+    // ==== the last death's drops ================================================================
+    eng::NodeRef<> _god_hand_target;
+    std::vector<std::string> _dropped_equip_slots;
+    std::vector<int64_t> _dropped_inv_indices;
+    std::vector<std::string> _last_dropped_types;
 
     // ==== target ============================================================================
     struct ThreatEntry {
@@ -298,8 +371,8 @@ public:
     void _apply_birth_growth();
     /// The growth of levels 1 to `level` with this body's growth override.
     void _refresh_growth();
-    bool is_unique() const { return _is_unique; }
-    const std::string& self_type_id() const { return _self_type_id; }
+    bool is_unique() const override { return _is_unique; }
+    std::string self_type_id() const override { return _self_type_id; }
 
     // ==== body and labels (npc.cpp, npc_labels.cpp) ===================================================
     void set_player(eng::Node* player);
@@ -343,25 +416,125 @@ public:
     void _register_hit_by(eng::Node* attacker, double amount);
     void _start_investigate(const glm::vec3& direction);
 
-    // ==== skills, buildings, twins: answered by later systems =================================================
-    /// The ready skill to cast; "" until characters cast skills.
-    virtual std::string _pick_ready_skill() { return {}; }
-    virtual bool _has_affordable_skill() { return false; }
-    virtual double _skill_engage_range() { return 0.0; }
-    virtual bool _skill_castable_at_current_range(const eng::Dict& entry, double reach) { return false; }
-    virtual bool needs_aim_gate(const eng::Dict& entry) const { return false; }
-    virtual bool _target_in_aim_cone(const eng::Dict& entry) const { return true; }
-    virtual bool _kite_worthy() { return false; }
-    virtual double _kite_skill_range() { return 0.0; }
-    virtual void _cast_skill(std::string_view skill_id) {}
-    /// The building between this body and the unit, within the distance; none yet.
-    virtual eng::Node* _blocking_build(eng::Node* unit, double max_dist) { return nullptr; }
-    virtual void _refresh_build_target() {}
-    virtual eng::Node* _current_build_target() { return nullptr; }
-    /// Sends a guard to an attacked building; false when it does not.
-    virtual bool _guard_defend_building() { return false; }
-    virtual void _sync_twin_hp() {}
-    virtual bool _twin_shield_lethal() { return false; }
+    // ==== gear, inventory and gifts (npc_gear.cpp) ===========================================================
+    /// Gives the birth items: fixed ones, then a few of the pool, each rolled at the body's
+    /// level, into slots while `equip_slot_count` allows, else into the inventory.
+    /// @note Nothing without both hand attachment points; item ids the catalogue lacks are skipped.
+    void _setup_items();
+    /// Draws the random birth skills from the pool, never repeating a birth skill.
+    void _setup_random_skills();
+    /// 1: put into a slot, 0: stacked onto the same stackable type in the left hand, -1: refused.
+    int _try_equip_type(const std::string& type, const eng::Dict& stats);
+    /// A stackable type joins its first entry; anything else is a new entry.
+    void _add_to_inventory(const std::string& type, const eng::Dict& stats, int64_t count);
+    /// Gifts of item records {type, stats, count}: worn when a slot is free or the gift scores
+    /// better, experience potions drunk, the rest discarded. The counters of what happened.
+    eng::Dict accept_gift_items(const eng::Array& records);
+    /// Empties all six slots and takes their models down; inventory and skills stay.
+    void clear_all_equipment();
+    /// Item types of the filled slots, right, left, hat, boots, armor, accessory.
+    std::vector<std::string> _equipped_types() const;
+    /// Distinct worn item types that are pieces of the set.
+    int64_t get_set_count(std::string_view set_id) const;
+    /// The tier the last set refresh recorded, else the catalogue's tier for the current count.
+    int64_t get_set_active(std::string_view set_id) const;
+    /// Set tiers of every set and the summed bonus stats of the active ones.
+    void _refresh_set_bonus();
+    /// The skill list from birth skills, random skills, gear, forge and sets, each once.
+    virtual void _refresh_skill_repo();
+    /// A slot's stats and count by name ("right" … "accessory"); null for another name.
+    eng::Dict* _slot_stats(std::string_view slot);
+    const eng::Dict* _slot_stats(std::string_view slot) const;
+    int64_t* _slot_count(std::string_view slot);
+    /// The gift score of one item's stats, and of six slots (GIFT_SLOTS order) with their sets.
+    static double _gift_stats_score(const eng::Dict& stats);
+    static double _gift_total_score(const std::array<eng::Dict, 6>& slots);
+    /// The slot a gift of the type would go to, "" for none.
+    std::string _gift_target_slot(const std::string& type) const;
+    /// Tries one gifted item and counts the outcome into the result.
+    void _gift_try_equip(const eng::Dict& stats, eng::Dict& result);
+
+    // ==== gear models (npc_gear_models.cpp; monster bodies in monster_gear.cpp) =================================
+    /// Mounts the model of the item type in the hand ("right", any other value the left).
+    virtual void _equip_weapon(std::string_view hand, std::string_view type);
+    void _unequip_weapon(std::string_view hand);
+    virtual void _equip_hat_model();
+    void _unequip_hat_model();
+    virtual void _equip_armor_model();
+    void _unequip_armor_model();
+    virtual void _equip_accessory_model();
+    void _unequip_accessory_model();
+    /// Mounts what is worn: both hands by type, then hat, armour and accessory when filled.
+    void _rebuild_equip_visual();
+
+    // ==== skill choice and casting (npc_skills.cpp) =======================================================
+    /// The ready skill to cast now, "" for none.
+    virtual std::string _pick_ready_skill();
+    /// Whether some skill could be cast once off cooldown.
+    virtual bool _has_affordable_skill();
+    /// The farthest effect radius of the skills worth engaging with.
+    virtual double _skill_engage_range();
+    /// Whether the frame's cached choice still holds: same frame, repository, cooldowns,
+    /// mana, shield, stealth, silence and model.
+    bool _skill_cache_hit() const;
+    /// Works out the ready skill, the affordable flag, the engage range and the next attack skill.
+    void _refresh_skill_cache();
+    /// The affordable attack skill that comes off cooldown first, "" for none.
+    std::string _next_attack_skill_id();
+    /// Its remaining cooldown, infinity without one.
+    double _attack_skill_wait();
+    virtual double _kite_skill_range();
+    virtual bool _kite_worthy();
+    /// Whether the skill can be cast at the distance (-1: none given; a current target's
+    /// reach gap replaces a given one).
+    virtual bool _skill_castable_at_current_range(const eng::Dict& entry, double distance = -1.0);
+    double _skill_effective_range(const eng::Dict& entry) const;
+    /// Whether a buff's effect is already in place (casting it now would be a waste).
+    bool _buff_skill_satisfied(const eng::Dict& entry) const;
+    static double skill_effect_radius(const eng::Dict& entry);
+    static bool is_buff_skill(const eng::Dict& entry);
+    static bool needs_aim_gate(const eng::Dict& entry);
+    /// The cosine of the aim cone's half-angle for the skill.
+    static double aim_cos_threshold(const eng::Dict& entry);
+    glm::vec3 _facing_dir() const;
+    virtual bool _target_in_aim_cone(const eng::Dict& entry) const;
+    /// Casts the skill: pays, then its own branch or the dispatcher or its effect object;
+    /// a paid cast rolls the mana refund and a combo repeat.
+    virtual void _cast_skill(std::string_view skill_id, bool free_cast = false);
+    /// Carries the cast out; false when nothing happened (no entry, no model).
+    bool _cast_skill_impl(std::string_view skill_id, bool free_cast);
+    /// The hand whose item grants the skill, "right" by default.
+    std::string _skill_source_hand(std::string_view skill_id) const;
+
+    // ==== buildings in the way (npc_buildings.cpp) ===========================================================
+    /// Citizens, the apprentice knight and the player's side never break buildings.
+    bool _allows_build_break() const;
+    /// The first building on the line to the unit, when its gap is at most `max_gap`.
+    virtual eng::Node* _blocking_build(eng::Node* unit, double max_gap);
+    /// The ray probe both searches use; records where it met a building.
+    eng::Node* _ray_build_hit(const glm::vec3& to, double max_gap, const std::vector<eng::Node*>& extra_exclude);
+    virtual void _refresh_build_target();
+    /// The building target when it is within hitting gap, after a fresh probe.
+    virtual eng::Node* _current_build_target();
+    /// Sends a guard without targets to the nearest building under attack; false when it does not.
+    virtual bool _guard_defend_building();
+    eng::Node* _nearest_attacked_building(double max_dist) const;
+
+    // ==== twins (npc_twins.cpp) =====================================================================================
+    /// Spawns the twin partner of a twin-birth type, 10 m along +x, as a copy of this body.
+    void _spawn_twin_partner();
+    /// With a living partner a lethal blow is only marked; true then.
+    virtual bool _twin_shield_lethal();
+    /// The primary's sync: one life for two bodies.
+    virtual void _sync_twin_hp();
+    void _on_twin_primary_exiting();
+    static std::string _twin_scene_for(std::string_view type_id);
+    /// Whether the command line blocks twins (a scripted run), unless TWIN_ALLOW_IN_REGRESSION.
+    static bool _twin_in_regression();
+    /// Lets twins spawn in scripted runs (tests).
+    static void set_twin_allow_in_regression(bool allow);
+    /// Forgets the command-line scan and the allowance (tests, a return to the menu).
+    static void _reset_twin_scan();
 
     // ==== stealth (npc_combat.cpp) =============================================================================
     void _apply_stealth(double seconds);
@@ -390,7 +563,6 @@ public:
     double _final_attack() const;
     double _total_attack() const;
     double _total_mana_regen() const;
-    void _refresh_set_bonus();
 
     // ==== patrol, follow, bubbles (npc_idle.cpp) ======================================================================
     bool _update_patrol(double delta);
@@ -401,9 +573,51 @@ public:
     void _tick_bubble(double delta);
     void _tick_idle_bubble(double delta);
 
+    // ==== unit state (npc_unit_state.cpp) ================================================================================
+    /// The individual's condition: name, follow flag, level, pools, variances, six packed
+    /// slots, backpack and skills (copies).
+    eng::Dict save_unit_state() override;
+    /// Puts a unit state back; an empty one changes nothing, wrong-typed keys take their defaults.
+    void apply_unit_state(const eng::Dict& state) override;
+    /// A deep copy of the slot's stats, {} for an unknown slot.
+    eng::Dict get_equip_slot(std::string_view slot) const;
+    /// Stores a packed item or bare stats in the slot, then rebuilds growth, sets, skills and models.
+    void set_equip_slot(std::string_view slot, const eng::Dict& stats);
+    static eng::Dict _pack_equip_item(const eng::Dict& stats, int64_t count);
+    static eng::Dict _unwrap_equip_stats(const eng::Var& packed);
+    static int64_t _equip_item_count(const eng::Var& packed, int64_t fallback);
+
+    // ==== experience (npc_level.cpp) ==========================================================================================
+    /// Adds experience and levels up as often as it allows; ignored when dead or at the cap.
+    void gain_exp(int64_t amount) override;
+    /// One level's growth: the growth table, then hit points and mana up by one level's share.
+    void _apply_level_growth();
+    int64_t get_level() const { return level; }
+    int64_t get_exp() const { return _exp; }
+    int64_t get_exp_to_next() const;
+    eng::Dict get_growth_per_level() const;
+    int64_t get_kill_exp_value() const;
+    /// Shares the kill experience among the threat list by score.
+    void _distribute_kill_exp();
+
     // ==== death (npc_death.cpp) ==========================================================================================
     /// Silent removal: refused while `no_despawn` is set or when dead.
     virtual void despawn();
+    /// Whether the player or one of its pets is on the threat table.
+    bool _killed_by_player_or_pet() const;
+    void _notify_quest_kill();
+    /// Empties slots and backpack into drops by chance, with the world-boss and demon-lord guarantees.
+    virtual void _drop_all_items();
+    /// Delivers one item: into the god-hand beneficiary's backpack, else on the ground nearby.
+    void _spawn_pickup(const std::string& type, const eng::Dict& stats, int64_t count, int64_t idx);
+
+    // ==== citizens (npc_type_config.cpp) ===================================================================================
+    static constexpr std::string_view CITIZEN_TYPE_PREFIX = "citizen_";
+    static constexpr const char* CITIZEN_DEFAULT_NAME = "城民";
+    /// Makes the body a town citizen from its record (uid, profession, is_guard, name):
+    /// type id "citizen_" + uid, unique, human, no drops, no despawn, no patrol, worth no
+    /// kill experience of its own. Call after `apply_type_config`, before it enters the scene.
+    void configure_as_citizen(const eng::Dict& cfg);
 
     // ==== the combat-unit role ===========================================================================================
     bool is_dead() const override { return _state == S::DEAD; }
@@ -480,6 +694,8 @@ public:
 protected:
     void _ready() override;
     void _physics_process(double delta) override;
+    /// A primary twin takes its partner along when it leaves.
+    void _exit_tree() override;
 
     // The start-up steps that body kinds replace, in the order they run.
     virtual void _build_model();

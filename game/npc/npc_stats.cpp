@@ -2,15 +2,11 @@
 // its sources times the running buffs; the derived totals build on it.
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 #include "game/codex/codex_state.h"
 #include "game/combat/combat_rules.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_effects.h"
-#include "game/items/item_db.h"
-#include "game/items/set_db.h"
 #include "game/npc/npc.h"
 
 namespace game {
@@ -69,27 +65,5 @@ double Npc::_total_max_mana() const {
 
 double Npc::_total_mana_regen() const { return std::max(0.0, mana_regen + _total_stat("mana_regen")); }
 double Npc::_total_hp_regen() const { return std::max(0.0, hp_regen + _total_stat("hp_regen")); }
-
-void Npc::_refresh_set_bonus() {
-    // Every set the body wears pieces of: the bonus stats of its tiers from 2 up to the
-    // active one, added together.
-    std::vector<std::string> worn;
-    for (const eng::Dict* slot : {&_equip_right_stats, &_equip_left_stats, &_equip_hat_stats, &_equip_boots_stats,
-                                  &_equip_armor_stats, &_equip_accessory_stats}) {
-        const std::string type = eng::text(*slot, "type");
-        if (!type.empty()) worn.push_back(type);
-    }
-    eng::Dict cache;
-    std::vector<std::string> seen;
-    for (const std::string& type : worn) {
-        const std::string set_id = item_db::get_equip_set_id(type);
-        if (set_id.empty() || std::find(seen.begin(), seen.end(), set_id) != seen.end()) continue;
-        seen.push_back(set_id);
-        const int64_t tier = set_db::get_set_active_bonus(set_id, set_db::count_worn_pieces(set_id, worn));
-        for (const auto& [key, value] : set_db::get_set_bonus_stats_upto(set_id, tier))
-            cache.set(key, eng::num(cache, key, 0.0) + value.as_real());
-    }
-    _set_bonus_stats_cache = cache;
-}
 
 }  // namespace game

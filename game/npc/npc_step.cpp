@@ -151,7 +151,7 @@ void Npc::_physics_process(double delta) {
 
     // 21. Measures to the target, or to a building target.
     eng::Node* target = _target.get();
-    eng::Node* build_target = target ? nullptr : _current_build_target();
+    eng::Node* build_target = target ? nullptr : _build_target.get();
     glm::vec3 to_target(0.0f);
     double dist = INF, reach = INF;
     if (target) {

@@ -164,4 +164,25 @@ void Npc::_refresh_growth() {
     _growth_stats = level_system::growth_for_levels("npc", 1, int(std::clamp<int64_t>(level, 1, 100000)), growth_override);
 }
 
+// ---- citizens -------------------------------------------------------------------------------------
+
+void Npc::configure_as_citizen(const eng::Dict& cfg) {
+    citizen_uid = eng::text(cfg, "uid");
+    _self_type_id = std::string(CITIZEN_TYPE_PREFIX) + citizen_uid;
+    citizen_profession = eng::text(cfg, "profession");
+    _is_guard = eng::flag(cfg, "is_guard");
+    npc_name = eng::text(cfg, "name", CITIZEN_DEFAULT_NAME);
+    // A member of the town: one of a kind, on the player's side, keeping its gear when it
+    // falls, never silently removed, standing still until told to follow.
+    _is_citizen = true;
+    _is_unique = true;
+    _race = "human";
+    is_aggressive = true;
+    no_equip_drop = true;
+    no_despawn = true;
+    patrol_enabled = false;
+    patrol_radius = 0.0;
+    kill_exp_value = 0.0;
+}
+
 }  // namespace game

@@ -31,6 +31,7 @@
 #include "engine/physics/character_body_3d.h"
 #include "engine/ui/types.h"
 #include "game/base/combat_unit.h"
+#include "game/base/notice_target.h"
 #include "game/base/player_record_source.h"
 #include "game/items/item_collector.h"
 
@@ -55,7 +56,11 @@ namespace game {
 class StorePlugin;
 class TapTapSDK;
 
-class Player : public eng::CharacterBody3D, public CombatUnit, public PlayerRecordSource, public ItemCollector {
+class Player : public eng::CharacterBody3D,
+               public CombatUnit,
+               public PlayerRecordSource,
+               public ItemCollector,
+               public NoticeTarget {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
     static constexpr const char* SCENE_PATH = "scenes/Player";
@@ -490,12 +495,12 @@ public:
     void _update_hp_label() override;
     void _update_stun_label() override;
     void _show_toast(const std::string& msg);
-    void show_notice(const std::string& msg, std::string_view kind = "info");
+    void show_notice(const std::string& msg, std::string_view kind = "info") override;
     void _log_message(std::string_view kind, const std::string& text);
 
     // ==== level, experience and growth ===================================================================
     void _refresh_growth();
-    void gain_exp(int64_t amount);
+    void gain_exp(int64_t amount) override;
     void _apply_level_growth();
     void _play_level_up_effect();
     std::string _growth_summary() const;

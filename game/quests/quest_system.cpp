@@ -232,22 +232,6 @@ State state_of(std::string_view quest_id) {
 
 void reset_to_none(std::string_view quest_id) { g_states.erase(std::string(quest_id)); }
 
-eng::Array notify_reach_level(int64_t level) {
-    eng::Array changed;
-    if (!any_active()) return changed;
-    for (const auto& [id, def] : load_defs()) {
-        if (!def.is_dict() || state_of(id.as_text()) != State::ACTIVE) continue;
-        const eng::Dict objective = eng::dict_of(def.as_dict(), "objective");
-        if (eng::text(objective, "kind") != "reach_level") continue;
-        if (level < std::max<int64_t>(1, eng::whole(objective, "level", 1))) continue;
-        eng::Dict entry = g_states.get(id).as_dict();
-        entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
-        entry.set("state", int(State::READY));
-        changed.push_back(id);
-    }
-    return changed;
-}
-
 namespace {
 
 // Every definition, the registered ones first; a registered id hides the file's.
@@ -257,6 +241,23 @@ void each_def(F&& fn) {
         if (def.is_dict()) fn(id.as_text(), def.as_dict());
     for (const auto& [id, def] : load_defs())
         if (def.is_dict() && !g_registered.has(id)) fn(id.as_text(), def.as_dict());
+}
+
+// Every active quest of the objective kind that `reached` accepts becomes ready.
+template <class Reached>
+eng::Array make_ready(std::string_view kind, Reached&& reached) {
+    eng::Array changed;
+    if (!any_active()) return changed;
+    each_def([&](const std::string& id, const eng::Dict& def) {
+        if (state_of(id) != State::ACTIVE) return;
+        const eng::Dict objective = eng::dict_of(def, "objective");
+        if (eng::text(objective, "kind") != kind || !reached(objective)) return;
+        eng::Dict entry = g_states.get(id).as_dict();
+        entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
+        entry.set("state", int(State::READY));
+        changed.push_back(id);
+    });
+    return changed;
 }
 
 }  // namespace
@@ -272,55 +273,30 @@ bool accept(std::string_view quest_id) {
     return true;
 }
 
-eng::Array notify_npc_reach_level(std::string_view npc_type, int64_t level) {
-    eng::Array changed;
-    each_def([&](const std::string& id, const eng::Dict& def) {
-        if (state_of(id) != State::ACTIVE) return;
-        const eng::Dict objective = eng::dict_of(def, "objective");
-        if (eng::text(objective, "kind") != "npc_reach_level" || eng::text(objective, "npc") != npc_type) return;
-        if (level < std::max<int64_t>(1, eng::whole(objective, "level", 1))) return;
-        eng::Dict entry = g_states.get(id).as_dict();
-        entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
-        entry.set("state", int(State::READY));
-        changed.push_back(id);
+eng::Array notify_reach_level(int64_t level) {
+    return make_ready("reach_level", [level](const eng::Dict& objective) {
+        return level >= std::max<int64_t>(1, eng::whole(objective, "level", 1));
     });
-    return changed;
 }
 
-namespace {
-
-// Every active quest whose objective passes `matches` becomes ready with full progress.
-eng::Array make_ready_where(const std::function<bool(const eng::Dict&)>& matches) {
-    eng::Array changed;
-    each_def([&](const std::string& id, const eng::Dict& def) {
-        if (state_of(id) != State::ACTIVE) return;
-        const eng::Dict objective = eng::dict_of(def, "objective");
-        if (!matches(objective)) return;
-        eng::Dict entry = g_states.get(id).as_dict();
-        entry.set("progress", std::max<int64_t>(1, eng::whole(objective, "count", 1)));
-        entry.set("state", int(State::READY));
-        changed.push_back(id);
+eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level) {
+    if (type_id.empty()) return eng::Array();
+    return make_ready("npc_reach_level", [type_id, level](const eng::Dict& objective) {
+        return eng::text(objective, "npc") == type_id && level >= std::max<int64_t>(1, eng::whole(objective, "level", 1));
     });
-    return changed;
 }
-
-}  // namespace
 
 eng::Array notify_dungeon_floor(int64_t floor) {
-    return make_ready_where([floor](const eng::Dict& objective) {
-        return eng::text(objective, "kind") == "dungeon_floor" &&
-               std::max<int64_t>(1, eng::whole(objective, "level", 1)) <= floor;
+    return make_ready("dungeon_floor", [floor](const eng::Dict& objective) {
+        return std::max<int64_t>(1, eng::whole(objective, "level", 1)) <= floor;
     });
 }
 
 eng::Array notify_dungeon_clear_scene(std::string_view scene_id) {
-    if (scene_id.empty()) return {};
-    return make_ready_where([scene_id](const eng::Dict& objective) {
-        return eng::text(objective, "kind") == "dungeon_clear" && eng::text(objective, "target") == scene_id;
-    });
+    if (scene_id.empty()) return eng::Array();
+    return make_ready("dungeon_clear",
+                      [scene_id](const eng::Dict& objective) { return eng::text(objective, "target") == scene_id; });
 }
-
-eng::Dict def_of(std::string_view quest_id) { return file_def(quest_id).value_or(eng::Dict()); }
 
 void reset_one(std::string_view quest_id) {
     if (quest_id.empty()) return;

@@ -60,16 +60,15 @@ eng::Array notify_reach_level(int64_t level);
 /// that is not done.
 bool accept(std::string_view quest_id);
 /// A character of the type reached `level`: every active quest whose objective is
-/// "npc_reach_level" for that type at that level or below becomes ready. The ids changed.
-eng::Array notify_npc_reach_level(std::string_view npc_type, int64_t level);
+/// "npc_reach_level" for that type (`npc`) at that level or below becomes ready to hand
+/// in. The ids changed; an empty type id changes nothing.
+eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level);
 /// Every active quest of kind `dungeon_floor` whose `level` (at least 1) is at most the
 /// cleared floor becomes ready with full progress; returns the ids changed.
 eng::Array notify_dungeon_floor(int64_t floor);
 /// Every active quest of kind `dungeon_clear` whose `target` is the scene id becomes ready
 /// with full progress, in defined order; an empty id changes nothing.
 eng::Array notify_dungeon_clear_scene(std::string_view scene_id);
-/// The quest's definition (file or registered); empty when there is none.
-eng::Dict def_of(std::string_view quest_id);
 /// Forgets the quest's state and accepts it again: active, no progress.
 /// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.
 void reset_one(std::string_view quest_id);

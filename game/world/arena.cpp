@@ -33,6 +33,9 @@ Arena::Arena(const eng::Dict& exports) : eng::Node3D("Arena"), seed(eng::whole(e
         spec.level = std::max<int64_t>(1, eng::whole(d, "level", 1));
         spec.position = vector_of(d.get("position"));
         spec.race = d.get("race").is_text() ? d.get("race").as_text() : std::string();
+        for (const eng::Var& id : eng::array_of(d, "skills"))
+            if (id.is_text() && !id.text_ref().empty()) spec.skills.push_back(id);
+        spec.citizen = eng::dict_of(d, "citizen");
         if (!spec.type.empty()) units.push_back(spec);
     }
 }
@@ -65,6 +68,12 @@ void Arena::spawn(const UnitSpec& spec) {
     std::unique_ptr<Npc> npc(body);
     npc->level_range[0] = npc->level_range[1] = spec.level;
     npc->apply_type_config(spec.type);
+    if (!spec.skills.empty()) {
+        npc->birth_skills = spec.skills;
+        npc->random_skills = eng::Array();
+        npc->random_skill_max = 0;
+    }
+    if (!spec.citizen.empty()) npc->configure_as_citizen(spec.citizen);
     if (!spec.race.empty()) npc->_race = spec.race;
     Npc* placed = add_child(std::move(npc));
     placed->set_global_position(spec.position);

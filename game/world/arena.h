@@ -28,16 +28,20 @@ public:
     /// Effect objects join this group; the arena counts what joins it.
     static constexpr const char* EFFECT_GROUP = "skill_effect";
 
-    /// One unit to set down: its type and level, where, and a race that overrides the
-    /// type's (the arena's way of making two sides out of one table).
+    /// One unit to set down: its type and level, where, a race that overrides the type's
+    /// (the arena's way of making two sides out of one table), skills that replace the
+    /// type's birth and random skills, and a citizen record that makes it a townsman.
     struct UnitSpec {
         std::string type;
         int64_t level = 1;
         glm::vec3 position{0.0f};
         std::string race;
+        eng::Array skills;
+        eng::Dict citizen;
     };
 
-    /// Exports: `units`, a list of {type, level, position [x, y, z], race (optional)};
+    /// Exports: `units`, a list of {type, level, position [x, y, z], race, skills [ids],
+    /// citizen {uid, is_guard, name}} (the last three optional);
     /// `seed`, which seeds the game-wide generator before the units are made (none or a
     /// negative one leaves it as the run set it).
     explicit Arena(const eng::Dict& exports = eng::Dict());

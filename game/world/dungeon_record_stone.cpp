@@ -52,12 +52,14 @@ void DungeonRecordStone::_physics_process(double) {
         _armed = false;
         return;
     }
+    // Positions are single floats: a player set down at 2.2 m reads a hair beyond it.
+    constexpr double SLACK = 1e-5;
     const double d = flat_distance();
     if (!_armed) {
-        if (d > LEAVE_RADIUS) _armed = true;
+        if (d > LEAVE_RADIUS + SLACK) _armed = true;
         return;
     }
-    if (d > TOUCH_RADIUS) return;
+    if (d > TOUCH_RADIUS + SLACK) return;
     _armed = false;
     scene_bodies::show_quest_topic(p, nullptr, std::string(GIVER_ID), std::string(QUEST_ID), std::string(topic_key()));
 }

@@ -77,6 +77,9 @@ TEST_F(NpcBodies, EveryTypeStandsOnItsFeetWithItsLabelsAndItsAnimations) {
         EXPECT_GT(label_y(npc->_hp_label), label_y(npc->_name_label));
         EXPECT_GT(label_y(npc->_shield_label), label_y(npc->_hp_label));
         EXPECT_NEAR(label_y(npc->_bubble_label) - label_y(npc->_stun_label), 0.3f, 1e-5);
+        // Gear may hang below the feet (a bow in a blob's hand); the body's own model may not.
+        npc->clear_all_equipment();
+        step();
         EXPECT_GE(eng::model_bounds(npc).position.y, -0.25f) << "the model does not sink below the feet";
         EXPECT_GT(npc->_total_mana_regen(), 0.0) << "every character regains mana";
         EXPECT_GT(npc->_total_max_mana(), 0.0);

@@ -25,6 +25,7 @@ protected:
         npc->max_hp = 1000.0;
         npc->_base_stats = base;
         npc->bubble_hit = eng::Array();
+        npc->random_items = eng::Array();
         Npc* placed = scene->add_child(std::move(npc));
         placed->set_global_position({x, 0, z});
         placed->set_hp(1000.0);

@@ -506,13 +506,15 @@ TEST_F(NpcTypeTable, WorldBossesAndDemonLordsAreMadeFromTheBosses) {
         casters += fireball;
         fighters += slash;
         const eng::Array set = eng::array_of(wb, "birth_items");
-        if (!set.empty()) {
+        if (set.empty()) broken.push_back(wb_id + ": is born in no set");
+        {
             const bool mage_set = std::any_of(set.begin(), set.end(), [](const eng::Var& piece) {
                 return item_type(piece).starts_with("cape_") || item_type(piece).starts_with("mage_");
             });
             if (mage_set != fireball) broken.push_back(wb_id + ": its birth skill does not suit its set " + shown(set));
         }
         const eng::Array wb_items = eng::array_of(wb, "random_items");
+        if (wb_items.size() < 50) broken.push_back(wb_id + ": random_items has fewer than 50 entries");
         for (std::string_view item : WORLD_BOSS_NAMED_ITEMS)
             if (!holds(wb_items, item)) broken.push_back(wb_id + ": random_items lacks " + std::string(item));
         for (std::string_view book : DEMON_LORD_BOOKS)

@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "engine/app/headless_loop.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -34,6 +35,8 @@ ArenaRun run_arena(uint64_t seed) {
     eng::log::Capture log;
     ArenaRun run;
     {
+        // The clock of a fast run: a building remembers its last hit by the wall clock.
+        eng::FastClock fast_clock;
         eng::SceneTree tree;
         game::game_setup::install(tree);
         EXPECT_TRUE(tree.change_scene_to_file(game::Arena::SCENE_PATH));
@@ -47,6 +50,7 @@ ArenaRun run_arena(uint64_t seed) {
         for (game::Npc* npc : arena->living_units()) units.emplace_back(npc);
         for (int i = 0; i < STEPS; ++i) {
             tree.step(eng::SceneTree::PHYSICS_DELTA);
+            fast_clock.next_frame();
             for (const auto& ref : units) {
                 game::Npc* npc = ref.get();
                 if (!npc) {
@@ -75,10 +79,13 @@ ArenaRun run_arena(uint64_t seed) {
 
 TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     const ArenaRun run = run_arena(1);
-    EXPECT_EQ(run.tally.units, 12);
+    EXPECT_EQ(run.tally.units, 17);
     EXPECT_GT(run.tally.chased, 0);
     EXPECT_GT(run.tally.attacked, 0);
     EXPECT_GT(run.tally.hits, 0);
+    EXPECT_GT(run.tally.kited, 0) << "the casters keep their distance while they recharge";
+    EXPECT_GT(run.tally.stealthed, 0) << "the sneak hides";
+    EXPECT_GT(run.tally.drops, 0) << "the fallen leave something";
     EXPECT_GE(run.tally.deaths, 1) << "a death happens";
     EXPECT_EQ(run.tally.alive + run.tally.deaths, run.tally.units);
     EXPECT_LT(run.widest, 30.0f) << "nobody leaves the walls";
@@ -92,7 +99,7 @@ TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     const std::regex form(
         R"(\[Arena\] t=\d+s units=\d+ alive=\d+ chased=\d+ attacked=\d+ kited=\d+ stealthed=\d+ hits=\d+ deaths=\d+ drops=\d+ effects=\d+)");
     for (const std::string& line : run.lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
-    EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=12 ")) << run.lines[0];
+    EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=17 ")) << run.lines[0];
 
     const ArenaRun again = run_arena(1);
     EXPECT_EQ(again.lines, run.lines) << "one seed, one fight";

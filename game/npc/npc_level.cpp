@@ -1,0 +1,89 @@
+// A character's levels: experience and levelling with each level's growth, the kill
+// experience the body is worth and how it is shared among those who fought it, and what
+// the apprentice knight and citizens report of their levels.
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/base/game_state.h"
+#include "game/citizens/citizen_team.h"
+#include "game/combat/level_system.h"
+#include "game/effects/level_up_effect.h"
+#include "engine/core/node_registry.h"
+#include "game/npc/npc.h"
+#include "game/quests/quest_system.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view APPRENTICE_KNIGHT = "apprentice_knight";
+/// The level-up effect's height over a plain body of scale 1.
+constexpr double LEVEL_UP_HEIGHT = 1.9;
+
+}  // namespace
+
+int64_t Npc::get_exp_to_next() const { return level_system::exp_to_next(int(std::clamp<int64_t>(level, 1, 100000))); }
+
+eng::Dict Npc::get_growth_per_level() const { return level_system::growth_for("npc", growth_override); }
+
+int64_t Npc::get_kill_exp_value() const {
+    eng::Dict cfg;
+    if (kill_exp_value >= 0.0) cfg.set("kill_exp", kill_exp_value);
+    return level_system::kill_exp(int(std::clamp<int64_t>(level, 1, 100000)), cfg);
+}
+
+void Npc::_apply_level_growth() {
+    _refresh_growth();
+    const eng::Dict step = get_growth_per_level();
+    _hp = std::min(_hp + eng::num(step, "hp", 0.0), _total_max_hp());
+    _mana = std::min(_mana + eng::num(step, "mana", 0.0), _total_max_mana());
+    _update_hp_label();
+}
+
+void Npc::gain_exp(int64_t amount) {
+    const int64_t cap = level_system::max_level();
+    if (amount <= 0 || is_dead() || level >= cap) return;
+
+    _exp += amount;
+    int gained = 0;
+    while (level < cap) {
+        const int64_t need = level_system::exp_to_next(int(level));
+        if (need <= 0 || _exp < need) break;
+        _exp -= need;
+        ++level;
+        ++gained;
+        _apply_level_growth();
+    }
+    if (level >= cap) _exp = 0;
+
+    if (gained > 0) {
+        _update_name_text();
+        level_up_effect::spawn_level_up_effect(eng::NodeRef<eng::Node3D>(this), int(level),
+                                               LEVEL_UP_HEIGHT * scale_multiplier);
+    }
+    if (_self_type_id == APPRENTICE_KNIGHT) {
+        if (gained > 0) game_state::set_unique_state(_self_type_id, save_unit_state());
+        // Every gain, so a quest accepted at this level is seen through as well.
+        quest_system::notify_npc_reach_level(_self_type_id, level);
+    }
+    if (_is_citizen && !citizen_uid.empty()) {
+        eng::Dict record = citizen_team::citizen_by_uid(tree(), citizen_uid);
+        if (!record.empty()) {
+            record.set("level", level);
+            record.set("exp", _exp);
+        }
+    }
+}
+
+void Npc::_distribute_kill_exp() {
+    const eng::Array participants = get_threat_list();
+    if (participants.empty()) return;
+    for (const eng::Var& share : level_system::split_exp(participants, get_kill_exp_value())) {
+        const eng::Dict d = share.as_dict();
+        eng::Node* node = eng::node_from_id(eng::NodeId(eng::whole(d, "node", 0)));
+        if (CombatUnit* unit = combat_unit_of(node)) unit->gain_exp(eng::whole(d, "exp", 0));
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+#pragma once
+// What a dying boss tells the timed world events: the world-boss scheduler (the shared
+// node `WorldBoss`) and the demon-lord scheduler (`DemonLord`) both take a defeat. The
+// scheduler nodes implement the role; a body finds them under the tree's root by name
+// and tells nobody when they are absent.
+
+#include <string_view>
+
+namespace eng {
+class SceneTree;
+}
+
+namespace game {
+
+class BossScheduler {
+public:
+    virtual ~BossScheduler() = default;
+
+    /// The region's boss (empty: the only active one) was defeated; the demon lord's
+    /// scheduler has one boss and ignores the region.
+    virtual void mark_defeated(std::string_view region) = 0;
+};
+
+namespace world_events {
+
+constexpr std::string_view WORLD_BOSS_NODE = "WorldBoss";
+constexpr std::string_view DEMON_LORD_NODE = "DemonLord";
+/// The tag a spawned world boss carries with its region id.
+constexpr std::string_view REGION_META = "world_boss_region";
+
+/// The scheduler registered under the root by that name, or null.
+BossScheduler* find_scheduler(const eng::SceneTree* tree, std::string_view node_name);
+
+}  // namespace world_events
+
+}  // namespace game
