@@ -13,6 +13,8 @@ eng::ui::Label* build(eng::Node* root) {
     auto* label = layer->make_child<eng::ui::Label>("MonsterCount");
     label->set_anchor(eng::ui::SIDE_LEFT, 0.0f);
     label->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
+    label->set_offset(eng::ui::SIDE_LEFT, 0.0f);
+    label->set_offset(eng::ui::SIDE_RIGHT, 0.0f);
     label->set_offset(eng::ui::SIDE_TOP, 10.0f);
     label->set_offset(eng::ui::SIDE_BOTTOM, 40.0f);
     label->set_horizontal_alignment(eng::ui::HAlign::Center);
