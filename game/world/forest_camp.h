@@ -30,6 +30,7 @@
 #include "game/town/build_placer.h"
 #include "game/world/camera_occluder.h"
 #include "game/world/spawn_tables.h"
+#include "game/world/unique_revival.h"
 
 namespace eng {
 class Camera3D;
@@ -39,7 +40,7 @@ class StaticBody3D;
 
 namespace game {
 
-class ForestCamp : public eng::Node3D, public TouchHost {
+class ForestCamp : public eng::Node3D, public TouchHost, public UniqueReviver {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/forest_camp";
     static constexpr const char* PLAYER_SCENE = "scenes/Player";
@@ -126,6 +127,38 @@ public:
         {"NorthWasteCity", NORTH_WASTE_CITY_LORD_TYPE, NORTH_WASTE_CITY_LORD_POS},
         {"FrostCity", FROST_CITY_LORD_TYPE, FROST_CITY_LORD_POS},
     }};
+
+    // ---- unique characters and their revival -------------------------------------------------------
+    struct UniqueHome {
+        std::string_view type;
+        std::string_view scene;
+    };
+    /// Every unique character's home scene, in the order revival walks them.
+    static constexpr std::array<UniqueHome, 14> UNIQUE_NPC_DEFS = {{
+        {"hunter", "ForestCamp"},
+        {"training_mentor", "ForestCamp"},
+        {"apprentice_knight", "ForestCamp"},
+        {"pet_keeper", "GreenCity"},
+        {"auctioneer", "GreenCity"},
+        {"blacksmith", "GreenCity"},
+        {"green_city_lord", "GreenCity"},
+        {"west_gate_guard_aa", "GreenOutskirts"},
+        {"west_gate_guard_bb", "GreenOutskirts"},
+        {"maple_city_lord", "MapleCity"},
+        {"north_waste_city_lord", "NorthWasteCity"},
+        {"frost_city_lord", "FrostCity"},
+        {"ghost_gatekeeper", "GreenOutskirts"},
+        {"ghost_wizard", "MapleCity"},
+    }};
+    /// A copy of the table: type id -> home scene.
+    static eng::Dict unique_npc_defs();
+    /// Clears slain marks (every mark with `all_scope`, else those of this scene's residents)
+    /// and places the cleared ones who live here; the number of marks cleared.
+    int64_t revive_unique_npcs(bool all_scope) override;
+    /// A living character of the type stands in the tree.
+    bool _has_live_npc_of_type(std::string_view type_id) const;
+    /// Places the unique character as its scene's placement does (no slain test of its own).
+    void _spawn_unique(std::string_view type_id);
 
     // ---- the outskirts' dungeon entrance and time capsule ----------------------------------------
     static constexpr glm::vec3 DUNGEON_STAIRS_POS{49.0f, 0.0f, -42.0f};

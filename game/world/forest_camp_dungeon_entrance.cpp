@@ -82,11 +82,8 @@ void ForestCamp::_build_dungeon_entrance() {
         _build_dungeon_record_stone();
         return;
     }
-    eng::Node3D* keeper = _spawn_npc_at(DUNGEON_GATEKEEPER_TYPE, 199, 199, DUNGEON_GATEKEEPER_POS);
-    if (!keeper) return;
-    scene_bodies::set_model_yaw(keeper, PI + scene_bodies::model_y_offset(keeper));
-    scene_bodies::set_patrol_radius(keeper, DUNGEON_GATEKEEPER_PATROL_RADIUS);
-    _attach_quest_giver(keeper, DUNGEON_GATEKEEPER_TYPE);
+    // The revival places it the same way.
+    _spawn_unique(DUNGEON_GATEKEEPER_TYPE);
 }
 
 void ForestCamp::_build_dungeon_record_stone() {
