@@ -98,17 +98,15 @@ void Player::notify_quest_reach_level() {
 
 void Player::notify_quest_dungeon_clear(int64_t floor) {
     for (const eng::Var& id : quest_system::notify_dungeon_floor(floor)) {
-        const eng::Dict def = quest_system::quest_def(id.as_text());
-        const std::string name = eng::text(def, "name", id.as_text());
+        const std::string name = quest_system::quest_name(id.as_text());
         _show_toast(eng::format("任务达成：%s", name));
-        _log_message("quest", eng::format("任务达成：%s → 回去找%s领取奖励", name,
-                                          eng::text(def, "giver_name", eng::text(def, "giver", "hunter"))));
+        _log_message("quest", eng::format("任务达成：%s → 回去找%s领取奖励", name, quest_system::giver_name(id.as_text())));
     }
 }
 
 void Player::notify_quest_dungeon_clear_scene(const std::string& scene_id) {
     for (const eng::Var& id : quest_system::notify_dungeon_clear_scene(scene_id)) {
-        const std::string name = eng::text(quest_system::quest_def(id.as_text()), "name", id.as_text());
+        const std::string name = quest_system::quest_name(id.as_text());
         _show_toast(eng::format("任务达成：%s", name));
         _log_message("quest", eng::format("任务达成：%s → 在任务面板领取奖励", name));
     }

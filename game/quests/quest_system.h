@@ -61,7 +61,8 @@ eng::Array notify_reach_level(int64_t level);
 bool accept(std::string_view quest_id);
 /// A character of the type reached `level`: every active quest whose objective is
 /// "npc_reach_level" for that type (`npc`) at that level or below becomes ready to hand
-/// in. The ids changed; an empty type id changes nothing.
+/// in. The ids changed (the registered quests first, then the file's order); an empty type
+/// id changes nothing.
 eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level);
 /// Every active quest of kind `dungeon_floor` whose `level` (at least 1) is at most the
 /// cleared floor becomes ready with full progress; returns the ids changed.

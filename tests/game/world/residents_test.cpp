@@ -160,13 +160,17 @@ TEST_F(ResidentsTest, SlainResidentsStayAwayWithNoTriggerAndTheOthersStand) {
     for (const char* t : {"pet_keeper", "auctioneer", "blacksmith", "green_city_lord", "hunter"}) game_state::clear_slain(t);
 }
 
-TEST_F(ResidentsTest, AResidentKilledDuringAVisitIsNotReplaced) {
+TEST_F(ResidentsTest, AResidentKilledDuringAVisitIsNotReplacedAndIsAbsentNextTime) {
     start_bare("FrostCity");
     std::vector<Npc*> lords = of_type("frost_city_lord");
     ASSERT_EQ(lords.size(), 1u);
     lords[0]->take_damage(1e9);
     frames(60 * 25);  // past the 20 s of a refill tick: residents join no bucket
     for (Npc* n : of_type("frost_city_lord")) EXPECT_TRUE(n->is_dead()) << "no living replacement";
+    EXPECT_TRUE(game_state::is_slain("frost_city_lord")) << "a unique character's death marks it";
+    start_bare("FrostCity");
+    EXPECT_TRUE(of_type("frost_city_lord").empty());
+    game_state::clear_slain("frost_city_lord");
 }
 
 TEST_F(ResidentsTest, TheGateGuardsAreInNoBucketAndTheAnimalsFollowThem) {
@@ -206,10 +210,11 @@ TEST_F(ResidentsTest, TheKnightReportsTheLevelItHasAfterEnteringTheScene) {
     start_bare("ForestCamp");
     game_state::clear_unique_state("apprentice_knight");
     ASSERT_EQ(of_type("apprentice_knight").size(), 1u);
-    const int64_t level = of_type("apprentice_knight")[0]->level;
-    EXPECT_EQ(quest_system::state_of("knight_at_4"), quest_system::State::READY);
-    EXPECT_EQ(quest_system::state_of("knight_at_5"), level >= 5 ? quest_system::State::READY : quest_system::State::ACTIVE);
-    EXPECT_EQ(quest_system::state_of("knight_at_14"), level >= 14 ? quest_system::State::READY : quest_system::State::ACTIVE);
+    Npc* knight = of_type("apprentice_knight")[0];
+    EXPECT_EQ(knight->level, 14);
+    EXPECT_NEAR(glm::distance(knight->global_position(), glm::vec3(0, 0, 12)), 0.0f, 0.01f);
+    for (const char* id : {"knight_at_4", "knight_at_5", "knight_at_14"})
+        EXPECT_EQ(quest_system::state_of(id), quest_system::State::READY) << id << ": level 14 reported, not 4";
 }
 
 // ---- the tutorial ------------------------------------------------------------------------------
