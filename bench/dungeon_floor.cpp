@@ -9,6 +9,7 @@
 #include "game/base/game_state.h"
 #include "game/game_setup.h"
 #include "game/world/dungeon_floor.h"
+#include "game/world/jungle_practice.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ void open_repeatedly(benchmark::State& state, const char* path, int frames) {
         }
         for (int i = 0; i < frames; ++i) tree.step(eng::SceneTree::PHYSICS_DELTA);
     }
+    // What the last start built, so a figure without its monsters shows as such.
+    if (auto* floor = dynamic_cast<game::DungeonFloor*>(tree.current_scene())) state.counters["monsters"] = double(floor->_monsters.size());
+    if (auto* ground = dynamic_cast<game::JunglePractice*>(tree.current_scene())) state.counters["monsters"] = double(ground->_monsters.size());
 }
 
 void BM_StartDungeonFloor(benchmark::State& state) { open_repeatedly(state, "scenes/DungeonFloor", 1); }
