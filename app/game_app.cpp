@@ -10,6 +10,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/os.h"
 #include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
@@ -27,8 +28,7 @@ int run() {
     if (seed) eng::random::seed(*seed);
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
-    if (eng::cmdline::screenshot() && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
 
     eng::SceneTree tree;
     // Scene types, save sections and the shared nodes that live across scene changes.
@@ -36,7 +36,8 @@ int run() {
     // Headless runs keep the silent audio backend, which keeps the same state.
     if (!eng::cmdline::headless() && !eng::cmdline::screenshot()) eng::audio_server().open_device();
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : "") +
-                    (eng::cmdline::fast() ? " (fast)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
+                    (eng::cmdline::fast() ? " (fast)" : "") +
+                    (eng::cmdline::mobile() ? " (mobile)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
 
     if (auto scene = eng::cmdline::scene()) {
         if (!tree.change_scene_to_file(*scene)) {

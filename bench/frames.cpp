@@ -7,6 +7,8 @@
 //
 // The render demo runs with the software renderers' tier (/1: as the game runs on
 // llvmpipe) and without it (/0: the player chose "高清"); on a GPU both are the same.
+// It runs on desktop OpenGL 3.3 core (es:0) and on OpenGL ES 3.0 (es:1, what a phone
+// gives), so the two paths can be set side by side on one machine.
 //
 // Needs a display (Xvfb is enough): xvfb-run -a build/release/bench/bench_frames
 
@@ -54,7 +56,7 @@ struct BenchUserDir {
 
 /// One window with its context and the two renderers, as the windowed loop has them.
 struct Window {
-    Window() {
+    explicit Window(eng::GlApi api = eng::GlApi::Desktop) {
         eng::WindowOptions wo;
         wo.title = "bench";
         wo.width = SIZE.x;
@@ -62,6 +64,7 @@ struct Window {
         wo.visible = false;
         wo.resizable = false;
         wo.vsync = false;
+        wo.api = api;
         ctx = eng::RenderContext::create(wo, &error);
         if (ctx) {
             renderer = std::make_unique<eng::TreeRenderer>();
@@ -116,12 +119,13 @@ BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Measu
 
 void BM_RenderDemoFrame(benchmark::State& state) {
     const bool tier = state.range(0) != 0;
+    const eng::GlApi api = state.range(1) != 0 ? eng::GlApi::Es : eng::GlApi::Desktop;
     eng::log::Capture quiet;
     BenchUserDir user;
     game::settings::reset();
     game::settings::set_quality(tier ? game::settings::DEFAULT_QUALITY : game::settings::QUALITY_HIGH);
     eng::random::seed(1);
-    Window window;
+    Window window(api);
     if (!window.ok()) {
         state.SkipWithError(("no window: " + window.error).c_str());
         return;
@@ -138,6 +142,6 @@ void BM_RenderDemoFrame(benchmark::State& state) {
                                               tree.service<eng::RenderService>().limits.max_render_scale);
     game::settings::reset();
 }
-BENCHMARK(BM_RenderDemoFrame)->ArgName("tier")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_RenderDemoFrame)->ArgNames({"tier", "es"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

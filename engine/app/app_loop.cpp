@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/os.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
@@ -50,6 +51,13 @@ AppLoopOptions app_loop_options_from_command_line() {
     }
     o.fast = cmdline::fast();
     if (cmdline::max_fps() >= 0) o.max_fps = cmdline::max_fps();
+    if (cmdline::gles()) o.api = GlApi::Es;
+    // A phone held sideways: the landscape screen the game's layouts are made for, fixed.
+    if (os::is_mobile()) {
+        o.width = 1280;
+        o.height = 720;
+        o.resizable = false;
+    }
     return o;
 }
 
@@ -60,6 +68,8 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     wo.height = options.height;
     wo.visible = !options.hidden && options.screenshot.empty();
     wo.vsync = options.screenshot.empty() && !options.fast;
+    wo.api = options.api;
+    wo.resizable = options.resizable;
     std::string why;
     auto ctx = RenderContext::create(wo, &why);
     if (!ctx) {
@@ -71,7 +81,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         log::error("[Render] 着色器编译失败: " + renderer.error());
         return 2;
     }
-    log::print("[Render] " + ctx->renderer_name());
+    log::print("[Render] " + ctx->renderer_name() + " · " + ctx->version_text());
     RenderService& svc = tree.service<RenderService>();
     svc.set_renderer_name(ctx->renderer_name());
     ui::UiRenderer ui_renderer;

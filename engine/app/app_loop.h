@@ -3,12 +3,14 @@
 // into input events for the tree, steps the tree, draws it, and can write a
 // screenshot after a number of frames (`--screenshot FILE --frames N`).
 
+#include <optional>
 #include <string>
 
 #include <glm/vec2.hpp>
 
 #include "engine/app/frame_pacer.h"
 #include "engine/core/scene_tree.h"
+#include "engine/render/gl_context.h"
 
 namespace eng {
 
@@ -16,6 +18,7 @@ struct AppLoopOptions {
     std::string title;  // the window title: the game sets its own
     int width = 1280;
     int height = 720;
+    bool resizable = true;  ///< false: a phone's fixed screen (`--mobile`)
     /// Write the picture of frame `frames` to this PNG and stop (empty: run until quit).
     std::string screenshot;
     /// Frames to run before the screenshot or before stopping (-1: no limit).
@@ -27,6 +30,8 @@ struct AppLoopOptions {
     /// The frame cap where the display sets none (`FramePacer`); 0: unpaced. Screenshot
     /// and fast runs are never paced.
     int max_fps = FramePacer::DEFAULT_FPS;
+    /// The GL the window's context speaks; none: the platform's (`preferred_gl_api`).
+    std::optional<GlApi> api;
 };
 
 /// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast,

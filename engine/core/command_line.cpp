@@ -1,6 +1,7 @@
 #include "engine/core/command_line.h"
 
 #include "engine/core/log.h"
+#include "engine/core/system_env.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,11 +25,6 @@ int count_value(std::string_view flag) {
         return -1;
     }
     return n;
-}
-
-bool env_set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
 }
 
 }  // namespace
@@ -71,9 +67,7 @@ std::optional<std::string> value(std::string_view flag) {
 
 bool headless() {
     if (has("--headless") || (fast() && !screenshot())) return true;
-    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) return false;
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return !(driver && std::string_view(driver) == "offscreen");
+    return !system_env::display_available();
 }
 
 bool fast() { return has("--fast"); }
@@ -97,11 +91,13 @@ int quit_after_frames() { return count_value("--quit-after-frames"); }
 std::optional<std::string> screenshot() { return value("--screenshot"); }
 int frames() { return count_value("--frames"); }
 int max_fps() { return count_value("--max-fps"); }
+bool gles() { return has("--gles"); }
+bool mobile() { return has("--mobile"); }
 
 std::vector<Option> engine_options() {
     return {{"--headless"}, {"--user-dir", Takes::Value}, {"--scene", Takes::Value},
             {"--quit-after-frames", Takes::Count}, {"--screenshot", Takes::Value}, {"--frames", Takes::Count},
-            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}, {"--max-fps", Takes::Count, 1000}};
+            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}, {"--max-fps", Takes::Count, 1000}, {"--gles"}, {"--mobile"}};
 }
 
 bool check(const std::vector<Option>& known, std::string* error) {

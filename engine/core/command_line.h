@@ -38,6 +38,10 @@ int quit_after_frames();
 std::optional<std::string> screenshot();
 /// --frames N; -1 when absent or not a whole number >= 0.
 int frames();
+/// --gles: the renderer on OpenGL ES 3.0, as on a phone, instead of desktop OpenGL 3.3 core.
+bool gles();
+/// --mobile: the game treats the machine as a phone (see `eng::os::is_mobile`).
+bool mobile();
 /// --max-fps N: the windowed loop's frame cap where the display sets none (0: unpaced,
 /// for benchmarks); -1 when absent or not a whole number >= 0.
 int max_fps();

@@ -1,14 +1,11 @@
 #include "engine/core/paths.h"
 
 #include "engine/core/files.h"
+#include "engine/core/system_env.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
-
-#include <pwd.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -27,12 +24,10 @@ bool is_dir(const fs::path& p) {
 }
 
 std::string find_data_root() {
-    if (const char* env = std::getenv("GAME_DATA_ROOT"); env && *env) return env;
+    if (auto chosen = system_env::data_root_override()) return *chosen;
 
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path dir = exe.parent_path();
+    if (const auto exe = system_env::executable_path()) {
+        fs::path dir = fs::path(*exe).parent_path();
         for (int level = 0; level <= 3 && !dir.empty(); ++level) {
             if (is_dir(dir / "data")) return dir.string();
             if (dir == dir.root_path()) break;
@@ -42,19 +37,6 @@ std::string find_data_root() {
     return GAME_SOURCE_ROOT;
 }
 
-std::string home_dir() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    // getpwuid is not thread-safe; the caller holds g_mutex.
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/tmp";
-}
-
-std::string default_user_dir() {
-    // The XDG rules ignore a relative XDG_DATA_HOME.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        return (fs::path(xdg) / GAME_ID).string();
-    return (fs::path(home_dir()) / ".local" / "share" / GAME_ID).string();
-}
 
 std::string data_root_locked() {
     if (!g_data_root) g_data_root = find_data_root();
@@ -62,7 +44,7 @@ std::string data_root_locked() {
 }
 
 std::string user_dir_locked() {
-    if (g_user_dir.empty()) g_user_dir = default_user_dir();
+    if (g_user_dir.empty()) g_user_dir = system_env::default_user_dir(GAME_ID);
     if (!g_user_dir_made) {
         std::error_code ec;
         fs::create_directories(g_user_dir, ec);

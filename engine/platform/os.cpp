@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
+#include "engine/core/command_line.h"
 #include "engine/core/log.h"
 
 namespace eng::os {
@@ -10,6 +13,7 @@ namespace {
 
 std::function<void(const std::string&)> open_url_hook;
 std::optional<bool> debug_build_override;
+std::optional<bool> mobile_override;
 
 #ifdef NDEBUG
 constexpr bool DEBUG_BUILD = false;
@@ -42,6 +46,27 @@ bool is_web_address(std::string_view url) {
 }  // namespace
 
 std::string name() { return built_for(); }
+
+bool is_mobile() {
+    if (mobile_override) return *mobile_override;
+#if defined(__ANDROID__)
+    return true;
+#else
+    return cmdline::mobile();
+#endif
+}
+
+void set_mobile_override(std::optional<bool> mobile) { mobile_override = mobile; }
+
+void use_offscreen_video_without_desktop() {
+#if !defined(__ANDROID__)
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
+}
 
 bool is_debug_build() { return debug_build_override.value_or(DEBUG_BUILD); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the game asks of the operating system and the build: the system's name,
-// whether this is a debug build, and opening a web page in the system's browser.
+// whether it is a phone, whether this is a debug build, and opening a web page in the
+// system's browser.
 
 #include <functional>
 #include <optional>
@@ -11,6 +12,18 @@ namespace eng::os {
 
 /// "Android", "Linux", "Windows", "macOS" or "Unknown": the system the build is for.
 std::string name();
+
+/// Whether the game treats the machine as a phone: on Android builds, or on a desktop run with
+/// `--mobile`. Everything that differs by platform asks this one question: the render quality
+/// levels and sun shadows, the in-memory save, the store plug-in's gate.
+bool is_mobile();
+/// Makes `is_mobile` answer `mobile` (tests); nullopt gives the build's and the command line's answer back.
+void set_mobile_override(std::optional<bool> mobile);
+
+/// Without a desktop session (no DISPLAY or WAYLAND_DISPLAY) windows go to SDL's offscreen
+/// video driver, which still gives a GL context on Mesa: a screenshot needs no screen.
+/// A driver chosen beforehand is kept.
+void use_offscreen_video_without_desktop();
 
 /// Whether this is a debug build: what the store plug-in and its ad network are told.
 bool is_debug_build();

@@ -15,7 +15,24 @@ bool g_sdl_video_up = false;
 RenderContext* g_test_context = nullptr;
 bool g_test_tried = false;
 std::string g_test_error;
+#if defined(__ANDROID__)
+GlApi g_preferred_api = GlApi::Es;
+#else
+GlApi g_preferred_api = GlApi::Desktop;
+#endif
 }  // namespace
+
+GlApi preferred_gl_api() { return g_preferred_api; }
+
+void set_preferred_gl_api(GlApi api) {
+#if defined(__ANDROID__)
+    (void)api;  // a phone has no desktop GL to choose
+#else
+    g_preferred_api = api;
+#endif
+}
+
+const char* gl_api_name(GlApi api) { return api == GlApi::Es ? "OpenGL ES 3.0" : "OpenGL 3.3 core"; }
 
 std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& options, std::string* error) {
     auto fail = [&](std::string why) -> std::unique_ptr<RenderContext> {
@@ -27,9 +44,11 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
         g_sdl_video_up = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    const GlApi api = options.api.value_or(preferred_gl_api());
+    const bool es = api == GlApi::Es;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
@@ -41,14 +60,16 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
     if (!window) return fail(std::string("SDL window: ") + SDL_GetError());
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
-        std::string why = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        std::string why = std::string(gl_api_name(api)) + " context: " + SDL_GetError();
         SDL_DestroyWindow(window);
         return fail(why);
     }
-    if (epoxy_gl_version() < 33) {
+    // A driver may hand out another flavour or an older version than asked: the run would
+    // then not be on the path it claims to test.
+    if (epoxy_is_desktop_gl() == es || epoxy_gl_version() < (es ? 30 : 33)) {
         SDL_GL_DeleteContext(gl);
         SDL_DestroyWindow(window);
-        return fail("OpenGL 3.3 is not available");
+        return fail(std::string(gl_api_name(api)) + " is not available");
     }
     const bool vsync = SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) == 0 && options.vsync;
 
@@ -58,6 +79,9 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
     ctx->gl_ = gl;
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     ctx->renderer_name_ = name ? name : "";
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ctx->version_text_ = version ? version : "";
+    ctx->api_ = api;
     g_current = ctx.get();
     g_generation = g_next_generation++;
     return ctx;

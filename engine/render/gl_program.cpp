@@ -28,10 +28,16 @@ GLuint compile_stage(GLenum stage, const std::string& source, std::string* error
 
 }  // namespace
 
-std::string glsl_header() {
-    if (!epoxy_is_desktop_gl()) return "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                       "precision highp sampler2DShadow;\n";
+std::string glsl_header(GlApi api) {
+    // ES fragment shaders have no default float precision; highp everywhere keeps the
+    // two flavours computing alike (every ES 3.0 device has highp in fragments).
+    if (api == GlApi::Es) return "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                 "precision highp sampler2D;\nprecision highp sampler2DShadow;\n";
     return "#version 330 core\n";
+}
+
+std::string shader_stage_text(GlApi api, const std::string& defines, const std::string& body) {
+    return glsl_header(api) + defines + "\n" + body;
 }
 
 GlProgram::~GlProgram() {
@@ -40,10 +46,11 @@ GlProgram::~GlProgram() {
 
 bool GlProgram::compile(const std::string& vertex, const std::string& fragment, const std::string& defines,
                         std::string* error) {
-    std::string head = glsl_header() + defines + "\n";
-    GLuint vs = compile_stage(GL_VERTEX_SHADER, head + vertex, error);
+    // The driver's flavour, not the one asked for: the text must suit what compiles it.
+    const GlApi api = epoxy_is_desktop_gl() ? GlApi::Desktop : GlApi::Es;
+    GLuint vs = compile_stage(GL_VERTEX_SHADER, shader_stage_text(api, defines, vertex), error);
     if (!vs) return false;
-    GLuint fs = compile_stage(GL_FRAGMENT_SHADER, head + fragment, error);
+    GLuint fs = compile_stage(GL_FRAGMENT_SHADER, shader_stage_text(api, defines, fragment), error);
     if (!fs) {
         glDeleteShader(vs);
         return false;
@@ -67,6 +74,12 @@ bool GlProgram::compile(const std::string& vertex, const std::string& fragment, 
     generation_ = RenderContext::generation();
     locations_.clear();
     return true;
+}
+
+bool GlProgram::compile(const ShaderSource& source, std::string* error) {
+    if (compile(source.vertex, source.fragment, source.defines, error)) return true;
+    if (error) *error = source.name + ": " + *error;
+    return false;
 }
 
 void GlProgram::use() const { glUseProgram(program_); }

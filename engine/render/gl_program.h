@@ -5,13 +5,24 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/render/gl_context.h"
+
 namespace eng {
+
+/// One program's sources, as written once for both GL flavours.
+struct ShaderSource {
+    std::string name;  ///< what a log or a failed check calls it, e.g. "standard (skinned)"
+    std::string vertex;
+    std::string fragment;
+    std::string defines;  ///< "#define" lines put after the header
+};
 
 class GlProgram {
 public:
@@ -23,6 +34,8 @@ public:
     /// Compiles and links; false with the compiler's log on failure.
     bool compile(const std::string& vertex, const std::string& fragment, const std::string& defines,
                  std::string* error);
+    /// Compiles `source`; a failure's log starts with its name.
+    bool compile(const ShaderSource& source, std::string* error);
     bool valid() const { return program_ != 0; }
     void use() const;
 
@@ -43,7 +56,9 @@ private:
     std::unordered_map<std::string, int> locations_;
 };
 
-/// The version header for the running GL flavour ("#version 330 core" or "#version 300 es" + precision).
-std::string glsl_header();
+/// The version header of a GL flavour: "#version 330 core", or "#version 300 es" with precision statements.
+std::string glsl_header(GlApi api);
+/// The whole text one stage hands the driver on `api`: header, defines, then the body.
+std::string shader_stage_text(GlApi api, const std::string& defines, const std::string& body);
 
 }  // namespace eng

@@ -76,6 +76,12 @@ const ShaderDefinition* find(const std::string& path) {
     return it == r.end() ? nullptr : &it->second;
 }
 
+std::vector<const ShaderDefinition*> all() {
+    std::vector<const ShaderDefinition*> out;
+    for (const auto& [path, def] : registry()) out.push_back(&def);
+    return out;
+}
+
 }  // namespace shader_registry
 
 }  // namespace eng

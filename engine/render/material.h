@@ -104,6 +104,8 @@ namespace shader_registry {
 /// Registers (or replaces) one of the game's shaders.
 void add(ShaderDefinition definition);
 const ShaderDefinition* find(const std::string& path);
+/// Every registered shader, by path.
+std::vector<const ShaderDefinition*> all();
 /// Every shader material also takes "alpha" (default 1), which multiplies its output alpha.
 constexpr const char* ALPHA_PARAM = "alpha";
 

@@ -544,20 +544,8 @@ struct Renderer::Impl {
         std::string key = def->path + (skinned ? "#skinned" : "");
         auto it = shader_programs.find(key);
         if (it != shader_programs.end()) return it->second.get();
-        std::string uniforms;
-        for (const auto& [name, value] : def->defaults) {
-            if (name == shader_registry::ALPHA_PARAM) continue;
-            const char* type = std::holds_alternative<float>(value)       ? "float"
-                               : std::holds_alternative<glm::vec2>(value) ? "vec2"
-                               : std::holds_alternative<glm::vec3>(value) ? "vec3"
-                                                                           : "vec4";
-            uniforms += std::string("uniform ") + type + " " + name + ";\n";
-        }
         auto program = std::make_unique<GlProgram>();
-        std::string fragment = std::string(shaders::FRAGMENT_COMMON) + shaders::SURFACE_STRUCT + uniforms +
-                               def->fragment + shaders::SHADER_MATERIAL_MAIN;
-        std::string defines = common_defines() + (skinned ? "#define SKINNED\n" : "");
-        if (!program->compile(shaders::MESH_VERTEX, fragment, defines, error)) program.reset();
+        if (!program->compile(shader_material_source(*def, skinned), error)) program.reset();
         GlProgram* raw = program.get();
         shader_programs[key] = std::move(program);
         return raw;
@@ -586,15 +574,11 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
         return;
     }
     impl_->generation = RenderContext::generation();
-    std::string defs = common_defines();
-    std::string fragment = std::string(shaders::FRAGMENT_COMMON) + shaders::STANDARD_FRAGMENT;
-    bool good = impl_->standard.compile(shaders::MESH_VERTEX, fragment, defs, &error_) &&
-                impl_->standard_skinned.compile(shaders::MESH_VERTEX, fragment, defs + "#define SKINNED\n", &error_) &&
-                impl_->depth.compile(shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT, defs, &error_) &&
-                impl_->depth_skinned.compile(shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT,
-                                             defs + "#define SKINNED\n", &error_) &&
-                impl_->composite.compile(shaders::FULLSCREEN_VERTEX, shaders::COMPOSITE_FRAGMENT, "", &error_) &&
-                impl_->blur.compile(shaders::FULLSCREEN_VERTEX, shaders::BLUR_FRAGMENT, "", &error_);
+    GlProgram* programs[] = {&impl_->standard, &impl_->standard_skinned, &impl_->depth,
+                             &impl_->depth_skinned, &impl_->composite, &impl_->blur};
+    const std::vector<ShaderSource> sources = builtin_shader_sources();
+    bool good = true;
+    for (size_t i = 0; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
     if (!good) return;
 
     glGenVertexArrays(1, &impl_->empty_vao);
@@ -874,6 +858,41 @@ void Renderer::Impl::composite_onto(const ViewBuffers& vb, uint32_t target, glm:
     counters.draw_calls++;
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
+}
+
+std::vector<ShaderSource> builtin_shader_sources() {
+    const std::string defs = common_defines();
+    const std::string skinned = defs + "#define SKINNED\n";
+    const std::string standard = std::string(shaders::FRAGMENT_COMMON) + shaders::STANDARD_FRAGMENT;
+    return {{"standard", shaders::MESH_VERTEX, standard, defs},
+            {"standard (skinned)", shaders::MESH_VERTEX, standard, skinned},
+            {"depth", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT, defs},
+            {"depth (skinned)", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT, skinned},
+            {"composite", shaders::FULLSCREEN_VERTEX, shaders::COMPOSITE_FRAGMENT, ""},
+            {"glow blur", shaders::FULLSCREEN_VERTEX, shaders::BLUR_FRAGMENT, ""}};
+}
+
+ShaderSource shader_material_source(const ShaderDefinition& def, bool skinned) {
+    std::string uniforms;
+    for (const auto& [name, value] : def.defaults) {
+        if (name == shader_registry::ALPHA_PARAM) continue;
+        const char* type = std::holds_alternative<float>(value)       ? "float"
+                           : std::holds_alternative<glm::vec2>(value) ? "vec2"
+                           : std::holds_alternative<glm::vec3>(value) ? "vec3"
+                                                                       : "vec4";
+        uniforms += std::string("uniform ") + type + " " + name + ";\n";
+    }
+    return {def.path + (skinned ? " (skinned)" : ""), shaders::MESH_VERTEX,
+            std::string(shaders::FRAGMENT_COMMON) + shaders::SURFACE_STRUCT + uniforms + def.fragment +
+                shaders::SHADER_MATERIAL_MAIN,
+            common_defines() + (skinned ? "#define SKINNED\n" : "")};
+}
+
+std::vector<ShaderSource> renderer_shader_sources() {
+    std::vector<ShaderSource> all = builtin_shader_sources();
+    for (const ShaderDefinition* def : shader_registry::all())
+        for (bool skinned : {false, true}) all.push_back(shader_material_source(*def, skinned));
+    return all;
 }
 
 std::vector<uint8_t> read_pixels(uint32_t fbo, glm::ivec2 size) {

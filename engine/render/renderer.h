@@ -7,9 +7,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "engine/render/gl_program.h"
+#include "engine/render/material.h"
 #include "engine/render/render_scene.h"
 
 namespace eng {
@@ -73,6 +76,13 @@ private:
     int last_cascades_ = 0;
     RenderLimits limits_;
 };
+
+/// The renderer's own programs, in the order it builds them.
+std::vector<ShaderSource> builtin_shader_sources();
+/// The program a shader material runs (its fragment function inside the shared lighting inputs).
+ShaderSource shader_material_source(const ShaderDefinition& definition, bool skinned);
+/// Every program the renderer can build: its own and one plain and one skinned per registered shader.
+std::vector<ShaderSource> renderer_shader_sources();
 
 /// Reads the pixels of framebuffer `fbo` (RGBA, top row first).
 std::vector<uint8_t> read_pixels(uint32_t fbo, glm::ivec2 size);

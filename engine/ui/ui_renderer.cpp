@@ -55,6 +55,8 @@ void upload(GLuint name, int w, int h, const uint8_t* px, bool linear) {
 
 }  // namespace
 
+ShaderSource ui_shader_source() { return {"ui", VERTEX, FRAGMENT, ""}; }
+
 struct UiRenderer::Impl {
     uint64_t generation = 0;
     bool built = false;
@@ -77,7 +79,7 @@ struct UiRenderer::Impl {
         atlas.clear();
         images.clear();
         program = std::make_unique<GlProgram>();
-        if (!program->compile(VERTEX, FRAGMENT, "", &error)) return false;
+        if (!program->compile(ui_shader_source(), &error)) return false;
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
         glGenBuffers(1, &ebo);

@@ -10,9 +10,13 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/render/gl_program.h"
 #include "engine/ui/draw_list.h"
 
 namespace eng::ui {
+
+/// The UI's one program: textured, vertex-coloured triangles in screen pixels.
+ShaderSource ui_shader_source();
 
 class UiRenderer {
 public:

@@ -1,5 +1,7 @@
 #include "game/base/cloud_buffer.h"
 
+#include "engine/platform/os.h"
+
 namespace game::cloud_buffer {
 
 namespace {
@@ -7,18 +9,10 @@ namespace {
 eng::Dict g_memory_save;
 eng::Dict g_memory_capsule;
 bool g_capsule_resolved = false;
-std::optional<bool> g_android_override;
 
 }  // namespace
 
-bool is_android() {
-    if (g_android_override) return *g_android_override;
-#ifdef __ANDROID__
-    return true;
-#else
-    return false;
-#endif
-}
+bool is_android() { return eng::os::is_mobile(); }
 
 bool has_memory_save() { return is_android() && !g_memory_save.empty(); }
 
@@ -36,13 +30,13 @@ bool capsule_resolved() { return g_capsule_resolved; }
 
 void set_capsule_resolved(bool resolved) { g_capsule_resolved = resolved; }
 
-void set_android_for_tests(std::optional<bool> android) { g_android_override = android; }
+void set_android_for_tests(std::optional<bool> android) { eng::os::set_mobile_override(android); }
 
 void reset() {
     g_memory_save = eng::Dict();
     g_memory_capsule = eng::Dict();
     g_capsule_resolved = false;
-    g_android_override.reset();
+    eng::os::set_mobile_override(std::nullopt);
 }
 
 }  // namespace game::cloud_buffer

@@ -9,7 +9,7 @@
 
 namespace game::cloud_buffer {
 
-/// Whether the game runs on Android (or a test acts as Android).
+/// Whether the game runs on a phone: `eng::os::is_mobile` (Android, or `--mobile`; a test may act as either).
 bool is_android();
 /// On Android, whether a non-empty save record is in memory; false elsewhere.
 bool has_memory_save();
@@ -27,7 +27,7 @@ void set_memory_capsule(const eng::Var& capsule);
 bool capsule_resolved();
 void set_capsule_resolved(bool resolved);
 
-/// Tests: act as Android (true), as a desktop (false), or as built (nullopt).
+/// Tests: act as a phone (true), as a desktop (false), or as built (nullopt); the one platform switch.
 void set_android_for_tests(std::optional<bool> android);
 /// Forgets the in-memory records, the capsule flag and the test switch.
 void reset();

@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/platform/os.h"
 #include "engine/render/light3d.h"
 #include "engine/render/render_world.h"
 #include "game/settings/settings.h"
@@ -13,7 +14,6 @@
 namespace game::quality_settings {
 
 namespace {
-std::optional<bool> g_mobile_override;
 
 bool contains_ignoring_case(std::string_view text, std::string_view word) {
     return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
@@ -22,16 +22,9 @@ bool contains_ignoring_case(std::string_view text, std::string_view word) {
 }
 }  // namespace
 
-bool is_mobile() {
-    if (g_mobile_override) return *g_mobile_override;
-#if defined(__ANDROID__)
-    return true;
-#else
-    return false;
-#endif
-}
+bool is_mobile() { return eng::os::is_mobile(); }
 
-void set_mobile_override(std::optional<bool> mobile) { g_mobile_override = mobile; }
+void set_mobile_override(std::optional<bool> mobile) { eng::os::set_mobile_override(mobile); }
 
 double scale_for(int level) {
     if (level == settings::QUALITY_POWER) return 0.75;

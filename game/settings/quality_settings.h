@@ -38,7 +38,7 @@ void apply_renderer_tier(eng::SceneTree& tree);
 /// window is open).
 void follow_renderer(eng::SceneTree& tree);
 
-/// Whether the game runs on a phone (Android builds); tests may pretend either way.
+/// Whether the game runs on a phone: `eng::os::is_mobile` (Android, or `--mobile`); tests may pretend either way.
 bool is_mobile();
 void set_mobile_override(std::optional<bool> mobile);
 

@@ -172,7 +172,8 @@ void FakeStorePlugin::answer_login(int code) {
 void FakeStorePlugin::answer_compliance(int code) { onAntiAddictionCallback.emit(code); }
 
 void install_store_plugin_from_command_line(eng::SceneTree& tree) {
-    if (!eng::cmdline::has("--fake-store-plugin")) return;
+    // A desktop acting as a phone has the phone's store plug-in: the fake one stands in for it.
+    if (!eng::cmdline::has("--fake-store-plugin") && !eng::cmdline::mobile()) return;
     std::string text = eng::cmdline::value("--fake-store-plugin").value_or("");
     std::string bad;
     auto script = parse_fake_store_script(text, &bad);

@@ -79,7 +79,8 @@ private:
 };
 
 /// Registers the fake plug-in under the root when the command line asks for it
-/// (`--fake-store-plugin[=SCRIPT]`); logs and ignores a script it cannot read.
+/// (`--fake-store-plugin[=SCRIPT]`, or `--mobile` alone: a phone has the plug-in); logs and ignores
+/// a script it cannot read.
 /// @note Call before the facade is registered: the facade looks the plug-in up when it starts.
 void install_store_plugin_from_command_line(eng::SceneTree& tree);
 

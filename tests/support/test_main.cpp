@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/gl_context.h"
+
 namespace {
 
 // Each test process gets a temporary folder of its own, so suites of several builds and checkouts
@@ -35,5 +37,9 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     use_own_temp_dir();
     ::testing::InitGoogleTest(&argc, argv);
+    // `--gles`: every context of the run is OpenGL ES 3.0, the phone's GL (the suite runs the
+    // programs that draw once on each).
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--gles") eng::set_preferred_gl_api(eng::GlApi::Es);
     return RUN_ALL_TESTS();
 }

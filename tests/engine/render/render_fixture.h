@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <epoxy/gl.h>
+
 #include "engine/core/scene_tree.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/gl_context.h"
@@ -41,8 +43,11 @@ protected:
     }
 
     void draw(eng::ViewportSettings settings = {}) {
+        while (glGetError() != GL_NO_ERROR) {}
         renderer_->draw_world(world_.get(), target_.framebuffer(), {W, H}, settings);
         pixels_ = eng::read_pixels(target_.framebuffer(), {W, H});
+        const GLenum err = glGetError();
+        EXPECT_EQ(err, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << err;
     }
 
     glm::ivec4 px(int x, int y) const {

@@ -64,6 +64,7 @@ TEST_F(LaunchOptionsTest, TheLaunchCheckKnowsEveryOptionAndWantsAUserFolder) {
           "--frames", "1", "--screenshot", dir + "/x.png", "--fake-store-plugin", "--user-dir", dir + "/new/user"},
          true, ""},
         {{"--script", "--fake-store-plugin=login:200", "--fast", "--seed", "7"}, true, ""},
+        {{"--gles", "--mobile", "--max-fps", "30"}, true, ""},
         {{"--user-dir", dir + "/a_file"}, false, "--user-dir "},
         {{"--user-dir", dir + "/a_file/below"}, false, "is not a folder and cannot be made one"},
         {{"--user-dir="}, false, "is not a folder"},

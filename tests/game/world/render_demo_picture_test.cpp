@@ -1,0 +1,78 @@
+// The render demo as the game draws it (`--scene scenes/RenderDemo --screenshot`), once on
+// desktop OpenGL and once on OpenGL ES (`--gles`): the two pictures must agree closely.
+// Drivers may round a little differently between the two, so the check is a per-pixel
+// difference under a small threshold, not equality.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/files.h"
+#include "engine/core/paths.h"
+#include "engine/render/texture.h"
+#include "support/run_command.h"
+
+namespace {
+
+using testing_support::CommandRun;
+
+// The arguments are our own: the executable's path, fixed options and a temporary file name.
+CommandRun run_game(const std::string& args) {
+    // Under the sanitizers the GL driver, unloaded at the game's exit, leaves leaks that name no
+    // library and so cannot be suppressed; the suite's own programs keep their context to exit.
+    const std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '"
+                                GAME_EXECUTABLE "' " + args;
+    return testing_support::run_command(command);
+}
+
+TEST(RenderDemoPicture, EsDrawsTheDemoAsDesktopGlDoes) {
+    const std::string dir = eng::paths::make_temp_dir("render_demo_picture_");
+    ASSERT_FALSE(dir.empty());
+    const std::string common = "--scene scenes/RenderDemo --frames 60 --seed 1 --user-dir '" + dir + "/user'";
+    const CommandRun desktop = run_game(common + " --screenshot '" + dir + "/demo-gl.png'");
+    if (WIFEXITED(desktop.status) && WEXITSTATUS(desktop.status) == 2)
+        GTEST_SKIP() << "no GL context for the game on this machine:\n" << desktop.output;
+    ASSERT_EQ(desktop.status, 0) << desktop.output;
+    const CommandRun es = run_game(common + " --gles --screenshot '" + dir + "/demo-es.png'");
+    ASSERT_EQ(es.status, 0) << es.output;
+    EXPECT_NE(es.output.find("OpenGL ES 3."), std::string::npos) << "the ES run names its GL:\n" << es.output;
+    EXPECT_EQ(desktop.output.find("OpenGL ES"), std::string::npos) << desktop.output;
+
+    auto a = eng::Texture::load(dir + "/demo-gl.png");
+    auto b = eng::Texture::load(dir + "/demo-es.png");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->width(), 1280);
+    ASSERT_EQ(a->height(), 720);
+    ASSERT_EQ(b->width(), a->width());
+    ASSERT_EQ(b->height(), a->height());
+    const std::vector<uint8_t>& pa = a->pixels();
+    const std::vector<uint8_t>& pb = b->pixels();
+    long total = 0;
+    int far_off = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const int d = std::abs(int(pa[i + c]) - int(pb[i + c]));
+            total += d;
+            worst = std::max(worst, d);
+        }
+        if (worst > 16) ++far_off;
+    }
+    const int pixels = int(pa.size() / 4);
+    const double mean = double(total) / double(pixels * 3);
+    // A missing pass, a wrong blend or a broken shader on one GL changes far more than this.
+    EXPECT_LT(mean, 0.5) << "mean difference per channel (0–255)";
+    EXPECT_LT(far_off, pixels / 500) << "pixels more than 16 apart in some channel: " << far_off << " of " << pixels;
+    std::printf("desktop GL against ES: mean difference %.4f per channel, %d of %d pixels more than 16 apart\n",
+                mean, far_off, pixels);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
