@@ -17,7 +17,7 @@
 #include "game/combat/passive_skills.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
-#include "game/effects/arrow.h"
+#include "game/effects/effect_registry.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -27,6 +27,7 @@
 #include "game/npc/monster_boss.h"
 #include "game/npc/monster_flying.h"
 #include "game/npc/steering.h"
+#include "game/npc/training_target.h"
 #include "game/npc/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
@@ -48,6 +49,7 @@
 #include "game/world/jungle_practice.h"
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
+#include "game/world/skill_showcase.h"
 #include "game/world/teleport_manager.h"
 
 namespace game::game_setup {
@@ -115,7 +117,6 @@ void register_scene_types() {
                                                                {"player_name", T::Text},
                                                                {"level", T::Whole},
                                                                {"character_id", T::Text}});
-    eng::scripts::register_class<Arrow>(Arrow::SCRIPT_PATH, {});
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH, {{"character_id", T::Text},
                                                                        {"right", T::Text},
                                                                        {"hat", T::Text}});
@@ -133,6 +134,19 @@ void register_scene_types() {
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH, chick_exports);
     eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH, {{"units", T::List}, {"seed", T::Whole}});
+    eng::scripts::register_class<TrainingTarget>(TrainingTarget::SCRIPT_PATH,
+                                                 {{"max_hp", T::Number}, {"target_scale", T::Number}});
+    // The effect objects, under the script paths skills name them by; they read no exports.
+    effect_registry::register_effect_scripts();
+    eng::scripts::register_class<SkillShowcase>(SkillShowcase::SCRIPT_PATH, {{"seed", T::Whole},
+                                                                             {"interval", T::Number},
+                                                                             {"first_volley", T::Number},
+                                                                             {"shooter_type", T::Text},
+                                                                             {"shooter_level", T::Whole},
+                                                                             {"target_type", T::Text},
+                                                                             {"target_level", T::Whole},
+                                                                             {"dummy_hp", T::Number},
+                                                                             {"columns", T::Whole}});
     eng::scripts::register_class<BuildingBody>(BuildingBody::SCRIPT_PATH,
                                                {{"hp", T::Number}, {"max_hp", T::Number}, {"defense", T::Number},
                                                 {"uid", T::Text}, {"build_type", T::Text}, {"display_name", T::Text}});

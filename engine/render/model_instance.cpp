@@ -137,7 +137,7 @@ std::unique_ptr<Node3D> instantiate_model_file(const std::string& path, std::str
     return model ? instantiate_model(*model) : nullptr;
 }
 
-Aabb model_bounds(const Node* model_root) {
+Aabb model_bounds(const Node* model_root, BoundsOf which) {
     Aabb box;
     bool first = true;
     if (!model_root) return box;
@@ -148,7 +148,10 @@ Aabb model_bounds(const Node* model_root) {
         auto [n, parent_xf] = stack.back();
         stack.pop_back();
         Transform3D xf = parent_xf;
-        if (auto* n3 = dynamic_cast<const Node3D*>(n)) xf = parent_xf * n3->transform();
+        if (auto* n3 = dynamic_cast<const Node3D*>(n)) {
+            if (which == BoundsOf::VisibleMeshes && !n3->is_visible()) continue;
+            xf = parent_xf * n3->transform();
+        }
         if (auto* mi = dynamic_cast<const MeshInstance3D*>(n); mi && mi->mesh && mi->mesh->surface_count() > 0) {
             Aabb b = mi->mesh->aabb().transformed(xf.to_mat4());
             box = first ? b : box.merged(b);

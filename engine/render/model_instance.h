@@ -32,8 +32,15 @@ void set_stand_ins_enabled(bool enabled);
 /// Forgets every cached model (tests).
 void clear_model_cache();
 
-/// The merged bounds of every mesh below `model_root`, in the root's own space (the root's transform excluded).
-Aabb model_bounds(const Node* model_root);
+/// Which meshes `model_bounds` merges.
+enum class BoundsOf {
+    AllMeshes,
+    /// Leaves out hidden meshes and everything under a hidden node (helper shapes a model
+    /// carries switched off).
+    VisibleMeshes,
+};
+/// The merged bounds of the meshes below `model_root`, in the root's own space (the root's transform excluded).
+Aabb model_bounds(const Node* model_root, BoundsOf which = BoundsOf::AllMeshes);
 /// The first node of the kind in a depth-first search that tests a node before its children.
 AnimationPlayer* find_animation_player(Node* node);
 Skeleton3D* find_skeleton(Node* node);

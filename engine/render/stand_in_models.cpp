@@ -726,6 +726,29 @@ void build_wall(ModelData& m, const std::string& p) {
         parts.add("Cap", prim(std::make_shared<BoxMesh>(glm::vec3(0.7f, 0.25f, 0.7f)), dark), {0, 2.87f, 0});
         return;
     }
+    if (has_any(p, {"corridor"})) {
+        // A cave corridor piece of the cave kit's size, 8 across, 4.4 up and 8.23 along, standing on its
+        // floor: a rocky floor with boulders between two broken walls of rock slabs.
+        MaterialPtr rock = mat({0.46f, 0.42f, 0.38f}, 1.0f), deep = mat({0.33f, 0.3f, 0.28f}, 1.0f);
+        const float w = 8.0f, h = 4.400535f, len = 8.234478f;
+        parts.add("Floor", prim(std::make_shared<BoxMesh>(glm::vec3(w, 0.5f, len)), deep), {0, 0.25f, 0});
+        for (int s : {-1, 1})
+            for (int i = 0; i < 4; ++i) {
+                float z = -len * 0.5f + len * (float(i) + 0.5f) / 4.0f;
+                float tall = h * (0.8f + 0.07f * float((i + (s > 0)) % 3));
+                float thick = 1.6f - 0.25f * float((i + 1) % 2);
+                parts.add(std::string(s < 0 ? "WallR" : "WallL") + std::to_string(i),
+                          prim(std::make_shared<BoxMesh>(glm::vec3(thick, tall, len / 4.0f)), i % 2 ? rock : deep),
+                          {float(s) * (w * 0.5f - thick * 0.5f), tall * 0.5f, z});
+            }
+        for (int i = 0; i < 5; ++i)
+            parts.add("Boulder" + std::to_string(i),
+                      prim(std::make_shared<SphereMesh>(0.45f + 0.12f * float(i % 3), 0.7f + 0.2f * float(i % 2), 10, 6), rock),
+                      {-2.2f + 1.1f * float(i), 0.55f, -3.0f + 1.5f * float(i)});
+        // The top of the walls' rocks reaches the piece's full height.
+        parts.add("Crest", prim(std::make_shared<BoxMesh>(glm::vec3(1.2f, 0.4f, 1.4f)), rock), {w * 0.5f - 0.9f, h - 0.2f, 0});
+        return;
+    }
     if (has_any(p, {"stairs", "steps"})) {
         for (int i = 0; i < 4; ++i)
             parts.add("Step" + std::to_string(i), prim(std::make_shared<BoxMesh>(glm::vec3(2.0f, 0.25f, 0.5f)), i % 2 ? dark : stone),
@@ -813,13 +836,18 @@ void build_prop(ModelData& m, const std::string& p) {
         return;
     }
     if (has_any(p, {"target", "dummy"})) {
-        parts.add("Post", prim(std::make_shared<CylinderMesh>(0.06f, 0.06f, 1.2f, 10, 1), wood), {0, 0.6f, 0});
-        parts.add("Board", prim(std::make_shared<CylinderMesh>(0.45f, 0.45f, 0.1f, 24, 1), mat({0.95f, 0.95f, 0.9f})),
-                  {0, 1.2f, 0}, euler(PI / 2, 0, 0));
-        parts.add("Ring", prim(std::make_shared<CylinderMesh>(0.3f, 0.3f, 0.11f, 24, 1), mat({0.85f, 0.2f, 0.2f})),
-                  {0, 1.2f, 0}, euler(PI / 2, 0, 0));
-        parts.add("Eye", prim(std::make_shared<CylinderMesh>(0.12f, 0.12f, 0.12f, 16, 1), mat({0.95f, 0.95f, 0.9f})),
-                  {0, 1.2f, 0}, euler(PI / 2, 0, 0));
+        // A small archery target on a tripod, 0.6 tall: the training dummy shows it at two and a half times that.
+        for (int i = 0; i < 3; ++i) {
+            float a = float(i) * 2.0f * PI / 3.0f;
+            parts.add("Leg" + std::to_string(i), prim(std::make_shared<CylinderMesh>(0.012f, 0.015f, 0.42f, 8, 1), wood),
+                      {0.07f * std::sin(a), 0.2f, 0.07f * std::cos(a) - 0.03f}, euler(-0.2f * std::cos(a), 0, 0.2f * std::sin(a)));
+        }
+        parts.add("Board", prim(std::make_shared<CylinderMesh>(0.2f, 0.2f, 0.05f, 24, 1), mat({0.95f, 0.95f, 0.9f})),
+                  {0, 0.4f, 0.03f}, euler(PI / 2, 0, 0));
+        parts.add("Ring", prim(std::make_shared<CylinderMesh>(0.13f, 0.13f, 0.055f, 24, 1), mat({0.85f, 0.2f, 0.2f})),
+                  {0, 0.4f, 0.03f}, euler(PI / 2, 0, 0));
+        parts.add("Eye", prim(std::make_shared<CylinderMesh>(0.05f, 0.05f, 0.06f, 16, 1), mat({0.95f, 0.85f, 0.2f})),
+                  {0, 0.4f, 0.03f}, euler(PI / 2, 0, 0));
         return;
     }
     if (has_any(p, {"table"})) {

@@ -12,7 +12,6 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
-#include "engine/scene/script_registry.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/healing.h"
 #include "game/combat/passive_skills.h"
@@ -22,7 +21,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_targeting.h"
 #include "game/combat/transfer_skills.h"
-#include "game/effects/skill_effect_object.h"
+#include "game/effects/effect_registry.h"
 #include "game/items/item_db.h"
 #include "game/npc/clone_spawner.h"
 #include "game/npc/npc.h"
@@ -34,10 +33,6 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double PI = 3.14159265358979323846;
-constexpr double DEFAULT_CAST_RANGE = 6.0;
-/// Where an effect object starts: ahead of the caster and at flight height.
-constexpr float EFFECT_AHEAD = 0.6f;
-constexpr float EFFECT_HEIGHT = 1.2f;
 
 constexpr std::array<std::string_view, 13> RADIUS_KEYS = {
     "aoe_radius",        "orb_radius",   "field_distance",       "cast_range",  "taunt_radius",
@@ -340,25 +335,11 @@ bool Npc::_cast_skill_impl(std::string_view skill_id, bool free_cast) {
 
     // Attack skills and the buff kinds nobody carries out: the effect object flies along the facing.
     _break_stealth();
-    const double phys = _final_attack() * eng::num(entry, "phys_percent", 0.0);
-    const double magic = _total_stat("magic_attack") * eng::num(entry, "magic_percent", 0.0);
-    const double distance = eng::num(entry, "range", DEFAULT_CAST_RANGE) + _total_stat("range");
+    // `projectile_script` is a key of the effect registry: one that names no effect object spawns nothing.
     const std::string script = eng::text(entry, "projectile_script");
-    eng::Node* parent_node = parent();
-    if (!script.empty() && parent_node && eng::scripts::has(script)) {
-        std::unique_ptr<eng::Node> made = eng::scripts::make(script, eng::Dict());
-        if (made) {
-            const glm::vec3 forward = _facing_dir();
-            eng::Node* object = parent_node->add_child(std::move(made));
-            if (auto* placed = dynamic_cast<eng::Node3D*>(object))
-                placed->set_global_position(global_position() + forward * EFFECT_AHEAD + glm::vec3(0.0f, EFFECT_HEIGHT, 0.0f));
-            if (auto* effect = dynamic_cast<SkillEffectObject*>(object)) {
-                effect->skill_id = std::string(skill_id);
-                effect->shoot(forward, phys, magic, distance, this, eng::whole(entry, "bounce_count", 0),
-                              eng::num(entry, "bounce_decay", 1.0), eng::num(entry, "bounce_range", 0.0), SKILL_HIT_MASK);
-            }
-        }
-    }
+    effect_registry::launch(this, script, skill_id, _facing_dir(),
+                            effect_registry::cast_shot(entry, _final_attack(), _total_stat("magic_attack"),
+                                                       _total_stat("range"), SKILL_HIT_MASK));
     attack_action();
     return true;
 }

@@ -9,13 +9,13 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
-#include "engine/scene/script_registry.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/passive_triggers.h"
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_dispatcher.h"
 #include "game/combat/skill_fx.h"
+#include "game/effects/effect_registry.h"
 #include "game/effects/skill_effect_object.h"
 #include "game/npc/clone_spawner.h"
 #include "game/player/player.h"
@@ -119,18 +119,14 @@ bool Player::_cast_skill_impl(const std::string& skill_id, bool free_cast) {
     // A damaging skill: its effect object flies. Only these end stealth.
     _break_stealth();
 
-    const double phys = _total_attack() * eng::num(entry, "phys_percent");
-    const double magic = _total_stat("magic_attack") * eng::num(entry, "magic_percent");
-    double range = eng::num(entry, "range", 6.0) + _total_stat("range");
-    const int64_t bounce_count = eng::whole(entry, "bounce_count", 0);
-    const double bounce_decay = eng::num(entry, "bounce_decay", 1.0);
-    const double bounce_range = eng::num(entry, "bounce_range", 0.0);
+    // The budgets and reach every caster hands its object; the player keeps the hit mask 6.
+    effect_registry::CastShot shot = effect_registry::cast_shot(entry, _total_attack(), _total_stat("magic_attack"),
+                                                                _total_stat("range"), SkillEffectObject::DEFAULT_HIT_MASK);
 
+    // `projectile_script` is a key of the effect registry: one that names no effect object spawns nothing.
     const std::string script = eng::text(entry, "projectile_script");
     eng::Node3D* model = _model.get();
-    if (!script.empty() && model && parent() && eng::scripts::has(script)) {
-        eng::Node* object = parent()->add_child(eng::scripts::make(script, eng::Dict()));
-
+    if (model && parent() && !script.empty()) {
         glm::vec3 forward = model->global_basis()[2];
         forward.y = 0.0f;
         forward = glm::dot(forward, forward) > 1e-12f ? glm::normalize(forward) : glm::vec3(0.0f, 0.0f, -1.0f);
@@ -140,15 +136,14 @@ bool Player::_cast_skill_impl(const std::string& skill_id, bool free_cast) {
             // A ground effect lands on the target instead of behind it.
             if (std::find(LOCK_GROUND_DIST_SCRIPTS.begin(), LOCK_GROUND_DIST_SCRIPTS.end(), script) !=
                 LOCK_GROUND_DIST_SCRIPTS.end())
-                range = std::min(range, skill_fx::flat_dist(this, target));
+                shot.dist = std::min(shot.dist, skill_fx::flat_dist(this, target));
         }
 
-        if (auto* placed = dynamic_cast<eng::Node3D*>(object))
-            placed->set_global_position(global_position() + forward * 0.6f + glm::vec3(0.0f, 1.2f, 0.0f));
-
-        if (auto* effect = dynamic_cast<SkillEffectObject*>(object)) {
+        if (SkillEffectObject* effect = effect_registry::spawn(
+                script, parent(), global_position() + forward * 0.6f + glm::vec3(0.0f, 1.2f, 0.0f))) {
             effect->skill_id = skill_id;
-            effect->shoot(forward, phys, magic, range, this, bounce_count, bounce_decay, bounce_range);
+            effect->shoot(forward, shot.phys, shot.magic, shot.dist, this, shot.bounce_count, shot.bounce_decay,
+                          shot.bounce_range);
         }
     }
 

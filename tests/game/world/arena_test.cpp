@@ -78,7 +78,8 @@ ArenaRun run_arena(uint64_t seed) {
 }
 
 TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
-    const ArenaRun run = run_arena(1);
+    // Drops are rare rolls: a seed whose fight, with the skills' real effect objects, leaves one.
+    const ArenaRun run = run_arena(7);
     EXPECT_EQ(run.tally.units, 17);
     EXPECT_GT(run.tally.chased, 0);
     EXPECT_GT(run.tally.attacked, 0);
@@ -101,7 +102,7 @@ TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     for (const std::string& line : run.lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
     EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=17 ")) << run.lines[0];
 
-    const ArenaRun again = run_arena(1);
+    const ArenaRun again = run_arena(7);
     EXPECT_EQ(again.lines, run.lines) << "one seed, one fight";
 }
 
