@@ -151,7 +151,7 @@ void register_scene_types() {
                                                {{"hp", T::Number}, {"max_hp", T::Number}, {"defense", T::Number},
                                                 {"uid", T::Text}, {"build_type", T::Text}, {"display_name", T::Text}});
     // What every player body gets from the HUD above it.
-    player_hud::set_builders({&action_buttons::register_quick_actions,
+    player_hud::set_builders({&ActionButtons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
                               &player_screens::build_hud});
 }

@@ -1,6 +1,7 @@
 #include "engine/core/scene_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "engine/core/input_event.h"
@@ -234,6 +235,7 @@ void SceneTree::walk(Node* n, const std::function<void(Node*)>& fn) const {
 }
 
 void SceneTree::run_physics_step() {
+    const auto started = std::chrono::steady_clock::now();
     in_physics_ = true;
     std::vector<NodeRef<Node>> order;
     walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
@@ -248,6 +250,7 @@ void SceneTree::run_physics_step() {
     tick_timers(PHYSICS_DELTA, true);
     tasks_->tick(1, 1);
     in_physics_ = false;
+    last_physics_step_sec_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void SceneTree::step_physics_once() { run_physics_step(); }
@@ -305,6 +308,7 @@ void SceneTree::step(double delta) {
     if (physics_accum_ < 0) physics_accum_ = 0;
 
     time_ += delta;
+    const auto frame_started = std::chrono::steady_clock::now();
     std::vector<NodeRef<Node>> order;
     walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
     for (auto& ref : order) {
@@ -317,6 +321,7 @@ void SceneTree::step(double delta) {
 
     for (auto& tw : std::vector<std::shared_ptr<Tween>>(tweens_))
         if (!tw->step(delta)) std::erase(tweens_, tw);
+    last_frame_step_sec_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_started).count();
 
     tasks_->tick(2, delta);
     tasks_->tick(0, 1);

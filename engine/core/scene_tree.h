@@ -84,6 +84,10 @@ public:
     int64_t physics_frames() const { return physics_frames_; }
     int64_t process_frames() const { return process_frames_; }
     double time() const { return time_; }  ///< seconds of game time stepped so far
+    /// Seconds the last frame step (nodes, services, timers, tweens) and the last physics step
+    /// took, on the monotonic clock: the performance overlay's CPU figures.
+    double last_frame_step_seconds() const { return last_frame_step_sec_; }
+    double last_physics_step_seconds() const { return last_physics_step_sec_; }
     bool in_physics_step() const { return in_physics_; }
 
     /// Runs a call at the end of the frame, after every earlier deferred call.
@@ -180,6 +184,8 @@ private:
 
     double physics_accum_ = 0.0;
     double time_ = 0.0;
+    double last_frame_step_sec_ = 0.0;
+    double last_physics_step_sec_ = 0.0;
     int64_t physics_frames_ = 0;
     int64_t process_frames_ = 0;
     bool in_physics_ = false;

@@ -243,6 +243,11 @@ void Button::_draw(Canvas& c) {
     if (alignment == HAlign::Center) x += std::floor((avail - l.width) * 0.5f);
     if (alignment == HAlign::Right) x += avail - l.width;
     float y = content.position.y + std::floor((content.size.y - l.height) * 0.5f);
+    // A shadow under the text when the theme gives it a visible colour.
+    if (Color shadow = get_theme_color("font_shadow_color"); shadow.a > 0.0f) {
+        const glm::vec2 off(float(get_theme_constant("shadow_offset_x")), float(get_theme_constant("shadow_offset_y")));
+        c.draw_text(l, glm::vec2(x, y) + off, {shadow});
+    }
     c.draw_text(l, {x, y}, {current_font_color()}, get_theme_constant("outline_size"), get_theme_color("font_outline_color"));
 }
 

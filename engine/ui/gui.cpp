@@ -185,9 +185,11 @@ void GuiService::set_base_size(glm::vec2 base) {
 }
 
 void GuiService::update_scale() {
+    const glm::vec2 before = canvas_size();
     float fit = 1.0f;
     if (base_size_.x > 0 && base_size_.y > 0) fit = std::min(viewport_px_.x / base_size_.x, viewport_px_.y / base_size_.y);
     ui_scale_ = std::clamp(fit * scale_factor_, 0.1f, 16.0f);
+    if (canvas_size() != before) canvas_resized.emit(canvas_size());
 }
 
 void GuiService::invalidate_layout() {
@@ -448,10 +450,9 @@ void GuiService::route_pointer(InputEvent& event, glm::vec2 p, int finger, int b
 
     auto it = presses_.find(finger);
     if (action == RELEASE) {
-        if (it == presses_.end()) {
-            if (Control* t = control_at(p)) bubble(t, event, p);
-            return;
-        }
+        // No control took the press: its release is not theirs either (a joystick finger
+        // lifted over a button goes back to the game view that had its press).
+        if (it == presses_.end()) return;
         Press pr = it->second;
         if (pr.button != button && finger < 0) {
             if (Control* t = pr.target.get()) bubble(t, event, p);

@@ -43,6 +43,9 @@ public:
     glm::vec2 viewport_pixels() const { return viewport_px_; }
     /// The canvas size in UI units.
     glm::vec2 canvas_size() const { return viewport_px_ / ui_scale_; }
+    /// The canvas size changed (a new window size, scale or base size); the new size in UI units.
+    /// Widgets that lay themselves out on the screen's size listen here.
+    Signal<glm::vec2> canvas_resized;
     /// A scale factor on top of the base-size scale (1 by default).
     void set_ui_scale(float scale);
     /// The scale in use: the base-size fit times the set factor.

@@ -29,10 +29,22 @@ struct UnitRecord {
 };
 
 std::unordered_map<eng::NodeId, UnitRecord> g_records;
+/// No record's newest time is older than this: until it is STALE_SEC old a sweep would remove
+/// nothing, so it is skipped (with many live units every gathering would sweep them all).
+int64_t g_newest_floor = INT64_MAX;
+
+/// Every time written into a record goes through here.
+void stamp(int64_t& slot, int64_t now) {
+    slot = now;
+    g_newest_floor = std::min(g_newest_floor, now);
+}
 
 void sweep(int64_t now) {
     const int64_t stale_ms = int64_t(STALE_SEC * 1000.0);
+    if (now - g_newest_floor <= stale_ms) return;
     std::erase_if(g_records, [&](const auto& kv) { return now - kv.second.newest() > stale_ms; });
+    g_newest_floor = INT64_MAX;
+    for (const auto& [id, rec] : g_records) g_newest_floor = std::min(g_newest_floor, rec.newest());
 }
 
 }  // namespace
@@ -43,7 +55,7 @@ void regen(eng::Node* unit, std::string_view kind, double amount) {
     UnitRecord& rec = g_records[unit->id()];
     const std::string k(kind);
     // An existing time is left alone, so gathering never delays an emission.
-    rec.time.try_emplace(k, now);
+    if (auto [slot, fresh] = rec.time.try_emplace(k, now); fresh) stamp(slot->second, now);
     rec.amount[k] += amount;
     if (g_records.size() > size_t(MAX_TRACKED_UNITS)) sweep(now);
 }
@@ -59,7 +71,7 @@ void pump(eng::Node* unit, std::string_view kind) {
     const int64_t now = eng::clock::ticks_msec();
     auto time = rec.time.find(k);
     if (time != rec.time.end() && now - time->second < int64_t(REGEN_MERGE_SEC * 1000.0)) return;
-    rec.time[k] = now;
+    stamp(rec.time[k], now);
     if (amount->second < 1.0) return;
     const double whole = std::floor(amount->second);
     amount->second -= whole;
@@ -78,10 +90,13 @@ bool allow(eng::Node* unit, std::string_view key, double interval) {
     const std::string k(key);
     auto last = rec.gate.find(k);
     if (last != rec.gate.end() && now - last->second < int64_t(interval * 1000.0)) return false;
-    rec.gate[k] = now;
+    stamp(rec.gate[k], now);
     return true;
 }
 
-void reset() { g_records.clear(); }
+void reset() {
+    g_records.clear();
+    g_newest_floor = INT64_MAX;
+}
 
 }  // namespace game::floating_text

@@ -4,11 +4,16 @@
 #include <cmath>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/texture_rect.h"
-#include "game/base/hp_display.h"
+#include "game/base/character_catalog.h"
+#include "game/hud/hud_images.h"
+#include "game/hud/ui_widgets.h"
+#include "game/npc/npc.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -21,6 +26,16 @@ constexpr eng::ui::Color TEXT_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int TEXT_FONT_SIZE = 15;
 constexpr int NAME_FONT_SIZE = 16;
 constexpr int LEVEL_FONT_SIZE = 20;
+constexpr int AUTO_FONT_SIZE = 16;
+constexpr int COUNTDOWN_FONT_SIZE = 15;
+constexpr eng::ui::Color AVATAR_BG{0.06f, 0.07f, 0.1f, 0.85f};
+constexpr eng::ui::Color WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+
+std::shared_ptr<eng::ui::StyleBoxFlat> frame_style(eng::ui::Color border) {
+    return eng::ui::make_flat_style(AVATAR_BG, HudBars::BAR_RADIUS, 2, border);
+}
+
+uint8_t channel(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 eng::ui::Label* add_text(eng::ui::Control& parent, const char* name, int size, eng::ui::HAlign align) {
     auto* label = parent.make_child<eng::ui::Label>(name);
@@ -83,6 +98,201 @@ HudBars::HudBars() : eng::ui::Control("HudBars") {
     level_label_->set_size({LEVEL_COL_W, BAR_H});
 }
 
+void HudBars::_ready() {
+    eng::ui::Control::_ready();
+    if (built_) return;
+    built_ = true;
+    // The portrait first, so that it lies under the rows drawn after it.
+    avatar_frame_ = make_child<eng::ui::Panel>("AvatarFrame");
+    move_child(avatar_frame_, 0);
+    avatar_frame_->add_theme_stylebox_override("panel", frame_style(AVATAR_FRAME_COLOR));
+    avatar_frame_->set_position({AVATAR_PAD, AVATAR_TOP});
+    avatar_frame_->set_size({AVATAR_BOX, AVATAR_BOX});
+    avatar_frame_->tooltip_text = "点击打开设置";
+    avatar_frame_->mouse_default_cursor_shape = eng::ui::CursorShape::PointingHand;
+    avatar_frame_->mouse_filter = eng::ui::MouseFilter::Stop;
+    avatar_frame_->gui_input.connect(
+        [this](eng::InputEvent& e) {
+            if (!eng::ui::is_primary_press(e)) return;
+            avatar_frame_->accept_event();
+            if (Player* p = player.get()) p->toggle_settings();
+        },
+        this);
+    avatar_texture_ = avatar_frame_->make_child<eng::ui::TextureRect>("AvatarTexture");
+    avatar_texture_->expand_mode = eng::ui::ExpandMode::IgnoreSize;
+    avatar_texture_->stretch_mode = eng::ui::StretchMode::KeepAspectCentered;
+    avatar_texture_->set_position({AVATAR_PAD, AVATAR_PAD});
+    avatar_texture_->set_size({AVATAR_BOX - 2 * AVATAR_PAD, AVATAR_BOX - 2 * AVATAR_PAD});
+    avatar_texture_->mouse_filter = eng::ui::MouseFilter::Ignore;
+
+    auto make_button = [this](const char* name, const char* text, const char* tip, float y) {
+        auto* b = make_child<eng::ui::Button>(name, text);
+        ui_widgets::apply_action_button_style(*b);
+        b->set_font_size(AUTO_FONT_SIZE);
+        b->tooltip_text = tip;
+        b->focus_mode = eng::ui::FocusMode::None;
+        b->set_position({AUTO_BUTTON_X, y});
+        b->set_size({AUTO_BUTTON_W, AUTO_BUTTON_H});
+        return b;
+    };
+    auto_settings_ = make_button("AutoSettingsButton", AUTO_SETTINGS_TEXT, "设置自动普攻、技能、喝药与巡逻", 0);
+    auto_settings_->pressed.connect(
+        [this] {
+            if (Player* p = player.get()) p->toggle_auto_combat_settings();
+        },
+        this);
+    auto_toggle_ = make_button("AutoToggleButton", AUTO_OFF_TEXT, "开启或关闭自动功能", AUTO_BUTTON_H + AUTO_BUTTON_GAP);
+    auto_toggle_->set_toggle_mode(true);
+    auto_toggle_->toggled.connect([this](bool on) { on_toggle(on); }, this);
+    refresh_auto_controls();
+
+    lock_avatar_ = make_child<eng::ui::Control>("LockAvatar");
+    lock_avatar_->set_position({LOCK_AVATAR_X, 0});
+    lock_avatar_->set_size({LOCK_AVATAR_SIZE, LOCK_AVATAR_SIZE});
+    lock_avatar_->tooltip_text = "点击解除锁定";
+    lock_avatar_->mouse_default_cursor_shape = eng::ui::CursorShape::PointingHand;
+    lock_avatar_->mouse_filter = eng::ui::MouseFilter::Stop;
+    lock_avatar_->gui_input.connect(
+        [this](eng::InputEvent& e) {
+            if (!eng::ui::is_primary_press(e) || !lock_avatar_->is_visible_in_tree()) return;
+            lock_avatar_->accept_event();
+            if (Player* p = player.get()) p->release_lock_target();
+        },
+        this);
+    auto* bg = lock_avatar_->make_child<eng::ui::ColorRect>("Bg", eng::ui::Color(0, 0, 0, 0));
+    bg->set_size({LOCK_AVATAR_SIZE, LOCK_AVATAR_SIZE});
+    bg->mouse_filter = eng::ui::MouseFilter::Ignore;
+    lock_icon_ = lock_avatar_->make_child<eng::ui::TextureRect>("LockIcon");
+    lock_icon_->expand_mode = eng::ui::ExpandMode::IgnoreSize;
+    lock_icon_->stretch_mode = eng::ui::StretchMode::KeepAspectCentered;
+    lock_icon_->set_size({LOCK_AVATAR_SIZE, LOCK_AVATAR_SIZE});
+    lock_icon_->mouse_filter = eng::ui::MouseFilter::Ignore;
+    auto* cross = lock_avatar_->make_child<eng::ui::TextureRect>("CrosshairFrame");
+    cross->expand_mode = eng::ui::ExpandMode::IgnoreSize;
+    cross->stretch_mode = eng::ui::StretchMode::Scale;
+    cross->set_texture(crosshair());
+    cross->set_size({LOCK_AVATAR_SIZE, LOCK_AVATAR_SIZE});
+    cross->mouse_filter = eng::ui::MouseFilter::Ignore;
+    lock_countdown_ = add_text(*lock_avatar_, "LockCountdown", COUNTDOWN_FONT_SIZE, eng::ui::HAlign::Left);
+    lock_countdown_->set_font_color(LOCK_FRAME_COLOR);
+    lock_countdown_->set_position({LOCK_AVATAR_SIZE + LOCK_COUNT_GAP, (LOCK_AVATAR_SIZE - LOCK_COUNT_SIZE.y) / 2});
+    lock_countdown_->set_size(LOCK_COUNT_SIZE);
+    lock_countdown_->hide();
+    lock_avatar_->hide();
+
+    refresh();
+}
+
+const std::shared_ptr<eng::ui::ImageTexture>& HudBars::crosshair() {
+    static const std::shared_ptr<eng::ui::ImageTexture> picture = [] {
+        constexpr int N = CROSSHAIR_SIZE, C = N / 2;
+        std::vector<uint8_t> px(size_t(N) * N * 4, 0);
+        const eng::ui::Color k = LOCK_FRAME_COLOR;
+        auto paint = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= N || y >= N) return;
+            uint8_t* p = &px[(size_t(y) * N + size_t(x)) * 4];
+            p[0] = channel(k.r), p[1] = channel(k.g), p[2] = channel(k.b), p[3] = channel(k.a);
+        };
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                if (std::abs(std::hypot(x - C + 0.5, y - C + 0.5) - 52.0) <= 2.5) paint(x, y);
+        for (int i = -60; i <= 60; ++i) {
+            if (std::abs(i) <= 12) continue;
+            for (int t = -2; t <= 2; ++t) {
+                paint(C + i, C + t);
+                paint(C + t, C + i);
+            }
+        }
+        return std::make_shared<eng::ui::ImageTexture>(N, N, std::move(px));
+    }();
+    return picture;
+}
+
+std::string HudBars::avatar_icon_path() const {
+    const Player* p = player.get();
+    if (p) {
+        const std::string id = p->character_id();
+        if (!id.empty() && character_catalog::has_character(id)) return character_catalog::icon_path(id);
+    }
+    return DEFAULT_AVATAR_ICON;
+}
+
+std::string HudBars::lock_icon_path(const eng::Node* target) {
+    const auto* npc = dynamic_cast<const Npc*>(target);
+    if (!npc) return {};
+    if (const std::string& type = npc->self_type_id(); !type.empty()) {
+        const std::string codex = std::string(CODEX_MONSTER_DIR) + type + ".png";
+        if (hud_images::exists(codex)) return codex;
+    }
+    std::string path = npc->model_path;
+    const size_t at = path.find(MODEL_DIR);
+    if (at == std::string::npos) return {};
+    path.replace(at, std::string_view(MODEL_DIR).size(), PREVIEW_DIR);
+    if (const size_t ext = path.rfind(".glb"); ext != std::string::npos) path.replace(ext, 4, ".png");
+    return path;
+}
+
+eng::ui::Color HudBars::frame_color() const {
+    if (frame_tier_ == "svip") return AVATAR_FRAME_COLOR_SVIP;
+    if (frame_tier_ == "vip") return AVATAR_FRAME_COLOR_VIP;
+    return AVATAR_FRAME_COLOR;
+}
+
+void HudBars::refresh_avatar() {
+    const std::string path = avatar_icon_path();
+    if (path == avatar_path_) return;
+    avatar_path_ = path;
+    std::shared_ptr<eng::ui::ImageTexture> image = hud_images::load(path);
+    if (!image) eng::log::warning("HUD 头像贴图不存在: " + path);
+    avatar_texture_->set_texture(image);
+}
+
+void HudBars::refresh_frame_tier() {
+    const Player* p = player.get();
+    const std::string tier = p ? p->vip_frame_tier() : std::string();
+    if (tier == frame_tier_) return;
+    frame_tier_ = tier;
+    avatar_frame_->add_theme_stylebox_override("panel", frame_style(frame_color()));
+}
+
+void HudBars::refresh_lock() {
+    const Player* p = player.get();
+    eng::Node3D* target = p ? p->get_lock_target_node() : nullptr;
+    if (!target) {
+        lock_avatar_->hide();
+        return;
+    }
+    lock_avatar_->show();
+    if (std::string path = lock_icon_path(target); path != lock_path_) {
+        lock_path_ = path;
+        lock_icon_->set_texture(hud_images::load(path));
+    }
+    const double remaining = p->get_lock_out_remaining();
+    if (remaining > 0.0) {
+        lock_countdown_->set_text(eng::format("%.0fs", std::ceil(remaining)));
+        lock_countdown_->show();
+    } else {
+        lock_countdown_->hide();
+    }
+}
+
+void HudBars::refresh_auto_controls() {
+    if (!auto_toggle_) return;
+    const Player* p = player.get();
+    const bool on = p && p->auto_combat_enabled;
+    writing_toggle_ = true;
+    auto_toggle_->set_pressed_no_signal(on);
+    auto_toggle_->set_text(on ? AUTO_ON_TEXT : AUTO_OFF_TEXT);
+    auto_toggle_->modulate = on ? AUTO_ON_TINT : WHITE;
+    writing_toggle_ = false;
+}
+
+void HudBars::on_toggle(bool on) {
+    if (writing_toggle_) return;
+    if (Player* p = player.get()) p->set_auto_combat_enabled(on);
+    refresh_auto_controls();
+}
+
 void HudBars::refresh() {
     const Player* p = player.get();
     if (!p) return;
@@ -120,6 +330,11 @@ void HudBars::refresh() {
     rows_[2].text->set_text(need <= 0 ? std::string("已满级") : eng::format("%d/%d", p->_exp, need));
     level_label_->set_text(eng::format("Lv.%d", p->level));
     names_[0]->set_text(shield > 0.0 ? std::string(NAME_HP) + SHIELD_SUFFIX : std::string(NAME_HP));
+    if (!built_) return;
+    refresh_avatar();
+    refresh_frame_tier();
+    refresh_auto_controls();
+    refresh_lock();
 }
 
 }  // namespace game

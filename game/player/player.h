@@ -321,6 +321,28 @@ public:
     std::string _shop_giver_id;
     std::string _quest_return_to;
 
+    // ---- the screens' keys and setters, and what the HUD asks (game/player_screens/screen_toggles.cpp)
+    // A toggle does nothing without its screen or while a text field has the input; opening a
+    // screen closes every other one first, and every show or hide updates the message log.
+    void toggle_inventory();
+    void toggle_skill_repo();
+    void toggle_quest();
+    void toggle_pet_warehouse();
+    void toggle_codex();
+    void toggle_settings();
+    void toggle_auto_combat_settings();
+    void set_inventory_open(bool open);
+    void set_skill_repo_open(bool open);
+    void set_quest_open(bool open);
+    void set_pet_warehouse_open(bool open);
+    void set_codex_open(bool open);
+    void set_settings_open(bool open);
+    void set_auto_combat_settings_open(bool open);
+    /// "svip", "vip" or an empty text: the colour of the HUD portrait's frame.
+    std::string vip_frame_tier() const;
+    /// Shows or hides the performance overlay as the stored setting says.
+    void refresh_debug_hud();
+
     // ---- HUD pieces ---------------------------------------------------------------------------------
     eng::NodeRef<eng::ui::CanvasLayer> _hud_layer;
     /// The status bars (StatusBarsView) and the message log (MessageLogView).

@@ -1,11 +1,18 @@
 #include "game/player_screens/player_hud_layer.h"
 
+#include "engine/core/format.h"
 #include "engine/ui/canvas_layer.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/style_box.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/camera_distance_slider.h"
 #include "game/hud/hud_bars.h"
 #include "game/hud/hud_compass.h"
 #include "game/hud/message_log.h"
+#include "game/hud/operation_guide.h"
+#include "game/hud/perf_hud.h"
+#include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
 #include "game/player/player.h"
 
@@ -15,10 +22,19 @@ namespace {
 
 constexpr eng::ui::Color TOAST_COLOR{1.0f, 0.85f, 0.4f, 1.0f};
 constexpr eng::ui::Color MINOR_TIMER_COLOR{1.0f, 0.9f, 0.4f, 1.0f};
+constexpr eng::ui::Color GOLD_COLOR{1.0f, 0.85f, 0.35f, 1.0f};
 constexpr eng::ui::Color SHADOW{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float MINOR_TIMER_MARGIN = 18.0f;
 constexpr float MINOR_TIMER_W = 200.0f;
 constexpr float MINOR_TIMER_H = 26.0f;
+
+/// A widget with its player set before it joins the HUD (its start-up reads the player).
+template <class W>
+std::unique_ptr<W> with_player(Player& player) {
+    auto widget = std::make_unique<W>();
+    widget->player = &player;
+    return widget;
+}
 
 }  // namespace
 
@@ -29,18 +45,6 @@ void build_hud(Player& player) {
     auto* root = layer->make_child<eng::ui::Control>("HudRoot");
     root->set_full_rect();
     root->mouse_filter = eng::ui::MouseFilter::Ignore;
-
-    auto* bars = root->add_child(std::make_unique<HudBars>());
-    bars->player = &player;
-    player._hud_bars = bars;
-
-    // The compass right after the bars: drawn over them and under every screen.
-    auto* compass = root->add_child(std::make_unique<HudCompass>());
-    compass->player = &player;
-    player._compass = compass;
-
-    auto* log = root->add_child(std::make_unique<MessageLog>());
-    player._msg_log = log;
 
     // One line just above the collapsed message log, invisible until the first toast.
     auto* toast = root->make_child<eng::ui::Label>("Toast");
@@ -77,9 +81,50 @@ void build_hud(Player& player) {
     minor->hide();
     player._minor_timer_label = minor;
 
-    // Presses that no screen took, begun in the upper-right quarter, turn the camera.
-    auto* touch = layer->add_child(std::make_unique<TouchControls>());
-    touch->player = &player;
+    // The joystick and the camera drag: everything after them lies above and takes presses first.
+    root->add_child(with_player<TouchControls>(player));
+
+    auto* bars = root->add_child(with_player<HudBars>(player));
+    player._hud_bars = bars;
+
+    auto* compass = root->add_child(with_player<HudCompass>(player));
+    player._compass = compass;
+
+    root->add_child(std::make_unique<CameraDistanceSlider>());
+
+    auto* gold = root->make_child<eng::ui::Label>("GoldLabel");
+    gold->set_position(Player::GOLD_LABEL_POS);
+    gold->set_custom_minimum_size({Player::GOLD_LABEL_W, 0});
+    gold->set_font_size(GOLD_FONT_SIZE);
+    gold->set_font_color(GOLD_COLOR);
+    gold->set_shadow(SHADOW, {1, 1});
+    gold->mouse_filter = eng::ui::MouseFilter::Ignore;
+    gold->set_text(eng::format("金币 %d", player.gold));
+    player._gold_label = gold;
+
+    player._perf_hud = root->add_child(std::make_unique<PerfHud>());
+
+    auto* log = root->add_child(std::make_unique<MessageLog>());
+    player._msg_log = log;
+
+    // The screens join here, each hidden with its player set, as their subsystems arrive.
+
+    auto* actions = root->add_child(with_player<ActionButtons>(player));
+    actions->apply_external_bindings(player.quick_bindings);
+    player._action_buttons = actions;
+
+    player._side_buttons = root->add_child(with_player<SideButtons>(player));
+
+    // Drag previews draw above every screen: one layer under the scene root.
+    if (eng::Node* scene_root = player.tree() ? player.tree()->current_scene() : nullptr;
+        scene_root && !scene_root->find_child(eng::ui::GuiService::DRAG_PREVIEW_LAYER, false))
+        scene_root->make_child<eng::ui::CanvasLayer>(eng::ui::GuiService::DRAG_PREVIEW_LAYER, DRAG_PREVIEW_LAYER);
+
+    auto* guide_layer = player.make_child<eng::ui::CanvasLayer>(OperationGuide::LAYER_NAME, OperationGuide::LAYER);
+    player._guide_layer = guide_layer;
+    player._guide_ui = guide_layer->add_child(std::make_unique<OperationGuide>());
+    // A death closes the guide before anything of the death is shown.
+    player.died.connect([&player] { player.close_operation_guide(); }, &player);
 
     bars->refresh();
 }

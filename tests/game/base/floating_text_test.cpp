@@ -121,6 +121,27 @@ TEST_F(FloatingTextTest, BeyondSixtyFourUnitsTheIdleRecordsAreDroppedAndStartAfr
     EXPECT_EQ(crowd[0]->heals, (std::vector<double>{2.0})) << "its old 0.5 went with the record";
 }
 
+TEST_F(FloatingTextTest, AmongManyLiveUnitsTheOneThatFellIdleIsStillDropped) {
+    // 100 units keep regenerating; one stops. Sweeps that could remove nothing are skipped,
+    // but the idle one still goes as soon as it is more than 10 s old.
+    Shown idle;
+    ft::regen(&idle, "hp", 0.5);
+    std::vector<std::unique_ptr<Shown>> crowd;
+    for (int i = 0; i < 100; ++i) crowd.push_back(std::make_unique<Shown>());
+    for (int second = 0; second <= 10; ++second) {
+        for (auto& u : crowd) ft::regen(u.get(), "hp", 0.1);
+        wait(1);
+    }
+    wait(0.002);
+    ft::regen(crowd[0].get(), "hp", 0.1);  // 10.002 s after the idle unit's only gathering
+    ft::regen(&idle, "hp", 2);
+    ft::pump(&idle, "hp");
+    EXPECT_TRUE(idle.heals.empty()) << "the idle unit was dropped and waits a full second again";
+    wait(1);
+    ft::pump(&idle, "hp");
+    EXPECT_EQ(idle.heals, (std::vector<double>{2.0}));
+}
+
 TEST(HpDisplay, NearestWholeButNeverZeroWhileAliveNorBelowZero) {
     struct Case {
         double hp;

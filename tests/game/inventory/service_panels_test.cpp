@@ -108,6 +108,7 @@ TEST_F(ServicePanels, AServiceScreenOpensAloneAndClosesOnlyItself) {
 }
 
 TEST_F(ServicePanels, TheOperationGuideIsNoScreen) {
+    p->_guide_ui.reset();  // a body without the HUD's guide
     EXPECT_FALSE(p->show_operation_guide());
     auto* guide = p->add_child(std::make_unique<FakeGuide>());
     p->_guide_ui = guide;

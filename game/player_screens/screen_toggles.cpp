@@ -1,0 +1,89 @@
+// The player's own screens as the launcher, the keyboard and the HUD reach them: one key
+// and one setter per screen. Opening a screen closes every other one first, refreshes it,
+// shows it and idles the body; closing hides it; both update the message log. A toggle
+// does nothing without its screen or while a text field has the input.
+
+#include <string_view>
+
+#include "engine/ui/control.h"
+#include "game/hud/perf_hud.h"
+#include "game/inventory/player_panels.h"
+#include "game/player/player.h"
+#include "game/settings/settings.h"
+#include "game/store_platform/time_capsule.h"
+
+namespace game {
+
+namespace {
+
+void show_screen(eng::Node* screen, bool shown) {
+    if (auto* control = dynamic_cast<eng::ui::Control*>(screen)) control->set_visible(shown);
+}
+
+/// The common setter: `quest_action` is reported when the screen opens.
+void set_open(Player& p, std::string_view key, bool Player::*flag, eng::NodeRef<> Player::*ui, bool open,
+              std::string_view quest_action = {}) {
+    eng::Node* screen = (p.*ui).get();
+    if (!screen) return;
+    if (open) {
+        p._close_other_panels(key);
+        if (auto* panel = dynamic_cast<PlayerPanel*>(screen)) panel->open_panel();
+        p.*flag = true;
+        show_screen(screen, true);
+        if (!p._attacking) p._play("idle");
+        if (!quest_action.empty()) p.notify_quest_action(quest_action);
+    } else {
+        p.*flag = false;
+        show_screen(screen, false);
+    }
+    p._update_msg_log_visibility();
+}
+
+void toggle(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, void (Player::*setter)(bool)) {
+    if (!(p.*ui) || p.text_input_active) return;
+    (p.*setter)(!(p.*flag));
+}
+
+}  // namespace
+
+void Player::set_inventory_open(bool open) { set_open(*this, "inventory", &Player::_inv_open, &Player::_inv_ui, open); }
+void Player::set_skill_repo_open(bool open) {
+    set_open(*this, "skill", &Player::_skill_open, &Player::_skill_ui, open, "open_skill");
+}
+void Player::set_quest_open(bool open) { set_open(*this, "quest", &Player::_quest_open, &Player::_quest_ui, open); }
+void Player::set_pet_warehouse_open(bool open) { set_open(*this, "pet", &Player::_pet_open, &Player::_pet_ui, open); }
+void Player::set_codex_open(bool open) { set_open(*this, "codex", &Player::_codex_open, &Player::_codex_ui, open); }
+void Player::set_settings_open(bool open) {
+    set_open(*this, "settings", &Player::_settings_open, &Player::_settings_ui, open, "open_settings");
+}
+void Player::set_auto_combat_settings_open(bool open) {
+    set_open(*this, "auto", &Player::_auto_open, &Player::_auto_ui, open);
+}
+
+void Player::toggle_inventory() { toggle(*this, &Player::_inv_open, &Player::_inv_ui, &Player::set_inventory_open); }
+void Player::toggle_skill_repo() {
+    toggle(*this, &Player::_skill_open, &Player::_skill_ui, &Player::set_skill_repo_open);
+}
+void Player::toggle_quest() { toggle(*this, &Player::_quest_open, &Player::_quest_ui, &Player::set_quest_open); }
+void Player::toggle_pet_warehouse() {
+    toggle(*this, &Player::_pet_open, &Player::_pet_ui, &Player::set_pet_warehouse_open);
+}
+void Player::toggle_codex() { toggle(*this, &Player::_codex_open, &Player::_codex_ui, &Player::set_codex_open); }
+void Player::toggle_settings() {
+    toggle(*this, &Player::_settings_open, &Player::_settings_ui, &Player::set_settings_open);
+}
+void Player::toggle_auto_combat_settings() {
+    toggle(*this, &Player::_auto_open, &Player::_auto_ui, &Player::set_auto_combat_settings_open);
+}
+
+// The time capsule's shared SVIP flag comes before the player's own VIP.
+std::string Player::vip_frame_tier() const {
+    if (time_capsule::has_svip()) return "svip";
+    return vip ? "vip" : "";
+}
+
+void Player::refresh_debug_hud() {
+    if (auto* overlay = dynamic_cast<PerfHud*>(_perf_hud.get())) overlay->set_enabled(settings::debug_hud());
+}
+
+}  // namespace game

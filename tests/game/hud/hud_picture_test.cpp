@@ -1,0 +1,128 @@
+// The HUD drawn over the player's outdoor development scene on the offscreen driver: there
+// is ink where the bars and their texts, the attack disc, the quick slots, the log rows and
+// the launcher captions are, and, opened, where the guide's picture is.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "engine/core/paths.h"
+#include "engine/render/camera3d.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/render_world.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui_renderer.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/hud_bars.h"
+#include "game/hud/message_log.h"
+#include "game/hud/operation_guide.h"
+#include "game/hud/side_buttons.h"
+#include "game/player/player_demo.h"
+#include "support/player_fixture.h"
+
+namespace {
+
+using game::Player;
+
+constexpr glm::ivec2 SIZE{1280, 720};
+
+class HudPicture : public testing_support::PlayerTest {
+protected:
+    Player* p = nullptr;
+    eng::RenderTarget target;
+    std::unique_ptr<eng::TreeRenderer> renderer;
+    eng::ui::UiRenderer ui;
+
+    void SetUp() override {
+        PlayerTest::SetUp();
+        if (!eng::shared_test_context()) GTEST_SKIP() << "no GL context on this machine: " << eng::shared_context_error();
+        eng::paths::set_data_root(GAME_SOURCE_ROOT);
+        ASSERT_TRUE(tree.change_scene_to_file("scenes/PlayerDemo"));
+        tree.step(0.0);
+        auto* demo = dynamic_cast<game::PlayerDemo*>(tree.current_scene());
+        ASSERT_NE(demo, nullptr);
+        p = demo->player();
+        ASSERT_NE(p, nullptr);
+        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
+        eng::Camera3D::set_viewport_size(glm::vec2(SIZE));
+        ASSERT_TRUE(target.resize(SIZE));
+        renderer = std::make_unique<eng::TreeRenderer>();
+        ASSERT_TRUE(renderer->ok()) << renderer->error();
+    }
+    void TearDown() override {
+        eng::Camera3D::set_viewport_size({1280, 720});
+        eng::paths::set_data_root("");
+        PlayerTest::TearDown();
+    }
+    std::vector<uint8_t> shoot(const char* name) {
+        step(2);
+        renderer->draw(tree, target.framebuffer(), SIZE);
+        ui.draw(tree, target.framebuffer(), SIZE);
+        std::vector<uint8_t> px = eng::read_pixels(target.framebuffer(), SIZE);
+        const std::string path = std::string(::testing::TempDir()) + name;
+        eng::write_png(path, px, SIZE);
+        std::cout << "[ picture  ] " << path << "\n";
+        return px;
+    }
+    /// Pixels of a rectangle that differ clearly between two pictures.
+    static int ink(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, eng::ui::Rect2 r) {
+        int n = 0;
+        for (int y = std::max(0, int(r.position.y)); y < std::min(SIZE.y, int(r.end().y)); ++y)
+            for (int x = std::max(0, int(r.position.x)); x < std::min(SIZE.x, int(r.end().x)); ++x) {
+                const size_t i = (size_t(y) * SIZE.x + size_t(x)) * 4;
+                const int d = std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]);
+                n += d > 60;
+            }
+        return n;
+    }
+    static eng::ui::Rect2 around(glm::vec2 c, glm::vec2 half) { return eng::ui::Rect2(c - half, half * 2.0f); }
+};
+
+TEST_F(HudPicture, TheHudInksItsBarsDiscsLogAndLauncherAndTheGuideItsPicture) {
+    // Something to show: a bound potion stack of three, a few log lines.
+    p->inventory[0] = eng::Dict{{"type", "potion"}, {"stats", eng::Dict{{"heal", 30}}}, {"count", 3}, {"locked", false}};
+    auto* actions = dynamic_cast<game::ActionButtons*>(p->_action_buttons.get());
+    auto* side = dynamic_cast<game::SideButtons*>(p->_side_buttons.get());
+    auto* log = dynamic_cast<game::MessageLog*>(p->_msg_log.get());
+    ASSERT_TRUE(actions && side && log);
+    actions->apply_external_bindings(eng::Array{eng::Dict{{"kind", "item"}, {"slot", 0}, {"type", "potion"}}});
+    log->add("exp", "获得经验 +10");
+    log->add("level", "等级提升！Lv.2");
+
+    auto* hud = dynamic_cast<eng::ui::CanvasLayer*>(p->_hud_layer.get());
+    ASSERT_NE(hud, nullptr);
+    hud->hide();
+    const std::vector<uint8_t> bare = shoot("hud_bare.png");
+    hud->show();
+    const std::vector<uint8_t> shown = shoot("hud.png");
+
+    const glm::vec2 bars = game::HudBars::PANEL_ORIGIN;
+    EXPECT_GT(ink(bare, shown, eng::ui::Rect2(bars + glm::vec2(game::HudBars::LABEL_W, 0), {340, 90})), 5000) << "bars";
+    EXPECT_GT(ink(bare, shown, eng::ui::Rect2(bars + glm::vec2(game::HudBars::LEVEL_COL_W, 0), {70, 90})), 150)
+        << "row names";
+    EXPECT_GT(ink(bare, shown, eng::ui::Rect2(bars + glm::vec2(520, 0), {140, 90})), 3000) << "automatic-combat buttons";
+    const glm::vec2 panel = actions->get_global_position();
+    EXPECT_GT(ink(bare, shown, around(panel + actions->attack_center(), {30, 18})), 80) << "攻击";
+    for (int i = 0; i < game::ActionButtons::QUICK_COUNT; ++i)
+        EXPECT_GT(ink(bare, shown, around(panel + actions->quick_center(i), glm::vec2(game::ActionButtons::quick_radius(i)))), 200)
+            << "slot " << i;
+    const eng::ui::Rect2 log_rect = log->get_global_rect();
+    EXPECT_GT(ink(bare, shown, eng::ui::Rect2(log_rect.end() - glm::vec2(log_rect.size.x, 6 + 2 * 22), {log_rect.size.x, 44})), 200)
+        << "the two newest log rows";
+    for (const game::SideButtons::Cell& c : side->cells())
+        EXPECT_GT(ink(bare, shown, around(side->get_global_position() + c.caption_centre, {26, 14})), 40)
+            << game::SideButtons::BTN_IDS[size_t(c.button)].caption;
+
+    auto* guide = dynamic_cast<game::OperationGuide*>(p->_guide_ui.get());
+    ASSERT_NE(guide, nullptr);
+    guide->open_panel();
+    run_for(0.3);
+    const std::vector<uint8_t> guided = shoot("hud_guide.png");
+    // The picture fills the screen less its margins: the bars and the disc are under it.
+    EXPECT_GT(ink(shown, guided, eng::ui::Rect2(200, 200, 880, 320)), 100000) << "guide";
+    EXPECT_GT(ink(shown, guided, around(panel + actions->attack_center(), {30, 18})), 200);
+}
+
+}  // namespace
