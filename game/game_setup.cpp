@@ -46,7 +46,9 @@
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
 #include "game/world/cave_scene.h"
+#include "game/world/dungeon_floor.h"
 #include "game/world/forest_camp.h"
+#include "game/world/jungle_practice.h"
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
@@ -95,6 +97,10 @@ void register_scene_types() {
                                                                      {"mezzanine", T::Bool},
                                                                      {"camera_dead_zone", T::Number},
                                                                      {"camera_dead_zone_y", T::Number}});
+    eng::scripts::register_class<DungeonFloor>(DungeonFloor::SCRIPT_PATH, {{"camera_dead_zone", T::Number},
+                                                                           {"camera_dead_zone_y", T::Number}});
+    eng::scripts::register_class<JunglePractice>(JunglePractice::SCRIPT_PATH, {{"camera_dead_zone", T::Number},
+                                                                               {"camera_dead_zone_y", T::Number}});
     eng::scripts::register_class<ScenePortal>(ScenePortal::SCRIPT_PATH, {{"target_scene", T::Text},
                                                                          {"hint", T::Text},
                                                                          {"target_cell", T::Text},

@@ -16,6 +16,8 @@
 //   "seed"       the local generator's seed
 //   "theme"      sky, light and ground colour: "forest", "green", "city"
 //   "driver"     the root's script (default "scripts/forest_camp")
+//   "root_only"  true: the file holds the root and its script alone (scenes whose driver
+//                builds everything in code); every other key but "scene", "path" is ignored
 //   "ground"     {"size": [w, d], "mesh": "Mesh"}: a box top at 0 with a plane mesh
 //   "spawn"      the PlayerSpawn marker
 //   "walls"      {"half": [hx, hz]}: the four air walls AirNorth/South/West/East at ±hx, ±hz
@@ -364,6 +366,7 @@ public:
         root_ = node(scene_, "Node3D");
         root_.set("script", text(plan_, "driver", "scripts/forest_camp"));
         if (plan_.has("exports")) root_.set("exports", object(plan_, "exports"));
+        if (plan_.get("root_only").truthy()) return document();
         add_environment(theme);
         add_ground(theme);
         add_spawn();
@@ -374,13 +377,17 @@ public:
         for (const Var& v : list(plan_, "pieces")) add_piece(v);
         reserve_pieces();
         for (const Var& v : list(plan_, "scatter")) add_scatter(v);
+        return document();
+    }
+
+private:
+    Dict document() const {
         Dict doc;
         doc.set("format", int64_t(1));
         doc.set("root", root_);
         return doc;
     }
 
-private:
     Dict plan_;
     eng::Rng rng_;
     std::string scene_, path_;

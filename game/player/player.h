@@ -646,6 +646,10 @@ public:
     void _sfx_play_skill(std::string_view skill_id);
     /// Reports the level to the quests; every quest it makes ready is toasted and logged.
     void notify_quest_reach_level();
+    /// A cleared dungeon floor: quests of that floor become ready, each with a toast and a log line.
+    void notify_quest_dungeon_clear(int64_t floor);
+    /// A cleared place (by scene id): its quests become ready, each with a toast and a log line.
+    void notify_quest_dungeon_clear_scene(const std::string& scene_id);
     bool _lock_aim_enabled() const;
     bool _lock_target_valid() const;
     eng::Node3D* get_lock_target_node() const;

@@ -99,6 +99,22 @@ void Player::notify_quest_reach_level() {
     }
 }
 
+void Player::notify_quest_dungeon_clear(int64_t floor) {
+    for (const eng::Var& id : quest_system::notify_dungeon_floor(floor)) {
+        const std::string name = quest_system::quest_name(id.as_text());
+        _show_toast(eng::format("任务达成：%s", name));
+        _log_message("quest", eng::format("任务达成：%s → 回去找%s领取奖励", name, quest_system::giver_name(id.as_text())));
+    }
+}
+
+void Player::notify_quest_dungeon_clear_scene(const std::string& scene_id) {
+    for (const eng::Var& id : quest_system::notify_dungeon_clear_scene(scene_id)) {
+        const std::string name = quest_system::quest_name(id.as_text());
+        _show_toast(eng::format("任务达成：%s", name));
+        _log_message("quest", eng::format("任务达成：%s → 在任务面板领取奖励", name));
+    }
+}
+
 // ---- the aim lock -------------------------------------------------------------------------------
 
 bool Player::_lock_aim_enabled() const { return settings::lock_aim() && !auto_combat_enabled; }

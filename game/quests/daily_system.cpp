@@ -92,6 +92,10 @@ void ensure_daily_target(const DailyTarget& target, int level) {
 
 }  // namespace
 
+void on_dungeon_cleared() { g_daily.cleared = true; }
+
+bool dungeon_cleared() { return g_daily.cleared; }
+
 eng::Dict to_save() {
     return eng::Dict{
         {"last_date", g_daily.last_date},

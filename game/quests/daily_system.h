@@ -34,6 +34,10 @@ struct PoolMonster {
     int tier = 1;      ///< 3 for an "_elite" id, 2 for "_big", else 1
 };
 
+/// The day's instance was cleared (saved as `cleared`, reset on a new day).
+void on_dungeon_cleared();
+bool dungeon_cleared();
+
 /// The save dictionary; all eight keys are always written.
 eng::Dict to_save();
 /// `reset`, then the eight keys of a saved dictionary (missing keys keep their reset

@@ -286,6 +286,18 @@ eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level) {
     });
 }
 
+eng::Array notify_dungeon_floor(int64_t floor) {
+    return make_ready("dungeon_floor", [floor](const eng::Dict& objective) {
+        return std::max<int64_t>(1, eng::whole(objective, "level", 1)) <= floor;
+    });
+}
+
+eng::Array notify_dungeon_clear_scene(std::string_view scene_id) {
+    if (scene_id.empty()) return eng::Array();
+    return make_ready("dungeon_clear",
+                      [scene_id](const eng::Dict& objective) { return eng::text(objective, "target") == scene_id; });
+}
+
 void reset_one(std::string_view quest_id) {
     if (quest_id.empty()) return;
     g_states.erase(std::string(quest_id));

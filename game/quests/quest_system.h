@@ -64,6 +64,12 @@ bool accept(std::string_view quest_id);
 /// in. The ids changed (the registered quests first, then the file's order); an empty type
 /// id changes nothing.
 eng::Array notify_npc_reach_level(std::string_view type_id, int64_t level);
+/// Every active quest of kind `dungeon_floor` whose `level` (at least 1) is at most the
+/// cleared floor becomes ready with full progress; returns the ids changed.
+eng::Array notify_dungeon_floor(int64_t floor);
+/// Every active quest of kind `dungeon_clear` whose `target` is the scene id becomes ready
+/// with full progress, in defined order; an empty id changes nothing.
+eng::Array notify_dungeon_clear_scene(std::string_view scene_id);
 /// Forgets the quest's state and accepts it again: active, no progress.
 /// @note Every quest may be accepted: no acceptance rule (a blocked giver, the `next` order) applies yet.
 void reset_one(std::string_view quest_id);

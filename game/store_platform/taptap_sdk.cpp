@@ -138,6 +138,8 @@ void TapTapSDK::open_leaderboard_board(std::string_view board) {
 
 bool TapTapSDK::submit_player_level(int64_t level) { return submit_score("level", level); }
 
+bool TapTapSDK::submit_dungeon_record(int64_t record) { return submit_score("dungeon", record); }
+
 bool TapTapSDK::submit_score(std::string_view board, int64_t score) {
     StorePlugin* tt = plugin();
     if (!tt) return false;

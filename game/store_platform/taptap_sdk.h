@@ -54,6 +54,8 @@ public:
     /// The player's level as the score of the "level" board; true when it went to the plug-in.
     /// @note Logged out, a better score is held back and sent after the next log-in.
     bool submit_player_level(int64_t level);
+    /// The highest dungeon floor cleared as the score of the "dungeon" board; same rules.
+    bool submit_dungeon_record(int64_t record);
 
     /// Raised together with `cloud_upload_kick` by the cloud upload guard; the main menu clears it.
     bool upload_kick_pending = false;

@@ -139,7 +139,9 @@ void ForestCamp::_ready() {
         apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
         citizen_team::spawn_if_teamed(this, _player.get());
     }
-    // 9, 10 (the outskirts' time capsule and dungeon entrance) come with the dungeon.
+    // 9, 10.
+    _build_time_capsule();
+    _build_dungeon_entrance();
     // 11, 12.
     _maybe_start_naming();
     _maybe_show_operation_guide();
@@ -249,7 +251,7 @@ std::string_view ForestCamp::body_scene_for(const eng::Dict& entry) {
 }
 
 eng::Node3D* ForestCamp::_spawn_npc_at(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos) {
-    return spawn_character(type_id, lv_min, lv_max, pos, "生成 NPC 失败：未知类型 ", true);
+    return spawn_character(type_id, lv_min, lv_max, pos, unknown_type_warning, true);
 }
 
 eng::Node3D* ForestCamp::spawn_character(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos,
@@ -262,7 +264,7 @@ eng::Node3D* ForestCamp::spawn_character(std::string_view type_id, int lv_min, i
         return nullptr;
     }
     // 2, 3. The body scene is read once per run and built from memory after that.
-    const std::string scene_path(body_scene_for(entry->as_dict()));
+    const std::string scene_path(_body_scene_for(entry->as_dict()));
     if (!_player.get()) return nullptr;
     auto packed = eng::resources().load_as<eng::scene_files::PackedScene>(scene_path, eng::scene_files::PACKED_SCENE_HINT);
     std::unique_ptr<eng::Node> made = packed ? eng::scene_files::instantiate(*packed) : nullptr;

@@ -31,14 +31,17 @@
 #include "game/town/build_placer.h"
 #include "game/world/camera_occluder.h"
 #include "game/world/spawn_tables.h"
+#include "game/world/unique_revival.h"
 
 namespace eng {
 class Camera3D;
+class Material;
+class StaticBody3D;
 }
 
 namespace game {
 
-class ForestCamp : public eng::Node3D, public TouchHost {
+class ForestCamp : public eng::Node3D, public TouchHost, public UniqueReviver {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/forest_camp";
     static constexpr const char* PLAYER_SCENE = "scenes/Player";
@@ -126,6 +129,51 @@ public:
         {"FrostCity", FROST_CITY_LORD_TYPE, FROST_CITY_LORD_POS},
     }};
 
+    // ---- unique characters and their revival -------------------------------------------------------
+    struct UniqueHome {
+        std::string_view type;
+        std::string_view scene;
+    };
+    /// Every unique character's home scene, in the order revival walks them.
+    static constexpr std::array<UniqueHome, 14> UNIQUE_NPC_DEFS = {{
+        {"hunter", "ForestCamp"},
+        {"training_mentor", "ForestCamp"},
+        {"apprentice_knight", "ForestCamp"},
+        {"pet_keeper", "GreenCity"},
+        {"auctioneer", "GreenCity"},
+        {"blacksmith", "GreenCity"},
+        {"green_city_lord", "GreenCity"},
+        {"west_gate_guard_aa", "GreenOutskirts"},
+        {"west_gate_guard_bb", "GreenOutskirts"},
+        {"maple_city_lord", "MapleCity"},
+        {"north_waste_city_lord", "NorthWasteCity"},
+        {"frost_city_lord", "FrostCity"},
+        {"ghost_gatekeeper", "GreenOutskirts"},
+        {"ghost_wizard", "MapleCity"},
+    }};
+    /// A copy of the table: type id -> home scene.
+    static eng::Dict unique_npc_defs();
+    /// Clears slain marks (every mark with `all_scope`, else those of this scene's residents)
+    /// and places the cleared ones who live here; the number of marks cleared.
+    int64_t revive_unique_npcs(bool all_scope) override;
+    /// A living character of the type stands in the tree.
+    bool _has_live_npc_of_type(std::string_view type_id) const;
+    /// Places the unique character as its scene's placement does (no slain test of its own).
+    void _spawn_unique(std::string_view type_id);
+
+    // ---- the outskirts' dungeon entrance and time capsule ----------------------------------------
+    static constexpr glm::vec3 DUNGEON_STAIRS_POS{49.0f, 0.0f, -42.0f};
+    static constexpr float DUNGEON_PIT_HALF = 1.7f;
+    static constexpr float DUNGEON_PIT_FLOOR_Y = -1.4f;
+    static constexpr float DUNGEON_STAIR_Z_OFF = -0.8f;
+    static constexpr float OUTSKIRTS_GROUND_HALF = 64.0f;
+    static constexpr std::string_view DUNGEON_GATEKEEPER_TYPE = "ghost_gatekeeper";
+    static constexpr glm::vec3 DUNGEON_GATEKEEPER_POS{44.0f, 0.0f, -36.5f};
+    static constexpr double DUNGEON_GATEKEEPER_PATROL_RADIUS = 1.0;
+    static constexpr std::string_view DUNGEON_RECORD_STONE_NAME = "DungeonRecordStone";
+    static constexpr std::string_view CAPSULE_PILE_PATH = "Graveyard/shovel-dirt_625";
+    static constexpr glm::vec3 CAPSULE_PILE_POS{12.6f, 0.0f, -40.4f};
+
     /// The title shown by the scene-name label for each outdoor scene, by root name.
     struct SceneTitle {
         std::string_view scene;
@@ -172,6 +220,8 @@ public:
     eng::Signal<> operation_guide_asked;
     /// The deep forest's cell; empty in every other outdoor scene.
     std::string cell_id;
+    /// What the spawn routine says before the id of a type the character data lacks.
+    std::string_view unknown_type_warning = "生成 NPC 失败：未知类型 ";
 
     // ---- operations for the rest of the game ---------------------------------------------------------
     /// Shakes the camera with `strength` metres for `duration` seconds (a stronger or longer
@@ -184,6 +234,8 @@ public:
     eng::Node3D* _spawn_npc_at(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos);
     /// The body scene a character type is built from, by its `monster_class` and model.
     static std::string_view body_scene_for(const eng::Dict& entry);
+    /// The body scene this driver's spawn routine builds a type from (`body_scene_for` here).
+    virtual std::string_view _body_scene_for(const eng::Dict& entry) const { return body_scene_for(entry); }
 
     // ---- monster buckets (the lists the refill timers top up) ---------------------------------------
     /// One population's members; shared by the driver and its timer's tick.
@@ -218,6 +270,24 @@ public:
     void _spawn_north_waste_city_npcs();
     void _spawn_frost_city_npcs();
     void _spawn_gate_guard(std::string_view type_id, const glm::vec3& pos);
+
+    // ---- the outskirts' pit, its portal, gatekeeper or record stone, and the time capsule -------------
+    /// Both do nothing outside `GreenOutskirts` or without a player.
+    void _build_time_capsule();
+    void _build_dungeon_entrance();
+    /// Adds the record stone at the gatekeeper's post unless one stands.
+    void _build_dungeon_record_stone();
+    /// Frees the record stone, if any, at the end of the frame (the gatekeeper is back).
+    void _clear_dungeon_record_stone();
+    /// Moves the scene file's props over the pit onto a ring of 3 m around it.
+    void _relocate_pit_strays();
+    static void _collect_pit_movers(eng::Node* node, std::vector<eng::Node3D*>& out, float cx, float cz);
+    /// A new `Ground` of four strips leaving the pit's square open, and the pit's floor and walls.
+    void _replace_ground_with_pit();
+    static void _ground_strip(eng::StaticBody3D& body, const std::shared_ptr<eng::Material>& material, glm::vec2 center,
+                              float size_x, float size_z);
+    static void _pit_box(eng::StaticBody3D& body, const std::shared_ptr<eng::Material>& material, const glm::vec3& size,
+                         const glm::vec3& position);
 
     // ---- touch triggers and the tutorial -------------------------------------------------------------
     void _attach_quest_giver(eng::Node3D* npc, std::string_view giver_id);

@@ -48,6 +48,9 @@ void maybe_show_announcement(eng::Node*) {}
 
 void show_welcome(eng::Node*) {}
 
+// The capsule screen comes with the player's screens.
+void show_time_capsule(eng::Node*) {}
+
 bool panel_open(const eng::Node* player) {
     auto* p = dynamic_cast<const Player*>(player);
     return p && (p->gameplay_locked() || p->_world_map_open);

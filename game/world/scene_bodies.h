@@ -51,6 +51,8 @@ Opened show_screen(eng::Node* player, TouchScreen screen, eng::Node* npc, const 
 /// Opens the quest dialog of the giver on one quest topic; false when it did not open.
 bool show_quest_topic(eng::Node* player, eng::Node* npc, const std::string& giver_id, const std::string& quest_id,
                       const std::string& key);
+/// Opens the time capsule screen (nothing until the player has one).
+void show_time_capsule(eng::Node* player);
 /// Whether the player has the operation guide, and opening it.
 bool offers_operation_guide(const eng::Node* player);
 void show_operation_guide(eng::Node* player);

@@ -40,7 +40,8 @@ protected:
     std::vector<Gate> gates() const {
         std::vector<Gate> out;
         for (const ScenePortal* p : scene_layout::portals_of(*tree.current_scene()))
-            out.push_back({p->name(), p->target_scene, p->global_position(), p->arrival});
+            // The outskirts' pit leads down into the dungeon, not to a neighbouring scene.
+            if (p->name() != "DungeonEntryPortal") out.push_back({p->name(), p->target_scene, p->global_position(), p->arrival});
         return out;
     }
 

@@ -54,9 +54,9 @@ TEST(SceneGenerator, TheShippedScenesAreWhatThePlansGiveByteForByte) {
         EXPECT_TRUE(read(e.path()) == shipped) << scene << ": run tools/gen-scenes and commit the result";
         ++compared;
     }
-    // The camp, the forest edge, the outskirts, the green city, the 47 scenes of the regions' plans
-    // and the 20 caves.
-    EXPECT_EQ(compared, 71);
+    // The camp, the forest edge, the outskirts, the green city, the 47 scenes of the regions' plans,
+    // the 20 caves and the two rooms their drivers build in code.
+    EXPECT_EQ(compared, 73);
 }
 
 // The plans copied, one of them changed by `edit` (a JSON text replacement).

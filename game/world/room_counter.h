@@ -1,0 +1,27 @@
+#pragma once
+// What the code-built rooms that are won by killing every monster share: the counter
+// across the top of the screen, the half-second victory timer and the count of the living.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/scene/node3d.h"
+
+namespace eng::ui {
+class Label;
+}
+
+namespace game::room_counter {
+
+constexpr double VICTORY_CHECK_PERIOD = 0.5;
+
+/// The counter `MonsterCount` in the root's `SceneNameLayer` (null when that layer is missing):
+/// across the top of the screen, 10 to 40 px from the top, centred, size 22, warm yellow, with a shadow.
+eng::ui::Label* build(eng::Node* root);
+/// A repeating timer under the root that runs `check` every half second from now.
+void start_victory_timer(eng::Node* root, std::function<void()> check);
+/// Members that still exist and are not dead.
+int alive(const std::vector<eng::NodeRef<eng::Node3D>>& monsters);
+
+}  // namespace game::room_counter
