@@ -48,13 +48,13 @@ constexpr std::array<AttachSpec, 5> ATTACHMENTS = {{
 
 /// The slot family of hat, armour and accessory: its point, stats, default type, mount and texts.
 enum SlotKind { HAT, ARMOR, ACCESSORY };
-struct SlotSpec {
+struct SlotMount {
     const char* default_type;
     kenney_characters_mount::Mount (*mount)(const std::string&);
     const char* missing_point;
     const char* load_error;
 };
-constexpr std::array<SlotSpec, 3> SLOTS = {{
+constexpr std::array<SlotMount, 3> SLOTS = {{
     {"hat", &kenney_characters_mount::get_hat_mount, "无法挂载帽子：头部挂点为空", "无法加载帽子模型: "},
     {"armor_golden", &kenney_characters_mount::get_armor_mount, "无法挂载盔甲：躯干挂点为空", "无法加载盔甲模型: "},
     {"necklace", &kenney_characters_mount::get_accessory_mount, "无法挂载首饰：颈部挂点为空", "无法加载首饰模型: "},
@@ -153,18 +153,18 @@ eng::Dict Player::_unequip_to_dict(const std::string& hand) {
 // ---- hat, armour and accessory ------------------------------------------------------------------
 
 void Player::mount_slot_model(eng::BoneAttachment3D* point, const std::string& type, int slot_kind) {
-    const SlotSpec& spec = SLOTS[size_t(slot_kind)];
+    const SlotMount& family = SLOTS[size_t(slot_kind)];
     if (!point) {
-        eng::log::warning(spec.missing_point);
+        eng::log::warning(family.missing_point);
         return;
     }
     free_children(point);
-    const kenney_characters_mount::Mount mount = spec.mount(type.empty() ? std::string(spec.default_type) : type);
+    const kenney_characters_mount::Mount mount = family.mount(type.empty() ? std::string(family.default_type) : type);
     if (mount.path.empty()) return;
     std::unique_ptr<eng::Node> loaded = load_as_scene(*this, mount.path);
     auto* item = dynamic_cast<eng::Node3D*>(loaded.get());
     if (!item) {
-        eng::log::error(spec.load_error + mount.path);
+        eng::log::error(family.load_error + mount.path);
         return;
     }
     loaded.release();

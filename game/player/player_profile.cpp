@@ -95,11 +95,11 @@ void Player::_grant_initial_items() {
     _initial_items_granted = true;
     for (const eng::Var& item : eng::array_of(_character, "items")) {
         if (!item.is_dict()) continue;
-        const eng::Dict spec = item.as_dict();
-        const std::string type = eng::text(spec, "type");
+        const eng::Dict grant = item.as_dict();
+        const std::string type = eng::text(grant, "type");
         if (type.empty()) continue;
-        const int64_t count = std::max<int64_t>(1, eng::whole(spec, "count", 1));
-        eng::Dict stats = eng::dict_of(spec, "stats");
+        const int64_t count = std::max<int64_t>(1, eng::whole(grant, "count", 1));
+        eng::Dict stats = eng::dict_of(grant, "stats");
         // The catalogue's entry is shared: the backpack gets its own copy to change.
         stats = stats.empty() ? item_db::gen_item_stats(type, level) : stats.duplicate(true);
         _inventory_add(type, stats, count);

@@ -28,15 +28,15 @@ Arena::Arena(const eng::Dict& exports) : eng::Node3D("Arena"), seed(eng::whole(e
     for (const eng::Var& v : eng::array_of(exports, "units")) {
         if (!v.is_dict()) continue;
         const eng::Dict d = v.as_dict();
-        UnitSpec spec;
-        spec.type = eng::text(d, "type");
-        spec.level = std::max<int64_t>(1, eng::whole(d, "level", 1));
-        spec.position = vector_of(d.get("position"));
-        spec.race = d.get("race").is_text() ? d.get("race").as_text() : std::string();
+        ArenaUnit placed_unit;
+        placed_unit.type = eng::text(d, "type");
+        placed_unit.level = std::max<int64_t>(1, eng::whole(d, "level", 1));
+        placed_unit.position = vector_of(d.get("position"));
+        placed_unit.race = d.get("race").is_text() ? d.get("race").as_text() : std::string();
         for (const eng::Var& id : eng::array_of(d, "skills"))
-            if (id.is_text() && !id.text_ref().empty()) spec.skills.push_back(id);
-        spec.citizen = eng::dict_of(d, "citizen");
-        if (!spec.type.empty()) units.push_back(spec);
+            if (id.is_text() && !id.text_ref().empty()) placed_unit.skills.push_back(id);
+        placed_unit.citizen = eng::dict_of(d, "citizen");
+        if (!placed_unit.type.empty()) units.push_back(placed_unit);
     }
 }
 
@@ -50,34 +50,34 @@ void Arena::_ready() {
             },
             this);
     }
-    for (const UnitSpec& spec : units) spawn(spec);
+    for (const ArenaUnit& placed_unit : units) spawn(placed_unit);
 }
 
-void Arena::spawn(const UnitSpec& spec) {
+void Arena::spawn(const ArenaUnit& placed_unit) {
     // The order every spawner keeps: the body of the type's kind, its level, its type,
     // its own setup, then into the scene, placed, with its home.
     eng::SceneTree* t = tree();
     std::string error;
-    std::unique_ptr<eng::Node> made = t ? t->load_scene(npc::body_scene_for(spec.type), &error) : nullptr;
+    std::unique_ptr<eng::Node> made = t ? t->load_scene(npc::body_scene_for(placed_unit.type), &error) : nullptr;
     auto* body = dynamic_cast<Npc*>(made.get());
     if (!body) {
-        eng::log::error("[Arena] 无法生成单位: " + spec.type + (error.empty() ? "" : " (" + error + ")"));
+        eng::log::error("[Arena] 无法生成单位: " + placed_unit.type + (error.empty() ? "" : " (" + error + ")"));
         return;
     }
     made.release();
     std::unique_ptr<Npc> npc(body);
-    npc->level_range[0] = npc->level_range[1] = spec.level;
-    npc->apply_type_config(spec.type);
-    if (!spec.skills.empty()) {
-        npc->birth_skills = spec.skills;
+    npc->level_range[0] = npc->level_range[1] = placed_unit.level;
+    npc->apply_type_config(placed_unit.type);
+    if (!placed_unit.skills.empty()) {
+        npc->birth_skills = placed_unit.skills;
         npc->random_skills = eng::Array();
         npc->random_skill_max = 0;
     }
-    if (!spec.citizen.empty()) npc->configure_as_citizen(spec.citizen);
-    if (!spec.race.empty()) npc->_race = spec.race;
+    if (!placed_unit.citizen.empty()) npc->configure_as_citizen(placed_unit.citizen);
+    if (!placed_unit.race.empty()) npc->_race = placed_unit.race;
     Npc* placed = add_child(std::move(npc));
-    placed->set_global_position(spec.position);
-    placed->set_patrol_home(spec.position);
+    placed->set_global_position(placed_unit.position);
+    placed->set_patrol_home(placed_unit.position);
     watched_.push_back({eng::NodeRef<Npc>(placed), placed->hp()});
 }
 

@@ -31,7 +31,7 @@ public:
     /// One unit to set down: its type and level, where, a race that overrides the type's
     /// (the arena's way of making two sides out of one table), skills that replace the
     /// type's birth and random skills, and a citizen record that makes it a townsman.
-    struct UnitSpec {
+    struct ArenaUnit {
         std::string type;
         int64_t level = 1;
         glm::vec3 position{0.0f};
@@ -46,7 +46,7 @@ public:
     /// negative one leaves it as the run set it).
     explicit Arena(const eng::Dict& exports = eng::Dict());
 
-    std::vector<UnitSpec> units;
+    std::vector<ArenaUnit> units;
     int64_t seed = -1;
 
     /// What the arena has counted so far.
@@ -72,7 +72,7 @@ private:
         double last_hp = 0.0;
         bool chased = false, attacked = false, kited = false, stealthed = false, died = false;
     };
-    void spawn(const UnitSpec& spec);
+    void spawn(const ArenaUnit& placed_unit);
     void watch();
 
     std::vector<Watched> watched_;
