@@ -70,6 +70,8 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
     }
     if (headless_guard()) return false;
 
+    std::string own_cell;
+    if (auto* source = dynamic_cast<const SceneCellSource*>(scene); source && cell.empty()) cell = own_cell = source->save_cell();
     const SaveTarget target = redirect_save_target(scene->scene_file_path, cell, pos_override);
 
     eng::Dict record;
