@@ -309,6 +309,26 @@ TEST_F(DeepForestTest, TheEntryCellsCampGateIsOpenSignedAndWalledBesideIt) {
     ASSERT_TRUE(sign->find_child("Area", false) && sign->find_child("Body", false));
 }
 
+// The seed of `SE` happens to put no flat rock in the lane; other seeds do, and the lane stays clear.
+TEST_F(DeepForestTest, NoSeedPutsAFlatRockInTheCampGatesLane) {
+    int flat_rocks = 0, near_lane = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        D d;
+        d.cell_id = "SE";
+        d._layout_rng.seed(seed);
+        d._build_world(*dc::find_cell("SE"));
+        for (eng::Node* n : d.get_node("Forest")->children()) {
+            if (!n->name().starts_with("FlatRock")) continue;
+            ++flat_rocks;
+            const glm::vec3 p = dynamic_cast<eng::Node3D*>(n)->position();
+            EXPECT_FALSE(p.x >= 26.0f && p.x <= 42.0f && p.z >= 36.0f) << "seed " << seed << ": " << p.x << ", " << p.z;
+            near_lane += p.x >= 20.0f && p.z >= 30.0f;
+        }
+    }
+    EXPECT_GT(flat_rocks, 400);
+    EXPECT_GT(near_lane, 0) << "flat rocks do come this way";
+}
+
 TEST_F(DeepForestTest, EdgeSignsLieBeyondTheGroundLeaningInWithTwoChevronsOutward) {
     D* d = enter("C");
     ASSERT_TRUE(d);
