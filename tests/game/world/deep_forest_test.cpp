@@ -441,7 +441,10 @@ TEST_F(DeepForestTest, CharactersAtAPortalOrPastTheWallsLeaveTheirBucketButThePl
     auto& bucket = *d->_deep_monsters.at("mushnub");
     eng::NodeRef<eng::Node3D> at_gate(bucket[0].get()), lost(bucket[1].get());
 
-    d->_on_portal_body_entered(dynamic_cast<eng::CollisionObject3D*>(at_gate.get()));
+    // Told by the north portal itself: the cell's handler runs first, then the portal's own.
+    auto* north = dynamic_cast<ScenePortal*>(named("Portals/PortalNorth"));
+    ASSERT_TRUE(north);
+    north->body_entered.emit(dynamic_cast<eng::CollisionObject3D*>(at_gate.get()));
     d->_on_portal_body_entered(dynamic_cast<eng::CollisionObject3D*>(player()));
     frames(3);
     EXPECT_FALSE(at_gate.get());
@@ -512,6 +515,14 @@ TEST_F(DeepForestTest, WalkedFromTheCampThroughSeEAndCAndBackToTheCamp) {
     player()->set_global_position({0.0f, 0.1f, -60.0f});
     walk_into_gate({0.0f, -70.0f});
     EXPECT_EQ(eng::text(saved(), "cell"), "") << "the camp is no cell";
+    {
+        // Saved in the camp, clear of its north gate on the camp side.
+        EXPECT_EQ(eng::text(saved(), "scene"), "scenes/ForestCamp");
+        const eng::Array p = eng::array_of(eng::dict_of(saved(), "player"), "position");
+        ASSERT_EQ(p.size(), 3);
+        EXPECT_GT(p[2].as_real(), -66.6);
+        EXPECT_GE(std::hypot(p[0].as_real(), p[2].as_real() + 67.5), 1.5);
+    }
     ASSERT_TRUE(forest());
     EXPECT_EQ(forest()->cell_id, "SE");
     EXPECT_NEAR(flat_distance(player()->global_position(), D::CAMP_ARRIVAL_IN_SE), 0.0f, 0.3f);
