@@ -15,6 +15,7 @@
 #include "game/base/launch_options.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
+#include "game/base/scene_cell_source.h"
 
 #ifndef GAME_VERSION
 #define GAME_VERSION ""

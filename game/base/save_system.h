@@ -45,14 +45,6 @@ struct SaveTarget {
     std::optional<glm::vec3> position;  ///< none: the body's own position
 };
 
-/// A scene root that shows one part of itself at a time (the deep forest's cell): a save
-/// made there without a cell of its own records the part shown.
-class SceneCellSource {
-public:
-    virtual ~SceneCellSource() = default;
-    virtual std::string save_cell() const = 0;
-};
-
 /// Writes the save record of the scene (the current scene's root) and the player
 /// body; true when it is on disk.
 /// @note The file is replaced whole: a failed write leaves the old save as it was.

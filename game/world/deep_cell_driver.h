@@ -18,12 +18,11 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/random.h"
-#include "game/base/save_system.h"
+#include "game/base/scene_cell_source.h"
 #include "game/world/deep_cell.h"
 #include "game/world/forest_camp.h"
 
 namespace eng {
-class ArrayMesh;
 class CollisionObject3D;
 class Mesh;
 }  // namespace eng
@@ -32,7 +31,7 @@ namespace game {
 
 class ScenePortal;
 
-class DeepCell : public ForestCamp, public save_system::SceneCellSource {
+class DeepCell : public ForestCamp, public SceneCellSource {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/deep_cell";
 

@@ -330,7 +330,7 @@ ScenePortal* DeepCell::_make_portal(eng::Node* parent, const glm::vec3& centre, 
     portal->mirror_axis = std::string(mirror_axis);
     portal->arrive_in = arrive_in;
     portal->along_clamp = along_clamp;
-    if (portal->hint.empty()) portal->hint = "森林深处 " + std::string(target_cell);
+    portal->hint = "森林深处 " + std::string(target_cell);
     portal->set_collision_layer(0);
     portal->set_collision_mask(PORTAL_MASK);
     portal->make_child<eng::CollisionShape3D>(eng::Shape::box(box), "Shape");
