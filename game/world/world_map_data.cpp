@@ -227,15 +227,30 @@ eng::Dict mine(const eng::Dict& types) {
                 depth[next] = depth[queue[i]] + 1;
                 queue.push_back(next);
             }
-    std::map<int, int> rows_used;
-    int max_depth = 0, max_rows = 0;
+    // Rows within a column follow the mean row of the caves they are reached from, so that
+    // the passages cross little.
+    int max_depth = 0;
+    for (const auto& [cave, d] : depth) max_depth = std::max(max_depth, d);
+    std::map<int, int> row_of;
+    int max_rows = 0;
+    for (int d = 0; d <= max_depth; ++d) {
+        std::vector<std::pair<double, int>> column;
+        for (int cave = 1; cave <= cave_layout::CAVE_COUNT; ++cave) {
+            if ((depth.count(cave) ? depth[cave] : 0) != d) continue;
+            double sum = 0;
+            int n = 0;
+            for (int from : links[cave])
+                if (depth.count(from) && depth[from] == d - 1) sum += row_of[from], ++n;
+            column.push_back({n ? sum / n : 0.0, cave});
+        }
+        std::stable_sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t r = 0; r < column.size(); ++r) row_of[column[r].second] = int(r);
+        max_rows = std::max(max_rows, int(column.size()));
+    }
     eng::Dict nodes;
     for (int cave = 1; cave <= cave_layout::CAVE_COUNT; ++cave) {
         const int d = depth.count(cave) ? depth[cave] : 0;
-        const int row = rows_used[d]++;
-        max_depth = std::max(max_depth, d);
-        max_rows = std::max(max_rows, row + 1);
-        eng::Dict node{{"pos", pair(d * MINE_PITCH_X, row * MINE_PITCH_Y)}, {"title", cave_layout::cave_title(cave)}};
+        eng::Dict node{{"pos", pair(d * MINE_PITCH_X, row_of[cave] * MINE_PITCH_Y)}, {"title", cave_layout::cave_title(cave)}};
         eng::Array names;
         if (const auto it = CaveScene::CAVE_MONSTERS.find(cave); it != CaveScene::CAVE_MONSTERS.end()) {
             for (const CaveScene::Row& r : it->second.m()) add_name(names, name_of(types, r.type));
