@@ -19,7 +19,7 @@
 #include "game/hud/side_buttons.h"
 #include "game/npc/npc_config.h"
 #include "game/player/player.h"
-#include "game/world/cell_scene.h"
+#include "game/world/forest_camp.h"
 #include "game/world/scene_bodies.h"
 
 namespace game {
@@ -238,8 +238,8 @@ std::string WorldMapUI::_current_scene_id() const {
 
 std::string WorldMapUI::_current_deep_cell() const {
     if (_current_scene_base() != "ForestDeep") return {};
-    const auto* cells = dynamic_cast<const CellScene*>(tree()->current_scene());
-    return cells ? cells->current_cell_id() : std::string();
+    const auto* driver = dynamic_cast<const ForestCamp*>(tree()->current_scene());
+    return driver ? driver->cell_id : std::string();
 }
 
 bool WorldMapUI::_in_mine_view() const {

@@ -16,7 +16,7 @@
 #include "engine/ui/test_driver.h"
 #include "game/base/data_loader.h"
 #include "game/hud/world_map_ui.h"
-#include "game/world/cell_scene.h"
+#include "game/world/forest_camp.h"
 #include "game/hud/hud_compass.h"
 #include "hud_fixture.h"
 #include "support/game_data_fixture.h"
@@ -35,12 +35,6 @@ struct FacingPlayer : testing_support::TestUnit {
     void face(double yaw) { model->set_rotation({0.0f, float(yaw + PI), 0.0f}); }
 };
 
-/// The deep forest's root as the map reads it: the cell it shows.
-struct DeepRoot : eng::Node3D, CellScene {
-    DeepRoot() : eng::Node3D("ForestDeep") {}
-    std::string cell;
-    std::string current_cell_id() const override { return cell; }
-};
 
 // Three regions, a deep forest and a small cave network, just big enough to show each rule.
 constexpr const char* FIXTURE = R"({
@@ -336,8 +330,10 @@ TEST_F(WorldMapTest, InTheDeepForestTheCellShiftsThePlayerAndNamesTheCard) {
         {"W", false, "森林深处", {}},  // not among the cells
     };
     for (const auto& c : cases) {
-        auto root = std::make_unique<DeepRoot>();
-        root->cell = c.cell;
+        // The deep forest's driver, which holds the cell it shows.
+        auto root = std::make_unique<ForestCamp>();
+        root->set_name("ForestDeep");
+        root->cell_id = c.cell;
         open_scene("scenes/ForestDeep", FIXTURE, std::move(root));
         auto* name = dynamic_cast<eng::ui::Label*>(map->map_area()->find_child("Card_ForestDeep")->find_child("Name"));
         EXPECT_EQ(name->get_text(), c.name) << c.cell;
