@@ -1,6 +1,6 @@
 // The world map screen on the shipped map: one rebuild of the largest region's view with
 // every list shown (cards, door layers, labels), and one frame of upkeep while the player
-// walks and turns (only the marker moves and is drawn again).
+// walks and turns (only the marker moves and its drawing list is made again).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/gui.h"
 #include "game/hud/world_map_ui.h"
 
@@ -69,6 +70,9 @@ void BM_OneFrameOfMarkerUpkeep(benchmark::State& state) {
         w.player->set_global_position({float(30 * std::sin(t)), 0.0f, float(30 * std::cos(t))});
         w.player->set_rotation({0.0f, float(t), 0.0f});
         w.tree.step(1.0 / 60.0);
+        // The marker's drawing list made again, as the frame's drawing would.
+        if (auto* marker = dynamic_cast<eng::ui::Control*>(w.map->map_area()->find_child("PlayerMarker")))
+            benchmark::DoNotOptimize(&marker->canvas());
     }
     state.counters["rebuilds"] = double(w.map->rebuilds());
 }
