@@ -74,7 +74,8 @@ std::string joined(const eng::Array& items) {
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
-    for (const std::string& s : items) out += (out.empty() ? "" : "、") + s;
+    for (const std::string& s : items)
+        if (!s.empty()) out += (out.empty() ? "" : "、") + s;
     return out;
 }
 

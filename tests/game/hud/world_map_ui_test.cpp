@@ -474,6 +474,12 @@ TEST_F(WorldMapTest, EntriesLackingTheirKeysAreLeftOffOrLoseOnlyWhatNeedsThem) {
     ui.click(control("ShowNpcs"));
     ui.click(control("ShowMonsters"));
     EXPECT_TRUE(map->npc_dots().empty());
+    const auto line = [&](const char* name) {
+        auto* label = dynamic_cast<eng::ui::Label*>(map->map_area()->find_child("Card_One")->find_child(name));
+        return label ? label->get_text() : std::string();
+    };
+    EXPECT_EQ(line("Npcs"), "NPC：老猎人") << "an item that is no type id is skipped";
+    EXPECT_EQ(line("Monsters"), "怪：怪");
     ui.click(button("ViewButton"));
     EXPECT_EQ(card_names(), std::vector<std::string>{"One"}) << "Two's place is no pair of numbers";
     // A mine without its size is no mine view.
