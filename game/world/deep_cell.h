@@ -43,6 +43,11 @@ constexpr std::array<Cell, 9> CELLS = {{
 constexpr std::string_view CELL_SE = "SE";
 /// Every cell is a square of this half side, centred on the scene origin.
 constexpr float CELL_HALF = 48.0f;
+/// Walls and portals stand this far from a cell's centre.
+constexpr float EDGE = 47.5f;
+/// The camp gate on the south side of `SE`: its centre's x and its width.
+constexpr float CAMP_GATE_X = 34.0f;
+constexpr float CAMP_GATE_W = 16.0f;
 /// The grid's centre cell; the whole grid spans 3 × 2 × CELL_HALF around its centre.
 constexpr int CENTER_ROW = 1, CENTER_COL = 1;
 constexpr glm::vec2 GRID_CENTER{0.0f, 0.0f};

@@ -37,11 +37,11 @@ public:
 
     // ---- the grid's sides and gates ------------------------------------------------------------
     static constexpr float GROUND_HALF = deep_cell::CELL_HALF;
-    static constexpr float WALL = 47.5f;
+    static constexpr float WALL = deep_cell::EDGE;
     static constexpr float ARRIVE_IN = 36.0f;
     static constexpr float ALONG_CLAMP = 34.0f;
-    static constexpr float CAMP_GATE_X = 34.0f;
-    static constexpr float CAMP_GATE_W = 16.0f;
+    static constexpr float CAMP_GATE_X = deep_cell::CAMP_GATE_X;
+    static constexpr float CAMP_GATE_W = deep_cell::CAMP_GATE_W;
     static constexpr float CAMP_ARRIVE_Z = -62.5f;
     static constexpr float CAMP_CLAMP_X = 2.0f;
     static constexpr uint32_t PORTAL_MASK = 5;
