@@ -435,6 +435,28 @@ TEST_F(DeepForestTest, RefillTopsUpTheTypeFurthestBelowItsQuotaOneATime) {
     EXPECT_EQ(bosses, 0);
 }
 
+TEST_F(DeepForestTest, ATypeTheCharacterDataLacksIsSaidAndStaysShortWithoutStoppingTheCell) {
+    D* d = enter("SE");
+    ASSERT_TRUE(d);
+    scene_bodies::despawn((*d->_deep_monsters.at("mushnub"))[0].get());
+    tree.step(1.0 / 60.0);
+    eng::dict_of(npc::load_npc_config(), "types").erase("mushnub");
+    for (int tick = 0; tick < 2; ++tick) {
+        eng::log::Capture log;
+        d->_replenish_deep_monsters();
+        EXPECT_TRUE(log.contains("生成 NPC 失败：未知类型 mushnub", eng::log::Level::Warning)) << "chosen again at every tick";
+        EXPECT_EQ(d->_deep_monsters.at("mushnub")->size(), 39u);
+    }
+    // The centre's boss missing from the data: the cell opens with its quotas alone.
+    eng::dict_of(npc::load_npc_config(), "types").erase(std::string(dc::DEEP_BOSS));
+    eng::log::Capture log;
+    D* c = enter("C");
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(log.contains("生成 NPC 失败：未知类型 mushroom_king_boss", eng::log::Level::Warning));
+    EXPECT_FALSE(c->_deep_boss.get());
+    EXPECT_EQ(c->_deep_monsters.at("mushroom_king")->size(), 20u);
+}
+
 TEST_F(DeepForestTest, CharactersAtAPortalOrPastTheWallsLeaveTheirBucketButThePlayerStays) {
     D* d = enter("SE");
     ASSERT_TRUE(d && player());
