@@ -12,6 +12,7 @@
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
 #include "game/hud/perf_hud.h"
+#include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
 #include "game/player/player.h"
@@ -108,6 +109,7 @@ void build_hud(Player& player) {
     player._msg_log = log;
 
     // The screens join here, each hidden with its player set, as their subsystems arrive.
+    player._settings_ui = root->add_child(with_player<SettingsUI>(player));
 
     auto* actions = root->add_child(with_player<ActionButtons>(player));
     actions->apply_external_bindings(player.quick_bindings);
