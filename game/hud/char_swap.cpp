@@ -54,8 +54,8 @@ eng::ui::Button* add_button(eng::ui::Control& parent, const char* name, const ch
     return button;
 }
 
-void style_card(eng::ui::PanelContainer& card) {
-    card.add_theme_stylebox_override("panel", eng::ui::make_flat_style(CARD_BG, 10, 2, CARD_BORDER, 18, 16));
+void style_card(eng::ui::PanelContainer& card, float pad_v) {
+    card.add_theme_stylebox_override("panel", eng::ui::make_flat_style(CARD_BG, 10, 2, CARD_BORDER, 18, pad_v));
 }
 
 std::string coloured(eng::ui::Color c, const std::string& text) {
@@ -161,7 +161,7 @@ CharSwapPopup::CharSwapPopup(glm::vec2 view)
     : eng::ui::ModalDialog(NODE_NAME, MASK_ALPHA,
                            {std::clamp(view.x - VIEW_MARGIN, CARD_MIN_W, CARD_MAX_W), 0}, 14) {
     card_ = panel();
-    style_card(*card_);
+    style_card(*card_, 16);
     eng::ui::VBoxContainer& column = *content();
     add_label(column, "更换角色", TITLE_SIZE, SettingsUI::TEXT_COLOR)->set_horizontal_alignment(eng::ui::HAlign::Center);
     count_ = add_label(column, eng::format(char_swap::COUNT_FORMAT, 1), TEXT_SIZE + 2, SettingsUI::SECTION_COLOR);
@@ -207,10 +207,11 @@ void CharSwapPopup::on_confirm() {
 // ---- the selection --------------------------------------------------------------------------
 
 CharSwapSelect::CharSwapSelect(glm::vec2 view)
-    : eng::ui::ModalDialog(NODE_NAME, MASK_ALPHA, {0, 0}, 12) {
+    : eng::ui::ModalDialog(NODE_NAME, MASK_ALPHA, {0, 0}, 8) {
     card_w_ = std::clamp(view.x - VIEW_MARGIN, CARD_MIN_W, CARD_MAX_W);
     panel()->set_custom_minimum_size({card_w_, 0});
-    style_card(*panel());
+    // Tight margins: the scroll area's height leaves the title, hint, details and footer 310 px.
+    style_card(*panel(), 10);
     eng::ui::VBoxContainer& column = *content();
 
     add_label(column, "选择角色", TITLE_SIZE, SettingsUI::TEXT_COLOR)->set_horizontal_alignment(eng::ui::HAlign::Center);

@@ -288,6 +288,7 @@ TEST_F(CharSwap, ARefusedExchangeKeepsTheSelectionOpen) {
     ASSERT_TRUE(ui->click(select()->exchange_button()));
     ui->step();
     EXPECT_EQ(toast(), "剩余可交换次数不足");
+    EXPECT_GT(p->_toast_label->get_index(), screen()->get_index()) << "the reason shows over the selection";
     EXPECT_EQ(p->character_id(), "male_a");
     EXPECT_TRUE(select()->is_visible());
     EXPECT_TRUE(p->_settings_open);
