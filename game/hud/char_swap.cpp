@@ -173,6 +173,7 @@ CharSwapPopup::CharSwapPopup(glm::vec2 view)
     confirm_ = add_button(column, "ConfirmButton", char_swap::CONFIRM_TEXT);
     confirm_->pressed.connect([this] { on_confirm(); }, this);
     add_button(column, "CloseButton", "关闭")->pressed.connect([this] { hide(); }, this);
+    ui_widgets::drop_keyboard_focus(*this);
 }
 
 int64_t CharSwapPopup::swaps_left() const {
@@ -278,6 +279,7 @@ CharSwapSelect::CharSwapSelect(glm::vec2 view)
     exchange_->set_h_size_flags(eng::ui::SIZE_EXPAND_FILL);
     exchange_->set_disabled(true);
     exchange_->pressed.connect([this] { exchange(); }, this);
+    ui_widgets::drop_keyboard_focus(*this);
 }
 
 std::string CharSwapSelect::current_id() const {

@@ -299,6 +299,7 @@ void SettingsUI::build() {
     add_button(*content_, "删除我的数据")->pressed.connect([this] { _ask_delete_data(); }, this);
 
     add_hint(*content_, "提示：点击左上角头像可随时打开设置；设置即时生效并自动保存。");
+    ui_widgets::drop_keyboard_focus(*this);
 }
 
 // ---- filling and sizing ---------------------------------------------------------------------
@@ -445,6 +446,7 @@ eng::ui::ModalDialog* SettingsUI::open_text_overlay(const std::string& title, co
     add_button(column, "关闭")->pressed.connect([ref] {
         if (eng::ui::ModalDialog* o = ref.get()) o->close();
     }, overlay);
+    ui_widgets::drop_keyboard_focus(*overlay);
     return overlay;
 }
 
@@ -491,6 +493,7 @@ eng::ui::ModalDialog* SettingsUI::_ask_delete_data() {
     cancel->pressed.connect([ref] {
         if (eng::ui::ModalDialog* d = ref.get()) d->close();
     }, dialog);
+    ui_widgets::drop_keyboard_focus(*dialog);
     return dialog;
 }
 

@@ -238,6 +238,9 @@ TEST_F(CharSwap, TheSelectionPreselectsTheHeroInPlayAndOnlyAnotherCanBeExchanged
     EXPECT_TRUE(select()->details()->get_parsed_text().starts_with(catalog::display_name("male_c")));
     tap_card("male_a");
     EXPECT_TRUE(select()->exchange_button()->is_disabled()) << "the hero in play again";
+    ASSERT_TRUE(ui->click("返回"));
+    ASSERT_TRUE(ui->click(popup()->confirm_button()));
+    EXPECT_EQ(ui->gui().focus_owner(), nullptr) << "no control keeps the keyboard";
 
     // "返回" goes back to the popup, which reads the count again.
     tap_card("male_c");

@@ -105,6 +105,7 @@ TEST_F(SettingsScreen, EveryControlReachesTheFileAtOnceAndShowsAgainOnTheNextOpe
     press(s->obstacle_fade_switch());
     press(s->lock_aim_switch());
     press(s->debug_hud_switch());
+    EXPECT_EQ(ui->gui().focus_owner(), nullptr) << "no control keeps the keyboard";
     EXPECT_TRUE(dynamic_cast<game::PerfHud*>(p->_perf_hud.get())->is_enabled()) << "the overlay follows its switch at once";
 
     struct Row {
