@@ -99,6 +99,10 @@ TEST_F(SettingsScreen, EveryControlReachesTheFileAtOnceAndShowsAgainOnTheNextOpe
     EXPECT_EQ(s->offset_x_value()->get_text(), "-300 px");
     EXPECT_EQ(s->offset_y_value()->get_text(), "300 px");
     press(s->camera_button(settings::CAMERA_FOLLOW));
+    press(s->camera_button(settings::CAMERA_FOLLOW));
+    EXPECT_TRUE(s->camera_button(settings::CAMERA_FOLLOW)->is_pressed()) << "a second press keeps the choice";
+    press(s->quality_button(settings::QUALITY_POWER));
+    EXPECT_EQ(stored("quality").as_real(), settings::QUALITY_POWER);
     press(s->quality_button(settings::QUALITY_HIGH));
     EXPECT_FALSE(s->quality_button(settings::QUALITY_BALANCED)->is_pressed()) << "one quality button at a time";
     press(s->occlusion_zoom_switch());
