@@ -34,4 +34,9 @@ std::unique_ptr<eng::ui::Button> make_close_button() {
     return button;
 }
 
+void drop_keyboard_focus(eng::Node& root) {
+    if (auto* control = dynamic_cast<eng::ui::Control*>(&root)) control->focus_mode = eng::ui::FocusMode::None;
+    for (eng::Node* child : root.children()) drop_keyboard_focus(*child);
+}
+
 }  // namespace game::ui_widgets

@@ -9,6 +9,9 @@
 #include "game/base/action_button_style.h"
 #include "game/base/hp_display.h"
 
+namespace eng {
+class Node;
+}
 namespace eng::ui {
 class BaseButton;
 class Button;
@@ -42,5 +45,8 @@ std::shared_ptr<eng::ui::StyleBoxFlat> make_close_button_style(bool highlighted)
 /// A new, unattached "×" button (44 × 44, never focused, takes presses); the screen places
 /// it and connects it to its own close handler.
 std::unique_ptr<eng::ui::Button> make_close_button();
+/// No control under `root` (itself included) takes keyboard focus: for screens that a
+/// pointer or a finger alone works, where a focused button would swallow the game's keys.
+void drop_keyboard_focus(eng::Node& root);
 
 }  // namespace game::ui_widgets
