@@ -18,6 +18,9 @@
 #include "game/hud/auto_combat.h"
 #include "game/npc/npc.h"
 #include "game/npc/steering.h"
+#include "game/npc/unit_push.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
 #include "support/player_fixture.h"
@@ -651,6 +654,34 @@ TEST_F(AutoCombatTest, ASavedSetupComesBackSwitchedOnAndFighting) {
     back->_mana = back->_total_max_mana();
     monster(5.0f);
     EXPECT_EQ(decide_and_cast().second, "bolt_a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutoCombatTest, AChaseSlidesAlongAWallWhileTheModelKeepsFacingTheTarget) {
+    configure(true, false, {});
+    auto* wall = world->make_child<eng::StaticBody3D>("Wall");
+    wall->set_position({0.0f, 1.5f, -2.0f});
+    wall->make_child<eng::CollisionShape3D>(eng::Shape::box({6.0f, 3.0f, 0.4f}));
+    Npc* target = monster(6.0f);
+
+    bool slid = false;
+    double reach = 1e9;
+    for (int i = 0; i < 6 * 60; ++i) {
+        step();
+        const glm::vec3 v = flat(p->velocity);
+        const glm::vec3 to_target = glm::normalize(flat(target->global_position() - p->global_position()));
+        if (p->global_position().z > -2.0f && glm::length(v) > 0.5f && std::abs(v.x) > 0.3f * glm::length(v)) {
+            slid = true;
+            EXPECT_GT(glm::dot(game::skill_fx::unit_forward(p), to_target), 0.8f)
+                << "frame " << i << ": the model faces the target, not the slide";
+        }
+        reach = std::min(reach, game::unit_push::reach_gap(p, target));
+    }
+    EXPECT_TRUE(slid) << "the wall turned the walk aside";
+    EXPECT_LE(reach, BASIC * AutoCombat::ATTACK_STANDOFF + 0.05) << "and it got round to the target";
 }
 
 }  // namespace
