@@ -1,8 +1,8 @@
 // Automatic combat on a real player body among real monsters on flat ground: whom it picks
 // (never a human), the skill rotation and its pointer, turns that mana blocks, kiting with
 // its three zones and their hysteresis, holding for area skills, potions, the patrol
-// around home, and what each event resets. Decisions are read from single controller
-// steps; the runs step the whole world at 60 Hz.
+// around home, sliding round walls, what each event resets and a saved setup coming back.
+// Decisions are read from single controller steps; the runs step the whole world at 60 Hz.
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/control.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_fx.h"
 #include "game/hud/auto_combat.h"
 #include "game/npc/npc.h"
 #include "game/npc/steering.h"
 #include "game/npc/unit_push.h"
-#include "engine/physics/collision_shape_3d.h"
-#include "engine/physics/static_body_3d.h"
-#include "engine/ui/canvas_layer.h"
-#include "engine/ui/control.h"
 #include "support/player_fixture.h"
 
 namespace {
@@ -615,9 +615,6 @@ TEST_F(AutoCombatTest, EachEventResetsItsShareOfTheState) {
     EXPECT_GE(ac->patrol_pause_left(), AutoCombat::PATROL_IDLE_MIN);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(AutoCombatTest, ASavedSetupComesBackSwitchedOnAndFighting) {
     eng::Dict config = p->get_auto_combat_config();
@@ -656,9 +653,6 @@ TEST_F(AutoCombatTest, ASavedSetupComesBackSwitchedOnAndFighting) {
     EXPECT_EQ(decide_and_cast().second, "bolt_a");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(AutoCombatTest, AChaseSlidesAlongAWallWhileTheModelKeepsFacingTheTarget) {
     configure(true, false, {});
