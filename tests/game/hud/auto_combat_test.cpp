@@ -470,7 +470,9 @@ TEST_F(AutoCombatTest, PotionsAreDrunkAtTheThresholdsOnePerTypeAndNotWhileCoolin
         SCOPED_TRACE(c.what);
         for (eng::Var& cell : p->inventory) cell = eng::Var();
         p->_item_cooldowns.clear();
-        if (c.red_in_bag) ASSERT_TRUE(p->pickup(std::string_view("potion"), 5, RED));
+        if (c.red_in_bag) {
+            ASSERT_TRUE(p->pickup(std::string_view("potion"), 5, RED));
+        }
         ASSERT_TRUE(p->pickup(std::string_view("potion_blue"), 5, BLUE));
         if (c.red_cooling) {
             p->_hp = 1.0;
@@ -594,9 +596,11 @@ TEST_F(AutoCombatTest, EachEventResetsItsShareOfTheState) {
         row.apply();
         EXPECT_EQ(ac->patrol_home_set(), row.home == Kept);
         EXPECT_EQ(ac->patrol_walking(), row.walk == Kept);
-        if (row.pause == 0) EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), 0.0);
-        if (row.pause == 1) EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), pause);
-        if (row.pause == 2) {
+        if (row.pause == 0) {
+            EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), 0.0);
+        } else if (row.pause == 1) {
+            EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), pause);
+        } else {
             EXPECT_GE(ac->patrol_pause_left(), AutoCombat::PATROL_IDLE_MIN);
             EXPECT_LE(ac->patrol_pause_left(), AutoCombat::PATROL_IDLE_MAX);
         }
