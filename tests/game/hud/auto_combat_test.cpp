@@ -189,6 +189,20 @@ TEST_F(AutoCombatTest, ItPicksTheNearestMonsterOnItsFloorAndNeverAHuman) {
     EXPECT_EQ(ac->current_target(), near);
 }
 
+TEST_F(AutoCombatTest, ADroppedTargetIsReplacedOnlyAtTheNextSearch) {
+    configure(true, false, {});
+    Npc* first = monster(3.0f);
+    Npc* second = monster(4.0f);
+    decide();  // the search runs at once
+    ASSERT_EQ(ac->current_target(), first);
+    first->_state = Npc::S::DEAD;
+    int steps = 0;
+    while (!decide().target && steps < 60) ++steps;
+    EXPECT_GE(steps, 15) << "no search in between: the monsters are not scanned every step";
+    EXPECT_LE(steps, 18);
+    EXPECT_EQ(ac->current_target(), second);
+}
+
 TEST_F(AutoCombatTest, AMonsterFightingThePlayerComesBeforeANearerIdleOne) {
     configure(true, false, {});
     Npc* idle = monster(2.0f);
