@@ -161,7 +161,8 @@ private:
     void layout_once();
 
     SceneTree& tree_;
-    void update_scale();
+    /// The scale for the window, base size and factor; `before` is the canvas size before the change.
+    void update_scale(glm::vec2 before);
     glm::vec2 viewport_px_{1280, 720};
     glm::vec2 base_size_{0};
     float scale_factor_ = 1.0f;

@@ -215,6 +215,22 @@ TEST_F(LayoutTest, BaseSizeFitsTheWindowAndPointerPositionsFollow) {
     EXPECT_FLOAT_EQ(ui.gui().ui_scale(), 0.75f);
 }
 
+TEST_F(LayoutTest, TheCanvasTellsEverySizeChangeAndOnlyThose) {
+    std::vector<glm::vec2> told;
+    ui.gui().canvas_resized.connect([&told](glm::vec2 size) { told.push_back(size); });
+    ui.gui().set_viewport_size({1280, 420});  // a plain window resize, scale 1
+    ui.gui().set_viewport_size({1280, 420});
+    ui.gui().set_base_size({1280, 720});      // the fit scales 420 up to 720
+    ui.gui().set_viewport_size({2560, 840});  // twice the size: the same canvas
+    ui.gui().set_ui_scale(2.0f);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], glm::vec2(1280, 420));
+    EXPECT_NEAR(told[1].x, 1280 * 720 / 420.0f, 0.01f);
+    EXPECT_FLOAT_EQ(told[1].y, 720);
+    EXPECT_NEAR(told[2].x, 1280 * 360 / 420.0f, 0.01f);
+    EXPECT_FLOAT_EQ(told[2].y, 360);
+}
+
 TEST_F(LayoutTest, LabelsCutWithEllipsisAtTheWidthTheyGet) {
     auto* row = add<HBoxContainer>(screen);
     row->set_size({240, 30});
