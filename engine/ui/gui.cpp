@@ -167,8 +167,9 @@ GuiService* GuiService::of(const Node* node) {
 
 void GuiService::set_viewport_size(glm::vec2 px) {
     if (px == viewport_px_) return;
+    const glm::vec2 before = canvas_size();
     viewport_px_ = glm::max(px, glm::vec2(1));
-    update_scale();
+    update_scale(before);
     invalidate_layout();
 }
 
@@ -184,8 +185,9 @@ void GuiService::set_base_size(glm::vec2 base) {
     invalidate_layout();
 }
 
-void GuiService::update_scale() {
-    const glm::vec2 before = canvas_size();
+void GuiService::update_scale() { update_scale(canvas_size()); }
+
+void GuiService::update_scale(glm::vec2 before) {
     float fit = 1.0f;
     if (base_size_.x > 0 && base_size_.y > 0) fit = std::min(viewport_px_.x / base_size_.x, viewport_px_.y / base_size_.y);
     ui_scale_ = std::clamp(fit * scale_factor_, 0.1f, 16.0f);

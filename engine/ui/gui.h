@@ -162,6 +162,8 @@ private:
 
     SceneTree& tree_;
     void update_scale();
+    /// Sets the scale; `before` is the canvas size before the change that asked for it.
+    void update_scale(glm::vec2 before);
     glm::vec2 viewport_px_{1280, 720};
     glm::vec2 base_size_{0};
     float scale_factor_ = 1.0f;

@@ -86,6 +86,17 @@ eng::ui::TextureRect* add_icon(eng::ui::Control& parent, eng::ui::TexturePtr tex
     return icon;
 }
 
+/// The cells keep presses for their drags; the wheel over one still scrolls its column.
+void scroll_column(eng::ui::Control& cell, eng::InputEvent& e) {
+    if (e.kind != eng::InputEvent::Kind::MouseWheel) return;
+    for (eng::ui::Control* c = cell.parent_control(); c; c = c->parent_control())
+        if (auto* column = dynamic_cast<eng::ui::ScrollContainer*>(c)) {
+            const float dy = static_cast<eng::MouseWheelEvent&>(e).delta.y;
+            column->set_v_scroll(column->get_v_scroll() - dy * eng::ui::ScrollContainer::WHEEL_STEP_PX);
+            return;
+        }
+}
+
 }  // namespace
 
 // ---- the list's rules ---------------------------------------------------------------------------
@@ -224,6 +235,8 @@ bool SlotCell::_can_drop_data(glm::vec2, const eng::Var& data) { return open_ &&
 
 void SlotCell::_drop_data(glm::vec2, const eng::Var& data) { dialog_.drop_on_slot(index_, skill_order::dragged_skill(data)); }
 
+void SlotCell::_gui_input(eng::InputEvent& e) { scroll_column(*this, e); }
+
 void SlotCell::_draw(eng::ui::Canvas& canvas) {
     const glm::vec2 size = get_size();
     const float corners[4] = {8, 8, 8, 8};
@@ -259,6 +272,8 @@ eng::Var PoolCell::_get_drag_data(glm::vec2) {
     set_drag_preview(dialog_.make_preview(skill_));
     return skill_order::drag_record(skill_, FROM_POOL);
 }
+
+void PoolCell::_gui_input(eng::InputEvent& e) { scroll_column(*this, e); }
 
 // A slot's skill dropped anywhere on the pool leaves the list, on a cell as well.
 bool PoolCell::_can_drop_data(glm::vec2, const eng::Var& data) { return skill_order::from_slot(data); }
@@ -432,7 +447,7 @@ void SkillOrderDialog::clear_list() {
     config.set("skill_order", eng::Array{});
     const int before = builds_;
     screen_.write_config(config);
-    // CLEAR_ROTATION_PENDING if (auto* controller = dynamic_cast<AutoCombat*>(p->_auto_controller.get())) controller->clear_rotation();
+    if (auto* controller = dynamic_cast<AutoCombat*>(p->_auto_controller.get())) controller->clear_rotation();
     if (builds_ == before) rebuild();
 }
 

@@ -73,6 +73,7 @@ protected:
     eng::Var _get_drag_data(glm::vec2 pos) override;
     bool _can_drop_data(glm::vec2 pos, const eng::Var& data) override;
     void _drop_data(glm::vec2 pos, const eng::Var& data) override;
+    void _gui_input(eng::InputEvent& e) override;
     void _draw(eng::ui::Canvas& canvas) override;
 
 private:
@@ -100,6 +101,7 @@ protected:
     eng::Var _get_drag_data(glm::vec2 pos) override;
     bool _can_drop_data(glm::vec2 pos, const eng::Var& data) override;
     void _drop_data(glm::vec2 pos, const eng::Var& data) override;
+    void _gui_input(eng::InputEvent& e) override;
 
 private:
     SkillOrderDialog& dialog_;

@@ -244,3 +244,31 @@ TEST_F(LayoutTest, LabelsCutWithEllipsisAtTheWidthTheyGet) {
     const float line = fonts::FontLibrary::instance().metrics(body->font()).line_height;
     EXPECT_NEAR(body->get_size().y, std::ceil(2 * line), 1.0);
 }
+
+TEST_F(LayoutTest, TheCanvasResizeSignalFiresExactlyWhenTheCanvasChanges) {
+    std::vector<glm::vec2> heard;
+    ui.gui().canvas_resized.connect([&heard](glm::vec2 size) { heard.push_back(size); });
+    struct Case {
+        glm::vec2 base, window;
+        bool fires;
+        glm::vec2 canvas;
+    };
+    // Without a base size the canvas is the window; with one, it keeps the base's short side.
+    const std::vector<Case> cases = {
+        {{0, 0}, {800, 400}, true, {800, 400}},
+        {{0, 0}, {800, 400}, false, {800, 400}},
+        {{0, 0}, {1024, 768}, true, {1024, 768}},
+        {{1280, 720}, {1280, 720}, true, {1280, 720}},
+        {{1280, 720}, {2560, 1440}, false, {1280, 720}},
+        {{1280, 720}, {2560, 1080}, true, {2560 / 1.5f, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);
+        ui.gui().set_base_size(c.base);
+        heard.clear();
+        ui.gui().set_viewport_size(c.window);
+        EXPECT_EQ(heard.size(), c.fires ? 1u : 0u);
+        EXPECT_EQ(ui.gui().canvas_size(), c.canvas);
+        if (c.fires && !heard.empty()) EXPECT_EQ(heard.back(), c.canvas);
+    }
+}
