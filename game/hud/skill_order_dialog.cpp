@@ -291,9 +291,17 @@ void SkillOrderDialog::_ready() {
     eng::ui::Control::_ready();
     auto* mask = make_child<eng::ui::ColorRect>("Mask", eng::ui::Color(0, 0, 0, MASK_ALPHA));
     mask->set_full_rect();
-    if (eng::ui::GuiService* gui = eng::ui::GuiService::of(this))
+    if (eng::ui::GuiService* gui = eng::ui::GuiService::of(this)) {
         gui->canvas_resized.connect([this](glm::vec2) { rebuild(); }, this);
+        // Open slots outline themselves while a skill is dragged.
+        gui->drag_started.connect([this](const eng::Var&) { redraw_slots(); }, this);
+        gui->drag_ended.connect([this](bool) { redraw_slots(); }, this);
+    }
     rebuild();
+}
+
+void SkillOrderDialog::redraw_slots() {
+    for (SlotCell* cell : slots_) cell->queue_redraw();
 }
 
 Player* SkillOrderDialog::player() const { return screen_.player.get(); }

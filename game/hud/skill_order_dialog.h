@@ -157,6 +157,7 @@ protected:
 private:
     void write_order(const std::vector<std::string>& order);
     float card_width() const;
+    void redraw_slots();
 
     AutoCombatUI& screen_;
     eng::ui::Control* card_ = nullptr;
