@@ -69,8 +69,8 @@ protected:
         for (int i = 0; i < 4; ++i) out.push_back(slot(i)->skill());
         return out;
     }
-    bool drag(eng::ui::Control* from, eng::ui::Control* to) {
-        const bool done = ui->drag(from, to);
+    bool drag(eng::ui::Control* from, eng::ui::Control* to, bool touch = false) {
+        const bool done = ui->drag(from, to, touch);
         ui->step();
         return done;
     }
@@ -271,8 +271,8 @@ TEST_F(AutoCombatUITest, DragsFillSwapReplaceAndRemoveWhileClosedSlotsRefuse) {
     EXPECT_EQ(dialog()->pool_cell(A), nullptr) << "a listed skill leaves the pool";
     EXPECT_FALSE(dialog()->clear_button()->is_disabled());
 
-    // A second one goes to slot 3.
-    ASSERT_TRUE(drag(dialog()->pool_cell(B), slot(3)));
+    // A second one goes to slot 3, dragged by a finger.
+    ASSERT_TRUE(drag(dialog()->pool_cell(B), slot(3), true));
     EXPECT_EQ(slot_skills(), (Order{A, "", "", B}));
 
     // Slot 3 onto slot 0 swaps.
