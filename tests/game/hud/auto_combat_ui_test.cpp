@@ -233,6 +233,18 @@ TEST_F(AutoCombatUITest, TheGameIsSavedOnceOnClosingAndOnlyAfterAChange) {
     open();
     ASSERT_TRUE(ui->click("CloseButton"));
     EXPECT_EQ(game::save_system::save_write_count(), start + 1);
+
+    // The dialog belongs to the screen: hidden with it, rebuilt when it opens again.
+    open();
+    open_dialog();
+    const int builds = dialog()->build_count();
+    p->set_inventory_open(true);
+    EXPECT_FALSE(dialog()->is_visible_in_tree());
+    open();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->is_visible_in_tree());
+    EXPECT_GT(dialog()->build_count(), builds);
+    EXPECT_EQ(slot(0)->skill(), A);
 }
 
 // ---- the skill-order dialog -----------------------------------------------------------------------
