@@ -183,8 +183,7 @@ SlotCell::SlotCell(SkillOrderDialog& dialog, int index)
 
     // The round slot sits in the row's middle; the text or the icon is laid over it.
     if (!skill_.empty()) {
-        icon_ = dialog.icon(skill_);
-        auto* icon = add_icon(*this, icon_, DISC - 8);
+        auto* icon = add_icon(*this, dialog.icon(skill_), DISC - 8);
         icon->set_anchor(eng::ui::SIDE_LEFT, 0.5f);
         icon->set_anchor(eng::ui::SIDE_RIGHT, 0.5f);
         icon->set_offset(eng::ui::SIDE_LEFT, -(DISC - 8) / 2);
@@ -210,8 +209,11 @@ SlotCell::SlotCell(SkillOrderDialog& dialog, int index)
         remove_->pressed.connect([owner, id] { owner->remove_skill(id); }, this);
         return;
     }
-    text_ = add_label(*this, "SlotText", slot_text(), TEXT_FONT, open_ ? TEXT_COLOR : LEVEL_LOCK_COLOR);
-    if (!open_ && p->auto_skill_slot_level_require(index) == 0) text_->set_font_color(SCROLL_LOCK_COLOR);
+    // A slot that a scroll opens is gold, one that a level opens grey.
+    const eng::ui::Color color = open_                                          ? TEXT_COLOR
+                                 : p->auto_skill_slot_level_require(index) > 0 ? LEVEL_LOCK_COLOR
+                                                                                : SCROLL_LOCK_COLOR;
+    text_ = add_label(*this, "SlotText", slot_text(), TEXT_FONT, color);
     text_->set_full_rect();
     text_->set_horizontal_alignment(eng::ui::HAlign::Center);
     text_->set_vertical_alignment(eng::ui::VAlign::Center);
@@ -470,8 +472,12 @@ std::unique_ptr<eng::ui::Control> SkillOrderDialog::make_preview(const std::stri
 }
 
 eng::ui::TexturePtr SkillOrderDialog::icon(const std::string& skill) const {
+    if (auto it = icons_.find(skill); it != icons_.end()) return it->second;
     const std::shared_ptr<eng::ui::ImageTexture> image = hud_images::load(skill_db::get_skill_icon(skill));
-    return image ? circle_masked(*image) : nullptr;
+    eng::ui::TexturePtr masked = image ? circle_masked(*image) : nullptr;
+    // Kept for the dialog's life, blank ones too: every rebuild shows the same pictures.
+    icons_.emplace(skill, masked);
+    return masked;
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/var.h"
@@ -84,7 +85,6 @@ private:
     std::string skill_;
     eng::ui::Label* text_ = nullptr;
     eng::ui::Button* remove_ = nullptr;
-    eng::ui::TexturePtr icon_;
 };
 
 /// One skill offered in the pool.
@@ -168,6 +168,7 @@ private:
     std::vector<SlotCell*> slots_;
     std::vector<PoolCell*> pool_;
     int builds_ = 0;
+    mutable std::unordered_map<std::string, eng::ui::TexturePtr> icons_;
 };
 
 }  // namespace game
