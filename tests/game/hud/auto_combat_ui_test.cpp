@@ -144,6 +144,23 @@ TEST_F(AutoCombatUITest, TheHudButtonOpensItOverAnotherScreenAndItsCloseButtonCl
     EXPECT_TRUE(screen()->is_visible());
 }
 
+TEST_F(AutoCombatUITest, AScreenWithoutAPlayerShowsItsDefaultsAndDoesNothing) {
+    const eng::Var before(p->get_auto_combat_config());
+    auto* lone = hud_root()->add_child(std::make_unique<AutoCombatUI>());
+    ui->step();
+    EXPECT_EQ(lone->hp_value_label()->get_text(), "40%");
+    EXPECT_EQ(lone->mana_value_label()->get_text(), "30%");
+    lone->sync_ui();
+    lone->open_skill_order();
+    EXPECT_EQ(lone->skill_order_dialog(), nullptr);
+    ASSERT_TRUE(ui->click(lone->flag_switch("auto_attack")));
+    lone->hp_slider()->set_value(70);
+    lone->close();
+    EXPECT_FALSE(lone->is_dirty());
+    EXPECT_TRUE(lone->is_visible());
+    EXPECT_EQ(eng::Var(p->get_auto_combat_config()), before);
+}
+
 // ---- switches and sliders -----------------------------------------------------------------------
 
 TEST_F(AutoCombatUITest, EachSwitchWritesItsOwnKeyAtOnce) {
