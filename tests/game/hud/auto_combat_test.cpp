@@ -613,3 +613,44 @@ TEST_F(AutoCombatTest, EachEventResetsItsShareOfTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutoCombatTest, ASavedSetupComesBackSwitchedOnAndFighting) {
+    eng::Dict config = p->get_auto_combat_config();
+    config.set("auto_attack", false);
+    config.set("auto_skill", true);
+    config.set("auto_potion", true);
+    config.set("auto_patrol", true);
+    config.set("skill_order", eng::Array{"bolt_a", "bolt_b", "bolt_a"});
+    config.set("hp_threshold", 45.0);
+    config.set("mana_threshold", 35.0);
+    p->set_auto_combat_config(config);
+    const eng::Dict saved = p->collect_save_state();
+    // The record as a hand-edited file might hold it: the repeat comes off on restore.
+    eng::dict_of(eng::dict_of(saved, "auto_combat"), "config").set("skill_order", config.get("skill_order"));
+    ASSERT_EQ(eng::array_of(eng::dict_of(eng::dict_of(saved, "auto_combat"), "config"), "skill_order").size(), 3);
+
+    p->queue_free();
+    step();
+    Player* back = spawn();
+    step();
+    back->apply_saved_state(eng::Dict{{"player", saved}}, false);
+    EXPECT_TRUE(back->auto_combat_enabled);
+    const eng::Dict restored = back->get_auto_combat_config();
+    for (const char* flag : {"auto_attack", "auto_skill", "auto_potion", "auto_patrol"})
+        EXPECT_EQ(restored.get(flag), config.get(flag)) << flag;
+    EXPECT_EQ(eng::array_of(restored, "skill_order"), (eng::Array{"bolt_a", "bolt_b"}));
+    EXPECT_DOUBLE_EQ(eng::num(restored, "hp_threshold"), 45.0);
+    EXPECT_DOUBLE_EQ(eng::num(restored, "mana_threshold"), 35.0);
+
+    // The new body's controller fights by it at once.
+    p = back;
+    ac = dynamic_cast<AutoCombat*>(back->_auto_controller.get());
+    ASSERT_NE(ac, nullptr);
+    back->_mana = back->_total_max_mana();
+    monster(5.0f);
+    EXPECT_EQ(decide_and_cast().second, "bolt_a");
+}
+
+}  // namespace

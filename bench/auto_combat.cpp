@@ -1,0 +1,114 @@
+// Automatic combat's decision step among monsters: a step that keeps its target (the usual
+// case), a step that searches every monster because none may be fought (humans only), and
+// a whole 60 Hz world step of the player and its monsters with automatic combat on.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "engine/core/clock.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
+#include "game/game_setup.h"
+#include "game/hud/auto_combat.h"
+#include "game/npc/npc.h"
+#include "game/player/player.h"
+
+namespace {
+
+using game::AutoCombat;
+using game::Npc;
+using game::Player;
+
+constexpr double STEP = 1.0 / 60.0;
+
+struct Field {
+    eng::SceneTree tree;
+    eng::Node3D* scene = nullptr;
+    Player* player = nullptr;
+    AutoCombat* controller = nullptr;
+
+    /// The player among `monsters` orcs (or humans) on a ring of 3 to 11 m, switched on
+    /// with the basic attack and a rotation of three of its skills.
+    Field(int monsters, const char* race) {
+        static const std::string user = eng::paths::make_temp_dir("bench_auto_combat_");
+        eng::paths::set_user_dir(user);
+        eng::paths::set_data_root(GAME_SOURCE_ROOT);
+        eng::clock::set_fake_ticks_msec(100000);
+        eng::random::seed(11);
+        game::game_setup::install_scene_files(tree);
+        game::game_setup::register_save_sections();
+        auto root = std::make_unique<eng::Node3D>("World");
+        scene = root.get();
+        tree.change_scene_to_node(std::move(root), "scenes/BenchWorld");
+        tree.step(0.0);
+        auto* ground = scene->make_child<eng::StaticBody3D>("Ground");
+        ground->set_position({0, -0.5f, 0});
+        ground->make_child<eng::CollisionShape3D>(eng::Shape::box({200, 1, 200}));
+        auto body = std::make_unique<Player>();
+        body->set_character_id("male_a");
+        player = scene->add_child(std::move(body));
+        tree.step(STEP);
+        controller = dynamic_cast<AutoCombat*>(player->_auto_controller.get());
+
+        for (int i = 0; i < monsters; ++i) {
+            auto npc = std::make_unique<Npc>();
+            npc->patrol_enabled = false;
+            npc->is_aggressive = false;
+            npc->_race = race;
+            Npc* placed = scene->add_child(std::move(npc));
+            const double angle = 6.2831853 * i / monsters;
+            const float r = 3.0f + 8.0f * float(i % 5) / 4.0f;
+            const glm::vec3 at(r * float(std::cos(angle)), 0.0f, r * float(std::sin(angle)));
+            placed->set_global_position(at);
+            placed->set_patrol_home(at);
+            placed->_hp = 1e12;
+        }
+
+        player->max_mana = 1e9;
+        player->_mana = 1e9;
+        for (const char* id : {"fireball", "ice_cone", "lightning_chain"}) player->_learned_skills.push_back(id);
+        player->_refresh_skill_repo();
+        eng::Dict config = player->get_auto_combat_config();
+        config.set("auto_attack", true);
+        config.set("auto_skill", true);
+        config.set("skill_order", eng::Array{"fireball", "ice_cone", "lightning_chain"});
+        player->set_auto_combat_config(config);
+        player->set_auto_combat_enabled(true);
+        tree.step(STEP);
+    }
+};
+
+void BM_StepActionKeepingItsTarget(benchmark::State& state) {
+    Field f(int(state.range(0)), "orc");
+    for (auto _ : state) benchmark::DoNotOptimize(f.controller->step_action(STEP));
+    state.counters["has_target"] = f.controller->current_target() ? 1 : 0;
+}
+BENCHMARK(BM_StepActionKeepingItsTarget)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_StepActionSearchingEveryStep(benchmark::State& state) {
+    Field f(int(state.range(0)), "human");
+    // A step as long as the scan interval: every step searches every monster and refuses it.
+    for (auto _ : state) benchmark::DoNotOptimize(f.controller->step_action(AutoCombat::SCAN_INTERVAL));
+    state.counters["has_target"] = f.controller->current_target() ? 1 : 0;
+}
+BENCHMARK(BM_StepActionSearchingEveryStep)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldStepWithAutomaticCombat(benchmark::State& state) {
+    Field f(int(state.range(0)), "orc");
+    f.player->set_auto_combat_enabled(state.range(1) != 0);
+    for (auto _ : state) {
+        f.tree.step(STEP);
+        f.player->_hp = f.player->_total_max_hp();
+    }
+}
+BENCHMARK(BM_WorldStepWithAutomaticCombat)
+    ->Args({16, 1})
+    ->Args({16, 0})
+    ->ArgNames({"monsters", "auto"})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
