@@ -338,6 +338,8 @@ public:
     void set_quest_open(bool open);
     void set_pet_warehouse_open(bool open);
     void set_codex_open(bool open);
+    /// Opening resets the map to its default view (toggle_world_map refuses on the dungeon floor).
+    void set_world_map_open(bool open);
     void set_settings_open(bool open);
     void set_auto_combat_settings_open(bool open);
     /// "svip", "vip" or an empty text: the colour of the HUD portrait's frame.

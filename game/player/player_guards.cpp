@@ -189,10 +189,6 @@ void Player::_toggle_skill_repo() {
     if (!_skill_ui || text_input_active) return;
 }
 
-void Player::toggle_world_map() {
-    if (!_world_map_ui || text_input_active) return;
-}
-
 void Player::toggle_build_bag() {
     if (!_build_bag_ui || text_input_active) return;
 }

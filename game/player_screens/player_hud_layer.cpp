@@ -15,6 +15,7 @@
 #include "game/hud/perf_hud.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
+#include "game/hud/world_map_ui.h"
 #include "game/player/player.h"
 
 namespace game::player_screens {
@@ -112,12 +113,16 @@ void build_hud(Player& player) {
     auto auto_ui = with_player<AutoCombatUI>(player);
     auto_ui->hide();
     player._auto_ui = root->add_child(std::move(auto_ui));
+    auto* world_map = root->add_child(with_player<WorldMapUI>(player));
+    player._world_map_ui = world_map;
 
     auto* actions = root->add_child(with_player<ActionButtons>(player));
     actions->apply_external_bindings(player.quick_bindings);
     player._action_buttons = actions;
 
     player._side_buttons = root->add_child(with_player<SideButtons>(player));
+    // The world map covers the buttons too: only the banner and the death dialog, added later, lie above it.
+    root->move_child(world_map, root->child_count() - 1);
 
     // Drag previews draw above every screen: one layer under the scene root.
     if (eng::Node* scene_root = player.tree() ? player.tree()->current_scene() : nullptr;

@@ -3,7 +3,7 @@
 // (a widget added later lies above and takes presses first): the toast line, the minors'
 // play-time label, the touch controls, the status bars, the compass, the camera distance
 // slider, the gold label, the performance overlay, the message log, the screens, the action
-// panel and the launcher. Beside it the drag-preview layer at 100 under the scene root and the
+// panel and the launcher, then the world map moved above them all. Beside it the drag-preview layer at 100 under the scene root and the
 // controls guide on its own layer at 200 under the body. Built once per body when it enters
 // its scene; the composition root hands this builder to every body.
 

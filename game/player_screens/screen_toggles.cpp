@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "engine/core/scene_tree.h"
 #include "engine/ui/control.h"
 #include "game/hud/perf_hud.h"
 #include "game/inventory/player_panels.h"
@@ -39,6 +40,11 @@ void set_open(Player& p, std::string_view key, bool Player::*flag, eng::NodeRef<
     p._update_msg_log_visibility();
 }
 
+std::string_view files_base_name(std::string_view path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 void toggle(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, void (Player::*setter)(bool)) {
     if (!(p.*ui) || p.text_input_active) return;
     (p.*setter)(!(p.*flag));
@@ -60,6 +66,10 @@ void Player::set_auto_combat_settings_open(bool open) {
     set_open(*this, "auto", &Player::_auto_open, &Player::_auto_ui, open);
 }
 
+void Player::set_world_map_open(bool open) {
+    set_open(*this, "world_map", &Player::_world_map_open, &Player::_world_map_ui, open);
+}
+
 void Player::toggle_inventory() { toggle(*this, &Player::_inv_open, &Player::_inv_ui, &Player::set_inventory_open); }
 void Player::toggle_skill_repo() {
     toggle(*this, &Player::_skill_open, &Player::_skill_ui, &Player::set_skill_repo_open);
@@ -74,6 +84,13 @@ void Player::toggle_settings() {
 }
 void Player::toggle_auto_combat_settings() {
     toggle(*this, &Player::_auto_open, &Player::_auto_ui, &Player::set_auto_combat_settings_open);
+}
+
+// Never on the endless dungeon's floor.
+void Player::toggle_world_map() {
+    const eng::SceneTree* t = tree();
+    if (t && t->current_scene() && files_base_name(t->current_scene_path()) == "DungeonFloor") return;
+    toggle(*this, &Player::_world_map_open, &Player::_world_map_ui, &Player::set_world_map_open);
 }
 
 // The time capsule's shared SVIP flag comes before the player's own VIP.
