@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
@@ -228,34 +229,32 @@ eng::Array AutoCombat::valid_order() const {
 
 namespace {
 
-int64_t start_index(const eng::Array& order, const std::string& pointer) {
+/// The valid order with each skill's numbers, read once per step.
+using Rotation = std::vector<Cast>;
+
+/// Where the next ready search starts: the pointer's place, the head when it is not listed.
+size_t start_index(const Rotation& rotation, const std::string& pointer) {
     if (pointer.empty()) return 0;
-    for (int64_t i = 0; i < order.size(); ++i)
-        if (order[i].as_text() == pointer) return i;
+    for (size_t i = 0; i < rotation.size(); ++i)
+        if (rotation[i].id == pointer) return i;
     return 0;
 }
 
-}  // namespace
-
-std::string AutoCombat::pointer_skill(const eng::Array& order) const {
-    return order.empty() ? std::string() : order[start_index(order, _rotation_next)].as_text();
-}
-
-std::string AutoCombat::ready_search(const eng::Array& order) {
-    _rotation_pending_next.clear();
-    const Player* p = player_body();
-    const int64_t n = order.size();
-    if (!p || n == 0) return {};
-    const int64_t start = start_index(order, _rotation_next);
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t at = (start + i) % n;
-        const std::string id = order[at].as_text();
-        if (!ready(*p, Cast(id))) continue;
-        _rotation_pending_next = order[(at + 1) % n].as_text();
-        return id;
+/// The first ready skill from `start` on, wrapping; null for none. `pending` becomes the
+/// skill after the chosen one (empty for none).
+const Cast* ready_search(const Player& p, const Rotation& rotation, size_t start, std::string& pending) {
+    pending.clear();
+    const size_t n = rotation.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = (start + i) % n;
+        if (!ready(p, rotation[at])) continue;
+        pending = rotation[(at + 1) % n].id;
+        return &rotation[at];
     }
-    return {};
+    return nullptr;
 }
+
+}  // namespace
 
 // ---- movement -----------------------------------------------------------------------------------
 
@@ -422,28 +421,30 @@ std::optional<AutoCombatIntent> AutoCombat::step_action(double delta) {
         if (aim_ready(face)) p->request_attack();
     };
 
-    const eng::Array order = auto_skill ? valid_order() : eng::Array();
-    const std::string waited = pointer_skill(order);
-    const std::string chosen =
-        !waited.empty() && !Cast(waited).mana_blocked(p->_mana) ? ready_search(order) : std::string();
+    Rotation rotation;
+    if (auto_skill)
+        for (const eng::Var& id : valid_order()) rotation.emplace_back(id.as_text());
+    const size_t start = start_index(rotation, _rotation_next);
+    const Cast* waited = rotation.empty() ? nullptr : &rotation[start];
+    const Cast* chosen = nullptr;
+    if (waited && !waited->mana_blocked(p->_mana)) chosen = ready_search(*p, rotation, start, _rotation_pending_next);
 
-    if (!chosen.empty()) {
-        const Cast s(chosen);
-        if (s.needs_target && reach > s.cast_reach(basic, bonus)) {
+    if (chosen) {
+        if (chosen->needs_target && reach > chosen->cast_reach(basic, bonus)) {
             chase();
             return intent;
         }
-        if (p->cast_skill(chosen)) _rotation_next = _rotation_pending_next;
+        if (p->cast_skill(chosen->id)) _rotation_next = _rotation_pending_next;
         return intent;
     }
 
-    if (!waited.empty()) {
-        const Cast w(waited);
+    if (waited) {
+        const Cast& w = *waited;
         if (reach <= attack_dist) {
             if (auto_attack) swing();
             return intent;
         }
-        const double wait = cooldown_left(*p, waited);
+        const double wait = cooldown_left(*p, w.id);
         if (w.is_area() && reach <= w.area_reach(bonus) && castable(*p, w) && wait <= KITE_MAX_WAIT) return intent;
         const double k = w.kite_range(basic, bonus);
         const bool kite_worthy = k > 0.0 && !w.mana_blocked(p->_mana) && !silenced(*p) && wait <= KITE_MAX_WAIT &&

@@ -102,8 +102,6 @@ private:
     bool aim_ready(const glm::vec3& face) const;
     glm::vec3 steer(const glm::vec3& desired) const;
     glm::vec3 kite_direction(double k, double d, const glm::vec3& face);
-    std::string ready_search(const eng::Array& order);
-    std::string pointer_skill(const eng::Array& order) const;
     glm::vec3 patrol_direction(double delta);
     void start_patrol_walk();
     void end_patrol_walk(bool new_pause);

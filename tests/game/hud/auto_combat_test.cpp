@@ -1,8 +1,8 @@
 // Automatic combat on a real player body among real monsters on flat ground: whom it picks
 // (never a human), the skill rotation and its pointer, turns that mana blocks, kiting with
 // its three zones and their hysteresis, holding for area skills, potions, the patrol
-// around home, and what each event resets. Decisions are read from single controller
-// steps; the runs step the whole world at 60 Hz.
+// around home, sliding round walls, what each event resets and a saved setup coming back.
+// Decisions are read from single controller steps; the runs step the whole world at 60 Hz.
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/control.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_fx.h"
 #include "game/hud/auto_combat.h"
 #include "game/npc/npc.h"
 #include "game/npc/steering.h"
-#include "engine/ui/canvas_layer.h"
-#include "engine/ui/control.h"
+#include "game/npc/unit_push.h"
 #include "support/player_fixture.h"
 
 namespace {
@@ -467,7 +470,9 @@ TEST_F(AutoCombatTest, PotionsAreDrunkAtTheThresholdsOnePerTypeAndNotWhileCoolin
         SCOPED_TRACE(c.what);
         for (eng::Var& cell : p->inventory) cell = eng::Var();
         p->_item_cooldowns.clear();
-        if (c.red_in_bag) ASSERT_TRUE(p->pickup(std::string_view("potion"), 5, RED));
+        if (c.red_in_bag) {
+            ASSERT_TRUE(p->pickup(std::string_view("potion"), 5, RED));
+        }
         ASSERT_TRUE(p->pickup(std::string_view("potion_blue"), 5, BLUE));
         if (c.red_cooling) {
             p->_hp = 1.0;
@@ -591,9 +596,11 @@ TEST_F(AutoCombatTest, EachEventResetsItsShareOfTheState) {
         row.apply();
         EXPECT_EQ(ac->patrol_home_set(), row.home == Kept);
         EXPECT_EQ(ac->patrol_walking(), row.walk == Kept);
-        if (row.pause == 0) EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), 0.0);
-        if (row.pause == 1) EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), pause);
-        if (row.pause == 2) {
+        if (row.pause == 0) {
+            EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), 0.0);
+        } else if (row.pause == 1) {
+            EXPECT_DOUBLE_EQ(ac->patrol_pause_left(), pause);
+        } else {
             EXPECT_GE(ac->patrol_pause_left(), AutoCombat::PATROL_IDLE_MIN);
             EXPECT_LE(ac->patrol_pause_left(), AutoCombat::PATROL_IDLE_MAX);
         }
@@ -612,9 +619,6 @@ TEST_F(AutoCombatTest, EachEventResetsItsShareOfTheState) {
     EXPECT_GE(ac->patrol_pause_left(), AutoCombat::PATROL_IDLE_MIN);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(AutoCombatTest, ASavedSetupComesBackSwitchedOnAndFighting) {
     eng::Dict config = p->get_auto_combat_config();
@@ -651,6 +655,31 @@ TEST_F(AutoCombatTest, ASavedSetupComesBackSwitchedOnAndFighting) {
     back->_mana = back->_total_max_mana();
     monster(5.0f);
     EXPECT_EQ(decide_and_cast().second, "bolt_a");
+}
+
+
+TEST_F(AutoCombatTest, AChaseSlidesAlongAWallWhileTheModelKeepsFacingTheTarget) {
+    configure(true, false, {});
+    auto* wall = world->make_child<eng::StaticBody3D>("Wall");
+    wall->set_position({0.0f, 1.5f, -2.0f});
+    wall->make_child<eng::CollisionShape3D>(eng::Shape::box({6.0f, 3.0f, 0.4f}));
+    Npc* target = monster(6.0f);
+
+    bool slid = false;
+    double reach = 1e9;
+    for (int i = 0; i < 6 * 60; ++i) {
+        step();
+        const glm::vec3 v = flat(p->velocity);
+        const glm::vec3 to_target = glm::normalize(flat(target->global_position() - p->global_position()));
+        if (p->global_position().z > -2.0f && glm::length(v) > 0.5f && std::abs(v.x) > 0.3f * glm::length(v)) {
+            slid = true;
+            EXPECT_GT(glm::dot(game::skill_fx::unit_forward(p), to_target), 0.8f)
+                << "frame " << i << ": the model faces the target, not the slide";
+        }
+        reach = std::min(reach, game::unit_push::reach_gap(p, target));
+    }
+    EXPECT_TRUE(slid) << "the wall turned the walk aside";
+    EXPECT_LE(reach, BASIC * AutoCombat::ATTACK_STANDOFF + 0.05) << "and it got round to the target";
 }
 
 }  // namespace
