@@ -174,18 +174,18 @@ void GuiService::set_viewport_size(glm::vec2 px) {
 }
 
 void GuiService::set_ui_scale(float s) {
+    const glm::vec2 before = canvas_size();
     scale_factor_ = std::clamp(s, 0.25f, 8.0f);
-    update_scale();
+    update_scale(before);
     invalidate_layout();
 }
 
 void GuiService::set_base_size(glm::vec2 base) {
+    const glm::vec2 before = canvas_size();
     base_size_ = glm::max(base, glm::vec2(0));
-    update_scale();
+    update_scale(before);
     invalidate_layout();
 }
-
-void GuiService::update_scale() { update_scale(canvas_size()); }
 
 void GuiService::update_scale(glm::vec2 before) {
     float fit = 1.0f;

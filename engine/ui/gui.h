@@ -161,8 +161,7 @@ private:
     void layout_once();
 
     SceneTree& tree_;
-    void update_scale();
-    /// Sets the scale; `before` is the canvas size before the change that asked for it.
+    /// The scale for the window, base size and factor; `before` is the canvas size before the change.
     void update_scale(glm::vec2 before);
     glm::vec2 viewport_px_{1280, 720};
     glm::vec2 base_size_{0};

@@ -59,4 +59,9 @@ void apply_action_button_style(eng::ui::Button& button) {
     button.add_theme_constant_override("shadow_offset_y", 1);
 }
 
+void drop_keyboard_focus(eng::Node& root) {
+    if (auto* control = dynamic_cast<eng::ui::Control*>(&root)) control->focus_mode = eng::ui::FocusMode::None;
+    for (eng::Node* child : root.children()) drop_keyboard_focus(*child);
+}
+
 }  // namespace game::ui_widgets

@@ -8,6 +8,9 @@
 #include "engine/ui/style_box.h"
 #include "game/base/hp_display.h"
 
+namespace eng {
+class Node;
+}
 namespace eng::ui {
 class BaseButton;
 class Button;
@@ -41,5 +44,8 @@ std::shared_ptr<eng::ui::StyleBoxFlat> make_close_button_style(bool highlighted)
 std::unique_ptr<eng::ui::Button> make_close_button();
 /// Gives a button the framed blue look of the game's action buttons in all four states.
 void apply_action_button_style(eng::ui::Button& button);
+/// No control under `root` (itself included) takes keyboard focus: for screens that a
+/// pointer or a finger alone works, where a focused button would swallow the game's keys.
+void drop_keyboard_focus(eng::Node& root);
 
 }  // namespace game::ui_widgets

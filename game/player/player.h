@@ -346,6 +346,8 @@ public:
     std::string vip_frame_tier() const;
     /// Shows or hides the performance overlay as the stored setting says.
     void refresh_debug_hud();
+    /// Applies the stored render quality (on phones; nothing shows on a desktop).
+    void refresh_quality();
 
     // ---- HUD pieces ---------------------------------------------------------------------------------
     eng::NodeRef<eng::ui::CanvasLayer> _hud_layer;

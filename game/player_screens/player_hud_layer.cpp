@@ -13,6 +13,7 @@
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
 #include "game/hud/perf_hud.h"
+#include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
 #include "game/hud/world_map_ui.h"
@@ -110,6 +111,7 @@ void build_hud(Player& player) {
     player._msg_log = log;
 
     // The screens join here, each hidden with its player set, as their subsystems arrive.
+    player._settings_ui = root->add_child(with_player<SettingsUI>(player));
     auto auto_ui = with_player<AutoCombatUI>(player);
     auto_ui->hide();
     player._auto_ui = root->add_child(std::move(auto_ui));

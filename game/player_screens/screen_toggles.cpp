@@ -10,6 +10,7 @@
 #include "game/hud/perf_hud.h"
 #include "game/inventory/player_panels.h"
 #include "game/player/player.h"
+#include "game/settings/quality_settings.h"
 #include "game/settings/settings.h"
 #include "game/store_platform/time_capsule.h"
 
@@ -101,6 +102,10 @@ std::string Player::vip_frame_tier() const {
 
 void Player::refresh_debug_hud() {
     if (auto* overlay = dynamic_cast<PerfHud*>(_perf_hud.get())) overlay->set_enabled(settings::debug_hud());
+}
+
+void Player::refresh_quality() {
+    if (is_inside_tree()) quality_settings::apply(*tree());
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@ namespace game::cloud_save {
 namespace {
 
 bool g_queued = false;
+std::string g_save_uuid;
 
 }  // namespace
 
@@ -27,6 +28,13 @@ void upload_all(const eng::SceneTree* tree) {
 
 bool upload_queued() { return g_queued; }
 
-void reset() { g_queued = false; }
+const std::string& save_uuid() { return g_save_uuid; }
+
+void set_save_uuid(std::string uuid) { g_save_uuid = std::move(uuid); }
+
+void reset() {
+    g_queued = false;
+    g_save_uuid.clear();
+}
 
 }  // namespace game::cloud_save

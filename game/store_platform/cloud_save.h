@@ -3,6 +3,8 @@
 // archives. Every save asks for a guarded upload; a minor's blocked quit uploads at once.
 // Builds without the platform's plug-in (every desktop) have no cloud: both do nothing.
 
+#include <string>
+
 namespace eng {
 class SceneTree;
 }
@@ -17,7 +19,10 @@ void upload_all_guarded(const eng::SceneTree* tree);
 void upload_all(const eng::SceneTree* tree);
 /// A guarded upload waits for the account's log-in.
 bool upload_queued();
-/// Nothing waits any more (a new game, tests).
+/// The cloud id of the save archive: empty until an upload or a listing has made it known.
+const std::string& save_uuid();
+void set_save_uuid(std::string uuid);
+/// Nothing waits any more and the archive id is forgotten (a new game, tests).
 void reset();
 
 }  // namespace game::cloud_save

@@ -215,6 +215,22 @@ TEST_F(LayoutTest, BaseSizeFitsTheWindowAndPointerPositionsFollow) {
     EXPECT_FLOAT_EQ(ui.gui().ui_scale(), 0.75f);
 }
 
+TEST_F(LayoutTest, TheCanvasTellsEverySizeChangeAndOnlyThose) {
+    std::vector<glm::vec2> told;
+    ui.gui().canvas_resized.connect([&told](glm::vec2 size) { told.push_back(size); });
+    ui.gui().set_viewport_size({1280, 420});  // a plain window resize, scale 1
+    ui.gui().set_viewport_size({1280, 420});
+    ui.gui().set_base_size({1280, 720});      // the fit scales 420 up to 720
+    ui.gui().set_viewport_size({2560, 840});  // twice the size: the same canvas
+    ui.gui().set_ui_scale(2.0f);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], glm::vec2(1280, 420));
+    EXPECT_NEAR(told[1].x, 1280 * 720 / 420.0f, 0.01f);
+    EXPECT_FLOAT_EQ(told[1].y, 720);
+    EXPECT_NEAR(told[2].x, 1280 * 360 / 420.0f, 0.01f);
+    EXPECT_FLOAT_EQ(told[2].y, 360);
+}
+
 TEST_F(LayoutTest, LabelsCutWithEllipsisAtTheWidthTheyGet) {
     auto* row = add<HBoxContainer>(screen);
     row->set_size({240, 30});
@@ -243,32 +259,4 @@ TEST_F(LayoutTest, LabelsCutWithEllipsisAtTheWidthTheyGet) {
     EXPECT_EQ(body->text_layout().glyphs.back().cp, U'…');
     const float line = fonts::FontLibrary::instance().metrics(body->font()).line_height;
     EXPECT_NEAR(body->get_size().y, std::ceil(2 * line), 1.0);
-}
-
-TEST_F(LayoutTest, TheCanvasResizeSignalFiresExactlyWhenTheCanvasChanges) {
-    std::vector<glm::vec2> heard;
-    ui.gui().canvas_resized.connect([&heard](glm::vec2 size) { heard.push_back(size); });
-    struct Case {
-        glm::vec2 base, window;
-        bool fires;
-        glm::vec2 canvas;
-    };
-    // Without a base size the canvas is the window; with one, it keeps the base's short side.
-    const std::vector<Case> cases = {
-        {{0, 0}, {800, 400}, true, {800, 400}},
-        {{0, 0}, {800, 400}, false, {800, 400}},
-        {{0, 0}, {1024, 768}, true, {1024, 768}},
-        {{1280, 720}, {1280, 720}, true, {1280, 720}},
-        {{1280, 720}, {2560, 1440}, false, {1280, 720}},
-        {{1280, 720}, {2560, 1080}, true, {2560 / 1.5f, 720}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);
-        ui.gui().set_base_size(c.base);
-        heard.clear();
-        ui.gui().set_viewport_size(c.window);
-        EXPECT_EQ(heard.size(), c.fires ? 1u : 0u);
-        EXPECT_EQ(ui.gui().canvas_size(), c.canvas);
-        if (c.fires && !heard.empty()) EXPECT_EQ(heard.back(), c.canvas);
-    }
 }

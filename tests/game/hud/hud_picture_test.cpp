@@ -5,10 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/canvas_layer.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rich_text_label.h"
+#include "engine/ui/test_driver.h"
+#include "engine/ui/ui_renderer.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/hud_bars.h"
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
+#include "game/hud/settings_ui.h"
+#include "game/hud/char_swap.h"
 #include "game/hud/side_buttons.h"
 #include "hud_picture_fixture.h"
 
@@ -59,6 +68,46 @@ TEST_F(HudPicture, TheHudInksItsBarsDiscsLogAndLauncherAndTheGuideItsPicture) {
     // The picture fills the screen less its margins: the bars and the disc are under it.
     EXPECT_GT(ink(shown, guided, eng::ui::Rect2(200, 200, 880, 320)), 100000) << "guide";
     EXPECT_GT(ink(shown, guided, around(panel + actions->attack_center(), {30, 18})), 200);
+}
+
+TEST_F(HudPicture, TheSettingsScreenAndTheSwapPopupInkTheirLabelsOverTheHud) {
+    // Ink of each control's text: the same screen drawn with and without its card's content.
+    const auto expect_labels_inked = [this](eng::ui::ModalDialog& dialog, const char* name,
+                                            const std::vector<eng::ui::Control*>& labels, int at_least) {
+        dialog.content()->hide();
+        const std::vector<uint8_t> blank = shoot((std::string(name) + "_blank.png").c_str());
+        dialog.content()->show();
+        const std::vector<uint8_t> shown = shoot((std::string(name) + ".png").c_str());
+        for (eng::ui::Control* label : labels) {
+            ASSERT_NE(label, nullptr);
+            EXPECT_GT(ink(blank, shown, label->get_global_rect()), at_least) << label->display_text();
+        }
+    };
+    p->set_settings_open(true);
+    auto* settings = dynamic_cast<game::SettingsUI*>(p->_settings_ui.get());
+    ASSERT_NE(settings, nullptr);
+    step(2);
+    eng::ui::UiDriver driver(tree, glm::vec2(SIZE));
+    expect_labels_inked(*settings, "settings_ui",
+                        std::vector<eng::ui::Control*>{driver.find_by_text("设置"), driver.find_by_text("更新公告"), driver.find_by_text("账号信息"),
+                         driver.find_by_text("用户ID"), settings->user_id_value(), driver.find_by_text("更换角色"),
+                         driver.find_by_text("音乐音量"), settings->music_value()},
+                        40);
+
+    settings->_open_char_swap();
+    game::CharSwapPopup* popup = settings->swap_popup();
+    ASSERT_NE(popup, nullptr);
+    step(2);
+    expect_labels_inked(*popup, "swap",
+                        std::vector<eng::ui::Control*>{popup->count_label(), popup->ad_button(), popup->confirm_button(), driver.find_by_text("关闭")},
+                        40);
+
+    popup->confirm_button()->press();
+    game::CharSwapSelect* select = settings->swap_select();
+    ASSERT_NE(select, nullptr);
+    step(2);
+    expect_labels_inked(*select, "swap_select",
+                        std::vector<eng::ui::Control*>{select->hero_card(0), select->hero_card(1), select->details(), select->exchange_button()}, 200);
 }
 
 }  // namespace
