@@ -103,13 +103,14 @@ bool silenced(const Player& p) { return skill_effects::is_silenced(&p); }
 
 double cooldown_left(const Player& p, const std::string& id) { return eng::num(p._skill_cooldowns, id); }
 
+/// Affordable and allowed now, whatever its cooldown.
 bool castable(const Player& p, const Cast& s) {
     return s.known() && !s.mana_blocked(p._mana) && !(s.hp_cost_percent > 0.0 && p._hp <= 1.0) && !silenced(p);
 }
 
+/// Castable, active and off cooldown.
 bool ready(const Player& p, const Cast& s) {
-    return s.known() && !passive_skills::is_passive(s.entry) && !silenced(p) && cooldown_left(p, s.id) <= 0.0 &&
-           !s.mana_blocked(p._mana) && !(s.hp_cost_percent > 0.0 && p._hp <= 1.0);
+    return castable(p, s) && !passive_skills::is_passive(s.entry) && cooldown_left(p, s.id) <= 0.0;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "engine/ui/control.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_fx.h"
+#include "game/effects/skill_effect_object.h"
 #include "game/hud/auto_combat.h"
 #include "game/npc/npc.h"
 #include "game/npc/steering.h"
@@ -43,7 +44,9 @@ constexpr const char* SKILLS = R"({
              "shield_percent": 0.1, "shield_duration": 5},
   "arc":    {"name": "弧斩", "range": 3, "slash_width": 2, "mana_cost": 1, "cooldown": 1.5, "phys_percent": 1.0},
   "quake":  {"name": "地裂", "range": 6, "field_size": 3, "mana_cost": 1, "cooldown": 1.5, "magic_percent": 1.0},
-  "focus":  {"name": "专注", "passive": true, "passive_stats": {"crit": 0.1}}
+  "focus":  {"name": "专注", "passive": true, "passive_stats": {"crit": 0.1}},
+  "flare":  {"name": "火花", "range": 10, "mana_cost": 1, "cooldown": 3, "magic_percent": 1.0,
+             "projectile_script": "scripts/fireball"}
 })";
 
 constexpr double BASIC = 2.5;
@@ -79,7 +82,7 @@ protected:
         ASSERT_EQ(ac->name(), "AutoCombat");
         p->melee_range = BASIC;
         ASSERT_DOUBLE_EQ(p->auto_basic_attack_range(), BASIC);
-        for (const char* id : {"bolt_a", "bolt_b", "bolt_c", "jab", "ward", "arc", "quake", "focus"})
+        for (const char* id : {"bolt_a", "bolt_b", "bolt_c", "jab", "ward", "arc", "quake", "focus", "flare"})
             p->_learned_skills.push_back(id);
         p->_refresh_skill_repo();
         p->_mana = p->_total_max_mana();
@@ -184,6 +187,20 @@ TEST_F(AutoCombatTest, ItPicksTheNearestMonsterOnItsFloorAndNeverAHuman) {
     EXPECT_NE(decide().target, orc);
     for (int i = 0; i < 20; ++i) decide();
     EXPECT_EQ(ac->current_target(), near);
+}
+
+TEST_F(AutoCombatTest, ADroppedTargetIsReplacedOnlyAtTheNextSearch) {
+    configure(true, false, {});
+    Npc* first = monster(3.0f);
+    Npc* second = monster(4.0f);
+    decide();  // the search runs at once
+    ASSERT_EQ(ac->current_target(), first);
+    first->_state = Npc::S::DEAD;
+    int steps = 0;
+    while (!decide().target && steps < 60) ++steps;
+    EXPECT_GE(steps, 15) << "no search in between: the monsters are not scanned every step";
+    EXPECT_LE(steps, 18);
+    EXPECT_EQ(ac->current_target(), second);
 }
 
 TEST_F(AutoCombatTest, AMonsterFightingThePlayerComesBeforeANearerIdleOne) {
@@ -680,6 +697,29 @@ TEST_F(AutoCombatTest, AChaseSlidesAlongAWallWhileTheModelKeepsFacingTheTarget) 
     }
     EXPECT_TRUE(slid) << "the wall turned the walk aside";
     EXPECT_LE(reach, BASIC * AutoCombat::ATTACK_STANDOFF + 0.05) << "and it got round to the target";
+}
+
+TEST_F(AutoCombatTest, AProjectileFliesAtTheTargetThoughTheModelFacesAway) {
+    configure(false, true, {"flare"});
+    Npc* target = monster(5.0f);  // along -z
+    p->set_facing_yaw(3.14159265);  // faces +z
+    auto flying = [&]() -> eng::Node3D* {
+        for (eng::Node* child : world->children())
+            if (dynamic_cast<game::SkillEffectObject*>(child)) return dynamic_cast<eng::Node3D*>(child);
+        return nullptr;
+    };
+    const double hp = target->_hp;
+    ASSERT_EQ(decide_and_cast().second, "flare");
+    eng::NodeRef<eng::Node3D> shot(flying());
+    ASSERT_TRUE(shot.get());
+    const float start = shot->global_position().z;
+    float last = start;
+    for (int i = 0; i < 30 && shot.get(); ++i) {
+        last = shot->global_position().z;
+        step();
+    }
+    EXPECT_LT(last, start - 0.5f) << "it flew toward the target behind the player";
+    EXPECT_LT(target->_hp, hp) << "and hit it";
 }
 
 }  // namespace
