@@ -5,19 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 
-#include "engine/core/clock.h"
-#include "engine/core/paths.h"
 #include "engine/core/random.h"
-#include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/static_body_3d.h"
 #include "game/combat/passive_skills.h"
-#include "game/game_setup.h"
 #include "game/items/item_db.h"
-#include "game/player/player.h"
+#include "hero_world.h"
 
 namespace {
 
@@ -35,50 +30,22 @@ const std::vector<std::string> STAT_KEYS = [] {
     return keys;
 }();
 
-struct World {
-    eng::SceneTree tree;
-    eng::Node3D* scene = nullptr;
-    Player* player = nullptr;
-
-    explicit World(int obstacles) {
-        static const std::string user = eng::paths::make_temp_dir("bench_player_");
-        eng::paths::set_user_dir(user);
-        eng::paths::set_data_root(GAME_SOURCE_ROOT);
-        eng::clock::set_fake_ticks_msec(100000);
-        eng::random::seed(5);
-        game::game_setup::install_scene_files(tree);
-        game::game_setup::register_save_sections();
-        auto root = std::make_unique<eng::Node3D>("World");
-        scene = root.get();
-        tree.change_scene_to_node(std::move(root), "scenes/BenchWorld");
-        tree.step(0.0);
-        auto* ground = scene->make_child<eng::StaticBody3D>("Ground");
-        ground->set_position({0, -0.5f, 0});
-        ground->make_child<eng::CollisionShape3D>(eng::Shape::box({400, 1, 400}));
+struct World : hero_bench::HeroWorld {
+    explicit World(int obstacles) : HeroWorld("bench_player_", 5) {
+        add_ground(400);
         eng::Rng rng(11);
         for (int i = 0; i < obstacles; ++i) {
             auto* rock = scene->make_child<eng::StaticBody3D>("Obstacle");
             rock->set_position({float(rng.randf_range(-60, 60)), 0.5f, float(rng.randf_range(-60, 60))});
             rock->make_child<eng::CollisionShape3D>(eng::Shape::box({1.0f, 1.0f, 1.0f}));
         }
-        auto body = std::make_unique<Player>();
-        body->set_character_id("male_a");
-        player = scene->add_child(std::move(body));
-        tree.step(1.0 / 60.0);
+        add_hero();
     }
 };
 
 /// The hero wears six items, three of the golden set, and has twelve passives that act.
 void equip_and_learn(Player& p) {
-    const auto worn = [](const char* type) { return game::item_db::gen_item_stats(type, 20); };
-    p.equip_right = Player::W::GOLD_SWORD;
-    p.equip_right_stats = worn("gold_sword");
-    p.equip_left = Player::W::SHIELD;
-    p.equip_left_stats = worn("shield_golden");
-    p.equip_boots_stats = worn("boots_golden");
-    p.equip_hat_stats = worn("hat");
-    p.equip_armor_stats = worn("armor_wood");
-    p.equip_accessory_stats = worn("necklace");
+    hero_bench::wear_six(p, "hat", "armor_wood", [](const char* type) { return game::item_db::gen_item_stats(type, 20); });
     for (const char* id : {"attack_up", "magic_up", "hp_up", "mana_up", "defense_up", "magic_resist_up", "crit_up",
                            "crit_damage_up", "crit_resist_up", "crit_reduce_up", "glass_cow", "tank"})
         p._learned_skills.push_back(id);

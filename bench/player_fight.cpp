@@ -4,18 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/core/clock.h"
-#include "engine/core/paths.h"
-#include "engine/core/random.h"
-#include "engine/core/scene_tree.h"
-#include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/static_body_3d.h"
 #include "engine/scene/script_registry.h"
 #include "game/combat/control_effects.h"
 #include "game/effects/skill_effect_object.h"
-#include "game/game_setup.h"
 #include "game/player/player.h"
+#include "hero_world.h"
 #include "tests/support/test_unit.h"
 
 namespace {
@@ -33,31 +27,10 @@ public:
     }
 };
 
-struct Fight {
-    eng::SceneTree tree;
-    eng::Node3D* scene = nullptr;
-    Player* player = nullptr;
-
-    Fight() {
-        static const std::string user = eng::paths::make_temp_dir("bench_fight_");
-        eng::paths::set_user_dir(user);
-        eng::paths::set_data_root(GAME_SOURCE_ROOT);
-        eng::clock::set_fake_ticks_msec(100000);
-        eng::random::seed(9);
-        game::game_setup::install_scene_files(tree);
-        game::game_setup::register_save_sections();
-        auto root = std::make_unique<eng::Node3D>("World");
-        scene = root.get();
-        tree.change_scene_to_node(std::move(root), "scenes/BenchWorld");
-        tree.step(0.0);
-        auto* ground = scene->make_child<eng::StaticBody3D>("Ground");
-        ground->set_position({0, -0.5f, 0});
-        ground->make_child<eng::CollisionShape3D>(eng::Shape::box({200, 1, 200}));
-        auto body = std::make_unique<Player>();
-        body->set_character_id("male_a");
-        player = scene->add_child(std::move(body));
-        player->set_facing_yaw(3.14159265358979);  // facing +z
-        tree.step(1.0 / 60.0);
+struct Fight : hero_bench::HeroWorld {
+    Fight() : HeroWorld("bench_fight_", 9) {
+        add_ground(200);
+        add_hero([](Player& p) { p.set_facing_yaw(3.14159265358979); });  // facing +z
     }
     TestUnit* unit(glm::vec3 at) {
         auto* u = scene->make_child<TestUnit>(UnitKind::Character, "Foe");

@@ -7,14 +7,9 @@
 
 #include <string>
 
-#include "engine/core/clock.h"
 #include "engine/core/json.h"
-#include "engine/core/paths.h"
-#include "engine/core/random.h"
-#include "engine/core/scene_tree.h"
-#include "game/game_setup.h"
 #include "game/items/item_db.h"
-#include "game/player/player.h"
+#include "hero_world.h"
 
 namespace {
 
@@ -49,39 +44,12 @@ eng::Dict pet(int seed) {
                      {"skills", eng::Array{"bite", "roar"}}};
 }
 
-struct World {
-    eng::SceneTree tree;
-    eng::Node3D* scene = nullptr;
-    Player* player = nullptr;
-
-    World() {
-        static const std::string user = eng::paths::make_temp_dir("bench_record_");
-        eng::paths::set_user_dir(user);
-        eng::paths::set_data_root(GAME_SOURCE_ROOT);
-        eng::clock::set_fake_ticks_msec(100000);
-        eng::random::seed(5);
-        game::game_setup::install_scene_files(tree);
-        game::game_setup::register_save_sections();
-        auto root = std::make_unique<eng::Node3D>("World");
-        scene = root.get();
-        tree.change_scene_to_node(std::move(root), "scenes/BenchWorld");
-        tree.step(0.0);
-        auto body = std::make_unique<Player>();
-        body->set_character_id("male_a");
-        player = scene->add_child(std::move(body));
-        tree.step(1.0 / 60.0);
-        fill(*player);
-    }
+struct World : hero_bench::HeroWorld {
+    World() : HeroWorld("bench_record_", 5) { fill(add_hero()); }
 
     static void fill(Player& p) {
-        p.equip_right = Player::W::GOLD_SWORD;
-        p.equip_right_stats = forged("gold_sword", 1);
-        p.equip_left = Player::W::SHIELD;
-        p.equip_left_stats = forged("shield_golden", 2);
-        p.equip_boots_stats = forged("boots_golden", 3);
-        p.equip_hat_stats = forged("helmet_golden", 4);
-        p.equip_armor_stats = forged("armor_golden", 5);
-        p.equip_accessory_stats = forged("necklace", 6);
+        int piece = 0;
+        hero_bench::wear_six(p, "helmet_golden", "armor_golden", [&](const char* type) { return forged(type, ++piece); });
         p.inventory_capacity = Player::MAX_INVENTORY_CAPACITY;
         p.inventory.resize(Player::MAX_INVENTORY_CAPACITY);
         const char* kinds[] = {"sword", "bow", "staff", "helmet_golden", "armor_golden", "boots_golden", "necklace"};

@@ -1,5 +1,7 @@
 #include "engine/core/node.h"
 
+#include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/scene_tree.h"
@@ -20,7 +22,63 @@ NodeId next_id() {
     return next++;
 }
 
+// Runs of consecutive taken numbers, first -> last.
+using NumberRuns = std::map<size_t, size_t>;
+
+/// The number `name` ends with after its first `base_len` characters, written as
+/// std::to_string writes it (digits without a leading zero); none for anything else.
+std::optional<size_t> number_after(std::string_view name, size_t base_len) {
+    constexpr size_t MAX_DIGITS = 18;
+    if (name.size() <= base_len || name.size() - base_len > MAX_DIGITS || name[base_len] == '0') return std::nullopt;
+    size_t n = 0;
+    for (char c : name.substr(base_len)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + size_t(c - '0');
+    }
+    return n;
+}
+
+void take_number(NumberRuns& runs, size_t n) {
+    auto next = runs.upper_bound(n);
+    const bool joins_next = next != runs.end() && next->first == n + 1;
+    if (next != runs.begin()) {
+        auto prev = std::prev(next);
+        if (prev->second >= n) return;
+        if (prev->second + 1 == n) {
+            prev->second = joins_next ? next->second : n;
+            if (joins_next) runs.erase(next);
+            return;
+        }
+    }
+    const size_t last = joins_next ? next->second : n;
+    if (joins_next) runs.erase(next);
+    runs.emplace(n, last);
+}
+
+void free_number(NumberRuns& runs, size_t n) {
+    auto it = runs.upper_bound(n);
+    if (it == runs.begin()) return;
+    --it;
+    if (it->second < n) return;
+    const size_t first = it->first, last = it->second;
+    runs.erase(it);
+    if (first < n) runs.emplace(first, n - 1);
+    if (n < last) runs.emplace(n + 1, last);
+}
+
+/// The first number from `from` on that no run holds.
+size_t first_free_number(const NumberRuns& runs, size_t from) {
+    auto it = runs.upper_bound(from);
+    if (it == runs.begin()) return from;
+    --it;
+    return it->second >= from ? it->second + 1 : from;
+}
+
 }  // namespace
+
+struct Node::NumberedNames {
+    std::unordered_map<std::string, NumberRuns, NameHash, std::equal_to<>> by_base;
+};
 
 Node* node_from_id(NodeId id) {
     auto it = registry().find(id);
@@ -48,17 +106,36 @@ void Node::set_name(std::string name) {
         return;
     }
     parent_->by_name_.erase(name_);
+    parent_->note_child_name(name_, false);
     name_ = parent_->unique_child_name(name);
     parent_->by_name_.emplace(name_, this);
+    parent_->note_child_name(name_, true);
 }
 
 std::string Node::unique_child_name(const std::string& wanted) const {
     if (!by_name_.count(wanted)) return wanted;
-    // The first free number from the child count on: one look-up when the
-    // children were named this way in order.
-    for (size_t i = children_.size() + 1;; ++i) {
-        std::string candidate = wanted + std::to_string(i);
-        if (!by_name_.count(candidate)) return candidate;
+    // The first free number from the child count on.
+    if (!numbered_) numbered_ = std::make_unique<NumberedNames>();
+    auto found = numbered_->by_base.find(wanted);
+    if (found == numbered_->by_base.end()) {
+        found = numbered_->by_base.emplace(wanted, NumberRuns()).first;
+        for (const auto& [name, child] : by_name_)
+            if (name.starts_with(wanted))
+                if (std::optional<size_t> n = number_after(name, wanted.size())) take_number(found->second, *n);
+    }
+    return wanted + std::to_string(first_free_number(found->second, children_.size() + 1));
+}
+
+void Node::note_child_name(std::string_view name, bool taken) {
+    if (!numbered_) return;
+    // Every way of reading the name as an indexed name and a number: "Rock12" is
+    // "Rock" 12 and "Rock1" 2.
+    for (size_t cut = name.size(); cut > 1 && name[cut - 1] >= '0' && name[cut - 1] <= '9'; --cut) {
+        const size_t base_len = cut - 1;
+        auto found = numbered_->by_base.find(name.substr(0, base_len));
+        if (found == numbered_->by_base.end()) continue;
+        if (std::optional<size_t> n = number_after(name, base_len))
+            taken ? take_number(found->second, *n) : free_number(found->second, *n);
     }
 }
 
@@ -80,6 +157,7 @@ Node* Node::add_child(std::unique_ptr<Node> child, int index) {
     raw->name_ = unique_child_name(raw->name_);
     raw->parent_ = this;
     by_name_.emplace(raw->name_, raw);
+    note_child_name(raw->name_, true);
     if (index < 0 || index >= child_count()) {
         children_.push_back(std::move(child));
         child_view_.push_back(raw);
@@ -103,6 +181,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         children_.erase(children_.begin() + int64_t(i));
         child_view_.erase(child_view_.begin() + int64_t(i));
         by_name_.erase(out->name_);
+        note_child_name(out->name_, false);
         out->parent_ = nullptr;
         return out;
     }

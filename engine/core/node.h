@@ -162,6 +162,8 @@ private:
     void exit_tree();
     void rebuild_view();
     std::string unique_child_name(const std::string& wanted) const;
+    /// Keeps the numbered-name index in step with a child name taken or given up.
+    void note_child_name(std::string_view name, bool taken);
     Node* named_child(std::string_view name) const;
 
     NodeId id_;
@@ -176,6 +178,10 @@ private:
     };
     // The children by name (names are unique among siblings).
     std::unordered_map<std::string, Node*, NameHash, std::equal_to<>> by_name_;
+    // For each name that clashed among the children: the numbers taken after it, so that
+    // the first free one is found without trying them in turn. Made on the first clash.
+    struct NumberedNames;
+    mutable std::unique_ptr<NumberedNames> numbered_;
     std::vector<std::string> groups_;
     Dict meta_;
     std::vector<uint64_t> tasks_;

@@ -38,6 +38,9 @@ struct AuraRecord {
 
 UnitTable<SelfRecord> g_self_cache;
 std::unordered_map<eng::NodeId, AuraRecord> g_aura_cache;
+/// When the aura records were last swept; none sooner than AURA_PRUNE_AGE after it, since
+/// a sweep can only drop what has aged that long.
+double g_aura_swept_at = -AURA_PRUNE_AGE;
 
 double now_seconds() { return double(eng::clock::ticks_msec()) * 0.001; }
 
@@ -168,8 +171,11 @@ eng::Dict aura_stats(const eng::Node* unit) {
 
     eng::Dict stats = gather_auras(unit);
     g_aura_cache[unit->id()] = AuraRecord{stats, now};
-    if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT))
+    // A crowd larger than the bound would otherwise sweep the whole table on every miss.
+    if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT) && now - g_aura_swept_at >= AURA_PRUNE_AGE) {
+        g_aura_swept_at = now;
         std::erase_if(g_aura_cache, [now](const auto& kv) { return now - kv.second.at > AURA_PRUNE_AGE; });
+    }
     return stats;
 }
 
@@ -182,6 +188,7 @@ bool _aura_reaches(const eng::Node* source, const eng::Node* receiver) {
 void clear_caches() {
     g_self_cache.clear();
     g_aura_cache.clear();
+    g_aura_swept_at = -AURA_PRUNE_AGE;
 }
 
 int64_t equip_level_reduce(const eng::Node* unit) {

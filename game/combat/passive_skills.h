@@ -23,7 +23,8 @@ namespace game::passive_skills {
 constexpr double AURA_REFRESH = 0.25;
 /// No aura reaches farther than this, whatever its radius.
 constexpr double AURA_GATHER_RANGE = 64.0;
-/// Beyond this many aura records, those older than AURA_PRUNE_AGE seconds are dropped.
+/// Beyond this many aura records, those older than AURA_PRUNE_AGE seconds are dropped, in
+/// one sweep at most every AURA_PRUNE_AGE seconds.
 constexpr int AURA_PRUNE_COUNT = 256;
 constexpr double AURA_PRUNE_AGE = 5.0;
 

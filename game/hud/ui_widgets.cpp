@@ -8,13 +8,6 @@ namespace {
 
 constexpr float CORNER = 6;
 
-std::shared_ptr<eng::ui::StyleBoxFlat> action_style(eng::ui::Color fill, float border, eng::ui::Color border_color) {
-    auto style = eng::ui::make_flat_style(fill, CORNER, border, border_color);
-    style->content_margin[eng::ui::SIDE_LEFT] = style->content_margin[eng::ui::SIDE_RIGHT] = 12;
-    style->content_margin[eng::ui::SIDE_TOP] = style->content_margin[eng::ui::SIDE_BOTTOM] = 5;
-    return style;
-}
-
 }  // namespace
 
 std::shared_ptr<eng::ui::StyleBoxFlat> make_close_button_style(bool highlighted) {
@@ -39,24 +32,6 @@ std::unique_ptr<eng::ui::Button> make_close_button() {
     button->add_theme_color_override("font_pressed_color", CLOSE_TEXT_PRESSED);
     button->add_theme_color_override("font_hover_pressed_color", CLOSE_TEXT_PRESSED);
     return button;
-}
-
-void apply_action_button_style(eng::ui::Button& button) {
-    button.add_theme_stylebox_override("normal", action_style(ACTION_FILL_NORMAL, 2, ACTION_BORDER));
-    button.add_theme_stylebox_override("hover", action_style(ACTION_FILL_HOVER, 2, ACTION_BORDER));
-    button.add_theme_stylebox_override("pressed", action_style(ACTION_FILL_PRESSED, 2, ACTION_BORDER));
-    button.add_theme_stylebox_override("hover_pressed", action_style(ACTION_FILL_PRESSED, 2, ACTION_BORDER));
-    button.add_theme_stylebox_override("disabled", action_style(ACTION_FILL_DISABLED, 1, ACTION_BORDER_DISABLED));
-    button.add_theme_stylebox_override("focus", std::make_shared<eng::ui::StyleBoxEmpty>());
-    button.add_theme_color_override("font_color", ACTION_TEXT);
-    button.add_theme_color_override("font_focus_color", ACTION_TEXT);
-    button.add_theme_color_override("font_hover_color", ACTION_TEXT_HOVER);
-    button.add_theme_color_override("font_pressed_color", ACTION_TEXT_HOVER);
-    button.add_theme_color_override("font_hover_pressed_color", ACTION_TEXT_HOVER);
-    button.add_theme_color_override("font_disabled_color", ACTION_TEXT_DISABLED);
-    button.add_theme_color_override("font_shadow_color", {0.0f, 0.0f, 0.0f, 0.5f});
-    button.add_theme_constant_override("shadow_offset_x", 0);
-    button.add_theme_constant_override("shadow_offset_y", 1);
 }
 
 void drop_keyboard_focus(eng::Node& root) {

@@ -1,11 +1,12 @@
 #pragma once
 // The small pieces every screen shares so that all of them look and behave alike: the
-// standard close button "×", the framed blue look of action buttons, and (from
-// game/base/hp_display.h) the rule by which hit-point and shield numbers are shown.
+// standard close button "×", and (from game/base) the framed blue look of action buttons
+// and the rule by which hit-point and shield numbers are shown.
 
 #include <memory>
 
 #include "engine/ui/style_box.h"
+#include "game/base/action_button_style.h"
 #include "game/base/hp_display.h"
 
 namespace eng {
@@ -26,24 +27,24 @@ constexpr eng::ui::Color CLOSE_TEXT_COLOR{1.0f, 1.0f, 1.0f, 0.8f};
 constexpr eng::ui::Color CLOSE_TEXT_HOVER{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr eng::ui::Color CLOSE_TEXT_PRESSED{1.0f, 0.85f, 0.4f, 1.0f};
 
-/// The action button look, state by state.
-constexpr eng::ui::Color ACTION_FILL_NORMAL{0.24f, 0.32f, 0.45f, 0.98f};
-constexpr eng::ui::Color ACTION_FILL_HOVER{0.32f, 0.45f, 0.63f, 1.0f};
-constexpr eng::ui::Color ACTION_FILL_PRESSED{0.4f, 0.55f, 0.76f, 1.0f};
-constexpr eng::ui::Color ACTION_FILL_DISABLED{0.16f, 0.18f, 0.22f, 0.9f};
-constexpr eng::ui::Color ACTION_BORDER{0.7f, 0.8f, 0.98f, 1.0f};
-constexpr eng::ui::Color ACTION_BORDER_DISABLED{0.42f, 0.45f, 0.52f, 1.0f};
-constexpr eng::ui::Color ACTION_TEXT{0.97f, 0.98f, 1.0f, 1.0f};
-constexpr eng::ui::Color ACTION_TEXT_HOVER{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr eng::ui::Color ACTION_TEXT_DISABLED{0.6f, 0.63f, 0.69f, 1.0f};
+/// The action button look lives with the scenes' prompts below this layer; screens keep
+/// naming it here.
+using game::ACTION_BORDER;
+using game::ACTION_BORDER_DISABLED;
+using game::ACTION_FILL_DISABLED;
+using game::ACTION_FILL_HOVER;
+using game::ACTION_FILL_NORMAL;
+using game::ACTION_FILL_PRESSED;
+using game::ACTION_TEXT;
+using game::ACTION_TEXT_DISABLED;
+using game::ACTION_TEXT_HOVER;
+using game::apply_action_button_style;
 
 /// The close button's frame: dark and grey-bordered, or light and white-bordered when highlighted.
 std::shared_ptr<eng::ui::StyleBoxFlat> make_close_button_style(bool highlighted);
 /// A new, unattached "×" button (44 × 44, never focused, takes presses); the screen places
 /// it and connects it to its own close handler.
 std::unique_ptr<eng::ui::Button> make_close_button();
-/// Gives a button the framed blue look of the game's action buttons in all four states.
-void apply_action_button_style(eng::ui::Button& button);
 /// No control under `root` (itself included) takes keyboard focus: for screens that a
 /// pointer or a finger alone works, where a focused button would swallow the game's keys.
 void drop_keyboard_focus(eng::Node& root);

@@ -654,6 +654,9 @@ public:
     void notify_quest_dungeon_clear(int64_t floor);
     /// A cleared place (by scene id): its quests become ready, each with a toast and a log line.
     void notify_quest_dungeon_clear_scene(const std::string& scene_id);
+    /// The way into the daily dungeon: from level 5, while the day has an entry left; the
+    /// entry is spent and saved here, and the scene changes at the end of the frame.
+    void enter_daily_dungeon();
     bool _lock_aim_enabled() const;
     bool _lock_target_valid() const;
     eng::Node3D* get_lock_target_node() const;

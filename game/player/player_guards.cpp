@@ -1,7 +1,7 @@
 // What keeps a session honest and the aim steady: the log-in guard and the way back to
 // the main menu, the aim lock's periodic check and the aim of shots and casts, the sound
-// shortcuts, the quest hook of a level-up and the panel keys (nothing while their screens
-// do not exist).
+// shortcuts, the quest hooks, the way into the daily dungeon and the panel keys (nothing
+// while their screens do not exist).
 
 #include <algorithm>
 
@@ -15,11 +15,13 @@
 #include "game/base/sound_manager.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_fx.h"
+#include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/settings.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
+#include "game/world/teleport_manager.h"
 
 namespace game {
 
@@ -113,6 +115,23 @@ void Player::notify_quest_dungeon_clear_scene(const std::string& scene_id) {
         _show_toast(eng::format("任务达成：%s", name));
         _log_message("quest", eng::format("任务达成：%s → 在任务面板领取奖励", name));
     }
+}
+
+void Player::enter_daily_dungeon() {
+    // A second press while the change is under way would spend another entry for nothing.
+    if (teleport_manager::is_busy()) return;
+    if (level < DAILY_REQUIRED_LEVEL) {
+        _show_toast(eng::format("需要达到 %d 级才能进入", DAILY_REQUIRED_LEVEL));
+        return;
+    }
+    if (!daily_system::can_enter()) {
+        _show_toast("今日进入次数已用完（可看广告刷新）");
+        return;
+    }
+    // Spent from here on, whatever happens inside; the save is taken where the player stands.
+    daily_system::on_dungeon_entered();
+    save_now();
+    if (is_inside_tree()) teleport_manager::teleport_deferred(*tree(), DAILY_DUNGEON_SCENE, "进入每日副本");
 }
 
 // ---- the aim lock -------------------------------------------------------------------------------

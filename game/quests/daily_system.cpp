@@ -92,6 +92,18 @@ void ensure_daily_target(const DailyTarget& target, int level) {
 
 }  // namespace
 
+int64_t max_entries() { return BASE_ENTRIES + (g_daily.refreshed ? MAX_REFRESH : 0); }
+
+int64_t remaining_entries() { return std::max<int64_t>(0, max_entries() - g_daily.entered); }
+
+bool can_enter() { return g_daily.entered < max_entries(); }
+
+bool can_refresh_ad() { return !g_daily.refreshed; }
+
+void on_dungeon_entered() { ++g_daily.entered; }
+
+void refresh_dungeon() { g_daily.refreshed = true; }
+
 void on_dungeon_cleared() { g_daily.cleared = true; }
 
 bool dungeon_cleared() { return g_daily.cleared; }

@@ -4,6 +4,7 @@
 // commission. Kept under the save's `daily` key.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,21 @@ struct PoolMonster {
     std::string name;  ///< the type's `name`, or its id
     int tier = 1;      ///< 3 for an "_elite" id, 2 for "_big", else 1
 };
+
+/// Entries into the daily dungeon every day, and those one refresh adds.
+constexpr int64_t BASE_ENTRIES = 1;
+constexpr int64_t MAX_REFRESH = 1;
+
+/// Today's entries: the base ones, and the refresh's once it is used.
+int64_t max_entries();
+int64_t remaining_entries();
+bool can_enter();
+/// Not yet refreshed today.
+bool can_refresh_ad();
+/// One entry spent (unbounded: the caller asks can_enter first).
+void on_dungeon_entered();
+/// The day's refresh is used; again changes nothing.
+void refresh_dungeon();
 
 /// The day's instance was cleared (saved as `cleared`, reset on a new day).
 void on_dungeon_cleared();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <set>
 
 #include "engine/core/scene_tree.h"
@@ -272,6 +274,36 @@ TEST(SceneTree, ManySiblingsOfOneNameGetDistinctNames) {
     std::set<std::string> names;
     for (Node* c : parent->children()) names.insert(c->name());
     EXPECT_EQ(names.size(), 500u);
+}
+
+TEST(SceneTree, NamesStayTheFirstFreeNumberFromTheChildCountThroughAddsRemovalsAndRenames) {
+    // The rule, tried number by number, against what the parent hands out; the wanted
+    // names overlap ("Arrow1" + 2 reads as "Arrow" 12) and expire out of order.
+    Node parent("P");
+    const auto expected = [&](const std::string& wanted) {
+        if (!parent.get_node(wanted)) return wanted;
+        for (int i = parent.child_count() + 1;; ++i)
+            if (!parent.get_node(wanted + std::to_string(i))) return wanted + std::to_string(i);
+    };
+    const std::vector<std::string> wanted = {"Arrow", "Arrow1", "Arrow12", "Rock", "Arrow07", "A"};
+    std::mt19937 rng(7);
+    for (int op = 0; op < 4000; ++op) {
+        const std::string& name = wanted[rng() % wanted.size()];
+        const int kind = int(rng() % 4);
+        if (kind < 2 || parent.child_count() < 3) {
+            const std::string want = expected(name);
+            ASSERT_EQ(parent.make_child<Node>(name)->name(), want) << "add, step " << op;
+        } else if (kind == 2) {
+            parent.remove_child(parent.child(int(rng() % unsigned(parent.child_count())))).reset();
+        } else {
+            Node* renamed = parent.child(int(rng() % unsigned(parent.child_count())));
+            renamed->set_name("Moving");  // a rename gives up the old name before it picks
+            const std::string want = expected(name);
+            renamed->set_name(name);
+            ASSERT_EQ(renamed->name(), want) << "rename, step " << op;
+        }
+    }
+    EXPECT_GT(parent.child_count(), 100);
 }
 
 TEST(SceneTree, ApplicationNoticesReachEveryNodeAtTheNextFrameAndACloseQuitsAfterIt) {

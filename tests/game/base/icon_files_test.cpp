@@ -3,10 +3,7 @@
 // share a picture.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +14,7 @@
 
 #include "engine/core/json.h"
 #include "engine/ui/texture.h"
+#include "support/redrawn_pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -99,36 +97,10 @@ TEST(IconFiles, IconsHaveATransparentBackgroundAndNoTwoSkillsShareOne) {
 
 #ifdef MAKE_ICONS_TOOL
 TEST(IconFiles, TheShippedIconsAreWhatTheToolDrawsNow) {
-    // A folder of this run's own: other builds on the machine may run this test at the same time.
-    const fs::path out = fs::path(testing::TempDir()) / ("icons_again-" + std::to_string(::getpid()));
-    std::error_code ec;
-    fs::remove_all(out, ec);
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen '") + MAKE_ICONS_TOOL + "' --out '" + out.string() +
-                                "' > '" + out.string() + ".log' 2>&1";
-    const int status = std::system(command.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "no GL context for the icon tool on this machine";
-    ASSERT_EQ(status, 0) << "make-icons failed; see " << out.string() << ".log";
-
-    int compared = 0;
-    std::string stale;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(out)) {
-        if (e.path().extension() != ".png") continue;
-        const fs::path rel = fs::relative(e.path(), out);
-        auto now = eng::ui::ImageTexture::load(e.path().string());
-        auto shipped = eng::ui::ImageTexture::load((ROOT / rel).string());
-        ++compared;
-        if (!now || !shipped || now->width() != shipped->width() || now->height() != shipped->height()) {
-            stale += rel.string() + ": missing or of another size\n";
-            continue;
-        }
-        // Drivers may round a little differently; a changed model or table changes far more.
-        const std::vector<uint8_t>&a = *now->pixels(), &b = *shipped->pixels();
-        int64_t total = 0;
-        for (size_t i = 0; i < a.size(); ++i) total += std::abs(int(a[i]) - int(b[i]));
-        if (double(total) / double(a.size()) > 1.0) stale += rel.string() + ": differs from what the tool draws now\n";
-    }
-    EXPECT_GT(compared, 400);
-    EXPECT_TRUE(stale.empty()) << "run tools/make-icons and commit its output:\n" << stale;
-    fs::remove_all(out, ec);
+    const testing_support::RedrawnPictures run = testing_support::redraw_and_compare(MAKE_ICONS_TOOL, "icons_again");
+    if (run.no_gl) GTEST_SKIP() << "no GL context for the icon tool on this machine";
+    ASSERT_TRUE(run.drawn) << "make-icons failed; see " << run.log;
+    EXPECT_GT(run.compared, 400);
+    EXPECT_TRUE(run.stale.empty()) << "run tools/make-icons and commit its output:\n" << run.stale;
 }
 #endif

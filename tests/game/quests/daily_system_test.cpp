@@ -64,6 +64,40 @@ TEST_F(DailySystemTest, FromSaveStartsFromTheResetRecord) {
     EXPECT_FALSE(eng::flag(daily::to_save(), "cleared"));
 }
 
+TEST_F(DailySystemTest, OneEntryADayAndOneMoreAfterTheDaysOnlyRefresh) {
+    struct Case {
+        int entered;
+        bool refreshed;
+        int64_t max, remaining;
+        bool can_enter, can_refresh;
+    } cases[] = {
+        {0, false, 1, 1, true, true},
+        {1, false, 1, 0, false, true},
+        {1, true, 2, 1, true, false},
+        {2, true, 2, 0, false, false},
+        {5, false, 1, 0, false, true},  // more than allowed (an old save) is never negative
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entered << " entered, refreshed " << c.refreshed);
+        daily::from_save(eng::Dict{{"entered", c.entered}, {"refreshed", c.refreshed}});
+        EXPECT_EQ(daily::max_entries(), c.max);
+        EXPECT_EQ(daily::remaining_entries(), c.remaining);
+        EXPECT_EQ(daily::can_enter(), c.can_enter);
+        EXPECT_EQ(daily::can_refresh_ad(), c.can_refresh);
+    }
+
+    daily::reset();
+    daily::on_dungeon_entered();
+    EXPECT_FALSE(daily::can_enter());
+    daily::refresh_dungeon();
+    daily::refresh_dungeon();
+    EXPECT_EQ(daily::max_entries(), 2) << "a second refresh adds nothing";
+    daily::on_dungeon_entered();
+    EXPECT_EQ(eng::whole(daily::to_save(), "entered"), 2);
+    EXPECT_TRUE(eng::flag(daily::to_save(), "refreshed"));
+    EXPECT_FALSE(daily::can_enter());
+}
+
 TEST(QuestSystem, FromSaveReplacesEveryStateWithTheObjectEntries) {
     quests::from_save(eng::Dict{{"old_quest", eng::Dict{{"state", 1}}}});
     quests::from_save(eng::Dict{
