@@ -6,6 +6,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/style_box.h"
 #include "game/hud/action_buttons.h"
+#include "game/hud/auto_combat_ui.h"
 #include "game/hud/camera_distance_slider.h"
 #include "game/hud/hud_bars.h"
 #include "game/hud/hud_compass.h"
@@ -111,6 +112,9 @@ void build_hud(Player& player) {
 
     // The screens join here, each hidden with its player set, as their subsystems arrive.
     player._settings_ui = root->add_child(with_player<SettingsUI>(player));
+    auto auto_ui = with_player<AutoCombatUI>(player);
+    auto_ui->hide();
+    player._auto_ui = root->add_child(std::move(auto_ui));
     auto* world_map = root->add_child(with_player<WorldMapUI>(player));
     player._world_map_ui = world_map;
 
