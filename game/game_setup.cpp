@@ -46,6 +46,7 @@
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
 #include "game/world/cave_scene.h"
+#include "game/world/deep_cell_driver.h"
 #include "game/world/dungeon_floor.h"
 #include "game/world/forest_camp.h"
 #include "game/world/jungle_practice.h"
@@ -97,6 +98,12 @@ void register_scene_types() {
                                                                      {"mezzanine", T::Bool},
                                                                      {"camera_dead_zone", T::Number},
                                                                      {"camera_dead_zone_y", T::Number}});
+    eng::scripts::register_class<DeepCell>(DeepCell::SCRIPT_PATH, {{"camera_offset", T::Vec3},
+                                                                 {"camera_lerp", T::Number},
+                                                                 {"camera_dead_zone", T::Number},
+                                                                 {"camera_dead_zone_y", T::Number},
+                                                                 {"camera_pitch_min", T::Number},
+                                                                 {"camera_pitch_max", T::Number}});
     eng::scripts::register_class<DungeonFloor>(DungeonFloor::SCRIPT_PATH, {{"camera_dead_zone", T::Number},
                                                                            {"camera_dead_zone_y", T::Number}});
     eng::scripts::register_class<JunglePractice>(JunglePractice::SCRIPT_PATH, {{"camera_dead_zone", T::Number},

@@ -17,7 +17,8 @@
 //   "theme"      sky, light and ground colour: "forest", "green", "city"
 //   "driver"     the root's script (default "scripts/forest_camp")
 //   "root_only"  true: the file holds the root and its script alone (scenes whose driver
-//                builds everything in code); every other key but "scene", "path" is ignored
+//                builds everything in code), and the PlayerSpawn marker when "spawn" is given;
+//                every other key but "scene", "path" is ignored
 //   "ground"     {"size": [w, d], "mesh": "Mesh"}: a box top at 0 with a plane mesh
 //   "spawn"      the PlayerSpawn marker
 //   "walls"      {"half": [hx, hz]}: the four air walls AirNorth/South/West/East at ±hx, ±hz
@@ -366,7 +367,10 @@ public:
         root_ = node(scene_, "Node3D");
         root_.set("script", text(plan_, "driver", "scripts/forest_camp"));
         if (plan_.has("exports")) root_.set("exports", object(plan_, "exports"));
-        if (plan_.get("root_only").truthy()) return document();
+        if (plan_.get("root_only").truthy()) {
+            if (plan_.has("spawn")) add_spawn();
+            return document();
+        }
         add_environment(theme);
         add_ground(theme);
         add_spawn();

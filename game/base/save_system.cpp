@@ -15,6 +15,7 @@
 #include "game/base/launch_options.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
+#include "game/base/scene_cell_source.h"
 
 #ifndef GAME_VERSION
 #define GAME_VERSION ""
@@ -70,6 +71,8 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
     }
     if (headless_guard()) return false;
 
+    std::string own_cell;
+    if (auto* source = dynamic_cast<const SceneCellSource*>(scene); source && cell.empty()) cell = own_cell = source->save_cell();
     const SaveTarget target = redirect_save_target(scene->scene_file_path, cell, pos_override);
 
     eng::Dict record;

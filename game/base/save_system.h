@@ -50,6 +50,7 @@ struct SaveTarget {
 /// @note The file is replaced whole: a failed write leaves the old save as it was.
 ///       The collected record still becomes the transition save, so the next scene
 ///       keeps the player's state; the write count stays and the result is false.
+/// @note An empty `cell` takes the scene's own when the scene is a SceneCellSource.
 /// @note False without writing in a headless run (--script / -s) unless an
 ///       alternative save path is set, when the player is not a player body, and when the
 ///       save-section table writes no player record.

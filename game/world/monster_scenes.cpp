@@ -1,9 +1,12 @@
 #include "game/world/monster_scenes.h"
 
+#include <algorithm>
+
 #include "engine/core/json.h"
 #include "game/npc/npc_config.h"
 #include "game/world/cave_layout.h"
 #include "game/world/cave_scene.h"
+#include "game/world/deep_cell.h"
 #include "game/world/spawn_tables.h"
 
 namespace game::monster_scenes {
@@ -23,6 +26,18 @@ std::optional<eng::Dict> from_tables(std::string* why) {
             return std::nullopt;
         }
         out.get(p.type).as_array().push_back(p.scene);
+    }
+    // The deep forest once for each of its types, the centre's boss included.
+    std::vector<std::string_view> deep;
+    for (const deep_cell::Quota& q : deep_cell::CELL_MONSTERS) deep.push_back(q.type);
+    deep.push_back(deep_cell::DEEP_BOSS);
+    for (size_t i = 0; i < deep.size(); ++i) {
+        if (std::find(deep.begin(), deep.begin() + i, deep[i]) != deep.begin() + i) continue;
+        if (!out.has(deep[i])) {
+            if (why) *why = "the deep forest places \"" + std::string(deep[i]) + "\", which is no monster of the character data";
+            return std::nullopt;
+        }
+        out.get(deep[i]).as_array().push_back(deep_cell::SCENE_ID);
     }
     // The caves, in cave order: each type under every cave whose rows or boss name it.
     for (const auto& [index, monsters] : CaveScene::CAVE_MONSTERS) {

@@ -16,13 +16,13 @@ namespace game::registry_layout {
 /// Matched within this, on the ground plane.
 constexpr float POINT_TOLERANCE = 0.01f;
 
-/// Registry points whose portal comes with a place not built yet: the camp's north gate
-/// opens with the deep forest. Their landings are still checked.
+/// Registry points whose portal comes with a place not built yet (none now). Their
+/// landings are still checked.
 struct AwaitedPortal {
     std::string_view scene;
     float x, z;
 };
-constexpr std::array<AwaitedPortal, 1> AWAITED = {{{"scenes/ForestCamp", 0.0f, -67.5f}}};
+constexpr std::array<AwaitedPortal, 0> AWAITED = {};
 
 void check_registry_row(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 void register_rules();

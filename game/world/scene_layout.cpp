@@ -20,8 +20,6 @@ namespace game::scene_layout {
 
 namespace {
 
-constexpr glm::vec3 OPEN{0.0f};
-
 // The target's arrival is checked within this.
 constexpr float ARRIVAL_TOLERANCE = 0.01f;
 
@@ -55,7 +53,7 @@ bool untransformed(const eng::Node3D& n) {
 }  // namespace
 
 const std::array<PortalLink, 117> PORTAL_LINKS = {{
-    {"ForestCamp", "PortalNorth", "scenes/ForestDeep", OPEN, false},
+    {"ForestCamp", "PortalNorth", "scenes/ForestDeep", {34.0f, 0.2f, 42.0f}, true},
     {"ForestCamp", "PortalEast", "scenes/ForestEdge", {-35.0f, 0.2f, -27.0f}, true},
     {"ForestCamp", "PortalWest", "scenes/GreenEmpty", {56.0f, 0.2f, 0.0f}, true},
     {"ForestEdge", "PortalBack", "scenes/ForestCamp", {63.5f, 0.2f, 0.0f}, true},

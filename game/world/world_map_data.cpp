@@ -208,7 +208,7 @@ eng::Dict deep_forest_card(const std::optional<SceneFacts>& file, const eng::Dic
     card.set("portals", portals);
     card.set("monsters", monsters_of(DEEP_SCENE, types, placed, monster_index));
     eng::Dict cells;
-    for (const DeepCell& c : DEEP_CELLS) cells.set(c.id, eng::Dict{{"r", c.r}, {"c", c.c}, {"title", c.title}});
+    for (const deep_cell::Cell& c : deep_cell::CELLS) cells.set(c.id, eng::Dict{{"r", c.r}, {"c", c.c}, {"title", c.title}});
     card.set("cells", cells);
     card.set("cell_half", double(DEEP_CELL_HALF));
     return card;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/var.h"
+#include "game/world/deep_cell.h"
 
 namespace game::world_map_data {
 
@@ -42,22 +43,12 @@ extern const std::array<CardPlace, 52> CARD_PLACES;
 /// One grid step in map units; a card is its scene's ground, one map unit per metre, centred in its step.
 constexpr float GRID_PITCH = 180.0f;
 
-/// The deep forest's grid as its driver lays it out: nine cells of 96 m around the scene origin.
-struct DeepCell {
-    std::string_view id;
-    int r, c;
-    std::string_view title;
-};
-constexpr std::array<DeepCell, 9> DEEP_CELLS = {{
-    {"NW", 0, 0, "森林深处·西北"}, {"N", 0, 1, "森林深处·北"}, {"NE", 0, 2, "森林深处·东北"},
-    {"W", 1, 0, "森林深处·西"},    {"C", 1, 1, "森林深处"},    {"E", 1, 2, "森林深处·东"},
-    {"SW", 2, 0, "森林深处·西南"}, {"S", 2, 1, "森林深处·南"}, {"SE", 2, 2, "森林深处·东南"},
-}};
-constexpr std::string_view DEEP_SCENE = "ForestDeep";
-constexpr float DEEP_CELL_HALF = 48.0f;
-/// The gate back to the camp: the south side of the south-east cell, x 34 in the cell.
-constexpr float DEEP_CAMP_GATE_X = 34.0f;
-constexpr float DEEP_CAMP_GATE_Z = 47.5f;
+/// The deep forest's grid, as its driver lays it out (nine cells of 96 m around the scene origin).
+constexpr std::string_view DEEP_SCENE = deep_cell::SCENE_ID;
+constexpr float DEEP_CELL_HALF = deep_cell::CELL_HALF;
+/// The gate back to the camp: the south side of the south-east cell.
+constexpr float DEEP_CAMP_GATE_X = deep_cell::CAMP_GATE_X;
+constexpr float DEEP_CAMP_GATE_Z = deep_cell::EDGE;
 
 /// The cave network's diagram: one column per step from the way out, one row per cave of a step.
 constexpr float MINE_PITCH_X = 200.0f;

@@ -4,6 +4,7 @@
 // arrival the hero stands on the gate's arrival point, turned away from the nearest gate,
 // which leads back where it came from.
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -36,12 +37,17 @@ protected:
     struct Gate {
         std::string name, target;
         glm::vec3 at, arrival;
+        // A gate that keeps the crossing point: its axis, the arrival on it, the clamp along it.
+        std::string axis;
+        float arrive_in = 0.0f, along_clamp = 0.0f;
     };
     std::vector<Gate> gates() const {
         std::vector<Gate> out;
         for (const ScenePortal* p : scene_layout::portals_of(*tree.current_scene()))
             // The outskirts' pit leads down into the dungeon, not to a neighbouring scene.
-            if (p->name() != "DungeonEntryPortal") out.push_back({p->name(), p->target_scene, p->global_position(), p->arrival});
+            if (p->name() != "DungeonEntryPortal")
+                out.push_back({p->name(), p->target_scene, p->global_position(), p->arrival, p->mirror_axis, p->arrive_in,
+                               p->along_clamp});
         return out;
     }
 
@@ -68,7 +74,15 @@ protected:
         ASSERT_EQ(here(), gate.target) << "the gate did not take the hero there";
         Player* arrived = player();
         ASSERT_TRUE(arrived);
-        EXPECT_NEAR(glm::distance(arrived->global_position(), gate.arrival), 0.0f, 0.05f) << "at the arrival point";
+        if (gate.axis.empty()) {
+            EXPECT_NEAR(glm::distance(arrived->global_position(), gate.arrival), 0.0f, 0.05f) << "at the arrival point";
+        } else {
+            const float c = gate.along_clamp;
+            const glm::vec2 want = gate.axis == "z" ? glm::vec2(std::clamp(start.x, -c, c), gate.arrive_in)
+                                                    : glm::vec2(gate.arrive_in, std::clamp(start.y, -c, c));
+            EXPECT_NEAR(glm::distance(glm::vec2(arrived->global_position().x, arrived->global_position().z), want), 0.0f, 0.05f)
+                << "at the crossing's arrival point";
+        }
         std::pair<ScenePortal*, float> nearest{nullptr, 0.0f};
         scene_portal::_nearest_portal(tree.current_scene(), arrived->global_position(), nearest);
         ASSERT_TRUE(nearest.first);
@@ -88,7 +102,8 @@ protected:
             cross(g);
             if (HasFatalFailure()) return;
             const std::string name = g.target.substr(g.target.find_last_of('/') + 1);
-            if (in_region(name) && !visited.count(g.target)) explore(in_region);
+            // The deep forest's cells are one scene of their own kind, walked by its own test.
+            if (in_region(name) && !visited.count(g.target) && name != "ForestDeep") explore(in_region);
             // Home through the gate nearest the hero that leads back.
             std::optional<Gate> back;
             for (const Gate& b : gates())

@@ -56,7 +56,7 @@ TEST(SceneGenerator, TheShippedScenesAreWhatThePlansGiveByteForByte) {
     }
     // The camp, the forest edge, the outskirts, the green city, the 47 scenes of the regions' plans,
     // the 20 caves and the two rooms their drivers build in code.
-    EXPECT_EQ(compared, 73);
+    EXPECT_EQ(compared, 74);
 }
 
 // The plans copied, one of them changed by `edit` (a JSON text replacement).
