@@ -7,8 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
-#include "game/citizens/apprentice_knight_spawner.h"
-#include "game/citizens/citizen_team.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_audio.h"
 #include "game/world/scene_bodies.h"
@@ -83,18 +81,9 @@ void CaveScene::_ready() {
     build_scene_label(title, CAVE_LABEL_COLOR);
     _spawn_npcs();
     // 7. Both are always asked; each brings its companion only when it is in the team.
-    apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
-    citizen_team::spawn_if_teamed(this, _player.get());
+    _bring_companions();
     // 8.
-    if (eng::Node3D* player = _player.get()) {
-        eng::NodeRef<eng::Node3D> ref(player);
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::maybe_show_announcement(p);
-        });
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::show_welcome(p);
-        });
-    }
+    _greet_player();
     // 9.
     static_batch::batch(this);
 }

@@ -17,14 +17,11 @@
 #include "game/base/action_button_style.h"
 #include "game/base/game_state.h"
 #include "game/base/save_system.h"
-#include "game/citizens/apprentice_knight_spawner.h"
-#include "game/citizens/citizen_team.h"
 #include "game/player/player.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_audio.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
-#include "game/world/scene_bodies.h"
 #include "game/world/room_counter.h"
 #include "game/world/scene_portal.h"
 #include "game/world/static_batch.h"
@@ -129,14 +126,11 @@ void DungeonFloor::_ready() {
     _build_camera();
     _build_music();
     scene_title = eng::format("无限地牢第%d层", floor_n);
-    _build_scene_label();
-    if (auto* label = dynamic_cast<eng::ui::Label*>(get_node(std::string(SCENE_NAME_LAYER) + "/" + SCENE_NAME_LABEL)))
-        label->set_font_color(LABEL_COLOR);
+    build_scene_label(scene_title, LABEL_COLOR);
     // 5.
     _spawn_monsters();
     // 6.
-    apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
-    citizen_team::spawn_if_teamed(this, _player.get());
+    _bring_companions();
     // 7.
     _build_counter();
     // 8.
@@ -145,15 +139,7 @@ void DungeonFloor::_ready() {
         if (DungeonFloor* d = self.get()) d->_check_victory();
     });
     // 9.
-    if (eng::Node3D* player = _player.get()) {
-        eng::NodeRef<eng::Node3D> ref(player);
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::maybe_show_announcement(p);
-        });
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::show_welcome(p);
-        });
-    }
+    _greet_player();
     // 10, 11. The cover is built after the batching pass so it stays a node of its own.
     static_batch::batch(this);
     _build_well_cover();

@@ -136,8 +136,7 @@ void ForestCamp::_ready() {
     _spawn_npcs();
     // 8. Companions follow the player out of the camp, never into it.
     if (name() != "ForestCamp") {
-        apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
-        citizen_team::spawn_if_teamed(this, _player.get());
+        _bring_companions();
     }
     // 9, 10.
     _build_time_capsule();
@@ -146,15 +145,7 @@ void ForestCamp::_ready() {
     _maybe_start_naming();
     _maybe_show_operation_guide();
     // 13.
-    if (eng::Node3D* player = _player.get()) {
-        eng::NodeRef<eng::Node3D> ref(player);
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::maybe_show_announcement(p);
-        });
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::show_welcome(p);
-        });
-    }
+    _greet_player();
     // 14, 15. Decor is merged before the buildings come, so the buildings stay their own nodes.
     static_batch::batch(this);
     _setup_build_system();
@@ -219,6 +210,24 @@ void ForestCamp::_build_scene_label() {
     if (text.empty()) text = std::string(title_for_scene(name()));
     if (text.empty()) text = name();
     build_scene_label(text, SCENE_NAME_COLOR);
+}
+
+void ForestCamp::_bring_companions() {
+    apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
+    citizen_team::spawn_if_teamed(this, _player.get());
+}
+
+void ForestCamp::_greet_player() {
+    eng::Node3D* player = _player.get();
+    if (!player) return;
+    // Both wait for the frame's end, when the HUD they draw on has been built.
+    eng::NodeRef<eng::Node3D> ref(player);
+    tree()->call_deferred([ref] {
+        if (eng::Node3D* p = ref.get()) scene_bodies::maybe_show_announcement(p);
+    });
+    tree()->call_deferred([ref] {
+        if (eng::Node3D* p = ref.get()) scene_bodies::show_welcome(p);
+    });
 }
 
 void ForestCamp::build_scene_label(const std::string& text, const eng::ui::Color& color) {

@@ -364,6 +364,10 @@ protected:
                                  std::string_view unknown_warning, bool variants);
     /// The label over the compass, with its text and colour.
     void build_scene_label(const std::string& text, const eng::ui::Color& color);
+    /// The apprentice knight and the citizen, each only when it is in the player's team.
+    void _bring_companions();
+    /// The announcement and the welcome, at the end of the start frame.
+    void _greet_player();
     /// A repeating timer under the root that runs `tick` every `period` seconds.
     void start_refill_timer(double period, std::function<void()> tick);
 

@@ -15,14 +15,11 @@
 #include "engine/render/model_instance.h"
 #include "engine/render/primitive_mesh.h"
 #include "engine/ui/label.h"
-#include "game/citizens/apprentice_knight_spawner.h"
-#include "game/citizens/citizen_team.h"
 #include "game/player/player.h"
 #include "game/quests/daily_system.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_audio.h"
 #include "game/world/room_counter.h"
-#include "game/world/scene_bodies.h"
 #include "game/world/scene_portal.h"
 #include "game/world/spawn_clearance.h"
 #include "game/world/static_batch.h"
@@ -77,27 +74,16 @@ void JunglePractice::_ready() {
     _build_camera();
     _build_music();
     scene_title = "丛林练习（每日副本）";
-    _build_scene_label();
-    if (auto* label = dynamic_cast<eng::ui::Label*>(get_node(std::string(SCENE_NAME_LAYER) + "/" + SCENE_NAME_LABEL)))
-        label->set_font_color(LABEL_COLOR);
+    build_scene_label(scene_title, LABEL_COLOR);
     _spawn_chicks();
-    apprentice_knight_spawner::spawn_if_teamed(this, _player.get());
-    citizen_team::spawn_if_teamed(this, _player.get());
+    _bring_companions();
     _monster_hud = room_counter::build(this);
     _refresh_counter();
     eng::NodeRef<JunglePractice> self(this);
     room_counter::start_victory_timer(this, [self] {
         if (JunglePractice* j = self.get()) j->_check_victory();
     });
-    if (eng::Node3D* player = _player.get()) {
-        eng::NodeRef<eng::Node3D> ref(player);
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::maybe_show_announcement(p);
-        });
-        tree()->call_deferred([ref] {
-            if (eng::Node3D* p = ref.get()) scene_bodies::show_welcome(p);
-        });
-    }
+    _greet_player();
     static_batch::batch(this);
 }
 

@@ -16,38 +16,15 @@
 #include "game/base/data_loader.h"
 #include "game/hud/world_map_ui.h"
 #include "game/world/forest_camp.h"
-#include "support/player_fixture.h"
+#include "support/offscreen_picture.h"
 
 namespace {
 
 using game::Player;
 using game::WorldMapUI;
 
-constexpr glm::ivec2 SIZE{1280, 720};
-
-class WorldMapPicture : public testing_support::PlayerTest {
+class WorldMapPicture : public testing_support::OffscreenPictureTest {
 protected:
-    eng::RenderTarget target;
-    std::unique_ptr<eng::TreeRenderer> renderer;
-    eng::ui::UiRenderer ui;
-
-    void SetUp() override {
-        PlayerTest::SetUp();
-        if (!eng::shared_test_context()) GTEST_SKIP() << "no GL context on this machine: " << eng::shared_context_error();
-        eng::paths::set_data_root(GAME_SOURCE_ROOT);
-        game::DataLoader::clear_cache_for_tests();
-        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
-        eng::Camera3D::set_viewport_size(glm::vec2(SIZE));
-        ASSERT_TRUE(target.resize(SIZE));
-        renderer = std::make_unique<eng::TreeRenderer>();
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
-    }
-    void TearDown() override {
-        eng::Camera3D::set_viewport_size({1280, 720});
-        eng::paths::set_data_root("");
-        game::DataLoader::clear_cache_for_tests();
-        PlayerTest::TearDown();
-    }
     /// The scene started by its driver, its hero with the map open.
     WorldMapUI* open_in(const char* scene) {
         EXPECT_TRUE(tree.change_scene_to_file(scene));
@@ -61,16 +38,6 @@ protected:
     }
     static void tick(WorldMapUI* map, const char* box) {
         if (auto* b = dynamic_cast<eng::ui::CheckBox*>(map->find_child(box))) b->set_pressed(true);
-    }
-    std::vector<uint8_t> shoot(const char* name) {
-        step(2);
-        renderer->draw(tree, target.framebuffer(), SIZE);
-        ui.draw(tree, target.framebuffer(), SIZE);
-        std::vector<uint8_t> px = eng::read_pixels(target.framebuffer(), SIZE);
-        const std::string path = std::string(::testing::TempDir()) + name;
-        eng::write_png(path, px, SIZE);
-        std::cout << "[ picture  ] " << path << "\n";
-        return px;
     }
     /// Pixels of a rectangle whose colour differs clearly from the rectangle's first pixel.
     static int varied(const std::vector<uint8_t>& px, eng::ui::Rect2 r) {

@@ -22,7 +22,7 @@
 #include "game/startup/menu_flow.h"
 #include "game/world/dungeon_floor.h"
 #include "game/world/forest_camp.h"
-#include "support/player_fixture.h"
+#include "support/offscreen_picture.h"
 
 namespace {
 
@@ -30,32 +30,13 @@ using game::DungeonFloor;
 using game::ForestCamp;
 using game::Player;
 
-constexpr glm::ivec2 SIZE{1280, 720};
-
-class DungeonPicture : public testing_support::PlayerTest {
+class DungeonPicture : public testing_support::OffscreenPictureTest {
 protected:
-    eng::RenderTarget target;
-    std::unique_ptr<eng::TreeRenderer> renderer;
-    eng::ui::UiRenderer ui;
-
     void SetUp() override {
-        PlayerTest::SetUp();
-        if (!eng::shared_test_context()) GTEST_SKIP() << "no GL context on this machine: " << eng::shared_context_error();
-        eng::paths::set_data_root(GAME_SOURCE_ROOT);
-        game::DataLoader::clear_cache_for_tests();
+        OffscreenPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         game::game_setup::install(tree);
         game::menu_flow::prepare_new_game(&tree, "male_a");
-        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
-        eng::Camera3D::set_viewport_size(glm::vec2(SIZE));
-        ASSERT_TRUE(target.resize(SIZE));
-        renderer = std::make_unique<eng::TreeRenderer>();
-        ASSERT_TRUE(renderer->ok()) << renderer->error();
-    }
-    void TearDown() override {
-        eng::Camera3D::set_viewport_size({1280, 720});
-        eng::paths::set_data_root("");
-        game::DataLoader::clear_cache_for_tests();
-        PlayerTest::TearDown();
     }
     ForestCamp* driver() const { return dynamic_cast<ForestCamp*>(tree.current_scene()); }
     Player* hero() const { return driver() ? dynamic_cast<Player*>(driver()->_player.get()) : nullptr; }
@@ -69,16 +50,6 @@ protected:
     }
     glm::vec2 on_screen(const glm::vec3& world) const { return driver()->_camera.get()->unproject_position(world); }
 
-    std::vector<uint8_t> shoot(const char* name) {
-        step(2);
-        renderer->draw(tree, target.framebuffer(), SIZE);
-        ui.draw(tree, target.framebuffer(), SIZE);
-        std::vector<uint8_t> px = eng::read_pixels(target.framebuffer(), SIZE);
-        const std::string path = std::string(::testing::TempDir()) + name;
-        eng::write_png(path, px, SIZE);
-        std::cout << "[ picture  ] " << path << "\n";
-        return px;
-    }
     /// Mean brightness (0–255, the sum of the channels over three) of a square around `c`.
     static double brightness(const std::vector<uint8_t>& px, glm::vec2 c, int half) {
         double sum = 0.0;
@@ -90,16 +61,6 @@ protected:
                 ++n;
             }
         return n ? sum / n : 0.0;
-    }
-    /// Pixels of a square around `c` that differ clearly between two pictures.
-    static int ink(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, glm::vec2 c, int half) {
-        int n = 0;
-        for (int y = std::max(0, int(c.y) - half); y < std::min(SIZE.y, int(c.y) + half); ++y)
-            for (int x = std::max(0, int(c.x) - half); x < std::min(SIZE.x, int(c.x) + half); ++x) {
-                const size_t i = (size_t(y) * SIZE.x + size_t(x)) * 4;
-                n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 60;
-            }
-        return n;
     }
     static bool inside(glm::vec2 p) { return p.x > 0 && p.y > 0 && p.x < SIZE.x && p.y < SIZE.y; }
 };
@@ -154,7 +115,7 @@ TEST_F(DungeonPicture, AFloorClearedOfItsTenMonstersShowsItsOpenWellAndExit) {
     // what the picture gains.
     const glm::vec2 exit = on_screen(DungeonFloor::EXIT_POS + glm::vec3(0.0f, 0.5f, 0.0f));
     ASSERT_TRUE(inside(exit));
-    EXPECT_GT(ink(before, after, exit, 30), 300) << "the exit's stairs and light";
+    EXPECT_GT(ink(before, after, around(exit, {30.0f, 30.0f})), 300) << "the exit's stairs and light";
 }
 
 }  // namespace
