@@ -56,10 +56,7 @@ constexpr std::array<FlagRow, 4> FLAG_ROWS = {{
 
 eng::ui::Label* add_label(eng::ui::Control& parent, const char* name, std::string text, int font, eng::ui::Color color,
                           bool wrap = false) {
-    auto* label = parent.make_child<eng::ui::Label>(name);
-    label->set_text(std::move(text));
-    label->set_font_size(font);
-    label->set_font_color(color);
+    auto* label = ui_widgets::add_label(parent, name, std::move(text), font, color);
     if (wrap) {
         label->set_autowrap_mode(eng::ui::AutowrapMode::Word);
         label->set_h_size_flags(eng::ui::SIZE_EXPAND_FILL);

@@ -39,10 +39,7 @@ constexpr float BUTTON_H = 42;
 
 eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& text, int size, eng::ui::Color colour,
                           bool wrap = false) {
-    auto* label = parent.make_child<eng::ui::Label>("", text);
-    label->set_font_size(size);
-    label->set_font_color(colour);
-    label->mouse_filter = eng::ui::MouseFilter::Ignore;
+    auto* label = ui_widgets::add_label(parent, "", text, size, colour);
     if (wrap) label->set_autowrap_mode(eng::ui::AutowrapMode::Word);
     return label;
 }

@@ -57,11 +57,7 @@ constexpr float LEGAL_SCROLL_H = 420;
 constexpr const char* PLACEHOLDER = "—";
 
 Label* add_label(Control& parent, const std::string& text, int size, eng::ui::Color colour) {
-    auto* label = parent.make_child<Label>("", text);
-    label->set_font_size(size);
-    label->set_font_color(colour);
-    label->mouse_filter = eng::ui::MouseFilter::Ignore;
-    return label;
+    return ui_widgets::add_label(parent, "", text, size, colour);
 }
 
 /// A control the layout keeps at its width, not the content's.

@@ -62,13 +62,7 @@ bool is_active_skill(const std::string& id) {
     return !entry.empty() && !passive_skills::is_passive(entry);
 }
 
-eng::ui::Label* add_label(eng::ui::Control& parent, const char* name, std::string text, int font, eng::ui::Color color) {
-    auto* label = parent.make_child<eng::ui::Label>(name);
-    label->set_text(std::move(text));
-    label->set_font_size(font);
-    label->set_font_color(color);
-    return label;
-}
+using ui_widgets::add_label;
 
 eng::ui::Label* add_wrapped(eng::ui::Control& parent, const char* name, std::string text) {
     auto* label = add_label(parent, name, std::move(text), TEXT_FONT, HINT_COLOR);

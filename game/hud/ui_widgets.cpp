@@ -1,6 +1,7 @@
 #include "game/hud/ui_widgets.h"
 
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 
 namespace game::ui_widgets {
 
@@ -37,6 +38,15 @@ std::unique_ptr<eng::ui::Button> make_close_button() {
 void drop_keyboard_focus(eng::Node& root) {
     if (auto* control = dynamic_cast<eng::ui::Control*>(&root)) control->focus_mode = eng::ui::FocusMode::None;
     for (eng::Node* child : root.children()) drop_keyboard_focus(*child);
+}
+
+eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std::string text, int font_size,
+                          eng::ui::Color color) {
+    auto* label = parent.make_child<eng::ui::Label>(name);
+    label->set_text(std::move(text));
+    label->set_font_size(font_size);
+    label->set_font_color(color);
+    return label;
 }
 
 }  // namespace game::ui_widgets

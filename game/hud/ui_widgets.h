@@ -4,6 +4,7 @@
 // and the rule by which hit-point and shield numbers are shown.
 
 #include <memory>
+#include <string>
 
 #include "engine/ui/style_box.h"
 #include "game/base/action_button_style.h"
@@ -13,6 +14,8 @@ namespace eng {
 class Node;
 }
 namespace eng::ui {
+class Control;
+class Label;
 class BaseButton;
 class Button;
 }  // namespace eng::ui
@@ -48,5 +51,9 @@ std::unique_ptr<eng::ui::Button> make_close_button();
 /// No control under `root` (itself included) takes keyboard focus: for screens that a
 /// pointer or a finger alone works, where a focused button would swallow the game's keys.
 void drop_keyboard_focus(eng::Node& root);
+/// A label under `parent` with its text, font size and colour; an empty `name` lets the
+/// engine name it.
+eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std::string text, int font_size,
+                          eng::ui::Color color);
 
 }  // namespace game::ui_widgets
