@@ -79,14 +79,18 @@ bool Player::capsule_deposit(int64_t inv_idx) {
         _show_toast(eng::format("时光胶囊已满（%d 格）", time_capsule::capacity()));
         return false;
     }
-    transfer_steps::reached("capsule_written");
-    take_from_slot(inventory, inv_idx, n);
-    _on_inventory_changed();
-    save_now();
-    transfer_steps::reached("saved");
+    _release_deposited(inv_idx, n);
     _refresh_capsule_ui();
     _show_toast("已存入时光胶囊：" + name);
     return true;
+}
+
+void Player::_release_deposited(int64_t slot, int64_t n) {
+    transfer_steps::reached("capsule_written");
+    take_from_slot(inventory, slot, n);
+    _on_inventory_changed();
+    save_now();
+    transfer_steps::reached("saved");
 }
 
 bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
@@ -112,11 +116,7 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
         eng::Dict entry = envelope.duplicate(true);
         entry.set("count", n);
         time_capsule::set_entry(cap_idx, entry);
-        transfer_steps::reached("capsule_written");
-        take_from_slot(inventory, inv_idx, n);
-        _on_inventory_changed();
-        save_now();
-        transfer_steps::reached("saved");
+        _release_deposited(inv_idx, n);
         _refresh_capsule_ui();
         _show_toast("已存入时光胶囊：" + name);
         return true;
@@ -131,11 +131,7 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
         eng::Dict merged = cell.duplicate(true);
         merged.set("count", eng::whole(cell, "count", 1) + n);
         time_capsule::set_entry(cap_idx, merged);
-        transfer_steps::reached("capsule_written");
-        take_from_slot(inventory, inv_idx, n);
-        _on_inventory_changed();
-        save_now();
-        transfer_steps::reached("saved");
+        _release_deposited(inv_idx, n);
         _refresh_capsule_ui();
         return true;
     }

@@ -612,6 +612,9 @@ public:
     bool capsule_take(int64_t cap_idx);
     bool _can_accept_item(const std::string& type) const;
     eng::Dict _capsule_envelope_of(int64_t slot) const;
+    /// After the capsule holds `n` of backpack slot `slot`: the slot lets them go and the
+    /// backpack is saved, so the item is never on neither side.
+    void _release_deposited(int64_t slot, int64_t n);
     static eng::Dict _capsule_to_inventory_entry(const eng::Dict& entry);
 
     // ==== reward delivery (game/inventory/reward_delivery.cpp) ========================================
