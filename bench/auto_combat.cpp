@@ -6,16 +6,9 @@
 
 #include <cmath>
 
-#include "engine/core/clock.h"
-#include "engine/core/paths.h"
-#include "engine/core/random.h"
-#include "engine/core/scene_tree.h"
-#include "engine/physics/collision_shape_3d.h"
-#include "engine/physics/static_body_3d.h"
-#include "game/game_setup.h"
+#include "hero_world.h"
 #include "game/hud/auto_combat.h"
 #include "game/npc/npc.h"
-#include "game/player/player.h"
 
 namespace {
 
@@ -25,33 +18,14 @@ using game::Player;
 
 constexpr double STEP = 1.0 / 60.0;
 
-struct Field {
-    eng::SceneTree tree;
-    eng::Node3D* scene = nullptr;
-    Player* player = nullptr;
+struct Field : hero_bench::HeroWorld {
     AutoCombat* controller = nullptr;
 
     /// The player among `monsters` orcs (or humans) on a ring of 3 to 11 m, switched on
     /// with the basic attack and a rotation of three of its skills.
-    Field(int monsters, const char* race) {
-        static const std::string user = eng::paths::make_temp_dir("bench_auto_combat_");
-        eng::paths::set_user_dir(user);
-        eng::paths::set_data_root(GAME_SOURCE_ROOT);
-        eng::clock::set_fake_ticks_msec(100000);
-        eng::random::seed(11);
-        game::game_setup::install_scene_files(tree);
-        game::game_setup::register_save_sections();
-        auto root = std::make_unique<eng::Node3D>("World");
-        scene = root.get();
-        tree.change_scene_to_node(std::move(root), "scenes/BenchWorld");
-        tree.step(0.0);
-        auto* ground = scene->make_child<eng::StaticBody3D>("Ground");
-        ground->set_position({0, -0.5f, 0});
-        ground->make_child<eng::CollisionShape3D>(eng::Shape::box({200, 1, 200}));
-        auto body = std::make_unique<Player>();
-        body->set_character_id("male_a");
-        player = scene->add_child(std::move(body));
-        tree.step(STEP);
+    Field(int monsters, const char* race) : HeroWorld("bench_auto_combat_", 11) {
+        add_ground(200);
+        add_hero();
         controller = dynamic_cast<AutoCombat*>(player->_auto_controller.get());
 
         for (int i = 0; i < monsters; ++i) {
