@@ -162,6 +162,20 @@ void free_children(eng::Node* point) {
     for (eng::Node* child : point->children()) child->queue_free();
 }
 
+/// The gear model at `path` under `point`, in place of what hung there; nothing for no point or no path,
+/// and nothing (its load error said) for a model that does not load.
+eng::Node3D* attach_gear_model(eng::Node3D* point, const std::string& path) {
+    if (!point) return nullptr;
+    free_children(point);
+    if (path.empty()) return nullptr;
+    std::unique_ptr<eng::Node3D> model = eng::instantiate_model_file(path);
+    if (!model) {
+        eng::log::error(std::string(Monster::GEAR_LOAD_ERROR) + path);
+        return nullptr;
+    }
+    return point->add_child(std::move(model));
+}
+
 glm::mat3 rotation_of_degrees(const glm::vec3& deg) {
     return eng::basis_from_euler(deg * float(PI / 180.0));
 }
@@ -196,15 +210,8 @@ Monster::GearMount Monster::_accessory_mount(std::string_view type) const {
 }
 
 void Monster::_mount_item(eng::Node3D* point, const GearMount& mount) {
-    if (!point) return;
-    free_children(point);
-    if (mount.path.empty()) return;
-    std::unique_ptr<eng::Node3D> model = eng::instantiate_model_file(mount.path);
-    if (!model) {
-        eng::log::error(std::string(GEAR_LOAD_ERROR) + mount.path);
-        return;
-    }
-    eng::Node3D* item = point->add_child(std::move(model));
+    eng::Node3D* item = attach_gear_model(point, mount.path);
+    if (!item) return;
     item->set_position(mount.offset);
     item->set_rotation_degrees(mount.rot_deg);
     item->set_scale(mount.scale);
@@ -265,15 +272,8 @@ void MonsterHumanoid::_mount_item(eng::Node3D* point, const GearMount& mount) {
         Monster::_mount_item(point, mount);
         return;
     }
-    if (!point) return;
-    free_children(point);
-    if (mount.path.empty()) return;
-    std::unique_ptr<eng::Node3D> model = eng::instantiate_model_file(mount.path);
-    if (!model) {
-        eng::log::error(std::string(GEAR_LOAD_ERROR) + mount.path);
-        return;
-    }
-    eng::Node3D* item = point->add_child(std::move(model));
+    eng::Node3D* item = attach_gear_model(point, mount.path);
+    if (!item) return;
 
     // The point in the model's space; the item sits at the bone plus the offset there,
     // with the table's turn and size, whatever the bone's own tilt and scale.
