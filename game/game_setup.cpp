@@ -32,6 +32,7 @@
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
+#include "game/player_screens/net_kick_dialog.h"
 #include "game/player_screens/player_hud_layer.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
@@ -168,7 +169,7 @@ void register_scene_types() {
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&ActionButtons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
-                              &player_screens::build_hud});
+                              &player_screens::build_hud, &player_screens::build_net_kick_dialog});
 }
 
 void register_save_sections() {

@@ -22,6 +22,8 @@ public:
     virtual void load_pet_data(const eng::Dict& entry) = 0;
     /// The uid of the entry the body stands for.
     virtual std::string pet_uid() const = 0;
+    /// Rewrites the name row's owner prefix (the owner was renamed).
+    virtual void _refresh_owner_prefix() {}
 };
 
 }  // namespace game

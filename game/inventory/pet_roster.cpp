@@ -30,20 +30,6 @@ void refresh_pet_screen(Player& p) {
     if (auto* screen = dynamic_cast<PlayerPanel*>(p._pet_ui.get())) screen->refresh();
 }
 
-/// Takes one item of the type from the lowest slot that holds it; false when none does.
-bool take_one(Player& p, std::string_view type) {
-    for (int64_t i = 0; i < p.inventory.size(); ++i) {
-        if (!p.inventory[i].is_dict()) continue;
-        eng::Dict record = p.inventory[i].as_dict();
-        if (eng::text(record, "type") != type) continue;
-        const int64_t left = eng::whole(record, "count", 1) - 1;
-        if (left <= 0) p.inventory[i] = eng::Var();
-        else record.set("count", left);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool Player::add_pet_to_warehouse(const std::string& type_id, int64_t level) {
@@ -75,16 +61,15 @@ bool Player::expand_pet_capacity(std::string_view target, bool consume) {
     }
     if (consume) {
         const char* scroll = warehouse ? "pet_slot_scroll" : "pet_storage_scroll";
-        if (!take_one(*this, scroll)) {
+        if (!consume_item_type(scroll, 1)) {
             _show_toast(eng::format("需要「%s」", item_db::get_equip_name(scroll)));
             return false;
         }
-        _on_inventory_changed();
     }
     capacity = std::min(capacity + PET_CAPACITY_STEP, PET_CAPACITY_MAX);
     _show_toast(eng::format("%s容量 +%d（当前 %d 只）", warehouse ? "宠物栏" : "寄存仓库", PET_CAPACITY_STEP, capacity));
     refresh_pet_screen(*this);
-    quest_system::notify_capacity(pet_capacity, pet_storage_capacity);
+    notify_capacity_quests();
     if (consume) save_now();
     return true;
 }
@@ -96,8 +81,7 @@ eng::Dict Player::unlock_battle_slot(int64_t target, bool consume) {
     if (pet_slot_count < target - 1) return refused(eng::format("请先解锁出战栏%s", target == 3 ? "二" : "一"));
     if (consume) {
         const char* token = target == 2 ? BATTLE_SLOT_TOKEN_2 : BATTLE_SLOT_TOKEN_3;
-        if (!take_one(*this, token)) return refused(eng::format("需要「%s」", item_db::get_equip_name(token)));
-        _on_inventory_changed();
+        if (!consume_item_type(token, 1)) return refused(eng::format("需要「%s」", item_db::get_equip_name(token)));
     }
     pet_slot_count = target;
     _show_toast(eng::format("已解锁第 %d 出战栏", target));

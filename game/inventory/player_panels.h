@@ -8,6 +8,10 @@
 
 #include "engine/core/var.h"
 
+namespace eng {
+class Node;
+}
+
 namespace game {
 
 /// A player screen the body opens, closes and asks to redraw.
@@ -64,6 +68,104 @@ public:
     virtual ~AutoCombatSettingsView() = default;
     /// Re-reads the player's config without sending changes back.
     virtual void sync_ui() = 0;
+};
+
+/// The shop screen: opens on one giver's shop.
+class ShopView {
+public:
+    virtual ~ShopView() = default;
+    virtual void open_shop(const std::string& giver_id) = 0;
+};
+
+/// The blacksmith's forge screen.
+class ForgeView {
+public:
+    virtual ~ForgeView() = default;
+    virtual void open_forge() = 0;
+};
+
+/// A screen that serves one character of the world (a city lord, the training mentor, the
+/// apprentice knight): the body it was last opened for stays until another replaces it.
+class ServiceScreenView {
+public:
+    virtual ~ServiceScreenView() = default;
+    virtual void set_npc(eng::Node* npc) = 0;
+};
+
+/// A city lord's screen.
+class LordView : public ServiceScreenView {
+public:
+    virtual void open_lord() = 0;
+};
+
+/// The daily dungeon screen.
+class DailyDungeonView : public ServiceScreenView {
+public:
+    virtual void open_daily() = 0;
+};
+
+/// The apprentice knight's screen.
+class ApprenticeKnightView : public ServiceScreenView {
+public:
+    virtual void open_knight() = 0;
+};
+
+/// The pet keeper's screen.
+class PetKeeperView {
+public:
+    virtual ~PetKeeperView() = default;
+    virtual void open_keeper() = 0;
+    virtual void refresh() = 0;
+};
+
+/// The town screen.
+class TownView {
+public:
+    virtual ~TownView() = default;
+    virtual void open_town() = 0;
+};
+
+/// The citizen screen, opened on one citizen.
+class CitizenView {
+public:
+    virtual ~CitizenView() = default;
+    /// False when no citizen has the uid.
+    virtual bool open_citizen(const std::string& uid) = 0;
+};
+
+/// The world-boss board.
+class WorldBossBoardView {
+public:
+    virtual ~WorldBossBoardView() = default;
+    virtual void show_board(const std::string& title, const std::string& text) = 0;
+};
+
+/// The build bag's hot bar.
+class BuildHotbarView {
+public:
+    virtual ~BuildHotbarView() = default;
+    virtual void bind_placer(eng::Node* placer) = 0;
+    virtual void refresh() = 0;
+    virtual void cancel_drag() = 0;
+};
+
+/// The quest dialog: what a giver has to say now, or one quest's topic.
+class QuestDialogView {
+public:
+    virtual ~QuestDialogView() = default;
+    /// False when the giver has nothing to say.
+    virtual bool open(eng::Node* speaker, const std::string& giver_id) = 0;
+    virtual bool open_topic(eng::Node* speaker, const std::string& giver_id, const std::string& quest_id,
+                            const std::string& key) = 0;
+    /// Closes a rename popup that is still open and gives the keyboard back to the game.
+    virtual void cancel_name_input() = 0;
+};
+
+/// The codex: its detail panel closes with it.
+class CodexView {
+public:
+    virtual ~CodexView() = default;
+    virtual void _close_detail() = 0;
 };
 
 /// The quest dialog's conversation.

@@ -336,7 +336,9 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     _mana = std::clamp(real_of(p, "mana", _total_max_mana()), 0.0, std::max(0.0, _total_max_mana()));
 
     // 15.
-    _revive_in_place_cd = std::max(0.0, real_of(p, "revive_in_place_cd", 0.0));
+    // A tampered cooldown (10^30, NaN) would never run out: it lies within one revive's wait.
+    const double revive_cd = real_of(p, "revive_in_place_cd", 0.0);
+    _revive_in_place_cd = std::isfinite(revive_cd) ? std::clamp(revive_cd, 0.0, REVIVE_IN_PLACE_CD) : 0.0;
     _update_revive_btn();
 
     // 16.

@@ -91,17 +91,76 @@ bool Player::gameplay_locked() const { return panel_open() && !_world_map_open; 
 
 void Player::_close_other_panels(std::string_view keep) {
     for (const Screen& screen : SCREENS) {
-        if (screen.key == keep || !(this->*screen.open)) continue;
-        this->*screen.open = false;
-        show_screen((this->*screen.ui).get(), false);
+        if (screen.key == keep) continue;
+        if (screen.key == "siege") {
+            if (auto* row = dynamic_cast<SiegeReportView*>(_siege_report_ui.get()); row && row->report_open())
+                row->close_report();
+            _siege_report_open = false;
+            continue;
+        }
+        if (screen.key == "pet_detail") {
+            if (auto* windows = dynamic_cast<PetDetailWindows*>(_pet_detail_ui.get()); windows && windows->is_any_open())
+                windows->close_all();
+            _pet_detail_open = false;
+            continue;
+        }
+        if (!(this->*screen.open)) continue;
+        // Build editing ends as a whole; every other panel goes through its visibility setter.
+        if (screen.key == "build_bag") exit_build_edit();
+        else _set_panel_visible(screen.key, false);
     }
-    if (keep != "siege")
-        if (auto* row = dynamic_cast<SiegeReportView*>(_siege_report_ui.get()); row && row->report_open())
-            row->close_report();
-    if (keep != "pet_detail")
-        if (auto* windows = dynamic_cast<PetDetailWindows*>(_pet_detail_ui.get()); windows && windows->is_any_open())
-            windows->close_all();
     _update_msg_log_visibility();
+}
+
+void Player::_set_panel_visible(std::string_view key, bool open) {
+    for (const Screen& screen : SCREENS) {
+        if (screen.key != key) continue;
+        eng::Node* ui = (this->*screen.ui).get();
+        if (!open) {
+            if (key == "quest_dialog")
+                if (auto* dialog = dynamic_cast<QuestDialogView*>(ui)) dialog->cancel_name_input();
+            if (key == "pet")
+                if (auto* windows = dynamic_cast<PetDetailWindows*>(_pet_detail_ui.get());
+                    windows && windows->is_any_open())
+                    windows->close_all();
+            if (key == "codex")
+                if (auto* codex = dynamic_cast<CodexView*>(ui)) codex->_close_detail();
+        }
+        this->*screen.open = open;
+        show_screen(ui, open);
+        break;
+    }
+    _update_msg_log_visibility();
+}
+
+void Player::_set_inventory_visible(bool v) { _set_panel_visible("inventory", v); }
+void Player::_set_skill_repo_visible(bool v) { _set_panel_visible("skill", v); }
+void Player::_set_settings_visible(bool v) { _set_panel_visible("settings", v); }
+void Player::_set_auto_combat_visible(bool v) { _set_panel_visible("auto", v); }
+void Player::_set_quest_visible(bool v) { _set_panel_visible("quest", v); }
+void Player::_set_quest_dialog_visible(bool v) { _set_panel_visible("quest_dialog", v); }
+void Player::_set_shop_visible(bool v) { _set_panel_visible("shop", v); }
+void Player::_set_pet_warehouse_visible(bool v) { _set_panel_visible("pet", v); }
+void Player::_set_pet_keeper_visible(bool v) { _set_panel_visible("pet_keeper", v); }
+void Player::_set_city_lord_visible(bool v) { _set_panel_visible("city_lord", v); }
+void Player::_set_maple_lord_visible(bool v) { _set_panel_visible("maple_lord", v); }
+void Player::_set_north_waste_lord_visible(bool v) { _set_panel_visible("north_waste_lord", v); }
+void Player::_set_frost_lord_visible(bool v) { _set_panel_visible("frost_lord", v); }
+void Player::_set_time_capsule_visible(bool v) { _set_panel_visible("capsule", v); }
+void Player::_set_quest_turnin_visible(bool v) { _set_panel_visible("turnin", v); }
+void Player::_set_daily_dungeon_visible(bool v) { _set_panel_visible("daily_dungeon", v); }
+void Player::_set_apprentice_knight_visible(bool v) { _set_panel_visible("apprentice", v); }
+void Player::_set_codex_visible(bool v) { _set_panel_visible("codex", v); }
+void Player::_set_world_map_visible(bool v) { _set_panel_visible("world_map", v); }
+void Player::_set_forge_visible(bool v) { _set_panel_visible("forge", v); }
+void Player::_set_world_boss_board_visible(bool v) { _set_panel_visible("world_boss_board", v); }
+void Player::_set_town_visible(bool v) { _set_panel_visible("town", v); }
+void Player::_set_citizen_visible(bool v) { _set_panel_visible("citizen", v); }
+
+void Player::_set_build_bag_visible(bool v) {
+    // Only the flag and the hot bar: the message log follows the build input lock instead.
+    _build_bag_open = v;
+    show_screen(_build_bag_ui.get(), v);
 }
 
 void Player::_refresh_panels() {
@@ -123,16 +182,14 @@ void Player::_update_msg_log_visibility() {
 namespace {
 
 /// The shared setter of the three service screens.
-void set_service_open(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, std::string_view key, bool open) {
+void set_service_open(Player& p, eng::NodeRef<> Player::*ui, std::string_view key, bool open) {
     eng::Node* screen = (p.*ui).get();
     if (!screen) return;
     if (open) {
         p._close_other_panels(key);
         if (auto* panel = dynamic_cast<PlayerPanel*>(screen)) panel->open_panel();
     }
-    p.*flag = open;
-    show_screen(screen, open);
-    p._update_msg_log_visibility();
+    p._set_panel_visible(key, open);
 }
 
 }  // namespace
@@ -146,7 +203,7 @@ void Player::toggle_redeem() {
     if (_redeem_ui) set_redeem_open(!_redeem_open);
 }
 void Player::set_redeem_open(bool open) { _set_redeem_visible(open); }
-void Player::_set_redeem_visible(bool open) { set_service_open(*this, &Player::_redeem_open, &Player::_redeem_ui, "redeem", open); }
+void Player::_set_redeem_visible(bool open) { set_service_open(*this, &Player::_redeem_ui, "redeem", open); }
 
 bool Player::show_market(eng::Node*) {
     if (!_market_ui) return false;
@@ -162,7 +219,7 @@ void Player::set_market_open(bool open) {
     if (open && !_attacking) _play("idle");
     _set_market_visible(open);
 }
-void Player::_set_market_visible(bool open) { set_service_open(*this, &Player::_market_open, &Player::_market_ui, "market", open); }
+void Player::_set_market_visible(bool open) { set_service_open(*this, &Player::_market_ui, "market", open); }
 
 bool Player::show_announcement() {
     if (!_announce_ui) return false;
@@ -174,7 +231,7 @@ void Player::toggle_announcement() {
 }
 void Player::set_announce_open(bool open) { _set_announce_visible(open); }
 void Player::_set_announce_visible(bool open) {
-    set_service_open(*this, &Player::_announce_open, &Player::_announce_ui, "announce", open);
+    set_service_open(*this, &Player::_announce_ui, "announce", open);
 }
 
 bool Player::show_operation_guide() {

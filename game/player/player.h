@@ -91,6 +91,7 @@ public:
     static constexpr double REVIVE_IN_PLACE_HP_PCT = 1.0;
     static constexpr double REVIVE_GRACE_TIME = 3.0;
     static constexpr double AD_LOAD_TIMEOUT_SEC = 15.0;
+    static constexpr int64_t CITY_TELEPORT_COST = 10000;
     static constexpr int DAILY_REQUIRED_LEVEL = 5;
     static constexpr const char* DAILY_DUNGEON_SCENE = "scenes/JunglePractice";
     static constexpr int AUTO_SKILL_SLOT_MAX = 10;
@@ -797,6 +798,119 @@ public:
     /// Writes the whole save for the current scene and asks for a cloud upload; whether the
     /// save reached the disk.
     bool save_now();
+    /// A panel's visibility setter by its key: writes the flag, shows or hides the screen
+    /// (with the quest dialog's, pet warehouse's and codex's extras on hiding) and brings the
+    /// message log up to date.
+    void _set_panel_visible(std::string_view key, bool open);
+    void _set_inventory_visible(bool v);
+    void _set_skill_repo_visible(bool v);
+    void _set_settings_visible(bool v);
+    void _set_auto_combat_visible(bool v);
+    void _set_quest_visible(bool v);
+    void _set_quest_dialog_visible(bool v);
+    void _set_shop_visible(bool v);
+    void _set_pet_warehouse_visible(bool v);
+    void _set_pet_keeper_visible(bool v);
+    void _set_city_lord_visible(bool v);
+    void _set_maple_lord_visible(bool v);
+    void _set_north_waste_lord_visible(bool v);
+    void _set_frost_lord_visible(bool v);
+    void _set_time_capsule_visible(bool v);
+    void _set_quest_turnin_visible(bool v);
+    void _set_daily_dungeon_visible(bool v);
+    void _set_apprentice_knight_visible(bool v);
+    void _set_codex_visible(bool v);
+    void _set_world_map_visible(bool v);
+    void _set_forge_visible(bool v);
+    void _set_world_boss_board_visible(bool v);
+    void _set_town_visible(bool v);
+    void _set_citizen_visible(bool v);
+    /// Only the flag and the hot bar: the message log follows the build input lock.
+    void _set_build_bag_visible(bool v);
+
+    // ==== service openers, build editing and the citizen screen (game/inventory/service_openers.cpp) ==
+    // Each opener answers false (opening nothing) without its screen, and the lords' and the
+    // town's also during a siege of the scene ("攻城期间无法对话").
+    void _play_idle_unless_attacking();
+    void set_build_bag_open(bool open);
+    /// Starts build editing with the bag open: "此处无法建造" where no placer runs edit mode.
+    void enter_build_edit();
+    void exit_build_edit();
+    /// One build item of the type from the bag ("没有该建造物了" when it holds none).
+    void start_build_placing(const std::string& type);
+    void start_edit_mode();
+    /// Opens the citizen screen on the citizen of the uid; false without such a citizen.
+    bool show_citizen_panel(eng::Node* citizen, const std::string& uid);
+    void set_citizen_open(bool open);
+    /// Opens the giver's shop; false (silently) while its unlock quest is not done.
+    bool show_shop(eng::Node* speaker, const std::string& giver_id);
+    void set_shop_open(bool open);
+    bool show_pet_keeper(eng::Node* keeper = nullptr);
+    void set_pet_keeper_open(bool open);
+    bool show_city_lord(eng::Node* npc);
+    bool show_maple_city_lord(eng::Node* npc);
+    bool show_north_waste_city_lord(eng::Node* npc);
+    bool show_frost_city_lord(eng::Node* npc);
+    void set_city_lord_open(bool open);
+    void set_maple_city_lord_open(bool open);
+    void set_north_waste_city_lord_open(bool open);
+    void set_frost_city_lord_open(bool open);
+    bool show_town_panel();
+    /// The city hall's touch: the town screen, which carries the four-city teleport row.
+    bool show_city_hall_teleport();
+    void set_town_open(bool open);
+    void set_city_hall_teleport_open(bool open);
+    /// The board lists every region; the region asked about is not needed.
+    bool show_world_boss_board(const std::string& region_id, const std::string& title);
+    void set_world_boss_board_open(bool open);
+    bool show_daily_dungeon(eng::Node* mentor = nullptr);
+    void set_daily_dungeon_open(bool open);
+    bool show_apprentice_knight(eng::Node* knight);
+    void set_apprentice_knight_open(bool open);
+    bool show_forge(eng::Node* blacksmith = nullptr);
+    void set_forge_open(bool open);
+    bool show_time_capsule();
+    /// Opening reads the chest from its store; closing writes it and starts its cloud upload.
+    void set_time_capsule_open(bool open);
+
+    // ==== the city teleport (game/inventory/city_teleport.cpp) ========================================
+    /// The arrival point in a main city, by its scene's base name; (0, 0, 0) for any other scene.
+    static glm::vec3 city_teleport_arrival(std::string_view target_scene);
+    /// Pays `cost` and travels to the city at the end of the frame, saving first; false (with a
+    /// toast) when dead, for a scene the game does not know, or short of gold, and false
+    /// silently while another departure is under way.
+    bool teleport_to_city(const std::string& target_scene, const std::string& label = {},
+                          int64_t cost = CITY_TELEPORT_COST);
+    bool maple_teleport_unlocked() const;
+    bool north_waste_teleport_unlocked() const;
+    bool green_teleport_unlocked() const;
+    bool frost_teleport_unlocked() const;
+
+    // ==== forge hooks (game/inventory/forge_hooks.cpp) =================================================
+    /// Takes `count` units (at least 1) of the type from the usable backpack slots, first slot
+    /// first; false, taking nothing, when they hold fewer.
+    bool consume_item_type(const std::string& type, int64_t count = 1);
+    /// Empties the equipped slot ("right", "left", "boots", "hat", "armor", "accessory").
+    void forge_destroy_equipped(std::string_view slot);
+    /// Mounts the equipped slot's model again after a forging step changed it.
+    void forge_refresh_slot(std::string_view slot);
+
+    // ==== death and revive (game/player/player_death.cpp) ==============================================
+    /// The death dialog DEATH_DIALOG_DELAY after the death.
+    void _on_died();
+    /// Seconds as "%d:%02d", taken up to the next whole second and to at least 0.
+    static std::string _format_cd_text(double seconds);
+    /// Revives the dead body where it fell; false while alive or cooling down.
+    bool revive_in_place();
+    void _on_revive_in_place_pressed();
+    /// Drops the run for the main menu, saving nothing.
+    void _on_death_confirm();
+
+    // ==== the name (game/player/player_name.cpp) ========================================================
+    std::string _name_text() const;
+    /// Renames the hero (trimmed, at most PLAYER_NAME_MAX characters); false for an empty
+    /// name and (with a toast) for a banned word. Completes the first active rename quest.
+    bool set_player_name(const std::string& new_name);
 
     // ==== the player record (game/inventory/player_record.cpp) ========================================
     eng::Dict collect_save_state(std::optional<glm::vec3> position_override = std::nullopt) override;
@@ -892,8 +1006,37 @@ public:
     bool quest_dialog_is_done_chat() const;
     /// Advances the active quests of an action kind, toasting and logging each change.
     void notify_quest_action(std::string_view kind);
-    /// Claims a ready quest and pays its gold.
+    /// Claims a ready quest and pays every reward, then takes on the next link of its line;
+    /// false (nothing paid) unless it is ready, and (with a toast) when the backpack lacks
+    /// room for its items.
     bool grant_quest_reward(const std::string& quest_id);
+    void _grant_extra_rewards(const std::string& quest_id);
+    void _auto_accept_next(const std::string& quest_id);
+    /// "背包空间不足，需要 %d 个空格" when the usable backpack cannot take the items ({type,
+    /// count} records; build items need none), else "".
+    std::string _backpack_room_refusal(const eng::Array& items) const;
+    /// Puts the frost lord's manor grant back on offer once the town has no lord manor.
+    void reconcile_lord_manor_quest();
+    /// Opens the quest dialog on what the giver has to say now (or on one quest's topic),
+    /// closing every other panel and remembering the service screen it came from.
+    bool show_quest_dialog(eng::Node* speaker, const std::string& giver_id);
+    bool show_quest_topic(eng::Node* speaker, const std::string& giver_id, const std::string& quest_id,
+                          const std::string& key);
+    bool _open_quest_dialog(eng::Node* speaker, const std::string& giver_id, const std::string& quest_id,
+                            const std::string& key);
+    /// With false: hides the dialog and reopens the service screen it came from.
+    void set_quest_dialog_open(bool open);
+    void _return_from_quest_panel();
+    /// Which report a list of changed quests came from: it decides the messages.
+    enum class QuestReport { Action, Level, DungeonFloor, DungeonInstance };
+    void _tell_quest_changes(const eng::Array& changed, QuestReport report);
+    void notify_pet_level(int64_t pet_level);
+    void notify_capacity_quests();
+    void notify_apprentice_knight_level();
+    /// After an automatic acceptance: the level, pet level, capacities and knight level again.
+    void _catch_up_level_quests();
+    /// The apprentice knight's level: his body in the scene, else his saved state, else 0.
+    int64_t _apprentice_knight_level() const;
 
 private:
     /// A new ground pickup, not yet in the world; null when none can be made (or the body

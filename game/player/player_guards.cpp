@@ -65,8 +65,9 @@ void Player::_tick_login_guard(double delta) {
 void Player::_on_tap_logout_done() { _kick_to_main_menu("收到登出广播"); }
 
 void Player::_on_cloud_upload_kick() {
-    // The network-failure dialog comes with the player's screens; until then the upload
-    // guard that raises this stays switched off.
+    if (_login_kicked || _net_kick_dialog) return;
+    eng::log::print("[Player] 云档上传未确认 → 网络异常弹窗");
+    player_hud::build_net_kick_dialog(*this);
 }
 
 void Player::_kick_to_main_menu(const std::string& reason) {
@@ -89,33 +90,7 @@ void Player::_sfx_play_skill(std::string_view skill_id) {
     if (SoundManager* sfx = SoundManager::find(is_inside_tree() ? tree() : nullptr)) sfx->play_skill(skill_id);
 }
 
-// ---- quests -------------------------------------------------------------------------------------
-
-void Player::notify_quest_reach_level() {
-    const eng::Dict defs = quest_system::load_defs();
-    for (const eng::Var& id : quest_system::notify_reach_level(level)) {
-        const std::string name = eng::text(eng::dict_of(defs, id), "name", id.as_text());
-        const std::string text = eng::format("任务达成：%s", name);
-        _show_toast(text);
-        _log_message("level", text);
-    }
-}
-
-void Player::notify_quest_dungeon_clear(int64_t floor) {
-    for (const eng::Var& id : quest_system::notify_dungeon_floor(floor)) {
-        const std::string name = quest_system::quest_name(id.as_text());
-        _show_toast(eng::format("任务达成：%s", name));
-        _log_message("quest", eng::format("任务达成：%s → 回去找%s领取奖励", name, quest_system::giver_name(id.as_text())));
-    }
-}
-
-void Player::notify_quest_dungeon_clear_scene(const std::string& scene_id) {
-    for (const eng::Var& id : quest_system::notify_dungeon_clear_scene(scene_id)) {
-        const std::string name = quest_system::quest_name(id.as_text());
-        _show_toast(eng::format("任务达成：%s", name));
-        _log_message("quest", eng::format("任务达成：%s → 在任务面板领取奖励", name));
-    }
-}
+// ---- the daily dungeon ---------------------------------------------------------------------------
 
 void Player::enter_daily_dungeon() {
     // A second press while the change is under way would spend another entry for nothing.
@@ -196,21 +171,7 @@ void Player::release_lock_target() {
     _update_hud();
 }
 
-// ---- panel keys and the HUD's stack -------------------------------------------------------------
-// Each key opens or closes its screen; without the screen (or while a text field has the
-// focus) it does nothing.
-
-void Player::_toggle_inventory() {
-    if (!_inv_ui || text_input_active) return;
-}
-
-void Player::_toggle_skill_repo() {
-    if (!_skill_ui || text_input_active) return;
-}
-
-void Player::toggle_build_bag() {
-    if (!_build_bag_ui || text_input_active) return;
-}
+// ---- the HUD's stack ---------------------------------------------------------------------------
 
 void Player::_update_ui_stack() {
     auto* panel = dynamic_cast<eng::ui::Control*>(_action_buttons.get());
@@ -247,10 +208,6 @@ void Player::_update_ui_stack() {
         _btns_interactive = interactive;
         panel->mouse_filter = interactive ? eng::ui::MouseFilter::Stop : eng::ui::MouseFilter::Ignore;
     }
-}
-
-void Player::_update_revive_btn() {
-    if (!_revive_btn) return;
 }
 
 }  // namespace game

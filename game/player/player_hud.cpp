@@ -24,4 +24,8 @@ void build_hud(Player& player) {
     if (g_builders.build_hud) g_builders.build_hud(player);
 }
 
+void build_net_kick_dialog(Player& player) {
+    if (g_builders.build_net_kick_dialog) g_builders.build_net_kick_dialog(player);
+}
+
 }  // namespace game::player_hud

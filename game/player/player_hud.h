@@ -93,6 +93,8 @@ struct Builders {
     std::function<std::unique_ptr<eng::Node>()> make_auto_combat;
     /// Builds the body's HUD layer and fills its HUD fields.
     std::function<void(Player& player)> build_hud;
+    /// Builds the network-error dialog on its own layer and fills `_net_kick_dialog`.
+    std::function<void(Player& player)> build_net_kick_dialog;
 };
 
 /// The builders every new body uses from now on.
@@ -101,6 +103,7 @@ void register_quick_actions();
 /// A new controller node, or null without a maker.
 std::unique_ptr<eng::Node> make_auto_combat();
 void build_hud(Player& player);
+void build_net_kick_dialog(Player& player);
 
 }  // namespace player_hud
 

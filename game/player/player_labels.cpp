@@ -93,7 +93,7 @@ void Player::_build_name_label() {
 }
 
 void Player::_update_name_label() {
-    if (eng::Label3D* label = _name_label.get()) label->text = level_system::format_level_name(level, player_name);
+    if (eng::Label3D* label = _name_label.get()) label->text = _name_text();
 }
 
 void Player::_build_hp_label() {

@@ -1,23 +1,16 @@
 #include "game/player_screens/player_hud_layer.h"
 
 #include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
-#include "engine/ui/style_box.h"
-#include "game/hud/action_buttons.h"
-#include "game/hud/auto_combat_ui.h"
-#include "game/hud/camera_distance_slider.h"
-#include "game/hud/hud_bars.h"
-#include "game/hud/hud_compass.h"
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
-#include "game/hud/perf_hud.h"
-#include "game/hud/settings_ui.h"
-#include "game/hud/side_buttons.h"
-#include "game/hud/touch_controls.h"
-#include "game/hud/world_map_ui.h"
+#include "game/inventory/player_panels.h"
 #include "game/player/player.h"
+#include "game/player_screens/death_dialog.h"
+#include "game/player_screens/hud_rows.h"
 
 namespace game::player_screens {
 
@@ -30,36 +23,28 @@ constexpr eng::ui::Color SHADOW{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float MINOR_TIMER_MARGIN = 18.0f;
 constexpr float MINOR_TIMER_W = 200.0f;
 constexpr float MINOR_TIMER_H = 26.0f;
+static_assert(TOAST_TOP == MessageLog::BOTTOM_MARGIN + MessageLog::COLLAPSED_H + Player::TOAST_LOG_GAP + Player::TOAST_LINE_H);
 
-/// A widget with its player set before it joins the HUD (its start-up reads the player).
-template <class W>
-std::unique_ptr<W> with_player(Player& player) {
-    auto widget = std::make_unique<W>();
-    widget->player = &player;
-    return widget;
+eng::ui::Label* add_hud_label(Player&, eng::ui::Control& root) {
+    auto* label = root.make_child<eng::ui::Label>("HUDLabel");
+    label->mouse_filter = eng::ui::MouseFilter::Ignore;
+    label->hide();
+    return label;
 }
 
-}  // namespace
-
-void build_hud(Player& player) {
-    auto* layer = player.make_child<eng::ui::CanvasLayer>(HUD_LAYER_NAME, HUD_LAYER);
-    player._hud_layer = layer;
-
-    auto* root = layer->make_child<eng::ui::Control>("HudRoot");
-    root->set_full_rect();
-    root->mouse_filter = eng::ui::MouseFilter::Ignore;
-
-    // One line just above the collapsed message log, invisible until the first toast.
-    auto* toast = root->make_child<eng::ui::Label>("Toast");
-    const float top = MessageLog::BOTTOM_MARGIN + MessageLog::COLLAPSED_H + Player::TOAST_LOG_GAP + Player::TOAST_LINE_H;
-    toast->set_anchor(eng::ui::SIDE_LEFT, 0.0f);
-    toast->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
-    toast->set_anchor(eng::ui::SIDE_TOP, 1.0f);
-    toast->set_anchor(eng::ui::SIDE_BOTTOM, 1.0f);
+// Anchored at the bottom centre with no height of its own: a toast grows down from
+// TOAST_TOP above the screen's bottom and ends TOAST_LOG_GAP above the collapsed log.
+eng::ui::Label* add_toast(Player& player, eng::ui::Control& root) {
+    auto* toast = root.make_child<eng::ui::Label>("ToastLabel");
+    for (eng::ui::Side side : {eng::ui::SIDE_LEFT, eng::ui::SIDE_RIGHT}) toast->set_anchor(side, 0.5f);
+    for (eng::ui::Side side : {eng::ui::SIDE_TOP, eng::ui::SIDE_BOTTOM}) {
+        toast->set_anchor(side, 1.0f);
+        toast->set_offset(side, -TOAST_TOP);
+    }
     toast->set_offset(eng::ui::SIDE_LEFT, 0.0f);
     toast->set_offset(eng::ui::SIDE_RIGHT, 0.0f);
-    toast->set_offset(eng::ui::SIDE_TOP, -top);
-    toast->set_offset(eng::ui::SIDE_BOTTOM, -top + Player::TOAST_LINE_H);
+    toast->grow_horizontal = eng::ui::GrowDirection::Both;
+    toast->grow_vertical = eng::ui::GrowDirection::End;
     toast->set_horizontal_alignment(eng::ui::HAlign::Center);
     toast->set_vertical_alignment(eng::ui::VAlign::Center);
     toast->set_font_size(TOAST_FONT_SIZE);
@@ -68,8 +53,11 @@ void build_hud(Player& player) {
     toast->mouse_filter = eng::ui::MouseFilter::Ignore;
     toast->modulate.a = 0.0f;
     player._toast_label = toast;
+    return toast;
+}
 
-    auto* minor = root->make_child<eng::ui::Label>("MinorTimer");
+eng::ui::Label* add_minor_timer(Player& player, eng::ui::Control& root) {
+    auto* minor = root.make_child<eng::ui::Label>("MinorTimer");
     minor->set_anchor(eng::ui::SIDE_LEFT, 1.0f);
     minor->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
     minor->set_offset(eng::ui::SIDE_LEFT, -MINOR_TIMER_MARGIN - MINOR_TIMER_W);
@@ -83,61 +71,108 @@ void build_hud(Player& player) {
     minor->mouse_filter = eng::ui::MouseFilter::Ignore;
     minor->hide();
     player._minor_timer_label = minor;
+    return minor;
+}
 
-    // The joystick and the camera drag: everything after them lies above and takes presses first.
-    root->add_child(with_player<TouchControls>(player));
-
-    auto* bars = root->add_child(with_player<HudBars>(player));
-    player._hud_bars = bars;
-
-    auto* compass = root->add_child(with_player<HudCompass>(player));
-    player._compass = compass;
-
-    root->add_child(std::make_unique<CameraDistanceSlider>());
-
-    auto* gold = root->make_child<eng::ui::Label>("GoldLabel");
+eng::ui::Label* add_gold(Player& player, eng::ui::Control& root) {
+    auto* gold = root.make_child<eng::ui::Label>("GoldLabel");
     gold->set_position(Player::GOLD_LABEL_POS);
     gold->set_custom_minimum_size({Player::GOLD_LABEL_W, 0});
     gold->set_font_size(GOLD_FONT_SIZE);
     gold->set_font_color(GOLD_COLOR);
     gold->set_shadow(SHADOW, {1, 1});
     gold->mouse_filter = eng::ui::MouseFilter::Ignore;
-    gold->set_text(eng::format("金币 %d", player.gold));
     player._gold_label = gold;
+    // The new body's gold until the save is applied.
+    player._update_gold_label();
+    return gold;
+}
 
-    player._perf_hud = root->add_child(std::make_unique<PerfHud>());
+/// A layer beside the running scene (it leaves with the scene), made once per scene.
+eng::ui::CanvasLayer* scene_layer(Player& player, const char* name, int order) {
+    eng::Node* scene_root = player.tree() ? player.tree()->current_scene() : nullptr;
+    if (!scene_root) return nullptr;
+    if (auto* existing = dynamic_cast<eng::ui::CanvasLayer*>(scene_root->find_child(name, false))) return existing;
+    return scene_root->make_child<eng::ui::CanvasLayer>(name, order);
+}
 
-    auto* log = root->add_child(std::make_unique<MessageLog>());
-    player._msg_log = log;
+/// Builds row `index` of the table into `root`: its own label for the layer's rows, else
+/// its factory's control (none: skipped). The body's field follows the built control.
+void add_row(Player& player, eng::ui::Control& root, int index) {
+    const HudRow& row = hud_rows()[size_t(index)];
+    if (row.key == ROW_HUD_LABEL) {
+        add_hud_label(player, root);
+        return;
+    }
+    if (row.key == ROW_TOAST) {
+        add_toast(player, root);
+        return;
+    }
+    if (row.key == ROW_MINOR_TIMER) {
+        add_minor_timer(player, root);
+        return;
+    }
+    if (row.key == ROW_GOLD) {
+        add_gold(player, root);
+        return;
+    }
+    if (row.key == ROW_DEATH_DIALOG) {
+        build_death_dialog(player, root);
+        return;
+    }
+    const RowFactory* factory = row_factory(row.key);
+    if (!factory) return;
+    std::unique_ptr<eng::ui::Control> control = (*factory)(player);
+    if (!control) return;
+    if (!row.node_name.empty()) control->set_name(std::string(row.node_name));
+    eng::ui::Control* added = root.add_child(std::move(control));
+    if (row.field) player.*row.field = added;
+}
 
-    // The screens join here, each hidden with its player set, as their subsystems arrive.
-    player._settings_ui = root->add_child(with_player<SettingsUI>(player));
-    auto auto_ui = with_player<AutoCombatUI>(player);
-    auto_ui->hide();
-    player._auto_ui = root->add_child(std::move(auto_ui));
-    auto* world_map = root->add_child(with_player<WorldMapUI>(player));
-    player._world_map_ui = world_map;
+void add_rows(Player& player, eng::ui::Control& root, std::string_view first, std::string_view last) {
+    for (int i = row_index(first); i <= row_index(last); ++i) add_row(player, root, i);
+}
 
-    auto* actions = root->add_child(with_player<ActionButtons>(player));
-    actions->apply_external_bindings(player.quick_bindings);
-    player._action_buttons = actions;
+}  // namespace
 
-    player._side_buttons = root->add_child(with_player<SideButtons>(player));
-    // The world map covers the buttons too: only the banner and the death dialog, added later, lie above it.
-    root->move_child(world_map, root->child_count() - 1);
+void build_hud(Player& player) {
+    register_landed_rows();
 
-    // Drag previews draw above every screen: one layer under the scene root.
-    if (eng::Node* scene_root = player.tree() ? player.tree()->current_scene() : nullptr;
-        scene_root && !scene_root->find_child(eng::ui::GuiService::DRAG_PREVIEW_LAYER, false))
-        scene_root->make_child<eng::ui::CanvasLayer>(eng::ui::GuiService::DRAG_PREVIEW_LAYER, DRAG_PREVIEW_LAYER);
+    auto* layer = player.make_child<eng::ui::CanvasLayer>(HUD_LAYER_NAME, HUD_LAYER);
+    player._hud_layer = layer;
+    auto* root = layer->make_child<eng::ui::Control>("HudRoot");
+    root->set_full_rect();
+    root->mouse_filter = eng::ui::MouseFilter::Ignore;
+
+    // Drag previews draw above every screen.
+    scene_layer(player, eng::ui::GuiService::DRAG_PREVIEW_LAYER, DRAG_PREVIEW_LAYER);
+
+    add_rows(player, *root, ROW_HUD_LABEL, ROW_INVENTORY);
+
+    if (eng::ui::CanvasLayer* build_layer = scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER))
+        if (const RowFactory* factory = row_factory(ROW_BUILD_BAG))
+            if (std::unique_ptr<eng::ui::Control> bar = (*factory)(player)) {
+                bar->hide();
+                player._build_bag_ui = build_layer->add_child(std::move(bar));
+            }
+
+    add_rows(player, *root, "CitizenUI", "SideButtons");
+    if (auto* bindings = dynamic_cast<QuickBindingsView*>(player._action_buttons.get()))
+        bindings->apply_external_bindings(player.quick_bindings);
+
+    // The world map covers the buttons too: only the banner and the death dialog, added
+    // next, and the action buttons (kept just below the death dialog) lie above it.
+    if (eng::Node* map = player._world_map_ui.get()) root->move_child(map, root->child_count() - 1);
+
+    add_rows(player, *root, "WorldBanner", ROW_DEATH_DIALOG);
 
     auto* guide_layer = player.make_child<eng::ui::CanvasLayer>(OperationGuide::LAYER_NAME, OperationGuide::LAYER);
     player._guide_layer = guide_layer;
     player._guide_ui = guide_layer->add_child(std::make_unique<OperationGuide>());
-    // A death closes the guide before anything of the death is shown.
-    player.died.connect([&player] { player.close_operation_guide(); }, &player);
 
-    bars->refresh();
+    player.died.connect([&player] { player._on_died(); }, &player);
+
+    if (auto* bars = dynamic_cast<StatusBarsView*>(player._hud_bars.get())) bars->refresh();
 }
 
 }  // namespace game::player_screens

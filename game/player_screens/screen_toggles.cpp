@@ -18,27 +18,21 @@ namespace game {
 
 namespace {
 
-void show_screen(eng::Node* screen, bool shown) {
-    if (auto* control = dynamic_cast<eng::ui::Control*>(screen)) control->set_visible(shown);
-}
-
-/// The common setter: `quest_action` is reported when the screen opens.
-void set_open(Player& p, std::string_view key, bool Player::*flag, eng::NodeRef<> Player::*ui, bool open,
+/// The common opener: the exclusivity step, the screen's own opening, show, idle; the quest
+/// action (when given) is reported once the screen has rebuilt.
+void set_open(Player& p, std::string_view key, eng::NodeRef<> Player::*ui, bool open,
               std::string_view quest_action = {}) {
     eng::Node* screen = (p.*ui).get();
     if (!screen) return;
-    if (open) {
-        p._close_other_panels(key);
-        if (auto* panel = dynamic_cast<PlayerPanel*>(screen)) panel->open_panel();
-        p.*flag = true;
-        show_screen(screen, true);
-        if (!p._attacking) p._play("idle");
-        if (!quest_action.empty()) p.notify_quest_action(quest_action);
-    } else {
-        p.*flag = false;
-        show_screen(screen, false);
+    if (!open) {
+        p._set_panel_visible(key, false);
+        return;
     }
-    p._update_msg_log_visibility();
+    p._close_other_panels(key);
+    if (auto* panel = dynamic_cast<PlayerPanel*>(screen)) panel->open_panel();
+    p._set_panel_visible(key, true);
+    p._play_idle_unless_attacking();
+    if (!quest_action.empty()) p.notify_quest_action(quest_action);
 }
 
 std::string_view files_base_name(std::string_view path) {
@@ -53,24 +47,26 @@ void toggle(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, void (Pla
 
 }  // namespace
 
-void Player::set_inventory_open(bool open) { set_open(*this, "inventory", &Player::_inv_open, &Player::_inv_ui, open); }
+void Player::set_inventory_open(bool open) { set_open(*this, "inventory", &Player::_inv_ui, open); }
 void Player::set_skill_repo_open(bool open) {
-    set_open(*this, "skill", &Player::_skill_open, &Player::_skill_ui, open, "open_skill");
+    set_open(*this, "skill", &Player::_skill_ui, open, "open_skill");
 }
-void Player::set_quest_open(bool open) { set_open(*this, "quest", &Player::_quest_open, &Player::_quest_ui, open); }
-void Player::set_pet_warehouse_open(bool open) { set_open(*this, "pet", &Player::_pet_open, &Player::_pet_ui, open); }
-void Player::set_codex_open(bool open) { set_open(*this, "codex", &Player::_codex_open, &Player::_codex_ui, open); }
+void Player::set_quest_open(bool open) { set_open(*this, "quest", &Player::_quest_ui, open); }
+void Player::set_pet_warehouse_open(bool open) { set_open(*this, "pet", &Player::_pet_ui, open); }
+void Player::set_codex_open(bool open) { set_open(*this, "codex", &Player::_codex_ui, open); }
 void Player::set_settings_open(bool open) {
-    set_open(*this, "settings", &Player::_settings_open, &Player::_settings_ui, open, "open_settings");
+    set_open(*this, "settings", &Player::_settings_ui, open, "open_settings");
 }
 void Player::set_auto_combat_settings_open(bool open) {
-    set_open(*this, "auto", &Player::_auto_open, &Player::_auto_ui, open);
+    set_open(*this, "auto", &Player::_auto_ui, open);
 }
 
 void Player::set_world_map_open(bool open) {
-    set_open(*this, "world_map", &Player::_world_map_open, &Player::_world_map_ui, open);
+    set_open(*this, "world_map", &Player::_world_map_ui, open);
 }
 
+void Player::_toggle_inventory() { toggle_inventory(); }
+void Player::_toggle_skill_repo() { toggle_skill_repo(); }
 void Player::toggle_inventory() { toggle(*this, &Player::_inv_open, &Player::_inv_ui, &Player::set_inventory_open); }
 void Player::toggle_skill_repo() {
     toggle(*this, &Player::_skill_open, &Player::_skill_ui, &Player::set_skill_repo_open);

@@ -33,6 +33,18 @@ public:
     /// The scene file placed buildings are recorded under; the current scene's when left empty.
     std::string scene_path;
 
+    // Edit mode, which only the placement controller runs: the player's build bag opens it.
+    /// Whether this placer runs edit mode at all.
+    virtual bool has_edit_mode() const { return false; }
+    /// Starts edit mode: hides the touch controls and sets the player's build input lock.
+    virtual void enter_edit_mode() {}
+    /// Ends edit mode and gives the player the screen back.
+    virtual void exit_edit_mode() {}
+    /// Takes the build bag's hot bar and refreshes it.
+    virtual void bind_hotbar(eng::Node*) {}
+    /// Starts a placement preview of one build item of the type.
+    virtual void start_placing(std::string_view) {}
+
     /// Rebuilds one placed building at the position, turned by the yaw and tagged with the uid.
     /// @note Places nothing yet: building models and bodies come with the town.
     void _spawn_real(std::string_view type, const glm::vec3& position, double yaw, std::string_view uid);

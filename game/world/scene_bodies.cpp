@@ -48,8 +48,9 @@ void maybe_show_announcement(eng::Node*) {}
 
 void show_welcome(eng::Node*) {}
 
-// The capsule screen comes with the player's screens.
-void show_time_capsule(eng::Node*) {}
+void show_time_capsule(eng::Node* player) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->show_time_capsule();
+}
 
 bool panel_open(const eng::Node* player) {
     auto* p = dynamic_cast<const Player*>(player);
@@ -60,8 +61,10 @@ void toggle_world_map(eng::Node* player) {
     if (auto* p = dynamic_cast<Player*>(player)) p->toggle_world_map();
 }
 
-// The board screen comes with the world events; until then no player has one to open.
-bool show_world_boss_board(eng::Node*, const std::string&, const std::string&) { return false; }
+bool show_world_boss_board(eng::Node* player, const std::string& region_id, const std::string& board_title) {
+    auto* p = dynamic_cast<Player*>(player);
+    return p && p->show_world_boss_board(region_id, board_title);
+}
 
 bool fighting(const eng::Node* player) {
     auto* p = dynamic_cast<const Player*>(player);
@@ -74,14 +77,42 @@ bool fighting(const eng::Node* player) {
     return false;
 }
 
-// The quest dialog, the shops and the service screens come with the player's screens.
-Opened show_screen(eng::Node*, TouchScreen, eng::Node*, const std::string&) { return Opened::NO; }
+Opened show_screen(eng::Node* player, TouchScreen screen, eng::Node* npc, const std::string& giver_id) {
+    auto* p = dynamic_cast<Player*>(player);
+    if (!p) return Opened::NO;
+    const auto answer = [](bool opened) { return opened ? Opened::YES : Opened::NO; };
+    switch (screen) {
+        case TouchScreen::QUEST_DIALOG:
+            if (!p->show_quest_dialog(npc, giver_id)) return Opened::NO;
+            return p->quest_dialog_is_done_chat() ? Opened::CLOSING_CHAT : Opened::YES;
+        case TouchScreen::SHOP: return answer(p->show_shop(npc, giver_id));
+        case TouchScreen::APPRENTICE_KNIGHT: return answer(p->show_apprentice_knight(npc));
+        case TouchScreen::PET_KEEPER: return answer(p->show_pet_keeper(npc));
+        case TouchScreen::MARKET: return answer(p->show_market(npc));
+        case TouchScreen::FORGE: return answer(p->show_forge(npc));
+        case TouchScreen::CITY_LORD: return answer(p->show_city_lord(npc));
+        case TouchScreen::MAPLE_CITY_LORD: return answer(p->show_maple_city_lord(npc));
+        case TouchScreen::NORTH_WASTE_CITY_LORD: return answer(p->show_north_waste_city_lord(npc));
+        case TouchScreen::FROST_CITY_LORD: return answer(p->show_frost_city_lord(npc));
+        case TouchScreen::DAILY_DUNGEON: return answer(p->show_daily_dungeon(npc));
+    }
+    return Opened::NO;
+}
 
-bool show_quest_topic(eng::Node*, eng::Node*, const std::string&, const std::string&, const std::string&) { return false; }
+bool show_quest_topic(eng::Node* player, eng::Node* npc, const std::string& giver_id, const std::string& quest_id,
+                      const std::string& key) {
+    auto* p = dynamic_cast<Player*>(player);
+    return p && p->show_quest_topic(npc, giver_id, quest_id, key);
+}
 
-bool offers_operation_guide(const eng::Node*) { return false; }
+bool offers_operation_guide(const eng::Node* player) {
+    auto* p = dynamic_cast<const Player*>(player);
+    return p && p->_guide_ui;
+}
 
-void show_operation_guide(eng::Node*) {}
+void show_operation_guide(eng::Node* player) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->show_operation_guide();
+}
 
 // ---- characters ------------------------------------------------------------------------------
 

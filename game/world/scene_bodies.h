@@ -45,13 +45,13 @@ bool show_world_boss_board(eng::Node* player, const std::string& region_id, cons
 
 /// The player is attacking, holds a valid aim lock, or is the target of a character.
 bool fighting(const eng::Node* player);
-/// Asks the player to open a screen for a character; every screen answers "not opened"
-/// until the player's screens come.
+/// Asks the player to open a screen for a character; a screen the player lacks answers
+/// "not opened".
 Opened show_screen(eng::Node* player, TouchScreen screen, eng::Node* npc, const std::string& giver_id);
 /// Opens the quest dialog of the giver on one quest topic; false when it did not open.
 bool show_quest_topic(eng::Node* player, eng::Node* npc, const std::string& giver_id, const std::string& quest_id,
                       const std::string& key);
-/// Opens the time capsule screen (nothing until the player has one).
+/// Opens the time capsule screen (nothing when the player has none).
 void show_time_capsule(eng::Node* player);
 /// Whether the player has the operation guide, and opening it.
 bool offers_operation_guide(const eng::Node* player);

@@ -325,15 +325,20 @@ TEST_F(ActionButtonsTest, AHeldHighlightWhoseReleaseCannotArriveIsClearedWhenThe
     (void)inv;
 }
 
-TEST_F(ActionButtonsTest, ThePanelStaysOnTopOfTheHudWhateverJoinsItLater) {
+TEST_F(ActionButtonsTest, ThePanelStaysDirectlyBelowTheDeathDialogWhateverJoinsItLater) {
     eng::ui::Control* root = hud_root();
+    eng::Node* dialog = p->_death_dialog.get();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(a->get_index(), dialog->get_index() - 1);
     root->make_child<eng::ui::Control>("LateWidget");
-    step();
-    EXPECT_EQ(a->get_index(), root->child_count() - 1);
-    auto* dialog = root->make_child<eng::ui::Control>("DeathDialog");
-    p->_death_dialog = dialog;
+    root->move_child(a, 0);
     step();
     EXPECT_EQ(a->get_index(), dialog->get_index() - 1);
+    // The dialog moves itself to the top when it shows; the panel follows on the next frame.
+    root->move_child(dialog, -1);
+    step();
+    EXPECT_EQ(a->get_index(), dialog->get_index() - 1);
+    EXPECT_EQ(dialog->get_index(), root->child_count() - 1);
 }
 
 }  // namespace

@@ -155,13 +155,13 @@ TEST_F(SideButtonsTest, ASecondFingerOpensNothingWhileTheStripIsHeld) {
     EXPECT_EQ(s->pressed_item(), -1);
 }
 
-TEST_F(SideButtonsTest, TheLauncherLiesAboveTheScreensAndTheActionPanelStaysOnTop) {
+TEST_F(SideButtonsTest, TheLauncherLiesAboveTheScreensAndTheActionPanelStaysUnderTheDeathDialog) {
     EXPECT_GT(s->get_index(), inv->get_index());
     EXPECT_GT(s->get_index(), skills->get_index());
     tap_button(0);
     tap_button(0);
     step();
-    EXPECT_EQ(actions()->get_index(), hud_root()->child_count() - 1);
+    EXPECT_EQ(actions()->get_index() + 1, p->_death_dialog->get_index());
     (void)quest, (void)pets, (void)codex;
 }
 

@@ -32,6 +32,8 @@ protected:
         auto* driver = dynamic_cast<game::ForestCamp*>(tree.current_scene());
         auto* p = driver ? dynamic_cast<Player*>(driver->_player.get()) : nullptr;
         if (!p) return nullptr;
+        // A new game greets the player with the controls guide; the map is what is looked at here.
+        if (auto* guide = dynamic_cast<eng::ui::Control*>(p->_guide_ui.get())) guide->hide();
         p->set_world_map_open(true);
         step(2);
         return dynamic_cast<WorldMapUI*>(p->_world_map_ui.get());

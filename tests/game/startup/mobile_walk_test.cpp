@@ -138,6 +138,14 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     step(10);
     EXPECT_EQ(game_state::get_character_id(), hero);
 
+    // A new game greets the player with the controls guide; a tap anywhere puts it away.
+    auto* player = dynamic_cast<game::Player*>(camp->_player.get());
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->operation_guide_open()) << "the guide greets a new game";
+    ASSERT_TRUE(ui_->tap(dynamic_cast<eng::ui::Control*>(player->_guide_ui.get())));
+    step(60);
+    EXPECT_FALSE(player->operation_guide_open());
+
     // The camp on a phone: the quality level's render scale, and a finger in the upper-right
     // quarter, clear of the launcher on the right edge, turns the camera (the fixed camera
     // mode is the default).

@@ -1,0 +1,148 @@
+#include "game/player_screens/hud_rows.h"
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "engine/ui/control.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/auto_combat_ui.h"
+#include "game/hud/camera_distance_slider.h"
+#include "game/hud/hud_bars.h"
+#include "game/hud/hud_compass.h"
+#include "game/hud/message_log.h"
+#include "game/hud/perf_hud.h"
+#include "game/hud/settings_ui.h"
+#include "game/hud/side_buttons.h"
+#include "game/hud/touch_controls.h"
+#include "game/hud/world_map_ui.h"
+#include "game/player/player.h"
+
+namespace game::player_screens {
+
+namespace {
+
+using P = Player;
+
+constexpr std::array<HudRow, 43> HUD_ROWS = {{
+    {"HUDLabel", ROW_HUD_LABEL, nullptr},
+    {"ToastLabel", ROW_TOAST, nullptr},
+    {"MinorTimer", ROW_MINOR_TIMER, nullptr},
+    {"TouchControls", "TouchControls", nullptr},
+    {"HudBars", "HudBars", &P::_hud_bars},
+    {"Compass", "Compass", &P::_compass},
+    {"CameraDistanceSlider", "CameraDistanceSlider", nullptr},
+    {"GoldLabel", ROW_GOLD, nullptr},
+    {"PerfHud", "PerfHud", &P::_perf_hud},
+    {"PetTeamHud", "PetTeamHud", &P::_pet_team_hud},
+    {"SiegeHud", "SiegeHud", &P::_siege_hud},
+    {"MessageLog", "MessageLog", &P::_msg_log},
+    {"", ROW_INVENTORY, &P::_inv_ui},
+    {"CitizenUI", "CitizenUI", &P::_citizen_ui},
+    {"TownUI", "TownUI", &P::_town_ui},
+    {"SkillRepoUI", "SkillRepoUI", &P::_skill_ui},
+    {"SettingsUI", "SettingsUI", &P::_settings_ui},
+    {"AutoCombatUI", "AutoCombatUI", &P::_auto_ui},
+    {"QuestUI", "QuestUI", &P::_quest_ui},
+    {"ShopUI", "ShopUI", &P::_shop_ui},
+    {"PetWarehouseUI", "PetWarehouseUI", &P::_pet_ui},
+    {"PetKeeperUI", "PetKeeperUI", &P::_pet_keeper_ui},
+    {"CityLordUI", "CityLordUI", &P::_city_lord_ui},
+    {"MapleCityLordUI", "MapleCityLordUI", &P::_maple_lord_ui},
+    {"NorthWasteCityLordUI", "NorthWasteCityLordUI", &P::_north_waste_lord_ui},
+    {"FrostCityLordUI", "FrostCityLordUI", &P::_frost_lord_ui},
+    {"WorldBossBoardUI", "WorldBossBoardUI", &P::_world_boss_board_ui},
+    {"TimeCapsuleUI", "TimeCapsuleUI", &P::_capsule_ui},
+    {"ForgeUI", "ForgeUI", &P::_forge_ui},
+    {"QuestTurnInUI", "QuestTurnInUI", &P::_turnin_ui},
+    {"DailyDungeonUI", "DailyDungeonUI", &P::_daily_dungeon_ui},
+    {"ApprenticeKnightUI", "ApprenticeKnightUI", &P::_apprentice_knight_ui},
+    {"QuestDialog", "QuestDialog", &P::_quest_dialog},
+    {"CodexUI", "CodexUI", &P::_codex_ui},
+    {"WorldMapUI", "WorldMapUI", &P::_world_map_ui},
+    {"RedeemUI", "RedeemUI", &P::_redeem_ui},
+    {"MarketUI", "MarketUI", &P::_market_ui},
+    {"AnnouncementUI", "AnnouncementUI", &P::_announce_ui},
+    {"PetDetailUI", "PetDetailUI", &P::_pet_detail_ui},
+    {"ActionButtons", "ActionButtons", &P::_action_buttons},
+    {"SideButtons", "SideButtons", &P::_side_buttons},
+    {"WorldBanner", "WorldBanner", &P::_world_banner},
+    {"DeathDialog", ROW_DEATH_DIALOG, &P::_death_dialog},
+}};
+
+std::map<std::string, RowFactory, std::less<>>& factories() {
+    static std::map<std::string, RowFactory, std::less<>> table;
+    return table;
+}
+
+/// A widget with its player set before it joins the HUD (its start-up reads the player).
+template <class W>
+RowFactory with_player() {
+    return [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto widget = std::make_unique<W>();
+        widget->player = &player;
+        return widget;
+    };
+}
+
+template <class W>
+RowFactory plain() {
+    return [](Player&) -> std::unique_ptr<eng::ui::Control> { return std::make_unique<W>(); };
+}
+
+void register_if_missing(std::string_view key, RowFactory factory) {
+    if (!row_factory(key)) set_row_factory(key, std::move(factory));
+}
+
+}  // namespace
+
+std::span<const HudRow> hud_rows() { return HUD_ROWS; }
+
+int row_index(std::string_view key) {
+    for (size_t i = 0; i < HUD_ROWS.size(); ++i)
+        if (HUD_ROWS[i].key == key) return int(i);
+    return -1;
+}
+
+void set_row_factory(std::string_view key, RowFactory factory) {
+    auto& table = factories();
+    if (!factory) {
+        if (auto it = table.find(key); it != table.end()) table.erase(it);
+        return;
+    }
+    table.insert_or_assign(std::string(key), std::move(factory));
+}
+
+const RowFactory* row_factory(std::string_view key) {
+    const auto& table = factories();
+    const auto it = table.find(key);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+void register_landed_rows() {
+    register_if_missing("TouchControls", with_player<TouchControls>());
+    register_if_missing("HudBars", with_player<HudBars>());
+    register_if_missing("Compass", with_player<HudCompass>());
+    register_if_missing("CameraDistanceSlider", plain<CameraDistanceSlider>());
+    register_if_missing("PerfHud", plain<PerfHud>());
+    register_if_missing("MessageLog", plain<MessageLog>());
+    register_if_missing("SettingsUI", with_player<SettingsUI>());
+    register_if_missing("AutoCombatUI", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto screen = std::make_unique<AutoCombatUI>();
+        screen->player = &player;
+        screen->hide();
+        return screen;
+    });
+    register_if_missing("WorldMapUI", with_player<WorldMapUI>());
+    register_if_missing("ActionButtons", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto actions = std::make_unique<ActionButtons>();
+        actions->player = &player;
+        actions->apply_external_bindings(player.quick_bindings);
+        return actions;
+    });
+    register_if_missing("SideButtons", with_player<SideButtons>());
+}
+
+void clear_row_factories() { factories().clear(); }
+
+}  // namespace game::player_screens
