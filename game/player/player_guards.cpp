@@ -102,7 +102,7 @@ void Player::notify_quest_reach_level() {
 }
 
 void Player::notify_quest_dungeon_clear(int64_t floor) {
-    for (const eng::Var& id : quest_system::notify_dungeon_floor(floor)) {
+    for (const eng::Var& id : quest_system::notify_dungeon_clear(floor)) {
         const std::string name = quest_system::quest_name(id.as_text());
         _show_toast(eng::format("任务达成：%s", name));
         _log_message("quest", eng::format("任务达成：%s → 回去找%s领取奖励", name, quest_system::giver_name(id.as_text())));
