@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
 #include "engine/ui/gui.h"
 #include "game/player_screens/hud_rows.h"

@@ -195,6 +195,8 @@ WARRIOR_PIECES = [
     ("boots_{m}", "boots", "{cn}战靴", "boots_golden",
      {"defense": (2, 1), "speed": (0.2, 0.05)}, {"defense": (0.4, 0.05)}, "的战靴，行军更加迅速。"),
 ]
+# The pieces of WARRIOR_PIECES in the order the set catalogue lists them.
+WARRIOR_SET_ORDER = (0, 3, 4, 5, 6, 1, 2)
 # Drop chance of a rank-0 piece and how much rarer each rank is.
 WARRIOR_DROP = (0.12, 0.01)
 
@@ -468,6 +470,9 @@ def build_catalogue():
             add(iid, entry(iid, name.format(cn=cn), made + desc, slot, model, ladder(base, rank), ladder(growth, rank),
                            set=set_id, drop_chance=num(WARRIOR_DROP[0] - WARRIOR_DROP[1] * rank),
                            material=tint(rgb, metallic, roughness)))
+        # A set lists its one-handed kit first (sword, shield, armour, helmet, boots), then the
+        # two-handed weapons: a quest that asks for the first five pieces asks for one outfit.
+        pieces = [pieces[i] for i in WARRIOR_SET_ORDER]
         sets[set_id] = ("【%s套装】" % ("木制" if m == "wood" else cn), pieces, warrior_bonus(rank))
 
     for rank, (c, cn, rgb) in enumerate(COLOURS):

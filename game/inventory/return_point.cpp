@@ -70,7 +70,7 @@ void Player::clear_return_point() {
 }
 
 void Player::grant_accept_items(const std::string& quest_id) {
-    const eng::Var accept = quest_system::quest_def(quest_id).get("on_accept");
+    const eng::Var accept = quest_system::def(quest_id).get("on_accept");
     if (!accept.is_array()) return;
     eng::Array left_out;
     for (const eng::Var& element : accept.as_array()) {

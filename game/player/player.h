@@ -34,6 +34,7 @@
 #include "game/base/notice_target.h"
 #include "game/base/player_record_source.h"
 #include "game/items/item_collector.h"
+#include "game/quests/daily_system.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -92,7 +93,7 @@ public:
     static constexpr double REVIVE_GRACE_TIME = 3.0;
     static constexpr double AD_LOAD_TIMEOUT_SEC = 15.0;
     static constexpr int64_t CITY_TELEPORT_COST = 10000;
-    static constexpr int DAILY_REQUIRED_LEVEL = 5;
+    static constexpr int DAILY_REQUIRED_LEVEL = daily_system::REQUIRED_LEVEL;
     static constexpr const char* DAILY_DUNGEON_SCENE = "scenes/JunglePractice";
     static constexpr int AUTO_SKILL_SLOT_MAX = 10;
     /// The level that opens automatic-combat slots 0, 1 and 2; the others open by scroll.

@@ -38,6 +38,8 @@ struct PoolMonster {
 /// Entries into the daily dungeon every day, and those one refresh adds.
 constexpr int64_t BASE_ENTRIES = 1;
 constexpr int64_t MAX_REFRESH = 1;
+/// The player level the daily dungeon asks for; its screen and its entry hold the player to it.
+constexpr int REQUIRED_LEVEL = 5;
 
 /// Today's entries: the base ones, and the refresh's once it is used.
 int64_t max_entries();

@@ -51,9 +51,11 @@ protected:
         all.set(id, eng::Dict{{"state", state}});
         return all;
     }
-    std::vector<std::string> all_lines() const {
+    /// The newest `n` lines of the message log, oldest first.
+    std::vector<std::string> last_lines(size_t n) const {
         std::vector<std::string> out;
         for (const eng::Var& e : message_log()->entries()) out.push_back(eng::text(e.as_dict(), "text"));
+        if (out.size() > n) out.erase(out.begin(), out.end() - long(n));
         return out;
     }
 };
@@ -65,7 +67,7 @@ TEST_F(QuestClaims, EachKindOfRewardPaysAndTellsItInOrder) {
     ready("plain");
     EXPECT_TRUE(p->grant_quest_reward("plain"));
     EXPECT_EQ(toast(), "任务完成：小事一桩");
-    EXPECT_EQ(all_lines().back(), "任务完成：小事一桩");
+    EXPECT_EQ(last_lines(1), std::vector<std::string>{"任务完成：小事一桩"});
     EXPECT_FALSE(p->grant_quest_reward("plain"));
 
     ready("pay_exp");
@@ -80,8 +82,7 @@ TEST_F(QuestClaims, EachKindOfRewardPaysAndTellsItInOrder) {
     EXPECT_TRUE(p->grant_quest_reward("pay_item"));
     EXPECT_EQ(slots_of("potion"), 1);
     EXPECT_EQ(slots_of("return_scroll"), 1);
-    const std::vector<std::string> tail(all_lines().end() - 3, all_lines().end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"任务奖励：" + quests::final_reward_text("pay_item"), "任务额外奖励：回城卷轴 ×1",
+    EXPECT_EQ(last_lines(3), (std::vector<std::string>{"任务奖励：" + quests::final_reward_text("pay_item"), "任务额外奖励：回城卷轴 ×1",
                                               "新委托：下一环（到十级）"}));
     EXPECT_EQ(toast(), "新委托：下一环");
     EXPECT_EQ(quests::state_of("pay_next"), State::ACTIVE);
@@ -130,8 +131,7 @@ TEST_F(QuestClaims, OneReportTellsEveryQuestItChangedInDefinitionOrder) {
     quests::accept("act_a");
     quests::accept("act_b");
     p->notify_quest_action("bind_quick");
-    const std::vector<std::string> tail(all_lines().end() - 2, all_lines().end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"任务达成：甲", "任务进度：乙 " + quests::objective_text("act_b")}));
+    EXPECT_EQ(last_lines(2), (std::vector<std::string>{"任务达成：甲", "任务进度：乙 " + quests::objective_text("act_b")}));
     EXPECT_EQ(toast(), "任务进度 " + quests::objective_text("act_b"));
     p->notify_quest_action("bind_quick");
     EXPECT_EQ(quests::state_of("act_b"), State::READY);

@@ -202,8 +202,9 @@ SetFamily warrior_family() {
     SetFamily f;
     for (const std::string& m : MATERIALS) {
         f.set_ids.push_back(m + "_set");
-        f.pieces.push_back({material_sword(m), "claymore_" + m, "axe_double_" + m, "shield_" + m, "armor_" + m,
-                            "helmet_" + m, "boots_" + m});
+        // One outfit first, the two-handed weapons last.
+        f.pieces.push_back({material_sword(m), "shield_" + m, "armor_" + m, "helmet_" + m, "boots_" + m,
+                            "claymore_" + m, "axe_double_" + m});
     }
     return f;
 }
@@ -269,7 +270,7 @@ TEST(ItemSets, TheThreeFamiliesHoldTheirSetsInLadderOrder) {
         std::vector<std::string> slots;
     };
     std::vector<Expect> expected = {
-        {"warrior", warrior_family(), {"main", "main", "main", "sub", "armor", "hat", "boots"}},
+        {"warrior", warrior_family(), {"main", "sub", "armor", "hat", "boots", "main", "main"}},
         {"mage", mage_family(), {"armor", "hat", "sub", "accessory", "boots"}},
         {"bow", bow_family(), {"main", "ammo"}},
     };

@@ -122,8 +122,8 @@ TEST_F(PlayerLevel, ALevelUpThatMeetsALevelQuestEndsWithTheQuestsToast) {
     for (const auto& file : std::filesystem::directory_iterator(from))
         std::filesystem::copy_file(file.path(), eng::paths::resolve("data/" + file.path().filename().string()));
     write_data("data/quests.json", R"({"quests": {
-        "grow_up": {"name": "成长之路", "objective": {"kind": "reach_level", "level": 3}},
-        "grow_more": {"name": "再接再厉", "objective": {"kind": "reach_level", "level": 9}},
+        "grow_up": {"name": "成长之路", "giver": "hunter", "objective": {"kind": "reach_level", "level": 3}},
+        "grow_more": {"name": "再接再厉", "giver": "mentor", "objective": {"kind": "reach_level", "level": 9}},
         "hunt": {"name": "狩猎", "objective": {"kind": "kill", "target": "chicken"}}}})");
     game::DataLoader::clear_cache_for_tests();
     game::quest_system::forget_defs();

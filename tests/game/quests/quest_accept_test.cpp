@@ -18,13 +18,17 @@ protected:
         write_data("data/quests.json", R"({"quests": {"from_file": {"next": "registered_next"}}})");
         quests::forget_defs();
         quests::reset();
-        quests::register_quest("first", eng::Dict{{"next", "second"}});
-        quests::register_quest("second", eng::Dict{{"name", "二"}});
-        quests::register_quest("registered_next", eng::Dict{{"name", "三"}});
+        register_all();
+    }
+    /// The quests a refugee owner would register, again after every restore.
+    static void register_all() {
+        quests::register_runtime_def("first", eng::Dict{{"next", "second"}});
+        quests::register_runtime_def("second", eng::Dict{{"name", "二"}});
+        quests::register_runtime_def("registered_next", eng::Dict{{"name", "三"}});
         for (const auto& [id, npc, level] : {std::tuple{"knight_5", "apprentice_knight", 5}, {"knight_9", "apprentice_knight", 9},
                                               {"hunter_5", "hunter", 5}, {"knight_0", "apprentice_knight", 0}})
-            quests::register_quest(id, eng::Dict{{"objective", eng::Dict{{"kind", "npc_reach_level"}, {"npc", npc}, {"level", level}}}});
-        quests::register_quest("kill_5", eng::Dict{{"objective", eng::Dict{{"kind", "kill"}, {"npc", "apprentice_knight"}, {"level", 5}}}});
+            quests::register_runtime_def(id, eng::Dict{{"giver", id}, {"objective", eng::Dict{{"kind", "npc_reach_level"}, {"npc", npc}, {"level", level}}}});
+        quests::register_runtime_def("kill_5", eng::Dict{{"objective", eng::Dict{{"kind", "kill"}, {"npc", "apprentice_knight"}, {"level", 5}}}});
     }
     void TearDown() override {
         quests::forget_defs();
@@ -43,6 +47,7 @@ TEST_F(QuestAccept, AQuestIsTakenOnOnceAndOnlyAfterTheOneBeforeItIsDone) {
     EXPECT_EQ(quests::state_of("first"), State::ACTIVE);
     EXPECT_FALSE(quests::accept("first")) << "not NONE any more";
     quests::from_save(eng::Dict{{"first", eng::Dict{{"state", 3}}}});
+    register_all();
     EXPECT_TRUE(quests::accept("second"));
     EXPECT_EQ(quests::to_save().get("second").as_dict().get("progress"), eng::Var(0));
     quests::forget_defs();

@@ -121,7 +121,7 @@ TEST_F(QuestDefs, TheFeedersReadTheFileOnlyWhileAQuestIsActive) {
         EXPECT_EQ(log.count(Level::Error), 0);
     }
     // An accepted quest makes them look, and a missing file is then reported.
-    quests::reset_one("hunt_wolves");
+    quests::from_save(eng::Dict{{"hunt_wolves", eng::Dict{{"state", 1}}}});
     {
         eng::log::Capture log;
         EXPECT_TRUE(quests::notify_kill("wolf").empty());

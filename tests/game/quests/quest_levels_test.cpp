@@ -14,11 +14,11 @@ protected:
         GameDataTest::SetUp();
         use_own_data_root();
         write_data("data/quests.json", R"({"quests": {
-            "lv5":      {"name": "五级", "objective": {"kind": "reach_level", "level": 5, "count": 3}},
-            "lv_none":  {"name": "无级", "objective": {"kind": "reach_level", "level": -2}},
-            "lv10":     {"name": "十级", "objective": {"kind": "reach_level", "level": 10}},
-            "pet5":     {"name": "宠物", "objective": {"kind": "pet_reach_level", "level": 5}},
-            "not_taken": {"name": "未接", "objective": {"kind": "reach_level", "level": 1}}}})");
+            "lv5":      {"giver": "a", "name": "五级", "objective": {"kind": "reach_level", "level": 5, "count": 3}},
+            "lv_none":  {"giver": "b", "name": "无级", "objective": {"kind": "reach_level", "level": -2}},
+            "lv10":     {"giver": "c", "name": "十级", "objective": {"kind": "reach_level", "level": 10}},
+            "pet5":     {"giver": "d", "name": "宠物", "objective": {"kind": "pet_reach_level", "level": 5}},
+            "not_taken": {"giver": "e", "name": "未接", "objective": {"kind": "reach_level", "level": 1}}}})");
     }
     void TearDown() override {
         quests::reset();

@@ -589,8 +589,7 @@ TEST_F(DeepForestTest, EveryCellRunsHeadlessWithoutAnError) {
         ASSERT_TRUE(enter(cell.id));
         frames(240);
         for (const eng::log::Line& line : log.lines())
-            if (line.level == eng::log::Level::Error || line.text.find("未知类型") != std::string::npos)
-                if (line.text.find("data/quests.json") == std::string::npos) ADD_FAILURE() << line.text;
+            if (line.level == eng::log::Level::Error || line.text.find("未知类型") != std::string::npos) ADD_FAILURE() << line.text;
     }
 }
 

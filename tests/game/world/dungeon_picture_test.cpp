@@ -44,6 +44,8 @@ protected:
 
     /// Sets the hero down at `at` and lets the following camera settle behind it.
     void stand_at(const glm::vec3& at) {
+        // A new game greets the player with the controls guide; the place is what is looked at.
+        hero()->close_operation_guide();
         hero()->set_global_position(at);
         hero()->velocity = glm::vec3(0.0f);
         step(150);

@@ -10,14 +10,6 @@ namespace {
 
 class EverySceneTest : public WorldTest {};
 
-// The player's restore feeds the quests and the daily tasks; until the game ships its quest
-// table, their complaint about the missing file is the only error a scene may give.
-bool names_data_still_to_come(const std::string& text) {
-    static const bool quests_shipped =
-        std::filesystem::exists(std::filesystem::path(GAME_SOURCE_ROOT) / "data" / "quests.json");
-    return !quests_shipped && text.find("data/quests.json") != std::string::npos;
-}
-
 // Every scene file the game ships opens headless and runs ten seconds without an error.
 TEST_F(EverySceneTest, EachSceneFileRunsTenSecondsWithoutAnError) {
     eng::paths::set_data_root(GAME_SOURCE_ROOT);
@@ -37,7 +29,7 @@ TEST_F(EverySceneTest, EachSceneFileRunsTenSecondsWithoutAnError) {
         ASSERT_TRUE(tree.change_scene_to_file(scene));
         frames(600);
         for (const eng::log::Line& line : log.lines()) {
-            if (line.level == eng::log::Level::Error && !names_data_still_to_come(line.text)) ADD_FAILURE() << line.text;
+            if (line.level == eng::log::Level::Error) ADD_FAILURE() << line.text;
             // Every type a scene places is a type of the character data.
             if (line.text.find("未知类型") != std::string::npos) ADD_FAILURE() << line.text;
         }

@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(JunglePracticeTest, TenChicksAreCountedDownAndTheClearIsReportedOnce) {
-    quest_system::register_quest("daily_jungle_practice",
+    quest_system::register_runtime_def("daily_jungle_practice",
                                  eng::Dict{{"name", "丛林练习"},
                                            {"objective", eng::Dict{{"kind", "dungeon_clear"}, {"target", "JunglePractice"}}}});
     if (quest_system::state_of("daily_jungle_practice") == quest_system::State::NONE)

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/scene_files.h"
+#include "game/base/data_loader.h"
 #include "game/base/game_state.h"
 #include "game/npc/ghost_npc.h"
 #include "game/npc/npc.h"
@@ -201,7 +202,8 @@ TEST_F(ResidentsTest, AResidentTypeTheDataLacksIsWarnedAboutAndTheSpawnerGoesOn)
 TEST_F(ResidentsTest, TheKnightReportsTheLevelItHasAfterEnteringTheScene) {
     // One quest waits for the knight at its first level, one above it.
     for (const auto& [id, level] : {std::pair{"knight_at_4", 4}, {"knight_at_5", 5}, {"knight_at_14", 14}}) {
-        quest_system::register_quest(id, eng::Dict{{"objective", eng::Dict{{"kind", "npc_reach_level"}, {"npc", "apprentice_knight"},
+        // Each its own giver: a level quest blocks the other quests of its giver.
+        quest_system::register_runtime_def(id, eng::Dict{{"giver", id}, {"objective", eng::Dict{{"kind", "npc_reach_level"}, {"npc", "apprentice_knight"},
                                                                            {"level", level}}}});
         ASSERT_TRUE(quest_system::accept(id));
     }
@@ -245,12 +247,12 @@ protected:
         tree.step(0.0);
         return driver;
     }
-    void with_naming_quest() { quest_system::register_quest("hunter_naming", eng::Dict{{"name", "起名"}, {"next", "hunter_talent"}}); }
+    void with_naming_quest() { quest_system::register_runtime_def("hunter_naming", eng::Dict{{"name", "起名"}, {"next", "hunter_talent"}}); }
 };
 
 TEST_F(TutorialTest, ANewGameInTheCampAcceptsTheNamingQuestAndOpensItsDialogThenTheGuide) {
     with_naming_quest();
-    quest_system::register_quest("hunter_talent", eng::Dict{{"name", "天赋"}});
+    quest_system::register_runtime_def("hunter_talent", eng::Dict{{"name", "天赋"}});
     const Asked asked = start_and_listen("ForestCamp");
     EXPECT_EQ(quest_system::state_of("hunter_naming"), quest_system::State::ACTIVE);
     ASSERT_EQ(asked.topics.size(), 1u);
@@ -275,7 +277,13 @@ TEST_F(TutorialTest, WhenTheTutorialAndTheGuideOpen) {
              quest_system::from_save(eng::Dict{{"hunter_naming", eng::Dict{{"state", 3}}}});
          },
          false, true},
-        {"no naming quest in the data", "ForestCamp", [] { quest_system::forget_defs(); }, false, true},
+        {"no naming quest in the data", "ForestCamp",
+         [] {
+             // The shipped file has one: this run's copy of the file loses it.
+             quest_system::forget_defs();
+             quest_system::load_defs().erase("hunter_naming");
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +300,7 @@ TEST_F(TutorialTest, WhenTheTutorialAndTheGuideOpen) {
         game_state::take_pending_save();
         game_state::take_transition_save();
     }
+    DataLoader::clear_cache_for_tests();
 }
 
 }  // namespace
