@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -563,14 +564,21 @@ std::string blocking_quest_of(std::string_view giver_id) {
     return found;
 }
 
-bool can_accept(std::string_view quest_id) {
-    const std::optional<eng::Dict> d = def_of(quest_id);
-    if (!d) return false;
+namespace {
+
+/// The acceptance rule with the quest's previous link and its giver's blocking quest at hand.
+bool accept_allowed(std::string_view quest_id, std::string_view prev, std::string_view blocking) {
     if (quest_id == MANOR_GRANT_ID && build_state_ref::get_state(eng::SceneTree::current()).has_lord_manor()) return false;
     if (state_of(quest_id) != State::NONE) return false;
-    if (const std::string prev = prev_of(quest_id); !prev.empty() && state_of(prev) != State::DONE) return false;
-    const std::string blocking = blocking_quest_of(eng::text(*d, "giver"));
+    if (!prev.empty() && state_of(prev) != State::DONE) return false;
     return blocking.empty() || blocking == quest_id;
+}
+
+}  // namespace
+
+bool can_accept(std::string_view quest_id) {
+    const std::optional<eng::Dict> d = def_of(quest_id);
+    return d && accept_allowed(quest_id, prev_of(quest_id), blocking_quest_of(eng::text(*d, "giver")));
 }
 
 // ---- transitions ------------------------------------------------------------------------------
@@ -934,19 +942,24 @@ eng::Dict dialogue_target(std::string_view giver_id) {
         bool automatic;
     };
     std::vector<Topic> own;
+    // Each quest's previous link, the first in the id order that names it, from the same walk.
+    std::unordered_map<std::string, std::string> prev;
     each_def([&](const eng::Var& id, const eng::Dict& d) {
         if (eng::text(d, "giver") == giver_id)
             own.push_back({id.as_text(), state_by_key(id), eng::flag_true_only(d, "auto")});
+        if (const eng::Var* next = d.find("next"); next && next->is_text()) prev.try_emplace(next->text_ref(), id.as_text());
         return true;
     });
     const auto answer = [](const std::string& id, State s) { return eng::Dict{{"quest_id", id}, {"key", topic_key(s)}}; };
     for (const Topic& t : own)
         if (t.automatic && t.state != State::DONE) return answer(t.id, t.state);
+    // Past this point the giver has no blocking quest, which the acceptance test below relies on.
     if (const std::string blocking = blocking_quest_of(giver_id); !blocking.empty())
         return answer(blocking, state_of(blocking));
     for (const State wanted : {State::READY, State::NONE, State::ACTIVE, State::DONE})
         for (const Topic& t : own)
-            if (!t.automatic && t.state == wanted && (wanted != State::NONE || can_accept(t.id))) return answer(t.id, t.state);
+            if (!t.automatic && t.state == wanted && (wanted != State::NONE || accept_allowed(t.id, prev[t.id], "")))
+                return answer(t.id, t.state);
     return eng::Dict();
 }
 

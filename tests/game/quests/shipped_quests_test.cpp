@@ -280,4 +280,38 @@ TEST_F(ShippedQuests, TheDailyKillQuestsPickSpawningMonstersAndCountTheirKills) 
     EXPECT_NE(quests::objective_target(quests::DAILY_HUNT_ID), quests::objective_target(quests::DAILY_FORGE_ID));
 }
 
+// A day's picks stay put whatever the level, survive a load, and a pick that no longer
+// spawns is replaced.
+TEST_F(ShippedQuests, TodaysDailyPicksStayUntilTheyCannotBeHunted) {
+    daily::ensure_daily_hunt(15);
+    daily::ensure_daily_forge(15);
+    const eng::Dict record = daily::to_save();
+    quests::notify_kill(eng::text(record, "hunt_id"));
+    daily::ensure_daily_hunt(99);
+    daily::ensure_daily_forge(99);
+    EXPECT_EQ(daily::to_save(), record);
+    EXPECT_EQ(quests::progress_of(quests::DAILY_HUNT_ID), 1) << "the same day keeps the progress";
+
+    // A continue: the quest file is read afresh with its placeholders; the record writes the picks back.
+    const eng::Dict states = quests::to_save();
+    game::DataLoader::clear_cache_for_tests();
+    quests::forget_defs();
+    EXPECT_EQ(quests::objective_target(quests::DAILY_HUNT_ID), "__DAILY_HUNT__");
+    quests::from_save(states);
+    daily::from_save(record);
+    daily::ensure_daily_hunt(15);
+    daily::ensure_daily_forge(15);
+    EXPECT_EQ(quests::objective_target(quests::DAILY_HUNT_ID), eng::text(record, "hunt_id"));
+    EXPECT_EQ(quests::objective_target(quests::DAILY_FORGE_ID), eng::text(record, "forge_id"));
+    EXPECT_EQ(quests::progress_of(quests::DAILY_HUNT_ID), 1);
+
+    eng::Dict removed = record.duplicate(true);
+    removed.set("hunt_id", "__REMOVED_MONSTER__");
+    daily::from_save(removed);
+    daily::ensure_daily_hunt(15);
+    EXPECT_NE(quests::objective_target(quests::DAILY_HUNT_ID), "__REMOVED_MONSTER__");
+    EXPECT_EQ(quests::objective_target(quests::DAILY_HUNT_ID), eng::text(daily::to_save(), "hunt_id"));
+    EXPECT_EQ(quests::progress_of(quests::DAILY_HUNT_ID), 0) << "a new pick starts the hunt over";
+}
+
 }  // namespace
