@@ -100,12 +100,23 @@ TEST_F(PetDb, AFileWithoutAnObjectIsReportedOnEveryCallUntilAGoodOneIsRead) {
 }
 
 TEST_F(PetRules, TypesThatAreNoObjectsAreNoTypesAndNothingIsBornOfThem) {
-    write_data("data/pet_types.json", R"({"types": {"cat": 5, "dog": "狗", "bee": {"name": "蜜蜂"}}})");
+    write_data("data/pet_types.json", R"({"types": {"cat": 5, "dog": "狗",
+        "bee": {"name": 7, "aptitude": "high", "base_stats": {"hp": "80", "attack": 6}, "birth_skills": "fireball"}}})");
     DataLoader::clear_cache_for_tests();
     pet_db::reset();
     EXPECT_EQ(pet_db::get_all_pet_ids(), texts({"bee"}));
     EXPECT_TRUE(pet_db::make_warehouse_entry("cat").empty());
     for (int i = 0; i < 50; ++i) EXPECT_EQ(pet_db::random_pet_id(), "bee");
+
+    // Texts where numbers belong, and numbers where texts belong, read as missing.
+    const eng::Dict bee = pet_db::make_warehouse_entry("bee");
+    EXPECT_EQ(eng::text(bee, "name"), "bee");
+    EXPECT_GE(eng::whole(bee, "aptitude"), 1);
+    EXPECT_LE(eng::whole(bee, "aptitude"), 100);
+    EXPECT_EQ(eng::array_of(bee, "skill_slots"), texts({"", "", "", "", "", "", "", "", ""}));
+    const eng::Dict plain_bee{{"type", "bee"}};
+    EXPECT_DOUBLE_EQ(pet_db::base_value_of(plain_bee, "hp"), 0.0);
+    EXPECT_DOUBLE_EQ(pet_db::base_value_of(plain_bee, "attack"), 6.0);
 
     // `types` that is no object reads as an empty table.
     write_data("data/pet_types.json", R"({"types": [{"cat": {}}]})");
