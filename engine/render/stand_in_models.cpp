@@ -627,10 +627,10 @@ void four_legged_body(Parts& parts, int skel, const std::string& stem, glm::vec3
                           glm::rotation(glm::vec3(0, 1, 0), glm::normalize(out)), glm::vec3(1), skel, "body");
             }
     }
-    // The tail: thin and raised for a cat, bushy for fox and wolf, a puff for the rest.
+    // The tail: thin and raised for a cat, bushy and sweeping up behind for fox and wolf, a puff for the rest.
     if (bushy) {
         parts.add("Tail", prim(std::make_shared<SphereMesh>(0.12f, 0.24f, 14, 7), fur), {0, 0.08f, -0.18f},
-                  euler(-0.6f, 0, 0), glm::vec3(1, 1, 2.6f), skel, "tail");
+                  euler(0.6f, 0, 0), glm::vec3(1, 1, 2.6f), skel, "tail");
         if (has_any(stem, {"fox"}))
             parts.add("TailTip", prim(std::make_shared<SphereMesh>(0.09f, 0.18f, 12, 6), white), {0, 0.24f, -0.42f},
                       {1, 0, 0, 0}, glm::vec3(1), skel, "tail");
