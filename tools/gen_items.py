@@ -324,7 +324,7 @@ CONSUMABLES = [
      {"hp_cost": 10, "pet_type": "slime"}, {"drop_chance": 0.03}),
     ("slime_egg_gold", "金色史莱姆蛋", "闪着金光的史莱姆蛋，孵出的史莱姆悟性满格。", "egg", [1.0, 0.82, 0.35],
      {"hp_cost": 20, "pet_type": "slime", "aptitude": 100}, {"drop_chance": 0.005}),
-    ("platformer_egg", "跳跳怪蛋", "一蹦一跳的蛋，必定孵出跳跳怪。", "egg", [0.95, 0.6, 0.25],
+    ("platformer_egg", "平台勇者蛋", "一蹦一跳的蛋，必定孵出平台勇者。", "egg", [0.95, 0.6, 0.25],
      {"hp_cost": 10, "pet_type": "platformer"}, {"drop_chance": 0.03}),
     ("pet_slot_scroll", "宠物栏扩展卷轴", "使用后宠物栏多容纳 3 只宠物。", "scroll", [0.95, 0.75, 0.4], None,
      {"drop_chance": 0.03}),

@@ -1,12 +1,12 @@
 // Draws the game's icons on the offscreen driver: 128 × 128 PNGs with a transparent
-// background at the `icon` path each data file gives. Heroes and items are their own
+// background at the `icon` path each data file gives. Heroes, items and pets are their own
 // models (stand-ins where no file ships) in a three-quarter view, in their own colours
 // and the item's material tint; skills, which have no model, are a badge drawn from a
 // table of shapes and colours by skill kind, with the first character of the skill's
 // name, each one distinct. Every icon gets a soft outline (a dark line and a light glow)
 // so it reads on dark and on light panels.
 //
-// Usage: make_icons [--out DIR] [--only heroes|items|skills]
+// Usage: make_icons [--out DIR] [--only heroes|items|skills|pets]
 //   --out DIR   write under DIR instead of the game's data root (the paths stay the data's)
 //   --only K    draw one group only
 // Character types get icons once their table gives an icon path; it gives none yet.
@@ -45,6 +45,7 @@
 #include "game/items/item_db.h"
 #include "game/items/mesh_normals.h"
 #include "game/npc/npc_config.h"
+#include "game/pets/pet_db.h"
 
 namespace fs = std::filesystem;
 using eng::ui::Color;
@@ -718,7 +719,7 @@ int main(int argc, char** argv) {
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: make_icons [--out DIR] [--only heroes|items|skills]\n");
+            std::fprintf(stderr, "usage: make_icons [--out DIR] [--only heroes|items|skills|pets]\n");
             return 2;
         }
     }
@@ -749,6 +750,15 @@ int main(int argc, char** argv) {
                 jobs.emplace_back(model, eng::text(e, "icon"), eng::dict_of(e, "material"));
         }
         draw_models(run, studio, jobs, true);
+    }
+    if (only.empty() || only == "pets") {
+        std::vector<std::tuple<std::string, std::string, eng::Dict>> jobs;
+        for (const eng::Var& id : game::pet_db::get_all_pet_ids()) {
+            const eng::Dict type = game::pet_db::get_pet_entry(id.as_text());
+            if (std::string model = eng::text(type, "model"); !model.empty())
+                jobs.emplace_back(model, eng::text(type, "icon"), eng::Dict());
+        }
+        draw_models(run, studio, jobs, false);
     }
     if (only.empty() || only == "skills") {
         eng::ui::UiRenderer ui;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -526,9 +527,412 @@ void build_monster_bird(ModelData& m, const std::string& p) {
     scale_bones(m, skel, MONSTER_BONE_SCALE);
 }
 
+// ---- pets (their own folder: models/pets/<type>.glb) ---------------------------------------
+
+/// The pet's coat by the type named in its file name.
+glm::vec3 pet_color(const std::string& stem) {
+    struct Entry { const char* word; glm::vec3 color; };
+    static const Entry table[] = {
+        {"cat", {0.93f, 0.62f, 0.30f}},      {"dog", {0.74f, 0.54f, 0.34f}},    {"fox", {0.92f, 0.46f, 0.16f}},
+        {"wolf", {0.52f, 0.54f, 0.60f}},     {"bear", {0.46f, 0.31f, 0.19f}},   {"pig", {0.96f, 0.70f, 0.72f}},
+        {"rabbit", {0.94f, 0.93f, 0.90f}},   {"hedgehog", {0.62f, 0.48f, 0.36f}}, {"turtle", {0.52f, 0.72f, 0.38f}},
+        {"bee", {0.96f, 0.78f, 0.16f}},      {"owl", {0.62f, 0.46f, 0.30f}},    {"slime", {0.36f, 0.80f, 0.42f}},
+        {"frog", {0.42f, 0.76f, 0.30f}},     {"platformer", {0.22f, 0.58f, 0.66f}},
+    };
+    for (const Entry& e : table)
+        if (stem.find(e.word) != std::string::npos) return e.color;
+    static const glm::vec3 fallback[] = {{0.80f, 0.62f, 0.45f}, {0.55f, 0.60f, 0.75f}, {0.70f, 0.52f, 0.70f}};
+    return fallback[path_hash(stem) % 3];
+}
+
+enum class PetShape { FourLegged, Winged, Blob, Upright };
+
+PetShape pet_shape(const std::string& stem) {
+    if (has_any(stem, {"bee", "owl"})) return PetShape::Winged;
+    if (has_any(stem, {"slime", "frog"})) return PetShape::Blob;
+    if (has_any(stem, {"platformer"})) return PetShape::Upright;
+    return PetShape::FourLegged;
+}
+
+/// What the clips move: bone names with their rest places, and how each kind of body walks.
+struct PetRig {
+    PetShape shape;
+    std::map<std::string, glm::vec3> rest;
+    std::vector<std::pair<std::string, float>> legs;  // bone, phase sign of its swing
+    std::vector<std::string> arms;                    // swing against the legs
+    std::vector<std::pair<std::string, float>> wings;  // bone, side
+    bool hovers = false;
+    bool has_tail = false;
+};
+
+void four_legged_body(Parts& parts, int skel, const std::string& stem, glm::vec3 col, PetRig& rig) {
+    const bool bear = has_any(stem, {"bear"}), turtle = has_any(stem, {"turtle"}), hedgehog = has_any(stem, {"hedgehog"});
+    const bool pig = has_any(stem, {"pig"}), rabbit = has_any(stem, {"rabbit"}), dog = has_any(stem, {"dog"});
+    const bool pointed = has_any(stem, {"cat", "fox", "wolf"}), bushy = has_any(stem, {"fox", "wolf"});
+    MaterialPtr fur = mat(col), belly = mat(glm::mix(col, glm::vec3(1), 0.45f)), dark = mat(col * 0.55f);
+    MaterialPtr nose = mat({0.10f, 0.08f, 0.08f}, 0.4f), white = mat({0.96f, 0.95f, 0.92f});
+    const float bulk = bear ? 1.18f : pig ? 1.08f : 1.0f;
+    parts.add("Trunk", prim(std::make_shared<CapsuleMesh>(0.3f, 1.0f, 18, 6), fur), {0, 0, 0}, euler(PI / 2, 0, 0),
+              glm::vec3(bulk, bulk, 0.9f * bulk), skel, "body");
+    parts.add("Belly", prim(std::make_shared<SphereMesh>(0.26f, 0.52f, 16, 8), belly), {0, -0.08f, 0.05f}, {1, 0, 0, 0},
+              glm::vec3(1.0f, 0.8f, 1.6f) * bulk, skel, "body");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.27f, 0.54f, 20, 10), turtle ? mat(col * 0.9f) : fur),
+              {0, 0.05f, 0.05f}, {1, 0, 0, 0}, glm::vec3(turtle ? 0.8f : 1.0f), skel, "head");
+    if (pig) {
+        parts.add("Snout", prim(std::make_shared<CylinderMesh>(0.12f, 0.12f, 0.1f, 16, 1), mat(col * 0.82f)),
+                  {0, -0.02f, 0.3f}, euler(PI / 2, 0, 0), glm::vec3(1), skel, "head");
+    } else {
+        parts.add("Snout", prim(std::make_shared<BoxMesh>(glm::vec3(0.17f, 0.12f, 0.16f)), belly), {0, -0.06f, 0.26f},
+                  {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+        parts.add("Nose", prim(std::make_shared<SphereMesh>(0.04f, 0.08f, 10, 5), nose), {0, -0.01f, 0.35f},
+                  {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+    }
+    add_monster_eyes(parts, skel, "head", 0.1f, 0.1f, 0.21f, 0.05f);
+    for (int s : {-1, 1}) {
+        const std::string side = s < 0 ? "R" : "L";
+        if (rabbit)
+            parts.add("Ear" + side, prim(std::make_shared<CapsuleMesh>(0.06f, 0.46f, 12, 4), fur), {0.1f * s, 0.42f, -0.03f},
+                      euler(-0.15f, 0, -0.12f * s), glm::vec3(1, 1, 0.6f), skel, "head");
+        else if (pointed)
+            parts.add("Ear" + side, prim(std::make_shared<CylinderMesh>(0.0f, 0.08f, 0.2f, 10, 1), dark),
+                      {0.14f * s, 0.28f, 0.0f}, euler(0, 0, -0.25f * s), glm::vec3(1, 1, 0.6f), skel, "head");
+        else if (dog)
+            parts.add("Ear" + side, prim(std::make_shared<BoxMesh>(glm::vec3(0.07f, 0.22f, 0.14f)), dark),
+                      {0.27f * s, 0.04f, 0.0f}, euler(0, 0, 0.2f * s), glm::vec3(1), skel, "head");
+        else if (!turtle && !hedgehog)
+            parts.add("Ear" + side, prim(std::make_shared<SphereMesh>(0.08f, 0.16f, 10, 5), pig ? mat(col * 0.9f) : dark),
+                      {0.17f * s, 0.23f, 0.0f}, {1, 0, 0, 0}, glm::vec3(1, 1, 0.5f), skel, "head");
+    }
+    // Legs: the front pair at +z; a leg reaches from its hip to the ground.
+    const float leg_r = bear || turtle ? 0.11f : 0.08f;
+    for (const auto& [bone, phase] : rig.legs)
+        parts.add("Leg_" + bone, prim(std::make_shared<CylinderMesh>(leg_r, leg_r * 0.9f, 0.5f, 10, 1), turtle ? fur : dark),
+                  {0, -0.25f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, bone);
+    if (turtle) {
+        parts.add("Shell", prim(std::make_shared<SphereMesh>(0.5f, 1.0f, 22, 11), mat({0.36f, 0.42f, 0.20f}, 0.6f)),
+                  {0, 0.1f, -0.02f}, {1, 0, 0, 0}, glm::vec3(1.0f, 0.62f, 1.15f), skel, "body");
+        parts.add("ShellRim", prim(std::make_shared<TorusMesh>(0.42f, 0.5f, 24, 6), mat({0.58f, 0.52f, 0.28f})),
+                  {0, -0.02f, -0.02f}, {1, 0, 0, 0}, glm::vec3(1.0f, 1.0f, 1.15f), skel, "body");
+    }
+    if (hedgehog) {
+        // A coat of long spines over the back, pointing up and backwards.
+        MaterialPtr spine = mat({0.26f, 0.19f, 0.14f}, 0.7f);
+        int n = 0;
+        for (int row = 0; row < 5; ++row)
+            for (int k = -2; k <= 2; ++k) {
+                const float a = 0.5f * float(k), z = 0.3f - 0.18f * float(row);
+                const glm::vec3 out(std::sin(a), std::cos(a), -0.6f);
+                parts.add("Spine" + std::to_string(n++), prim(std::make_shared<CylinderMesh>(0.0f, 0.06f, 0.36f, 8, 1), spine),
+                          glm::vec3(0.3f * std::sin(a), 0.28f * std::cos(a), z) + 0.12f * glm::normalize(out),
+                          glm::rotation(glm::vec3(0, 1, 0), glm::normalize(out)), glm::vec3(1), skel, "body");
+            }
+    }
+    // The tail: thin and raised for a cat, bushy and sweeping up behind for fox and wolf, a puff for the rest.
+    if (bushy) {
+        parts.add("Tail", prim(std::make_shared<SphereMesh>(0.12f, 0.24f, 14, 7), fur), {0, 0.08f, -0.18f},
+                  euler(0.6f, 0, 0), glm::vec3(1, 1, 2.6f), skel, "tail");
+        if (has_any(stem, {"fox"}))
+            parts.add("TailTip", prim(std::make_shared<SphereMesh>(0.09f, 0.18f, 12, 6), white), {0, 0.24f, -0.42f},
+                      {1, 0, 0, 0}, glm::vec3(1), skel, "tail");
+    } else if (has_any(stem, {"cat"})) {
+        parts.add("Tail", prim(std::make_shared<CylinderMesh>(0.04f, 0.05f, 0.5f, 8, 1), fur), {0, 0.22f, -0.1f},
+                  euler(-0.45f, 0, 0), glm::vec3(1), skel, "tail");
+    } else {
+        parts.add("Tail", prim(std::make_shared<SphereMesh>(0.08f, 0.16f, 10, 5), rabbit ? white : fur), {0, 0.0f, 0.0f},
+                  {1, 0, 0, 0}, glm::vec3(1), skel, "tail");
+    }
+}
+
+void winged_body(Parts& parts, int skel, const std::string& stem, glm::vec3 col) {
+    MaterialPtr body = mat(col, 0.7f), dark = mat({0.12f, 0.10f, 0.08f}, 0.6f);
+    if (has_any(stem, {"bee"})) {
+        parts.add("Body", prim(std::make_shared<SphereMesh>(0.38f, 0.76f, 22, 11), body), {0, 0, 0}, {1, 0, 0, 0},
+                  glm::vec3(1, 1, 1.25f), skel, "body");
+        for (int i = 0; i < 2; ++i) {
+            const float z = -0.1f - 0.18f * float(i), r = i == 0 ? 0.375f : 0.315f;
+            parts.add("Stripe" + std::to_string(i), prim(std::make_shared<CylinderMesh>(r, r, 0.08f, 22, 1), dark),
+                      {0, 0, z}, euler(PI / 2, 0, 0), glm::vec3(1), skel, "body");
+        }
+        parts.add("Stinger", prim(std::make_shared<CylinderMesh>(0.0f, 0.07f, 0.2f, 10, 1), dark), {0, 0, -0.55f},
+                  euler(-PI / 2, 0, 0), glm::vec3(1), skel, "body");
+        parts.add("Head", prim(std::make_shared<SphereMesh>(0.24f, 0.48f, 18, 9), dark), {0, 0, 0}, {1, 0, 0, 0},
+                  glm::vec3(1), skel, "head");
+        add_monster_eyes(parts, skel, "head", 0.1f, 0.05f, 0.19f, 0.055f);
+        for (int s : {-1, 1}) {
+            parts.add(s < 0 ? "AntennaR" : "AntennaL", prim(std::make_shared<CylinderMesh>(0.015f, 0.015f, 0.28f, 6, 1), dark),
+                      {0.08f * s, 0.3f, 0.08f}, euler(0.4f, 0, -0.3f * s), glm::vec3(1), skel, "head");
+            parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.025f, 0.02f, 0.26f, 6, 1), dark),
+                      {0.14f * s, -0.38f, 0.05f}, {1, 0, 0, 0}, glm::vec3(1), skel, "body");
+        }
+    } else {  // the owl stands on the ground, round and upright, with big eyes
+        MaterialPtr belly = mat(glm::mix(col, glm::vec3(1), 0.5f)), beak = mat({0.95f, 0.66f, 0.18f}, 0.5f);
+        parts.add("Body", prim(std::make_shared<SphereMesh>(0.4f, 0.8f, 22, 11), body), {0, 0, 0}, {1, 0, 0, 0},
+                  glm::vec3(1, 1.15f, 0.92f), skel, "body");
+        parts.add("Belly", prim(std::make_shared<SphereMesh>(0.3f, 0.6f, 18, 9), belly), {0, -0.05f, 0.14f},
+                  {1, 0, 0, 0}, glm::vec3(1, 1.2f, 0.8f), skel, "body");
+        parts.add("Head", prim(std::make_shared<SphereMesh>(0.32f, 0.62f, 20, 10), body), {0, 0, 0}, {1, 0, 0, 0},
+                  glm::vec3(1.05f, 0.95f, 0.95f), skel, "head");
+        MaterialPtr ring = mat({0.95f, 0.90f, 0.75f});
+        for (int s : {-1, 1}) {
+            parts.add(s < 0 ? "FaceR" : "FaceL", prim(std::make_shared<SphereMesh>(0.12f, 0.24f, 14, 7), ring),
+                      {0.12f * s, 0.02f, 0.22f}, {1, 0, 0, 0}, glm::vec3(1, 1, 0.5f), skel, "head");
+            parts.add(s < 0 ? "TuftR" : "TuftL", prim(std::make_shared<CylinderMesh>(0.0f, 0.07f, 0.2f, 8, 1), body),
+                      {0.2f * s, 0.3f, 0.0f}, euler(0, 0, -0.35f * s), glm::vec3(1), skel, "head");
+            parts.add(s < 0 ? "FootR" : "FootL", prim(std::make_shared<BoxMesh>(glm::vec3(0.1f, 0.05f, 0.14f)), beak),
+                      {0.14f * s, 0.025f, 0.06f}, {1, 0, 0, 0}, glm::vec3(1), skel, "root");
+        }
+        add_monster_eyes(parts, skel, "head", 0.12f, 0.02f, 0.26f, 0.075f);
+        parts.add("Beak", prim(std::make_shared<CylinderMesh>(0.0f, 0.05f, 0.12f, 8, 1), beak), {0, -0.08f, 0.3f},
+                  euler(PI, 0, 0), glm::vec3(1), skel, "head");
+    }
+    // Wings: membranes for the bee, feathered paddles for the owl.
+    const bool bee = has_any(stem, {"bee"});
+    MaterialPtr wing = bee ? mat({0.85f, 0.92f, 0.98f}, 0.2f) : mat(col * 0.8f, 0.8f);
+    std::static_pointer_cast<StandardMaterial>(wing)->cull_mode = StandardMaterial::Cull::Disabled;
+    for (int s : {-1, 1}) {
+        const std::string bone = s < 0 ? "wing_r" : "wing_l";
+        if (bee) {
+            MeshBuilder b;
+            std::vector<glm::vec3> rim = {{0.0f, 0.0f, 0.08f}, {0.22f * s, 0.28f, 0.06f}, {0.38f * s, 0.36f, -0.08f},
+                                          {0.3f * s, 0.2f, -0.2f}, {0.1f * s, 0.05f, -0.12f}};
+            b.add_fan({0, 0, 0}, rim, false);
+            parts.add(s < 0 ? "WingR" : "WingL", b.commit(wing), {0, 0, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, bone);
+        } else {
+            parts.add(s < 0 ? "WingR" : "WingL", prim(std::make_shared<SphereMesh>(0.2f, 0.4f, 14, 7), wing),
+                      {0.02f * s, -0.12f, -0.02f}, {1, 0, 0, 0}, glm::vec3(0.35f, 1.0f, 0.8f), skel, bone);
+        }
+    }
+}
+
+void blob_body(Parts& parts, int skel, const std::string& stem, glm::vec3 col) {
+    if (has_any(stem, {"frog"})) {
+        MaterialPtr skin = mat(col, 0.45f), belly = mat(glm::mix(col, glm::vec3(1, 1, 0.8f), 0.5f));
+        parts.add("Body", prim(std::make_shared<SphereMesh>(0.52f, 1.04f, 22, 11), skin), {0, 0, 0}, {1, 0, 0, 0},
+                  glm::vec3(1.1f, 0.78f, 1.1f), skel, "body");
+        parts.add("Belly", prim(std::make_shared<SphereMesh>(0.4f, 0.8f, 18, 9), belly), {0, -0.08f, 0.18f},
+                  {1, 0, 0, 0}, glm::vec3(1.0f, 0.7f, 0.8f), skel, "body");
+        parts.add("Head", prim(std::make_shared<SphereMesh>(0.36f, 0.72f, 20, 10), skin), {0, 0, 0}, {1, 0, 0, 0},
+                  glm::vec3(1.2f, 0.8f, 1.0f), skel, "head");
+        for (int s : {-1, 1}) {
+            parts.add(s < 0 ? "BumpR" : "BumpL", prim(std::make_shared<SphereMesh>(0.14f, 0.28f, 14, 7), skin),
+                      {0.2f * s, 0.28f, 0.08f}, {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+            parts.add(s < 0 ? "HaunchR" : "HaunchL", prim(std::make_shared<SphereMesh>(0.22f, 0.44f, 14, 7), skin),
+                      {0.46f * s, -0.22f, -0.12f}, {1, 0, 0, 0}, glm::vec3(0.7f, 0.6f, 1.3f), skel, "body");
+            parts.add(s < 0 ? "HandR" : "HandL", prim(std::make_shared<CylinderMesh>(0.06f, 0.07f, 0.3f, 8, 1), skin),
+                      {0.26f * s, -0.3f, 0.3f}, {1, 0, 0, 0}, glm::vec3(1), skel, "body");
+        }
+        add_monster_eyes(parts, skel, "head", 0.2f, 0.33f, 0.16f, 0.075f);
+        parts.add("Mouth", prim(std::make_shared<BoxMesh>(glm::vec3(0.36f, 0.025f, 0.05f)), mat({0.2f, 0.1f, 0.1f})),
+                  {0, -0.06f, 0.33f}, {1, 0, 0, 0}, glm::vec3(1), skel, "head");
+        return;
+    }
+    auto jelly = std::make_shared<StandardMaterial>();
+    jelly->albedo_color = glm::vec4(col, 1.0f);
+    jelly->roughness = 0.22f;
+    jelly->metallic = 0.1f;
+    parts.add("Blob", prim(std::make_shared<SphereMesh>(0.66f, 1.32f, 26, 13), jelly), {0, 0, 0}, {1, 0, 0, 0},
+              glm::vec3(1.06f, 0.92f, 1.06f), skel, "body");
+    parts.add("Shine", prim(std::make_shared<SphereMesh>(0.12f, 0.24f, 12, 6), mat(glm::mix(col, glm::vec3(1), 0.7f), 0.1f)),
+              {-0.28f, 0.36f, 0.34f}, {1, 0, 0, 0}, glm::vec3(1, 0.6f, 0.6f), skel, "body");
+    parts.add("Curl", prim(std::make_shared<CylinderMesh>(0.0f, 0.14f, 0.26f, 12, 1), jelly), {0, 0.0f, 0},
+              euler(-0.3f, 0, 0), glm::vec3(1), skel, "head");
+    add_monster_eyes(parts, skel, "body", 0.2f, 0.18f, 0.56f, 0.085f);
+}
+
+void upright_body(Parts& parts, int skel, glm::vec3 col) {
+    MaterialPtr shirt = mat(col), pants = mat({0.24f, 0.24f, 0.34f}), skin = mat({0.96f, 0.80f, 0.66f});
+    MaterialPtr cap = mat({0.90f, 0.56f, 0.16f}), boots = mat({0.34f, 0.22f, 0.14f}), scarf = mat({0.95f, 0.82f, 0.25f});
+    parts.add("Torso", prim(std::make_shared<BoxMesh>(glm::vec3(0.4f, 0.42f, 0.26f)), shirt), {0, 0.18f, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "body");
+    parts.add("Scarf", prim(std::make_shared<BoxMesh>(glm::vec3(0.34f, 0.06f, 0.28f)), scarf), {0, 0.38f, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "body");
+    parts.add("Head", prim(std::make_shared<SphereMesh>(0.2f, 0.4f, 20, 10), skin), {0, 0.12f, 0}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "head");
+    parts.add("Cap", prim(std::make_shared<SphereMesh>(0.21f, 0.24f, 20, 6), cap), {0, 0.2f, -0.01f}, {1, 0, 0, 0},
+              glm::vec3(1.02f, 1.0f, 1.02f), skel, "head");
+    parts.add("Brim", prim(std::make_shared<BoxMesh>(glm::vec3(0.26f, 0.03f, 0.14f)), cap), {0, 0.2f, 0.2f}, {1, 0, 0, 0},
+              glm::vec3(1), skel, "head");
+    add_monster_eyes(parts, skel, "head", 0.07f, 0.13f, 0.17f, 0.035f);
+    for (int s : {-1, 1}) {
+        const std::string arm = s < 0 ? "arm_r" : "arm_l", leg = s < 0 ? "leg_r" : "leg_l";
+        parts.add(s < 0 ? "ArmR" : "ArmL", prim(std::make_shared<CapsuleMesh>(0.06f, 0.42f, 10, 4), shirt), {0, -0.18f, 0},
+                  {1, 0, 0, 0}, glm::vec3(1), skel, arm);
+        parts.add(s < 0 ? "HandR" : "HandL", prim(std::make_shared<SphereMesh>(0.065f, 0.13f, 10, 5), skin),
+                  {0, -0.4f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, arm);
+        parts.add(s < 0 ? "LegR" : "LegL", prim(std::make_shared<CylinderMesh>(0.085f, 0.08f, 0.46f, 10, 1), pants),
+                  {0, -0.23f, 0}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
+        parts.add(s < 0 ? "BootR" : "BootL", prim(std::make_shared<BoxMesh>(glm::vec3(0.14f, 0.08f, 0.2f)), boots),
+                  {0, -0.46f, 0.03f}, {1, 0, 0, 0}, glm::vec3(1), skel, leg);
+    }
+}
+
+/// The plain clips a pet body plays by name: idle, walk, run, die, eat, bite and hit.
+void pet_clips(ModelData& m, int skel, const PetRig& rig) {
+    ClipMaker c{m, m.node_path(skel)};
+    const glm::vec3 z(0.0f);
+    const glm::vec3 body = rig.rest.at("body"), head = rig.rest.at("head");
+    const bool blob = rig.shape == PetShape::Blob;
+    auto squash = [&](Animation& a, std::vector<float> t, std::vector<glm::vec3> keys) {
+        AnimationTrack& tr = a.add_track(AnimationTrack::Kind::Scale, c.skeleton_path, "body");
+        tr.times = std::move(t);
+        tr.vectors = std::move(keys);
+    };
+    auto flap = [&](Animation& a, float len, float beats, float amp) {
+        std::vector<float> t;
+        std::vector<glm::vec3> r, l;
+        for (int i = 0; i <= 8; ++i) {
+            const float f = float(i) / 8.0f;
+            t.push_back(f * len);
+            const float w = amp * std::sin(f * beats * 2.0f * PI);
+            r.push_back({0, 0, w});
+            l.push_back({0, 0, -w});
+        }
+        for (const auto& [bone, side] : rig.wings) c.rot(a, bone, t, side < 0 ? r : l);
+    };
+    auto gait = [&](Animation& a, float len, float swing, float bob, float lean) {
+        const std::vector<float> t = {0, len * 0.25f, len * 0.5f, len * 0.75f, len};
+        for (const auto& [bone, phase] : rig.legs) {
+            const glm::vec3 fwd(swing * phase, 0, 0);
+            c.rot(a, bone, t, {fwd, z, -fwd, z, fwd});
+        }
+        for (size_t i = 0; i < rig.arms.size(); ++i) {
+            const glm::vec3 fwd(swing * (i ? 1.0f : -1.0f), 0, 0);
+            c.rot(a, rig.arms[i], t, {fwd, z, -fwd, z, fwd});
+        }
+        const glm::vec3 up = body + glm::vec3(0, bob, 0);
+        c.pos(a, "body", t, {body, up, body, up, body});
+        if (blob) squash(a, t, {glm::vec3(1.08f, 0.9f, 1.08f), glm::vec3(0.94f, 1.1f, 0.94f), glm::vec3(1.08f, 0.9f, 1.08f),
+                                glm::vec3(0.94f, 1.1f, 0.94f), glm::vec3(1.08f, 0.9f, 1.08f)});
+        if (rig.shape == PetShape::Winged && rig.legs.empty() && !rig.hovers)  // the owl waddles
+            c.rot(a, "body", t, {{lean, 0, 0.12f}, {lean, 0, 0}, {lean, 0, -0.12f}, {lean, 0, 0}, {lean, 0, 0.12f}});
+        else
+            c.rot(a, "body", {0, len}, {{lean, 0, 0}, {lean, 0, 0}});
+        if (rig.has_tail) c.rot(a, "tail", t, {{0, 0.3f, 0}, z, {0, -0.3f, 0}, z, {0, 0.3f, 0}});
+        if (!rig.wings.empty()) flap(a, len, rig.hovers ? 6.0f : 1.0f, rig.hovers ? 0.7f : 0.25f);
+    };
+    {
+        auto a = c.clip("", "idle", 1.6f, true);
+        const float breathe = rig.hovers ? 0.05f : 0.015f;
+        c.pos(*a, "body", {0, 0.8f, 1.6f}, {body, body + glm::vec3(0, breathe, 0), body});
+        c.rot(*a, "head", {0, 0.8f, 1.6f}, {z, {0.04f, 0, 0.08f}, z});
+        if (blob) squash(*a, {0, 0.8f, 1.6f}, {glm::vec3(1), glm::vec3(1.05f, 0.94f, 1.05f), glm::vec3(1)});
+        if (rig.has_tail) c.rot(*a, "tail", {0, 0.8f, 1.6f}, {{0, 0.25f, 0}, {0, -0.25f, 0}, {0, 0.25f, 0}});
+        if (!rig.wings.empty()) flap(*a, 1.6f, rig.hovers ? 12.0f : 1.0f, rig.hovers ? 0.7f : 0.08f);
+    }
+    gait(*c.clip("", "walk", 0.7f, true), 0.7f, 0.45f, blob ? 0.12f : 0.03f, 0.0f);
+    gait(*c.clip("", "run", 0.45f, true), 0.45f, 0.85f, blob ? 0.2f : 0.06f, 0.15f);
+    {
+        // Falls over onto its side and settles on the ground.
+        auto a = c.clip("", "die", 1.0f, false);
+        c.rot(*a, "root", {0, 0.6f, 1.0f}, {z, {0, 0, 1.4f}, {0, 0, 1.57f}});
+        const glm::vec3 down = rig.hovers ? glm::vec3(0, -body.y * 0.6f, 0) : glm::vec3(0, -0.05f, 0);
+        c.pos(*a, "root", {0, 1.0f}, {z, down});
+    }
+    {
+        // Dips its head to the ground twice.
+        auto a = c.clip("", "eat", 0.7f, false);
+        c.rot(*a, "head", {0, 0.2f, 0.35f, 0.5f, 0.7f}, {z, {0.7f, 0, 0}, {0.4f, 0, 0}, {0.7f, 0, 0}, z});
+        c.rot(*a, "body", {0, 0.2f, 0.5f, 0.7f}, {z, {0.12f, 0, 0}, {0.12f, 0, 0}, z});
+    }
+    {
+        // Rears back, then snaps forward.
+        auto a = c.clip("", "bite", 0.5f, false);
+        c.rot(*a, "head", {0, 0.15f, 0.28f, 0.5f}, {z, {-0.35f, 0, 0}, {0.35f, 0, 0}, z});
+        c.pos(*a, "head", {0, 0.15f, 0.28f, 0.5f}, {head, head + glm::vec3(0, 0.02f, -0.05f), head + glm::vec3(0, 0, 0.16f), head});
+        c.pos(*a, "body", {0, 0.28f, 0.5f}, {body, body + glm::vec3(0, 0, 0.08f), body});
+    }
+    {
+        // Flinches away from the blow.
+        auto a = c.clip("", "hit", 0.4f, false);
+        c.rot(*a, "body", {0, 0.1f, 0.4f}, {z, {-0.3f, 0, 0}, z});
+        c.pos(*a, "body", {0, 0.1f, 0.4f}, {body, body + glm::vec3(0, 0, -0.08f), body});
+    }
+}
+
+/// A pet of the catalogue, about 1.4 units tall (0.7 m at the pets' model scale of 0.5),
+/// facing +z: four-legged beasts, winged bee and owl, blob-shaped slime and frog, and the
+/// upright platformer hero, coloured by their type.
+void build_pet(ModelData& m, const std::string& stem) {
+    PetRig rig;
+    rig.shape = pet_shape(stem);
+    const glm::vec3 col = pet_color(stem);
+    std::vector<ModelBone> bones = {bone("root", -1, {0, 0, 0})};
+    auto add_bone = [&](const std::string& name, const std::string& parent, glm::vec3 pos) {
+        int p = 0;
+        for (size_t i = 0; i < bones.size(); ++i)
+            if (bones[i].name == parent) p = int(i);
+        bones.push_back(bone(name, p, pos));
+        rig.rest[name] = pos;
+    };
+    switch (rig.shape) {
+        case PetShape::FourLegged: {
+            add_bone("body", "root", {0, 0.72f, 0});
+            add_bone("head", "body", {0, 0.28f, 0.42f});
+            add_bone("tail", "body", {0, 0.1f, -0.46f});
+            // Diagonal pairs step together.
+            const std::pair<const char*, glm::vec3> legs[] = {{"leg_fr", {-0.17f, -0.22f, 0.28f}}, {"leg_fl", {0.17f, -0.22f, 0.28f}},
+                                                              {"leg_br", {-0.17f, -0.22f, -0.28f}}, {"leg_bl", {0.17f, -0.22f, -0.28f}}};
+            for (const auto& [name, pos] : legs) {
+                add_bone(name, "body", pos);
+                const std::string n = name;
+                rig.legs.emplace_back(n, n == "leg_fr" || n == "leg_bl" ? 1.0f : -1.0f);
+            }
+            rig.has_tail = true;
+            break;
+        }
+        case PetShape::Winged:
+            if (has_any(stem, {"bee"})) {
+                add_bone("body", "root", {0, 0.78f, 0});
+                add_bone("head", "body", {0, 0.08f, 0.42f});
+                add_bone("wing_r", "body", {-0.12f, 0.3f, 0.02f});
+                add_bone("wing_l", "body", {0.12f, 0.3f, 0.02f});
+                rig.hovers = true;
+            } else {
+                add_bone("body", "root", {0, 0.5f, 0});
+                add_bone("head", "body", {0, 0.5f, 0.02f});
+                add_bone("wing_r", "body", {-0.38f, 0.12f, -0.02f});
+                add_bone("wing_l", "body", {0.38f, 0.12f, -0.02f});
+            }
+            rig.wings = {{"wing_r", -1.0f}, {"wing_l", 1.0f}};
+            break;
+        case PetShape::Blob:
+            if (has_any(stem, {"frog"})) {
+                add_bone("body", "root", {0, 0.42f, 0});
+                add_bone("head", "body", {0, 0.3f, 0.24f});
+            } else {
+                add_bone("body", "root", {0, 0.61f, 0});
+                add_bone("head", "body", {0, 0.62f, 0});
+            }
+            break;
+        case PetShape::Upright:
+            add_bone("body", "root", {0, 0.5f, 0});
+            add_bone("head", "body", {0, 0.46f, 0});
+            add_bone("arm_r", "body", {-0.26f, 0.36f, 0});
+            add_bone("arm_l", "body", {0.26f, 0.36f, 0});
+            add_bone("leg_r", "body", {-0.1f, 0.0f, 0});
+            add_bone("leg_l", "body", {0.1f, 0.0f, 0});
+            rig.legs = {{"leg_r", 1.0f}, {"leg_l", -1.0f}};
+            rig.arms = {"arm_r", "arm_l"};
+            break;
+    }
+    const int skel = add_skeleton(m, bones);
+    Parts parts{m};
+    switch (rig.shape) {
+        case PetShape::FourLegged: four_legged_body(parts, skel, stem, col, rig); break;
+        case PetShape::Winged: winged_body(parts, skel, stem, col); break;
+        case PetShape::Blob: blob_body(parts, skel, stem, col); break;
+        case PetShape::Upright: upright_body(parts, skel, col); break;
+    }
+    pet_clips(m, skel, rig);
+}
+
 // ---- small animals (the pet pack) -----------------------------------------------------
 
 void build_animal(ModelData& m, const std::string& p) {
+    if (p.find("models/pets/") != std::string::npos) {
+        build_pet(m, std::filesystem::path(p).stem().string());
+        return;
+    }
     // A cube pet: a block body and head on four stubby legs, with the clips named as the
     // pack names them ("idle", "walk", "run", "eat", "die"); no bone scale.
     bool chick = has_any(p, {"chick"});
@@ -1162,6 +1566,8 @@ void build_carried(ModelData& m, StandInKind kind, const std::string& path) {
 StandInKind stand_in_kind(const std::string& path) {
     std::string p = lower(path);
     std::string stem = lower(std::filesystem::path(path).stem().string());
+    // The pets' own folder before everything: "bee" there is a pet, not a flying monster.
+    if (has_any(p, {"models/pets/"})) return StandInKind::Animal;
     // Equipment first: item names are specific and would otherwise match decor words ("wood_", "rock").
     if (has_any(stem, {"bow"}) && !has_any(stem, {"elbow", "rainbow"})) return StandInKind::Bow;
     if (has_any(stem, {"shield"})) return StandInKind::Shield;

@@ -24,7 +24,7 @@ inline constexpr const char* PET_TYPES = R"({"types": {
           "growth": {"hp": 8, "attack": 1.5, "defense": 0.5, "magic_attack": 0.2, "magic_resist": 0.4}},
   "dog": {"name": "小狗", "base_stats": {"hp": 90, "attack": 9}, "growth": {"hp": 9, "attack": 1.2}},
   "slime": {"name": "史莱姆", "base_stats": {"hp": 60}, "growth": {"hp": 6}},
-  "platformer": {"name": "跳跳怪", "base_stats": {"hp": 50}, "growth": {"hp": 5}, "aptitude": 150}
+  "platformer": {"name": "平台勇者", "base_stats": {"hp": 50}, "growth": {"hp": 5}, "aptitude": 150}
 }})";
 
 /// A scene file that opens as an empty place.

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "engine/core/scene_tree.h"
+#include "engine/render/aabb.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/cpu_particles3d.h"
@@ -185,6 +187,69 @@ TEST(StandInModels, EveryMonsterFamilyGetsAKindItsBodyCanAnimate) {
     EXPECT_EQ(eng::stand_in_kind("kenney_cube-pets_1.0/Models/GLB format/animal-chick.glb"), K::Animal);
     auto chick = eng::build_stand_in("kenney_cube-pets_1.0/Models/GLB format/animal-chick.glb");
     for (const char* clip : {"idle", "walk", "eat", "die"}) EXPECT_TRUE(chick->library().has_animation(clip)) << clip;
+}
+
+TEST(StandInModels, PetsInTheirOwnFolderAreShapedByNameAndPlayPlainClips) {
+    // In their own folder "bee" is a pet, not the flying monster it is elsewhere.
+    using K = eng::StandInKind;
+    EXPECT_EQ(eng::stand_in_kind("glb/bee.glb"), K::MonsterFlying);
+    EXPECT_EQ(eng::stand_in_kind("glb/cat.glb"), K::MonsterBeast);
+    struct Case {
+        const char* type;
+        std::vector<const char*> limbs;  // bones that shape the body
+    };
+    const std::vector<const char*> four = {"leg_fr", "leg_fl", "leg_br", "leg_bl", "tail"}, wings = {"wing_r", "wing_l"};
+    const Case cases[] = {
+        {"cat", four},   {"dog", four},   {"fox", four},    {"wolf", four},   {"bear", four}, {"pig", four},
+        {"rabbit", four}, {"hedgehog", four}, {"turtle", four}, {"bee", wings}, {"owl", wings}, {"slime", {}},
+        {"frog", {}},    {"platformer", {"arm_r", "arm_l", "leg_r", "leg_l"}},
+    };
+    eng::SceneTree tree;
+    std::set<std::string> looks;
+    for (const Case& c : cases) {
+        const std::string path = std::string("asserts/models/pets/") + c.type + ".glb";
+        SCOPED_TRACE(path);
+        EXPECT_EQ(eng::stand_in_kind(path), K::Animal);
+        auto data = eng::build_stand_in(path);
+        for (const std::string& clip : data->library().animation_names())
+            EXPECT_FALSE(clip.starts_with("CharacterArmature|")) << clip;
+        auto* model = tree.root()->add_child(eng::instantiate_model(*data));
+        eng::Skeleton3D* skel = eng::find_skeleton(model);
+        ASSERT_TRUE(skel);
+        const int legs = int(std::count_if(c.limbs.begin(), c.limbs.end(), [](const char* b) { return std::string(b).starts_with("leg"); }));
+        for (const char* bone : c.limbs) EXPECT_GE(skel->find_bone(bone), 0) << bone;
+        for (const char* bone : {"leg_fr", "wing_r", "arm_r"})
+            if (std::find_if(c.limbs.begin(), c.limbs.end(), [&](const char* b) { return std::string(b) == bone; }) == c.limbs.end())
+                EXPECT_LT(skel->find_bone(bone), 0) << bone << " on a body without one";
+        const eng::Aabb rest = eng::model_bounds(model);
+        EXPECT_NEAR(rest.size.y, 1.4f, 0.3f) << "0.7 m at the pets' model scale";
+        EXPECT_GT(rest.position.y, -0.05f) << "nothing below the feet";
+        EXPECT_LT(rest.position.y, std::string(c.type) == "bee" ? 0.35f : 0.05f) << "stands on its origin (the bee hovers)";
+
+        eng::AnimationPlayer* player = eng::find_animation_player(model);
+        ASSERT_TRUE(player);
+        for (const char* clip : {"idle", "walk", "run", "die", "eat", "bite", "hit"}) EXPECT_TRUE(player->has_animation(clip)) << clip;
+        // Walking swings the legs of a legged body; dying lays every body down.
+        if (legs > 0) {
+            const int leg = skel->find_bone(c.limbs[0]);
+            player->play("walk");
+            player->seek(player->current_animation_length() * 0.5f);
+            skel->update_pose();
+            const glm::vec3 along = glm::normalize(glm::vec3(skel->get_bone_pose(leg).basis[1]));
+            EXPECT_GT(std::acos(std::clamp(along.y, -1.0f, 1.0f)), 0.3f) << "the leg swings";
+        }
+        player->play("die");
+        player->seek(1.0f);
+        skel->update_pose();
+        const eng::Aabb dead = eng::model_bounds(model);
+        EXPECT_GT(dead.size.x, dead.size.y * 0.8f) << "lies on its side";
+        // Every type looks its own: colour and parts differ from the others.
+        looks.insert(std::to_string(data->nodes.size()) + "/" + std::to_string(rest.size.x) + "/" + std::to_string(rest.size.z) +
+                     "/" + std::to_string(rest.size.y));
+        model->queue_free();
+        tree.step(0.0);
+    }
+    EXPECT_GE(looks.size(), 11u) << "nearly every pet has a build of its own";
 }
 
 TEST(StandInModels, MonsterBonesCarryThePacksHundredfoldScaleAndTheModelKeepsItsSize) {

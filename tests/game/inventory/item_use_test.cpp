@@ -325,6 +325,20 @@ TEST_F(PetEggs, EachEggHatchesItsOwnKindAndNeverTakesTheLastHitPoint) {
     EXPECT_TRUE(eng::array_of(saved, "inventory")[0].is_null());
 }
 
+TEST_F(ItemUse, APlainEggInANewGameHatchesAShippedTypeWithItsName) {
+    const eng::Array pool = game::pet_db::random_pet_pool();
+    ASSERT_EQ(pool.size(), 12);
+    put_item(0, "pet_egg", 1);
+    p->_hp = p->_total_max_hp();
+    ASSERT_TRUE(p->use_potion(0));
+    ASSERT_EQ(p->_pet_warehouse.size(), 1);
+    const eng::Dict pet = p->_pet_warehouse[0].as_dict();
+    EXPECT_TRUE(pool.has(eng::text(pet, "type"))) << pet;
+    const std::string name = eng::text(game::pet_db::get_pet_entry(eng::text(pet, "type")), "name");
+    EXPECT_EQ(eng::text(pet, "name"), name);
+    EXPECT_EQ(lines("use").back(), "使用 宠物蛋，孵化出 " + name);
+}
+
 TEST_F(PetEggs, AnEggStaysWhenThePlayerIsTooWeakOrTheWarehouseIsFull) {
     put_item(0, "pet_egg", 2);
     p->_hp = 1.0;
@@ -340,6 +354,11 @@ TEST_F(PetEggs, AnEggStaysWhenThePlayerIsTooWeakOrTheWarehouseIsFull) {
 }
 
 TEST_F(ItemUse, WithoutPetTypesAnEggHasNothingToHatch) {
+    // Only the egg-only types: a plain egg finds nothing to hatch.
+    p->queue_free();
+    step();
+    use_data_with({{"data/pet_types.json", R"({"types": {"slime": {}, "platformer": {}}})"}});
+    p = spawn();
     put_item(0, "pet_egg", 1);
     expect_refused(0, "pet_egg", 1);
     EXPECT_EQ(toast(), "没有可用的宠物类型");

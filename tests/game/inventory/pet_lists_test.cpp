@@ -191,3 +191,17 @@ TEST_F(PetLists, TheOldSinglePetJoinsTheWarehouseAndTakesTheFirstSlot) {
 }
 
 }  // namespace
+
+TEST_F(PetLists, ANewPetOfEveryShippedTypeComesBackFromTheSaveWithEveryKey) {
+    const eng::Array ids = game::pet_db::get_all_pet_ids();
+    ASSERT_EQ(ids.size(), 14);
+    for (const eng::Var& id : ids) {
+        SCOPED_TRACE(id.as_text());
+        const eng::Dict born = game::pet_db::make_warehouse_entry(id.as_text(), 3);
+        const eng::Array back = Player::_restore_pet_warehouse(eng::Array{Player::_pet_entry_state(born)});
+        ASSERT_EQ(back.size(), 1);
+        const eng::Dict restored = back[0].as_dict();
+        EXPECT_EQ(restored.size(), born.size());
+        for (const auto& [key, value] : born) EXPECT_EQ(restored.get(key), value) << key;
+    }
+}
