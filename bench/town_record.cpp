@@ -50,25 +50,23 @@ void BM_CatchUpAllNearlyFullStore(benchmark::State& state) {
 }
 BENCHMARK(BM_CatchUpAllNearlyFullStore)->Unit(benchmark::kMicrosecond);
 
-// The same citizens with a store that takes everything: the catch-up's full work.
-void BM_CatchUpAllRoomyStore(benchmark::State& state) {
+// The same citizens with an empty store of 25 pieces: the most one catch-up can store.
+void BM_CatchUpAllEmptyStore(benchmark::State& state) {
     eng::paths::set_data_root(GAME_SOURCE_ROOT);
     eng::random::seed(46);
     production_town();
     town().town_store = eng::Array();
-    town().town_store_ad_extra = 0;
     const eng::Dict start = town().collect_save_state();
     int64_t produced = 0;
     for (auto _ : state) {
         state.PauseTiming();
         town().apply_saved_state(start);
-        town().town_store_ad_extra = 1'000'000;  // past any real capacity: nothing is refused
         state.ResumeTiming();
         produced += eng::whole(game::citizen_produce::catch_up_all(nullptr, NOW), "produced");
     }
     state.counters["items"] = benchmark::Counter(double(produced), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CatchUpAllRoomyStore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CatchUpAllEmptyStore)->Unit(benchmark::kMicrosecond);
 
 // 500 buildings over a city and the camp, every house full, 120 citizens and a full store.
 void fill_big_town() {
