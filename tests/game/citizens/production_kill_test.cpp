@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ protected:
         return text ? eng::json::parse_or_null(*text).as_dict() : eng::Dict();
     }
 
-    // The child: restore, then play on the fake clock until killed.
-    [[noreturn]] void play(uint64_t seed) const {
+    // The child: restore, then play on the fake clock until killed. After its first
+    // save it tells the parent through `ready`, so every kill lands in play, not start-up.
+    [[noreturn]] void play(uint64_t seed, int ready) const {
         const eng::Dict record = load();
         if (record.empty()) _exit(3);
         town().apply_saved_state(eng::dict_of(record, "build"));
@@ -55,12 +57,13 @@ protected:
         double clock = eng::num(record, "clock");
         eng::random::seed(seed);
         std::mt19937_64 steps(seed);
-        for (;;) {
+        for (bool told = false;; told = true) {
             clock += double(std::uniform_int_distribution<int>(0, 20000)(steps));
             eng::clock::set_fake_unix_time(clock);
             produce::catch_up_all(nullptr, clock);
             if (steps() % 3 == 0) produce::claim_all(&player);
             save(clock, player);
+            if (!told && ::write(ready, "!", 1) != 1) _exit(4);
         }
     }
 };
@@ -74,17 +77,26 @@ TEST_F(ProductionKillTest, EveryProducedItemIsInTheStoreOrTheBackpackExactlyOnce
     for (const auto& m : makers)
         town().add_citizen(eng::Dict{{"profession", m.profession}, {"level", m.level}, {"last_produce", START}});
     save(double(START), TownPlayerFake());
+    produce::roll("grocer", 35);  // the item catalogue is read once here, not in every child
 
     std::mt19937 random(46);
     int64_t last_produced = 0;
     for (int kill = 0; kill < 40; ++kill) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) play(uint64_t(kill) + 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 6000)(random)));
+        if (child == 0) play(uint64_t(kill) + 1, ready[1]);
+        ::close(ready[1]);  // a child that dies early then ends the read instead of blocking it
+        pollfd wait_for{ready[0], POLLIN, 0};
+        char byte = 0;
+        const bool started = ::poll(&wait_for, 1, 30'000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ASSERT_TRUE(started) << "kill " << kill << ": the child never saved";
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped by itself: " << status;
 
         const eng::Dict record = load();
