@@ -6,7 +6,8 @@ Three files come out: data/equipment.json (every item type), data/equipment_sets
 hold because of how the tables are built: every piece of a family grows stronger from
 one material or colour to the next, the bonuses of the warrior sets shrink along the
 same road, every piece names its set, and every shop price is worked out from the
-item's value so that buying and selling back always loses gold.
+item's value so that buying and selling back always loses gold. A fourth,
+data/build_items.json, holds what the building catalogue adds to the build items.
 
 The output is the same bytes on every run. Usage: tools/gen_items.py [--out DIR]
 (DIR defaults to the repository's data/ folder).
@@ -393,16 +394,42 @@ BOOK_RARE_DROP.update({s: 0.05 for s in BOW_TIER_SKILLS})
 
 # ---- town buildings -----------------------------------------------------------------------
 
+# Each building: id, name, description, and what the building catalogue
+# (data/build_items.json) adds to the item. Footprints follow the proportions of the
+# building's model box, because the model is scaled uniformly to fit its footprint: a
+# wall footprint longer than its model leaves gaps between joined walls. House doors
+# and the hall's door stand outside their footprints, so a citizen at the door is not
+# inside the house; the hall's return point (door + 1.5 m) lies outside its town-panel
+# trigger (footprint + 5 m) at every 45-degree turn, so arriving there by a return
+# scroll does not open the panel.
 BUILDINGS = [
-    ("lord_manor", "城主府", "城镇的中心，放下它才算建起一座城，回城点也随之落在府门前。"),
-    ("wall_stone", "石墙", "坚固的石砌城墙，可以首尾相连。"),
-    ("wall_wood", "木栅栏", "削尖木桩围成的栅栏，造价低廉。"),
-    ("gate_stone", "石门", "嵌在城墙里的石门，自己人来时会打开。"),
-    ("house_small", "小屋", "住得下一位居民的小屋。"),
-    ("house_medium", "民居", "住得下两位居民的民居。"),
-    ("house_large", "大宅", "宽敞的大宅，能住下更多居民。"),
-    ("lamp_post", "路灯", "照亮街道的路灯，只作装饰。"),
+    ("lord_manor", "城主府", "城镇的中心，放下它才算建起一座城，回城点也随之落在府门前。",
+     {"footprint": [8.0, 3.2], "height": 6.8, "hp": 60000, "defense": 50, "door_offset": [0.0, 5.1],
+      "category": "decor", "is_city_hall": True, "unique": True}),
+    ("wall_stone", "石墙", "坚固的石砌城墙，可以首尾相连。",
+     {"footprint": [2.05, 0.6], "height": 2.0, "hp": 1200, "defense": 30, "grid_step": 0.5, "category": "wall"}),
+    ("wall_wood", "木栅栏", "削尖木桩围成的栅栏，造价低廉。",
+     {"footprint": [2.1, 0.38], "height": 2.1, "hp": 600, "defense": 15, "grid_step": 0.5, "category": "wall"}),
+    ("gate_stone", "石门", "嵌在城墙里的石门，自己人来时会打开。",
+     {"footprint": [3.85, 1.05], "height": 3.3, "hp": 1500, "defense": 35, "grid_step": 0.5, "gate": True,
+      "category": "wall"}),
+    ("house_small", "小屋", "住得下一位居民的小屋。",
+     {"footprint": [2.8, 2.4], "height": 2.8, "hp": 800, "defense": 5, "pop_capacity": 1,
+      "door_offset": [0.0, 2.2], "category": "house"}),
+    ("house_medium", "民居", "住得下两位居民的民居。",
+     {"footprint": [3.5, 3.0], "height": 3.5, "hp": 1200, "defense": 8, "pop_capacity": 2,
+      "door_offset": [0.0, 2.6], "category": "house"}),
+    ("house_large", "大宅", "宽敞的大宅，能住下更多居民。",
+     {"footprint": [4.55, 3.9], "height": 4.5, "hp": 2000, "defense": 10, "pop_capacity": 4,
+      "door_offset": [0.0, 3.2], "category": "house"}),
+    ("lamp_post", "路灯", "照亮街道的路灯，只作装饰。",
+     {"footprint": [0.4, 0.4], "height": 2.5, "hp": 300, "grid_step": 0.5, "blocking": False, "category": "decor"}),
 ]
+
+
+def build_building_file():
+    return {iid: dict(values) for iid, _, _, values in BUILDINGS}
+
 
 # ---- shops ------------------------------------------------------------------------------
 
@@ -514,7 +541,7 @@ def build_catalogue():
         add(iid, entry(iid, cn + "技能书", "记载着「%s」的秘籍，阅读后即可习得。" % cn, "consume", "skill_book",
                        {"skill_id": skill}, None, stackable=True, drop_chance=BOOK_RARE_DROP.get(skill, BOOK_DROP)))
 
-    for iid, name, desc in BUILDINGS:
+    for iid, name, desc, _ in BUILDINGS:
         add(iid, entry(iid, name, desc, "build", TOWN_MODEL_FOLDER + iid + ".glb", stackable=True))
 
     return items, sets
@@ -613,6 +640,7 @@ def main():
     write_json(os.path.join(out, "equipment.json"), items)
     write_json(os.path.join(out, "equipment_sets.json"), build_set_file(sets))
     write_json(os.path.join(out, "shop.json"), build_shop_file(items))
+    write_json(os.path.join(out, "build_items.json"), build_building_file())
     print("wrote %d items, %d sets and 4 shops under %s" % (len(items), len(sets), out))
 
 

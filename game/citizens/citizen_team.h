@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/core/var.h"
+#include "game/town/build_state.h"
 
 namespace eng {
 class Node;
@@ -19,7 +20,7 @@ class SceneTree;
 namespace game::citizen_team {
 
 /// The slot value of the apprentice knight.
-constexpr std::string_view KNIGHT_SLOT = "apprentice_knight";
+constexpr std::string_view KNIGHT_SLOT = BuildState::KNIGHT_SLOT;
 constexpr const char* CITIZEN_DIED_NOTICE = "城民 %s 阵亡，腾出了床位";
 constexpr const char* DEFAULT_CITIZEN_NAME = "城民";
 

@@ -35,6 +35,7 @@
 #include "game/base/player_record_source.h"
 #include "game/items/item_collector.h"
 #include "game/quests/daily_system.h"
+#include "game/town/town_player.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -61,7 +62,8 @@ class Player : public eng::CharacterBody3D,
                public CombatUnit,
                public PlayerRecordSource,
                public ItemCollector,
-               public NoticeTarget {
+               public NoticeTarget,
+               public TownPlayer {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
     static constexpr const char* SCENE_PATH = "scenes/Player";
@@ -524,7 +526,7 @@ public:
     void _build_taiji_icon();
     void _update_hp_label() override;
     void _update_stun_label() override;
-    void _show_toast(const std::string& msg);
+    void _show_toast(const std::string& msg) override;
     void show_notice(const std::string& msg, std::string_view kind = "info") override;
     void _log_message(std::string_view kind, const std::string& text);
 
@@ -591,7 +593,7 @@ public:
 
     // ==== rewarded ads and the VIP test ====================================================================
     /// The `vip` flag or the time capsule's SVIP privilege.
-    bool is_vip_active() const;
+    bool is_vip_active() const override;
     /// The store facade and the platform plug-in under the scene root, or null.
     TapTapSDK* _ttsdk() const;
     StorePlugin* _ttplug() const;
@@ -692,7 +694,7 @@ public:
     ///       records; it is refused whole when there are not that many empty slots. A count
     ///       below 1 is refused.
     int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1,
-                           bool defer_changed = false);
+                           bool defer_changed = false) override;
     int64_t _find_empty_slot() const;
     int64_t _inventory_used_count() const;
     int64_t _find_first_arrows_slot() const;
@@ -714,7 +716,7 @@ public:
     int64_t inventory_tidy();
     /// The tail of every backpack or equipment change: sets, skills, shield, HP and mana, the
     /// signal, the HUD.
-    void _on_inventory_changed();
+    void _on_inventory_changed() override;
     static bool _skill_exists(std::string_view skill_id);
     /// Plays a sound file once on the body's own player; a new call replaces the sound playing.
     void _play_sfx(const std::string& path);
@@ -976,7 +978,7 @@ public:
     bool owns_lord_manor() const;
     bool is_city_registered(std::string_view scene_suffix) const;
     void bind_return_point(const std::string& scene_path, const glm::vec3& pos);
-    void clear_return_point();
+    void clear_return_point() override;
     void grant_accept_items(const std::string& quest_id);
     /// Item type → count granted; empty when nothing was.
     eng::Dict grant_dungeon_record_rewards();

@@ -12,4 +12,13 @@ void BuildPlacer::_enter_tree() {
 
 void BuildPlacer::_spawn_real(std::string_view, const glm::vec3&, double, std::string_view) {}
 
+namespace build_placer_ref {
+
+BuildPlacer* get_placer(const eng::SceneTree* tree) {
+    eng::Node* scene = tree ? tree->current_scene() : nullptr;
+    return scene ? dynamic_cast<BuildPlacer*>(scene->find_child(BuildPlacer::NODE_NAME, false)) : nullptr;
+}
+
+}  // namespace build_placer_ref
+
 }  // namespace game

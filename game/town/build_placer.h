@@ -10,6 +10,10 @@
 
 #include "engine/core/node.h"
 
+namespace eng {
+class SceneTree;
+}
+
 namespace game {
 
 class BuildPlacer : public eng::Node {
@@ -52,5 +56,13 @@ public:
 protected:
     void _enter_tree() override;
 };
+
+namespace build_placer_ref {
+
+/// The current scene's direct child named "BuildPlacer", or null (no tree, no current
+/// scene, no such child, or a child of that name that is no placer).
+BuildPlacer* get_placer(const eng::SceneTree* tree);
+
+}  // namespace build_placer_ref
 
 }  // namespace game

@@ -22,6 +22,7 @@
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/settings.h"
+#include "game/town/build_db.h"
 
 class GameDataTest : public ::testing::Test {
 protected:
@@ -73,6 +74,7 @@ private:
         game::skill_db::reset();
         game::set_db::reset();
         game::shop_system::reset();
+        game::build_db::reset();
     }
 
     std::string user_dir_;

@@ -100,11 +100,11 @@ protected:
                                                 {"forge_id", "cave_bat"}, {"forge_name", "洞穴蝙蝠"}});
         town->apply_saved_state(eng::Dict{
             {"placed", eng::Array{eng::Dict{{"uid", "b1"}, {"type", "lord_manor"}, {"scene", "scenes/ForestCamp"},
-                                            {"pos", eng::Array{1, 0, 2}}, {"yaw", 0.5}, {"hp", 100}, {"beds", 2},
+                                            {"pos", eng::Array{1, 0, 2}}, {"yaw", 0.5}, {"hp", 100}, {"beds", eng::Array{nullptr, "citizen_c_1"}},
                                             {"ever_occupied", true}}}},
             {"bag", eng::Array{eng::Dict{{"type", "wall"}, {"count", 7}}}},
             {"bag_capacity", 66},
-            {"refugee_pool", eng::Dict{{"refugee_smith", 1}}},
+            {"refugee_pool", eng::Dict{{"refugee_smith", eng::Dict{{"level", 1}}}}},
             {"citizens", eng::Array{eng::Dict{{"id", "citizen_c_1"}, {"gear_pool", eng::Array()}, {"last_produce", 1699999000}}}},
             {"team_slot", "citizen_c_1"},
             {"town_store", eng::Array{eng::Dict{{"type", "apple"}}}},

@@ -29,7 +29,7 @@ TEST(ItemDataGenerator, RegeneratesTheCommittedFilesByteForByte) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     Problems p;
-    for (const char* name : {"equipment.json", "equipment_sets.json", "shop.json"}) {
+    for (const char* name : {"equipment.json", "equipment_sets.json", "shop.json", "build_items.json"}) {
         std::string fresh = read_bytes((out / name).string());
         std::string committed = read_bytes(source_path(std::string("data/") + name));
         if (fresh.empty()) p.add(name, ": the generator wrote nothing");

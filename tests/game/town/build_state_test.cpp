@@ -122,13 +122,15 @@ TEST(BuildState, RestoreMendsWhatOlderOrDamagedSavesLack) {
 }
 
 TEST(BuildState, TamperedStackCountsStayAtTheEndsOfTheRange) {
-    // 1e300 reads as the largest whole number; sums and additions must stop there, not wrap.
+    // 1e300 reads as the largest whole number; sums and additions must stop there, not
+    // wrap. Stacks of no pieces are no stacks: a restore drops them.
     game::BuildState town;
     town.apply_saved_state(parse(R"({"bag": [{"type": "lord_manor", "count": 1e300}, {"type": "lord_manor", "count": 1e300},
                                              {"type": "wall", "count": -1e300}, {"type": "wall", "count": -1e300}]})"));
     EXPECT_EQ(town.bag_count("lord_manor"), INT64_MAX);
     EXPECT_TRUE(town.has_lord_manor());
-    EXPECT_EQ(town.bag_count("wall"), INT64_MIN);
+    EXPECT_EQ(town.bag_count("wall"), 0);
+    EXPECT_EQ(town.bag.size(), 2);
     EXPECT_TRUE(town.add_to_bag("lord_manor", 5));
     EXPECT_EQ(eng::whole(town.bag[0].as_dict(), "count"), INT64_MAX);
 }
