@@ -1,6 +1,6 @@
 // The player's screens hub: building a body's whole HUD with every row filled (stand-in
 // screens for the rows other subsystems build), the per-frame stack rule while an item is
-// dragged out of the bag, and a quest claim that pays an item and saves.
+// dragged out of the bag, and a quest claim that pays an item (the hunter's first commission: a sword and 30 gold) and saves.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include "engine/ui/gui.h"
 #include "game/player_screens/hud_rows.h"
 #include "game/player_screens/player_hud_layer.h"
+#include "game/base/save_system.h"
 #include "game/quests/quest_system.h"
 #include "hero_world.h"
 
@@ -69,17 +70,19 @@ void BM_ItemClaimWithItsSave(benchmark::State& state) {
     hero_bench::HeroWorld world("bench_hub_claim", 5);
     world.add_ground(40);
     game::Player& p = world.add_hero();
-    game::quest_system::register_runtime_def(
-        "bench_claim", eng::Dict{{"name", "试炼"}, {"giver", "hunter"},
-                                 {"objective", eng::Dict{{"kind", "kill"}, {"target", "chicken"}, {"count", 1}}},
-                                 {"reward", eng::Dict{{"type", "potion"}, {"count", 1}, {"gold", 5}}}});
+    // A headless run saves only to a path it is given.
+    game::save_system::set_alternative_save_path(eng::paths::resolve("user://save.json"));
     for (auto _ : state) {
         state.PauseTiming();
-        game::quest_system::from_save(eng::Dict{{"bench_claim", eng::Dict{{"state", 2}}}});
+        game::quest_system::from_save(eng::Dict{{"hunter_chicken", eng::Dict{{"state", 2}}}});
         for (int64_t i = 0; i < p.inventory.size(); ++i) p.inventory[i] = eng::Var();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(p.grant_quest_reward("bench_claim"));
+        if (!p.grant_quest_reward("hunter_chicken")) {
+            state.SkipWithError("the claim was refused");
+            break;
+        }
     }
+    if (!game::save_system::has_save()) state.SkipWithError("the claim saved nothing");
 }
 BENCHMARK(BM_ItemClaimWithItsSave)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
+#include "game/inventory/transfer_steps.h"
 #include "game/player/player.h"
 #include "game/world/scene_portal.h"
 #include "game/world/teleport_manager.h"
@@ -71,7 +72,9 @@ bool Player::teleport_to_city(const std::string& target_scene, const std::string
     _show_toast(eng::format("缴纳 %d 金币，传送前往%s", cost, name));
     _log_message("level", eng::format("城市传送：缴纳 %d 金币前往%s", cost, name));
 
+    transfer_steps::reached("teleport_paid");
     save_now();
+    transfer_steps::reached("teleport_saved");
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "game/base/unique_unit.h"
 #include "game/citizens/refugee_system.h"
 #include "game/inventory/player_panels.h"
+#include "game/inventory/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
@@ -213,7 +214,10 @@ bool Player::grant_quest_reward(const std::string& quest_id) {
     _refresh_panels();
     _grant_extra_rewards(quest_id);
     _auto_accept_next(quest_id);
-    if (saves) save_now();
+    if (!saves) return true;
+    transfer_steps::reached("quest_paid");
+    save_now();
+    transfer_steps::reached("quest_saved");
     return true;
 }
 

@@ -1,15 +1,20 @@
 // A claim as the player sees it: each kind of reward with its toast and its log lines in
 // order, the room check that keeps a claim ready, the next link taken on with the catch-up
 // of conditions already met, the shipped hunter's and pet keeper's lines claimed end to
-// end, the manor grant put back on offer, and the quest dialog returning to the screen it
-// was opened from.
+// end, the manor grant put back on offer, the quest dialog returning to the screen it was
+// opened from, and a claim or a teleport killed on either side of its save.
 
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
+#include "game/inventory/transfer_steps.h"
+#include "game/world/teleport_manager.h"
 #include "game/base/save_system.h"
 #include "game/quests/quest_system.h"
 #include "game/town/build_state.h"
@@ -20,6 +25,7 @@ namespace {
 using game::Player;
 namespace quests = game::quest_system;
 using State = quests::State;
+using testing_support::PlayerTest;
 
 constexpr const char* QUESTS = R"({"quests": {
   "plain": {"name": "小事一桩", "giver": "hunter", "summary": "随便做做", "objective": {"kind": "open_skill", "count": 1}},
@@ -34,7 +40,9 @@ constexpr const char* QUESTS = R"({"quests": {
   "pay_build": {"name": "图纸", "giver": "hunter", "summary": "建造", "objective": {"kind": "open_skill", "count": 1},
                 "reward": {"type": "wall_stone", "count": 2}},
   "act_a": {"name": "甲", "giver": "pet_keeper", "summary": "甲", "objective": {"kind": "bind_quick", "count": 1}},
-  "act_b": {"name": "乙", "giver": "apprentice_knight", "summary": "乙", "objective": {"kind": "bind_quick", "count": 2}}
+  "act_b": {"name": "乙", "giver": "apprentice_knight", "summary": "乙", "objective": {"kind": "bind_quick", "count": 2}},
+  "floor_two": {"name": "下到二层", "giver": "ghost_gatekeeper", "giver_name": "守墓人", "summary": "二层",
+                "objective": {"kind": "dungeon_floor", "level": 2}}
 }})";
 
 class QuestClaims : public testing_support::InventoryTest {
@@ -137,6 +145,13 @@ TEST_F(QuestClaims, OneReportTellsEveryQuestItChangedInDefinitionOrder) {
     EXPECT_EQ(quests::state_of("act_b"), State::READY);
     p->notify_quest_action("open_settings");  // no quest of that kind: nothing said
     EXPECT_EQ(toast(), "任务达成：乙");
+
+    // A cleared floor tells the way back, on a line of the level kind the log knows.
+    quests::accept("floor_two");
+    p->notify_quest_dungeon_clear(1);
+    EXPECT_EQ(quests::state_of("floor_two"), State::ACTIVE);
+    p->notify_quest_dungeon_clear(2);
+    EXPECT_EQ(lines("level").back(), "任务达成：下到二层 → 回去找守墓人领取奖励");
 }
 
 TEST_F(QuestClaims, TheDialogReturnsToTheServiceScreenItWasOpenedFrom) {
@@ -270,5 +285,75 @@ TEST_F(ShippedQuestLines, ThePetKeepersTenLinksEachPayFiftyGoldAndLeadIntoTheSec
     }
     EXPECT_EQ(quests::state_of("pk_slot2"), State::ACTIVE);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- a crash around the save of a claim or a teleport --------------------------------------------
+
+struct KillCase {
+    const char* what;
+    const char* step;
+    bool after_save;
+};
+
+class PaidThenKilled : public testing_support::InventoryTest, public testing::WithParamInterface<KillCase> {
+protected:
+    void SetUp() override {
+        InventoryTest::SetUp();
+        use_data_with({});
+        game::teleport_manager::set_headless_override(true);
+        p = spawn();
+        step();
+    }
+    void TearDown() override {
+        game::teleport_manager::set_headless_override(std::nullopt);
+        InventoryTest::TearDown();
+    }
+};
+
+TEST_P(PaidThenKilled, TheSaveHoldsTheOldStateOrTheWholeNewOneNeverHalf) {
+    const KillCase c = GetParam();
+    const bool claim = std::string(c.what) == "claim";
+    empty_backpack();
+    p->gold = 10000;
+    quests::from_save(eng::Dict{{"hunter_chicken", eng::Dict{{"state", 2}}}});
+    ASSERT_TRUE(p->save_now());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        game::transfer_steps::set_hook([&](std::string_view step) {
+            if (step == c.step) _exit(0);
+        });
+        if (claim) p->grant_quest_reward("hunter_chicken");
+        else p->teleport_to_city("scenes/MapleCity");
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child stopped at its step";
+
+    const eng::Dict saved = game::save_system::load_raw();
+    const eng::Dict player = eng::dict_of(saved, "player");
+    int64_t swords = 0;
+    for (const eng::Var& slot : eng::array_of(player, "inventory"))
+        if (slot.is_dict() && eng::text(slot.as_dict(), "type") == "sword") ++swords;
+    const int64_t state = eng::whole(eng::dict_of(eng::dict_of(saved, "quests"), "hunter_chicken"), "state", 0);
+    if (claim) {
+        EXPECT_EQ(state, c.after_save ? 3 : 2);
+        EXPECT_EQ(swords, c.after_save ? 1 : 0);
+        EXPECT_EQ(eng::whole(player, "gold", -1), c.after_save ? 10030 : 10000);
+    } else {
+        EXPECT_EQ(eng::whole(player, "gold", -1), c.after_save ? 0 : 10000);
+        EXPECT_EQ(eng::text(saved, "scene"), WORLD_SCENE) << "saved in the city being left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSide, PaidThenKilled,
+                         testing::Values(KillCase{"claim", "quest_paid", false}, KillCase{"claim", "quest_saved", true},
+                                         KillCase{"teleport", "teleport_paid", false},
+                                         KillCase{"teleport", "teleport_saved", true}));
 
 }  // namespace
