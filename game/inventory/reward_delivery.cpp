@@ -148,27 +148,20 @@ std::string summary_of(const eng::Dict& e) {
 
 eng::Dict Player::deliver_local_rewards(const eng::Array& raw) {
     const eng::Array rewards = clean_rewards(raw);
-    // Room first. A stackable type needs one slot however many entries name it; a single-item
-    // type takes a slot per copy, so every entry of it counts by its count.
+    // Room first, by the one rule every reward follows (build items go to the build bag).
     std::vector<std::string> build_types;
-    std::unordered_set<std::string> stackables;
-    int64_t slots_needed = 0;
+    eng::Array backpack_items;
     for (const eng::Var& v : rewards) {
         const eng::Dict e = v.as_dict();
         if (eng::text(e, "kind") != "item") continue;
         const std::string type = eng::text(e, "type");
         if (item_db::is_build(type)) {
             if (std::find(build_types.begin(), build_types.end(), type) == build_types.end()) build_types.push_back(type);
-        } else if (item_db::is_stackable(type)) {
-            if (stackables.insert(type).second) ++slots_needed;
         } else {
-            slots_needed = std::min(MAX_WHOLE - 1, slots_needed + eng::whole(e, "count", 1));
+            backpack_items.push_back(eng::Dict{{"type", type}, {"count", eng::whole(e, "count", 1)}});
         }
     }
-    int64_t empty_slots = 0;
-    for (int64_t i = 0; i < std::min(inventory_capacity, inventory.size()); ++i)
-        if (inventory[i].is_null()) ++empty_slots;
-    if (empty_slots < slots_needed) return result(false, eng::format("背包空间不足，需要 %d 个空格", slots_needed));
+    if (const std::string refusal = _backpack_room_refusal(backpack_items); !refusal.empty()) return result(false, refusal);
 
     BuildState& bag = build_state_ref::get_state(is_inside_tree() ? tree() : nullptr);
     int64_t new_build_types = 0;

@@ -153,7 +153,8 @@ TEST_F(Rewards, ReleaseCodesWorkOnlyInTheirVersionAndCodesComeFromTheShippedTabl
 }
 
 TEST_F(Rewards, TheRoomCheckCountsSingleItemsByCopyAndRefusesWhole) {
-    // 3 empty slots: two stackable types fit, but three single swords and a potion do not.
+    // 3 empty slots: two stackable types fit; then three single swords do not fit the one
+    // slot left, while the potion joins its stack and needs none.
     fill_backpack("sword");
     for (int64_t i : {0, 1, 2}) p->inventory[i] = eng::Var();
     struct Case {
@@ -163,7 +164,7 @@ TEST_F(Rewards, TheRoomCheckCountsSingleItemsByCopyAndRefusesWhole) {
     };
     const std::vector<Case> cases = {
         {{gold(5), item("potion", 9), item("potion", 2), item("potion_blue", 1)}, true, ""},
-        {{item("sword", 3), item("potion", 1)}, false, "背包空间不足，需要 4 个空格"},
+        {{item("sword", 3), item("potion", 1)}, false, "背包空间不足，需要 3 个空格"},
         {{item("sword", 2), item("sword", 2)}, false, "背包空间不足，需要 4 个空格"},
     };
     for (const Case& c : cases) {
