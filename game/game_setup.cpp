@@ -28,7 +28,7 @@
 #include "game/npc/monster_flying.h"
 #include "game/npc/steering.h"
 #include "game/npc/training_target.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
