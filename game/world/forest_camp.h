@@ -31,7 +31,7 @@
 #include "game/town/build_placer.h"
 #include "game/world/camera_occluder.h"
 #include "game/world/spawn_tables.h"
-#include "game/world/unique_revival.h"
+#include "game/base/unique_revival.h"
 
 namespace eng {
 class Camera3D;
