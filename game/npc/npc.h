@@ -655,6 +655,9 @@ public:
     bool is_guard() const override { return _is_guard; }
     eng::Node* owner_unit() const override { return _owner.get(); }
     std::string faction_group() const override { return _faction_group; }
+    std::string body_model_path() const override { return model_path; }
+    double body_model_scale() const override { return model_scale; }
+    int64_t unit_level() const override { return level; }
     void set_unload_icon_visible(bool visible) override;
     void set_mana_shield_icon_visible(bool visible) override;
     double take_damage(double amount, eng::Node* attacker = nullptr, bool is_crit = false,

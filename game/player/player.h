@@ -928,6 +928,9 @@ public:
     double move_speed() const override { return move_speed_; }
     double reach_radius() const override { return _capsule_r; }
     PetSlots active_pets() const override;
+    std::string body_model_path() const override { return _model_path; }
+    double body_model_scale() const override { return model_scale; }
+    int64_t unit_level() const override { return level; }
     void set_unload_icon_visible(bool visible) override;
     void set_mana_shield_icon_visible(bool visible) override;
     double take_damage(double amount, eng::Node* attacker = nullptr, bool is_crit = false,
