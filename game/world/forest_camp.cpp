@@ -23,7 +23,7 @@
 #include "game/town/build_state.h"
 #include "game/world/scene_bodies.h"
 #include "game/world/scene_portal.h"
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 #include "game/world/static_batch.h"
 
 namespace game {

@@ -21,7 +21,7 @@
 #include "game/settings/settings_audio.h"
 #include "game/world/room_counter.h"
 #include "game/world/scene_portal.h"
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 #include "game/world/static_batch.h"
 
 namespace game {
