@@ -54,6 +54,7 @@
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
 #include "game/world/teleport_manager.h"
+#include "game/world/world_travel.h"
 
 namespace game::game_setup {
 
@@ -264,6 +265,7 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
     if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
     if (!server_api(&tree)) tree.add_shared_node(std::make_unique<ServerAPI>());
+    if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());
 }
 
 void install(eng::SceneTree& tree) {
