@@ -40,6 +40,7 @@ double export_number(const eng::Dict& exports, const char* key, double fallback)
 
 Npc::Npc(const eng::Dict& exports)
     : eng::CharacterBody3D("NPC"),
+      IntakeUnit(80.0, 2.0),
       model_path(eng::text(exports, "model_path", DEFAULT_MODEL_PATH)),
       scale_multiplier(export_number(exports, "scale_multiplier", 1.0)),
       model_scale(export_number(exports, "model_scale", 2.0)) {
