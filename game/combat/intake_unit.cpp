@@ -1,8 +1,17 @@
 #include "game/combat/intake_unit.h"
 
+#include "engine/render/sprite3d.h"
 #include "game/combat/damage_intake.h"
 
 namespace game {
+
+void IntakeUnit::set_unload_icon_visible(bool visible) {
+    if (eng::Sprite3D* icon = _taiji_icon.get()) icon->set_visible(visible);
+}
+
+void IntakeUnit::set_mana_shield_icon_visible(bool visible) {
+    if (eng::Sprite3D* icon = _mana_shield_icon.get()) icon->set_visible(visible);
+}
 
 double IntakeUnit::take_damage(double amount, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
     return damage_intake::take_damage(*this, amount, attacker, is_crit, skill_id);

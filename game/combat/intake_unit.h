@@ -1,11 +1,17 @@
 #pragma once
 // What the player and character bodies hold alike as combat units: the hit points, mana
-// and stun and shield timers the rules write straight into them, and the damage operations,
-// which both run through the one shared intake (damage_intake) and shape through its hooks.
+// and stun and shield timers the rules write straight into them, the icons of a running
+// unload and mana shield, and the damage operations, which both run through the one shared
+// intake (damage_intake) and shape through its hooks.
 
 #include <string_view>
 
+#include "engine/core/node.h"
 #include "game/base/combat_unit.h"
+
+namespace eng {
+class Sprite3D;
+}
 
 namespace game {
 
@@ -20,6 +26,8 @@ public:
     double stun_timer() const override { return _stun_timer; }
     void set_stun_timer(double seconds) override { _stun_timer = seconds; }
     void set_shield_timer(double seconds) override { _shield_timer = seconds; }
+    void set_unload_icon_visible(bool visible) override;
+    void set_mana_shield_icon_visible(bool visible) override;
 
     double take_damage(double amount, eng::Node* attacker = nullptr, bool is_crit = false,
                        std::string_view skill_id = {}) override;
@@ -32,6 +40,8 @@ public:
     double _mana;
     double _stun_timer = 0.0;
     double _shield_timer = 0.0;
+    /// Made by the body over its model; null until then.
+    eng::NodeRef<eng::Sprite3D> _mana_shield_icon, _taiji_icon;
 };
 
 }  // namespace game

@@ -178,14 +178,6 @@ void Npc::_build_icons() {
     _taiji_icon = icon("TaijiIcon", TAIJI_ICON_Y, skill_effects::taiji_icon_texture());
 }
 
-void Npc::set_unload_icon_visible(bool visible) {
-    if (eng::Sprite3D* icon = _taiji_icon.get()) icon->set_visible(visible);
-}
-
-void Npc::set_mana_shield_icon_visible(bool visible) {
-    if (eng::Sprite3D* icon = _mana_shield_icon.get()) icon->set_visible(visible);
-}
-
 // ---- the player, home and companions ------------------------------------------------------
 
 void Npc::set_player(eng::Node* player) { _player = player; }

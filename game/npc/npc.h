@@ -346,7 +346,6 @@ public:
     std::string _current_anim;
     double _capsule_r = CAPSULE_BASE_RADIUS;
     eng::NodeRef<eng::Label3D> _hp_label, _shield_label, _stun_label, _name_label, _bubble_label;
-    eng::NodeRef<eng::Sprite3D> _mana_shield_icon, _taiji_icon;
     eng::NodeRef<eng::Node3D> _attach_right, _attach_left, _attach_head, _attach_torso, _attach_neck;
     eng::NodeRef<eng::MeshInstance3D> _shield_visual;
 
@@ -647,8 +646,6 @@ public:
     std::string body_model_path() const override { return model_path; }
     double body_model_scale() const override { return model_scale; }
     int64_t unit_level() const override { return level; }
-    void set_unload_icon_visible(bool visible) override;
-    void set_mana_shield_icon_visible(bool visible) override;
     void apply_stun(double seconds) override;
     void _die() override;
     void _spawn_burn_text(double amount) override;

@@ -298,8 +298,6 @@ public:
     eng::NodeRef<eng::Label3D> _hp_label;
     eng::NodeRef<eng::Label3D> _shield_label;
     eng::NodeRef<eng::Label3D> _stun_label;
-    eng::NodeRef<eng::Sprite3D> _mana_shield_icon;
-    eng::NodeRef<eng::Sprite3D> _taiji_icon;
     eng::NodeRef<> _sfx_player;
 
     // ---- screens and their open flags (no screen exists until its subsystem builds it) -------------
@@ -920,8 +918,6 @@ public:
     std::string body_model_path() const override { return _model_path; }
     double body_model_scale() const override { return model_scale; }
     int64_t unit_level() const override { return level; }
-    void set_unload_icon_visible(bool visible) override;
-    void set_mana_shield_icon_visible(bool visible) override;
     void apply_stun(double seconds) override;
     void _die() override;
     void _end_stealth_by_hit() override;
