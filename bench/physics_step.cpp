@@ -10,7 +10,7 @@
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/static_body_3d.h"
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "game/npc/monster_flying.h"
 #include "game/npc/steering.h"
 #include "game/npc/training_target.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
@@ -55,6 +55,7 @@
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
 #include "game/world/teleport_manager.h"
+#include "game/world/world_travel.h"
 
 namespace game::game_setup {
 
@@ -265,6 +266,7 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
     if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
     if (!server_api(&tree)) tree.add_shared_node(std::make_unique<ServerAPI>());
+    if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());
 }
 
 void install(eng::SceneTree& tree) {

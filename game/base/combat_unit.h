@@ -206,6 +206,12 @@ public:
     virtual void notify_quest_kill(const std::string& type_id) {}
     /// Turns a fresh character body into a clone of the caster; false when it cannot.
     virtual bool configure_as_clone(eng::Node* caster, double scale, double duration) { return false; }
+    /// The model a clone of the unit is drawn with; "" takes the catalogue's default.
+    virtual std::string body_model_path() const { return {}; }
+    /// The model scale a clone of the unit takes.
+    virtual double body_model_scale() const { return 1.0; }
+    /// The unit's level, which a clone copies; 1 for a unit without levels.
+    virtual int64_t unit_level() const { return 1; }
 
     // ---- damage intake hooks ------------------------------------------------------------
     // The shared intake (damage_intake::take_damage / take_skill_damage) calls these in

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "game/base/unit_table.h"
 #include "game/combat/element_system.h"
+#include "game/combat/lasting_damage.h"
 #include "game/combat/passive_triggers.h"
 #include "game/combat/skill_targeting.h"
 #include "game/combat/skill_visuals.h"
@@ -17,16 +17,12 @@ namespace game::burn {
 
 namespace {
 
-struct BurnRecord {
-    int64_t stacks = 0;
-    double time = 0.0;
+struct BurnRecord : lasting_damage::Stacks {
     double dps = DEFAULT_DPS;
     int64_t max = DEFAULT_MAX_STACKS;
-    eng::NodeRef<> source;
 };
 
-UnitTable<BurnRecord> g_burns;
-UnitTable<status_drain::Number> g_numbers;
+lasting_damage::Table<BurnRecord> g_burns(status_drain::Kind::Burn, BURN_VISUAL_NAME);
 
 constexpr glm::vec4 SPHERE_COLOUR{1.0f, 0.45f, 0.1f, 0.26f};
 constexpr glm::vec3 SPHERE_GLOW{1.0f, 0.35f, 0.05f};
@@ -37,16 +33,11 @@ bool is_fire_skill(std::string_view skill_id) {
     return std::find(elements.begin(), elements.end(), "fire") != elements.end();
 }
 
-void forget(eng::Node* unit) {
-    g_burns.erase(unit->id());
-    g_numbers.erase(unit->id());
-}
-
 }  // namespace
 
 void apply(eng::Node* target, double dps, double duration, int64_t max_stacks, eng::Node* source) {
     if (!target || skill_effects::is_dead(target)) return;
-    BurnRecord& rec = g_burns[target->id()];
+    BurnRecord& rec = g_burns.at(target);
     const int64_t cap = std::max<int64_t>(1, max_stacks);
     rec.stacks = std::min(rec.stacks + 1, cap);
     rec.time = std::isnan(duration) ? MIN_DURATION : std::max(MIN_DURATION, duration);
@@ -66,49 +57,22 @@ void on_fire_damage(eng::Node* attacker, eng::Node* target, std::string_view ski
 }
 
 void tick(eng::Node* unit, double delta) {
-    BurnRecord* rec = unit ? g_burns.find(unit->id()) : nullptr;
-    if (!rec) return;
-    if (rec->stacks <= 0) {
-        forget(unit);
-        return;
-    }
-
-    const double amount = rec->dps * double(rec->stacks) * delta;
-    status_drain::drain(unit, amount, rec->source.get(), delta, status_drain::Kind::Burn, g_numbers[unit->id()]);
-
-    // The drain may have killed the unit, and its death cleared the burn.
-    rec = g_burns.find(unit->id());
-    if (!rec) return;
-    rec->time -= delta;
-    if (rec->time <= 0.0) clear(unit);
+    g_burns.tick(unit, delta, [](const BurnRecord& rec, eng::Node*) { return rec.dps; });
 }
 
-void clear(eng::Node* unit) {
-    if (!unit) return;
-    forget(unit);
-    skill_effects::_free_mark(unit, BURN_VISUAL_NAME);
-}
+void clear(eng::Node* unit) { g_burns.clear(unit); }
 
-void clear_all() {
-    g_burns.clear();
-    g_numbers.clear();
-}
+void clear_all() { g_burns.clear_all(); }
 
-int64_t stacks_of(const eng::Node* unit) {
-    const BurnRecord* rec = unit ? g_burns.find(unit->id()) : nullptr;
-    return rec ? rec->stacks : 0;
-}
+int64_t stacks_of(const eng::Node* unit) { return g_burns.stacks_of(unit); }
 
 bool is_burning(const eng::Node* unit) { return stacks_of(unit) > 0; }
 
 double dps_of(const eng::Node* unit) {
-    const BurnRecord* rec = unit ? g_burns.find(unit->id()) : nullptr;
+    const BurnRecord* rec = g_burns.find(unit);
     return rec ? rec->dps : 0.0;
 }
 
-double time_left(const eng::Node* unit) {
-    const BurnRecord* rec = unit ? g_burns.find(unit->id()) : nullptr;
-    return rec ? rec->time : 0.0;
-}
+double time_left(const eng::Node* unit) { return g_burns.time_left(unit); }
 
 }  // namespace game::burn

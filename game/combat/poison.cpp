@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
-#include "game/base/unit_table.h"
+#include "game/combat/lasting_damage.h"
 #include "game/combat/passive_triggers.h"
 #include "game/combat/skill_targeting.h"
 #include "game/combat/skill_visuals.h"
@@ -13,23 +13,11 @@ namespace game::poison {
 
 namespace {
 
-struct PoisonRecord {
-    int64_t stacks = 0;
-    double time = 0.0;
-    eng::NodeRef<> source;
-};
-
-UnitTable<PoisonRecord> g_poisons;
-UnitTable<status_drain::Number> g_numbers;
+lasting_damage::Table<lasting_damage::Stacks> g_poisons(status_drain::Kind::Poison, POISON_VISUAL_NAME);
 
 constexpr glm::vec4 SPHERE_COLOUR{0.3f, 0.85f, 0.2f, 0.22f};
 constexpr glm::vec3 SPHERE_GLOW{0.2f, 0.7f, 0.15f};
 constexpr float SPHERE_GLOW_ENERGY = 0.8f;
-
-void forget(eng::Node* unit) {
-    g_poisons.erase(unit->id());
-    g_numbers.erase(unit->id());
-}
 
 }  // namespace
 
@@ -43,7 +31,7 @@ void on_physical_damage(eng::Node* attacker, eng::Node* target, double phys) {
 
 void apply(eng::Node* target, eng::Node* source) {
     if (!target || passive_skills::is_poison_immune(target)) return;
-    PoisonRecord& rec = g_poisons[target->id()];
+    lasting_damage::Stacks& rec = g_poisons.at(target);
     rec.stacks = std::min(rec.stacks + 1, MAX_STACKS);
     rec.time = DURATION;
     rec.source = source;
@@ -51,46 +39,22 @@ void apply(eng::Node* target, eng::Node* source) {
 }
 
 void tick(eng::Node* unit, double delta) {
-    PoisonRecord* rec = unit ? g_poisons.find(unit->id()) : nullptr;
-    if (!rec) return;
-    if (rec->stacks <= 0) {
-        forget(unit);
-        return;
-    }
-
     // A share of the hit points of the moment: poison alone never empties them in frame steps.
-    const double amount = skill_effects::_unit_hp(unit) * DRAIN_PCT_PER_STACK * double(rec->stacks) * delta;
-    status_drain::drain(unit, amount, rec->source.get(), delta, status_drain::Kind::Poison, g_numbers[unit->id()]);
-
-    rec = g_poisons.find(unit->id());
-    if (!rec) return;
-    rec->time -= delta;
-    if (rec->time <= 0.0) clear(unit);
+    g_poisons.tick(unit, delta, [](const lasting_damage::Stacks&, eng::Node* u) {
+        return skill_effects::_unit_hp(u) * DRAIN_PCT_PER_STACK;
+    });
 }
 
-void clear(eng::Node* unit) {
-    if (!unit) return;
-    forget(unit);
-    skill_effects::_free_mark(unit, POISON_VISUAL_NAME);
-}
+void clear(eng::Node* unit) { g_poisons.clear(unit); }
 
-int64_t stacks_of(const eng::Node* unit) {
-    const PoisonRecord* rec = unit ? g_poisons.find(unit->id()) : nullptr;
-    return rec ? rec->stacks : 0;
-}
+int64_t stacks_of(const eng::Node* unit) { return g_poisons.stacks_of(unit); }
 
 bool is_poisoned(const eng::Node* unit) { return stacks_of(unit) > 0; }
 
-double time_left(const eng::Node* unit) {
-    const PoisonRecord* rec = unit ? g_poisons.find(unit->id()) : nullptr;
-    return rec ? rec->time : 0.0;
-}
+double time_left(const eng::Node* unit) { return g_poisons.time_left(unit); }
 
 double speed_slow(const eng::Node* unit) { return SPEED_PER_STACK * double(stacks_of(unit)); }
 
-void reset() {
-    g_poisons.clear();
-    g_numbers.clear();
-}
+void reset() { g_poisons.clear_all(); }
 
 }  // namespace game::poison

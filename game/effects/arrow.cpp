@@ -14,7 +14,7 @@
 #include "game/effects/bow_effects.h"
 #include "game/effects/effect_visuals.h"
 #include "game/effects/skill_effect_object.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 
 namespace game {
 

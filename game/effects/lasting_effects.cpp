@@ -7,7 +7,7 @@
 #include "engine/render/material.h"
 #include "game/combat/skill_fx.h"
 #include "game/combat/skill_targeting.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 
 namespace game::lasting_effects {
 

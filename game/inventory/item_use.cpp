@@ -22,10 +22,8 @@
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
 #include "game/quests/quest_system.h"
-#include "game/world/portal_registry.h"
-#include "game/world/scene_portal.h"
-#include "game/world/teleport_manager.h"
-#include "game/world/unique_revival.h"
+#include "game/base/scene_travel.h"
+#include "game/base/unique_revival.h"
 
 namespace game {
 
@@ -201,39 +199,42 @@ Outcome npc_revival(Use& u) {
     return eng::format("使用 %s，复活了 %d 个唯一NPC", u.name, revived);
 }
 
+/// The scene travel of the player's tree; null while the player stands in none.
+SceneTravel* travel_of(const Player& p) { return p.is_inside_tree() ? scene_travel_of(p.tree()) : nullptr; }
+
 /// The shared tail of the two teleport scrolls: the arrival waits for the next scene, and
 /// the change comes at the end of the frame, after the scroll is taken and the game saved.
-void teleport_by_scroll(Player& p, const std::string& type, const std::string& scene, const glm::vec3& arrival,
-                        const char* label) {
-    scene_portal::set_pending_arrival(arrival);
-    scene_portal::set_has_pending_arrival(true);
-    scene_portal::suppress_arrival(TELEPORT_ARRIVAL_SUPPRESS_MS);
+void teleport_by_scroll(Player& p, SceneTravel& travel, const std::string& type, const std::string& scene,
+                        const glm::vec3& arrival, const char* label) {
+    travel.arrive_at(arrival, TELEPORT_ARRIVAL_SUPPRESS_MS);
     report_use(p, type);
-    if (p.is_inside_tree()) teleport_manager::teleport_deferred(*p.tree(), scene, label);
+    travel.teleport_deferred(*p.tree(), scene, label);
 }
 
 Outcome return_scroll(Use& u) {
     // A path read from a save opens nothing unless a scene stands behind it.
-    if (u.p.bound_return_scene.empty() || !teleport_manager::is_scene_target(u.p.bound_return_scene)) {
+    SceneTravel* travel = travel_of(u.p);
+    if (u.p.bound_return_scene.empty() || !travel || !travel->is_scene_target(u.p.bound_return_scene)) {
         u.p._show_toast("尚未登记回城点，先找绿缘城主登记");
         return std::nullopt;
     }
-    teleport_by_scroll(u.p, u.type, u.p.bound_return_scene, u.p.bound_return_pos, "使用回城卷轴");
+    teleport_by_scroll(u.p, *travel, u.type, u.p.bound_return_scene, u.p.bound_return_pos, "使用回城卷轴");
     u.p._show_toast("使用回城卷轴，传送回登记的回城点");
     return eng::format("使用 %s，传送回登记的回城点", u.name);
 }
 
 Outcome random_teleport_scroll(Use& u) {
-    const std::string here = u.p.is_inside_tree() ? u.p.tree()->current_scene_path() : std::string();
-    const eng::Dict dest = portal_registry::random_portal(here);
+    SceneTravel* travel = travel_of(u.p);
+    const std::string here = travel ? u.p.tree()->current_scene_path() : std::string();
+    const eng::Dict dest = travel ? travel->random_portal(here) : eng::Dict();
     const std::string scene = eng::text(dest, "scene");
     const eng::Array pos = eng::array_of(dest, "pos");
-    if (scene.empty() || pos.size() < 3 || !teleport_manager::is_scene_target(scene)) {
+    if (scene.empty() || pos.size() < 3 || !travel->is_scene_target(scene)) {
         u.p._show_toast("附近没有可传送的传送门");
         return std::nullopt;
     }
     const glm::vec3 arrival(float(pos[0].as_real()), float(pos[1].as_real()), float(pos[2].as_real()));
-    teleport_by_scroll(u.p, u.type, scene, arrival, "使用随机传送卷轴");
+    teleport_by_scroll(u.p, *travel, u.type, scene, arrival, "使用随机传送卷轴");
     u.p._show_toast("使用随机传送卷轴，随机传送到了新的场景");
     return eng::format("使用 %s，随机传送到了新的场景", u.name);
 }

@@ -19,7 +19,7 @@
 #include "game/player/player_hud.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 
 namespace game {
 

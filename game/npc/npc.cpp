@@ -40,6 +40,7 @@ double export_number(const eng::Dict& exports, const char* key, double fallback)
 
 Npc::Npc(const eng::Dict& exports)
     : eng::CharacterBody3D("NPC"),
+      IntakeUnit(80.0, 2.0),
       model_path(eng::text(exports, "model_path", DEFAULT_MODEL_PATH)),
       scale_multiplier(export_number(exports, "scale_multiplier", 1.0)),
       model_scale(export_number(exports, "model_scale", 2.0)) {
@@ -175,14 +176,6 @@ void Npc::_build_icons() {
     };
     _mana_shield_icon = icon("ManaShieldIcon", MANA_SHIELD_ICON_Y, skill_effects::mana_shield_icon_texture());
     _taiji_icon = icon("TaijiIcon", TAIJI_ICON_Y, skill_effects::taiji_icon_texture());
-}
-
-void Npc::set_unload_icon_visible(bool visible) {
-    if (eng::Sprite3D* icon = _taiji_icon.get()) icon->set_visible(visible);
-}
-
-void Npc::set_mana_shield_icon_visible(bool visible) {
-    if (eng::Sprite3D* icon = _mana_shield_icon.get()) icon->set_visible(visible);
 }
 
 // ---- the player, home and companions ------------------------------------------------------

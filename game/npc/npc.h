@@ -34,7 +34,7 @@
 #include "engine/core/var.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/scene/state_digest.h"
-#include "game/base/combat_unit.h"
+#include "game/combat/intake_unit.h"
 #include "game/base/unique_unit.h"
 
 namespace eng {
@@ -47,7 +47,7 @@ class Sprite3D;
 
 namespace game {
 
-class Npc : public eng::CharacterBody3D, public CombatUnit, public UniqueUnit, public eng::DigestSource {
+class Npc : public eng::CharacterBody3D, public IntakeUnit, public UniqueUnit, public eng::DigestSource {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/npc";
     static constexpr const char* SCENE_PATH = "scenes/NPC";
@@ -286,12 +286,8 @@ public:
 
     // ==== condition =========================================================================
     int _state = S::IDLE;
-    double _hp = 80.0;
-    double _mana = 2.0;
     double _shield = 0.0;
     double _shield_max = 0.0;
-    double _shield_timer = 0.0;
-    double _stun_timer = 0.0;
     double _stealth_timer = 0.0;
     double _flank_timer = 0.0;
     double _cooldown = 0.0;
@@ -350,7 +346,6 @@ public:
     std::string _current_anim;
     double _capsule_r = CAPSULE_BASE_RADIUS;
     eng::NodeRef<eng::Label3D> _hp_label, _shield_label, _stun_label, _name_label, _bubble_label;
-    eng::NodeRef<eng::Sprite3D> _mana_shield_icon, _taiji_icon;
     eng::NodeRef<eng::Node3D> _attach_right, _attach_left, _attach_head, _attach_torso, _attach_neck;
     eng::NodeRef<eng::MeshInstance3D> _shield_visual;
 
@@ -638,13 +633,6 @@ public:
 
     // ==== the combat-unit role ===========================================================================================
     bool is_dead() const override { return _state == S::DEAD; }
-    double hp() const override { return _hp; }
-    void set_hp(double value) override { _hp = value; }
-    double mana() const override { return _mana; }
-    void set_mana(double value) override { _mana = value; }
-    double stun_timer() const override { return _stun_timer; }
-    void set_stun_timer(double seconds) override { _stun_timer = seconds; }
-    void set_shield_timer(double seconds) override { _shield_timer = seconds; }
     eng::Array skill_repo() const override { return _skill_repo; }
     eng::Node3D* facing_model() const override { return _model.get(); }
     double model_y_offset() const override { return _model_y_offset; }
@@ -656,15 +644,10 @@ public:
     bool is_guard() const override { return _is_guard; }
     eng::Node* owner_unit() const override { return _owner.get(); }
     std::string faction_group() const override { return _faction_group; }
-    void set_unload_icon_visible(bool visible) override;
-    void set_mana_shield_icon_visible(bool visible) override;
-    double take_damage(double amount, eng::Node* attacker = nullptr, bool is_crit = false,
-                       std::string_view skill_id = {}) override;
-    double take_skill_damage(double phys, double magic, eng::Node* attacker = nullptr, bool is_crit = false,
-                             std::string_view skill_id = {}) override;
+    std::string body_model_path() const override { return model_path; }
+    double body_model_scale() const override { return model_scale; }
+    int64_t unit_level() const override { return level; }
     void apply_stun(double seconds) override;
-    void _poison_drain(double amount) override;
-    void _burn_drain(double amount) override;
     void _die() override;
     void _spawn_burn_text(double amount) override;
     void _spawn_poison_text(double amount) override;

@@ -11,7 +11,6 @@
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_fx.h"
 #include "game/npc/npc.h"
-#include "game/player/player.h"
 
 namespace game {
 
@@ -19,23 +18,21 @@ namespace {
 
 constexpr const char* CLONE_NAME = "分身";
 
-/// The caster's model path: its own model path field, else its exported one, else the catalogue's default.
+/// The caster's model path: its own, else the catalogue's default.
 std::string clone_model_path(const eng::Node* caster) {
-    if (const auto* p = dynamic_cast<const Player*>(caster); p && !p->_model_path.empty()) return p->_model_path;
-    if (const auto* n = dynamic_cast<const Npc*>(caster); n && !n->model_path.empty()) return n->model_path;
+    const CombatUnit* unit = combat_unit_of(caster);
+    if (std::string path = unit ? unit->body_model_path() : std::string(); !path.empty()) return path;
     return character_catalog::default_model_path();
 }
 
 double clone_model_scale(const eng::Node* caster) {
-    if (const auto* p = dynamic_cast<const Player*>(caster)) return p->model_scale;
-    if (const auto* n = dynamic_cast<const Npc*>(caster)) return n->model_scale;
-    return 1.0;
+    const CombatUnit* unit = combat_unit_of(caster);
+    return unit ? unit->body_model_scale() : 1.0;
 }
 
 int64_t clone_level(const eng::Node* caster) {
-    if (const auto* p = dynamic_cast<const Player*>(caster)) return p->level;
-    if (const auto* n = dynamic_cast<const Npc*>(caster)) return n->level;
-    return 1;
+    const CombatUnit* unit = combat_unit_of(caster);
+    return unit ? unit->unit_level() : 1;
 }
 
 /// The caster's skills in order, without unknown and passive skills and without repeats.

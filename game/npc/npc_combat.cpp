@@ -11,7 +11,6 @@
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
 #include "game/combat/combat_rules.h"
-#include "game/combat/damage_intake.h"
 #include "game/combat/healing.h"
 #include "game/combat/passive_triggers.h"
 #include "game/combat/poison.h"
@@ -37,14 +36,6 @@ glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
 // ---- damage entries ------------------------------------------------------------------------
 
-double Npc::take_damage(double amount, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
-    return damage_intake::take_damage(*this, amount, attacker, is_crit, skill_id);
-}
-
-double Npc::take_skill_damage(double phys, double magic, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
-    return damage_intake::take_skill_damage(*this, phys, magic, attacker, is_crit, skill_id);
-}
-
 void Npc::_on_hit_counted(eng::Node* attacker, double amount) {
     _register_hit_by(attacker, amount);
     if (attacker && attacker == _player.get()) _enter_reaction(attacker);
@@ -64,10 +55,6 @@ void Npc::_on_hit_survived(eng::Node* attacker) {
         _bubble_hit_cd = BUBBLE_HIT_CD;
     }
 }
-
-void Npc::_poison_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Poison); }
-
-void Npc::_burn_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Burn); }
 
 void Npc::apply_stun(double seconds) {
     if (is_dead()) return;

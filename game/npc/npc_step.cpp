@@ -18,7 +18,7 @@
 #include "game/npc/npc.h"
 #include "game/npc/steering.h"
 #include "game/npc/unit_push.h"
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "game/combat/skill_fx.h"
 #include "game/npc/npc.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 
 namespace game {
 

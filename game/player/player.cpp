@@ -206,12 +206,4 @@ CombatUnit::PetSlots Player::active_pets() const {
 
 eng::Node3D* Player::facing_model() const { return _model.get(); }
 
-void Player::set_unload_icon_visible(bool visible) {
-    if (eng::Sprite3D* icon = _taiji_icon.get()) icon->set_visible(visible);
-}
-
-void Player::set_mana_shield_icon_visible(bool visible) {
-    if (eng::Sprite3D* icon = _mana_shield_icon.get()) icon->set_visible(visible);
-}
-
 }  // namespace game

@@ -30,7 +30,7 @@
 #include "engine/core/var.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/ui/types.h"
-#include "game/base/combat_unit.h"
+#include "game/combat/intake_unit.h"
 #include "game/base/notice_target.h"
 #include "game/base/player_record_source.h"
 #include "game/items/item_collector.h"
@@ -59,7 +59,7 @@ class StorePlugin;
 class TapTapSDK;
 
 class Player : public eng::CharacterBody3D,
-               public CombatUnit,
+               public IntakeUnit,
                public PlayerRecordSource,
                public ItemCollector,
                public NoticeTarget,
@@ -202,18 +202,14 @@ public:
     bool _initial_items_granted = false;
 
     // ---- vital values, combat timers and skills ------------------------------------------------
-    double _hp = 0.0;
-    double _mana = 0.0;
     bool _dead = false;
     bool _attacking = false;
     double _cooldown = 0.0;
     double _hit_timer = 0.0;
     glm::vec3 _knockback_vel{0.0f};
-    double _stun_timer = 0.0;
     double _stealth_timer = 0.0;
     double _shield = 0.0;
     double _shield_max = 0.0;
-    double _shield_timer = 0.0;
     eng::NodeRef<eng::MeshInstance3D> _shield_visual;
     double _mana_regen_acc = 0.0;
     eng::Dict _set_counts;
@@ -306,8 +302,6 @@ public:
     eng::NodeRef<eng::Label3D> _hp_label;
     eng::NodeRef<eng::Label3D> _shield_label;
     eng::NodeRef<eng::Label3D> _stun_label;
-    eng::NodeRef<eng::Sprite3D> _mana_shield_icon;
-    eng::NodeRef<eng::Sprite3D> _taiji_icon;
     eng::NodeRef<> _sfx_player;
 
     // ---- screens and their open flags (no screen exists until its subsystem builds it) -------------
@@ -1060,13 +1054,6 @@ public:
     // ==== the combat unit role ===========================================================================
     std::string character_id() const override { return character_id_; }
     bool is_dead() const override { return _dead; }
-    double hp() const override { return _hp; }
-    void set_hp(double value) override { _hp = value; }
-    double mana() const override { return _mana; }
-    void set_mana(double value) override { _mana = value; }
-    double stun_timer() const override { return _stun_timer; }
-    void set_stun_timer(double seconds) override { _stun_timer = seconds; }
-    void set_shield_timer(double seconds) override { _shield_timer = seconds; }
     eng::Array skill_repo() const override { return skill_repo_; }
     eng::Var passive_equipped() const override { return passive_equipped_; }
     eng::Node3D* facing_model() const override;
@@ -1074,15 +1061,10 @@ public:
     double move_speed() const override { return move_speed_; }
     double reach_radius() const override { return _capsule_r; }
     PetSlots active_pets() const override;
-    void set_unload_icon_visible(bool visible) override;
-    void set_mana_shield_icon_visible(bool visible) override;
-    double take_damage(double amount, eng::Node* attacker = nullptr, bool is_crit = false,
-                       std::string_view skill_id = {}) override;
-    double take_skill_damage(double phys, double magic, eng::Node* attacker = nullptr, bool is_crit = false,
-                             std::string_view skill_id = {}) override;
+    std::string body_model_path() const override { return _model_path; }
+    double body_model_scale() const override { return model_scale; }
+    int64_t unit_level() const override { return level; }
     void apply_stun(double seconds) override;
-    void _poison_drain(double amount) override;
-    void _burn_drain(double amount) override;
     void _die() override;
     void _end_stealth_by_hit() override;
     void _on_hit_counted(eng::Node* attacker, double amount) override;

@@ -14,7 +14,7 @@
 #include "game/combat/slows.h"
 #include "game/effects/arrow.h"
 #include "game/items/item_db.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "game/player/player.h"
 #include "game/town/build_state.h"
 

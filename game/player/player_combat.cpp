@@ -9,7 +9,6 @@
 #include "game/base/floating_text.h"
 #include "game/combat/burn.h"
 #include "game/combat/control_effects.h"
-#include "game/combat/damage_intake.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_visuals.h"
 #include "game/player/player.h"
@@ -51,24 +50,11 @@ glm::vec3 Player::_hit_react_dir(eng::Node* attacker) const {
 
 // ---- damage, stun and drains --------------------------------------------------------------------
 
-double Player::take_damage(double amount, eng::Node* attacker, bool is_crit, std::string_view skill_id) {
-    return damage_intake::take_damage(*this, amount, attacker, is_crit, skill_id);
-}
-
-double Player::take_skill_damage(double phys, double magic, eng::Node* attacker, bool is_crit,
-                                 std::string_view skill_id) {
-    return damage_intake::take_skill_damage(*this, phys, magic, attacker, is_crit, skill_id);
-}
-
 void Player::apply_stun(double seconds) {
     if (_dead) return;
     _stun_timer = std::max(_stun_timer, seconds);
     _update_stun_label();
 }
-
-void Player::_poison_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Poison); }
-
-void Player::_burn_drain(double amount) { damage_intake::drain(*this, amount, damage_intake::Drain::Burn); }
 
 // ---- death --------------------------------------------------------------------------------------
 

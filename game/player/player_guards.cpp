@@ -21,7 +21,7 @@
 #include "game/store_platform/taptap_sdk.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
-#include "game/world/teleport_manager.h"
+#include "game/base/scene_travel.h"
 
 namespace game {
 
@@ -94,7 +94,8 @@ void Player::_sfx_play_skill(std::string_view skill_id) {
 
 void Player::enter_daily_dungeon() {
     // A second press while the change is under way would spend another entry for nothing.
-    if (teleport_manager::is_busy()) return;
+    SceneTravel* travel = is_inside_tree() ? scene_travel_of(tree()) : nullptr;
+    if (travel && travel->is_busy()) return;
     if (level < DAILY_REQUIRED_LEVEL) {
         _show_toast(eng::format("需要达到 %d 级才能进入", DAILY_REQUIRED_LEVEL));
         return;
@@ -106,7 +107,7 @@ void Player::enter_daily_dungeon() {
     // Spent from here on, whatever happens inside; the save is taken where the player stands.
     daily_system::on_dungeon_entered();
     save_now();
-    if (is_inside_tree()) teleport_manager::teleport_deferred(*tree(), DAILY_DUNGEON_SCENE, "进入每日副本");
+    if (travel) travel->teleport_deferred(*tree(), DAILY_DUNGEON_SCENE, "进入每日副本");
 }
 
 // ---- the aim lock -------------------------------------------------------------------------------

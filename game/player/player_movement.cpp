@@ -20,7 +20,7 @@
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
 #include "game/settings/settings.h"
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/render/mesh_instance.h"
 #include "game/base/mesh_pool.h"
 #include "game/combat/combat_rules.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "game/player/player.h"
 
 namespace game {

@@ -87,11 +87,7 @@ bool DungeonFloor::_in_well(const glm::vec3& p) {
 DungeonFloor::DungeonFloor(const eng::Dict& exports) : ForestCamp(exports) {
     set_name("DungeonFloor");
     unknown_type_warning = "生成地牢怪物失败：未知类型 ";
-    // The camera's offset, follow rate and pitch limits are fixed here; only the dead zones stay exported.
-    camera_offset = {0.0f, 7.0f, 8.0f};
-    camera_lerp = 5.0;
-    camera_pitch_min = -0.6;
-    camera_pitch_max = 0.6;
+    fix_room_camera();
 }
 
 void DungeonFloor::_ready() {
@@ -123,10 +119,7 @@ void DungeonFloor::_ready() {
             },
             this);
     }
-    _build_camera();
-    _build_music();
-    scene_title = eng::format("无限地牢第%d层", floor_n);
-    build_scene_label(scene_title, LABEL_COLOR);
+    open_room(eng::format("无限地牢第%d层", floor_n), LABEL_COLOR);
     // 5.
     _spawn_monsters();
     // 6.
@@ -196,10 +189,7 @@ void DungeonFloor::_build_counter() {
 }
 
 void DungeonFloor::_refresh_counter() {
-    eng::ui::Label* label = _counter.get();
-    if (!label) return;
-    const int alive = _alive_count();
-    label->set_text(alive > 0 ? eng::format("剩余怪物 %d", alive) : std::string("本层已清空"));
+    room_counter::show(_counter.get(), _alive_count(), "剩余怪物 %d", "本层已清空");
 }
 
 void DungeonFloor::_check_victory() {

@@ -23,7 +23,7 @@
 #include "game/town/build_state.h"
 #include "game/world/scene_bodies.h"
 #include "game/world/scene_portal.h"
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 #include "game/world/static_batch.h"
 
 namespace game {
@@ -246,6 +246,20 @@ void ForestCamp::build_scene_label(const std::string& text, const eng::ui::Color
     label->set_font_color(color);
     label->set_shadow(eng::ui::Color(0.0f, 0.0f, 0.0f, 1.0f), {1.0f, 1.0f});
     label->mouse_filter = eng::ui::MouseFilter::Ignore;
+}
+
+void ForestCamp::fix_room_camera() {
+    camera_offset = {0.0f, 7.0f, 8.0f};
+    camera_lerp = 5.0;
+    camera_pitch_min = -0.6;
+    camera_pitch_max = 0.6;
+}
+
+void ForestCamp::open_room(std::string title, const eng::ui::Color& label_color) {
+    _build_camera();
+    _build_music();
+    scene_title = std::move(title);
+    build_scene_label(scene_title, label_color);
 }
 
 std::string_view ForestCamp::body_scene_for(const eng::Dict& entry) {

@@ -31,7 +31,7 @@
 #include "game/town/build_placer.h"
 #include "game/world/camera_occluder.h"
 #include "game/world/spawn_tables.h"
-#include "game/world/unique_revival.h"
+#include "game/base/unique_revival.h"
 
 namespace eng {
 class Camera3D;
@@ -364,6 +364,13 @@ protected:
                                  std::string_view unknown_warning, bool variants);
     /// The label over the compass, with its text and colour.
     void build_scene_label(const std::string& text, const eng::ui::Color& color);
+    /// The rooms built on the camp (the dungeon floor, the practice ground): the camera's
+    /// offset, follow rate and pitch limits fixed at the camp's own; only the dead zones
+    /// stay exported.
+    void fix_room_camera();
+    /// A room's start after its player is placed: the camera, the music, then the title and
+    /// its label over the compass.
+    void open_room(std::string title, const eng::ui::Color& label_color);
     /// The apprentice knight and the citizen, each only when it is in the player's team.
     void _bring_companions();
     /// The announcement and the welcome, at the end of the start frame.

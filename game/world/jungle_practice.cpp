@@ -21,7 +21,7 @@
 #include "game/settings/settings_audio.h"
 #include "game/world/room_counter.h"
 #include "game/world/scene_portal.h"
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 #include "game/world/static_batch.h"
 
 namespace game {
@@ -53,10 +53,7 @@ eng::StaticBody3D* add_box(eng::Node* parent, const std::string& name, const glm
 JunglePractice::JunglePractice(const eng::Dict& exports) : ForestCamp(exports) {
     set_name("JunglePractice");
     unknown_type_warning = "生成副本怪物失败：未知类型 ";
-    camera_offset = {0.0f, 7.0f, 8.0f};
-    camera_lerp = 5.0;
-    camera_pitch_min = -0.6;
-    camera_pitch_max = 0.6;
+    fix_room_camera();
 }
 
 void JunglePractice::_ready() {
@@ -71,10 +68,7 @@ void JunglePractice::_ready() {
     _spawn_player();
     // Saves made here name the camp, so no save brings a place of its own to this scene.
     if (eng::Node3D* player = _player.get()) player->set_global_position(arrival ? arrive_at : ENTRY_POS);
-    _build_camera();
-    _build_music();
-    scene_title = "丛林练习（每日副本）";
-    build_scene_label(scene_title, LABEL_COLOR);
+    open_room("丛林练习（每日副本）", LABEL_COLOR);
     _spawn_chicks();
     _bring_companions();
     _monster_hud = room_counter::build(this);
@@ -206,10 +200,7 @@ std::string_view JunglePractice::_body_scene_for(const eng::Dict& entry) const {
 int JunglePractice::_alive_count() const { return room_counter::alive(_monsters); }
 
 void JunglePractice::_refresh_counter() {
-    eng::ui::Label* label = _monster_hud.get();
-    if (!label) return;
-    const int alive = _alive_count();
-    label->set_text(alive > 0 ? eng::format("剩余经验小鸡 %d", alive) : std::string("副本已清空"));
+    room_counter::show(_monster_hud.get(), _alive_count(), "剩余经验小鸡 %d", "副本已清空");
 }
 
 void JunglePractice::_check_victory() {

@@ -1,5 +1,6 @@
 #include "game/world/room_counter.h"
 
+#include "engine/core/format.h"
 #include "engine/core/timer.h"
 #include "engine/ui/label.h"
 #include "game/world/forest_camp.h"
@@ -37,6 +38,11 @@ int alive(const std::vector<eng::NodeRef<eng::Node3D>>& monsters) {
     int n = 0;
     for (const auto& m : monsters) n += !scene_bodies::is_gone(m.get());
     return n;
+}
+
+void show(eng::ui::Label* counter, int living, const char* counting, const char* cleared) {
+    if (!counter) return;
+    counter->set_text(living > 0 ? eng::format(counting, living) : std::string(cleared));
 }
 
 }  // namespace game::room_counter

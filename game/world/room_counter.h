@@ -21,6 +21,9 @@ constexpr double VICTORY_CHECK_PERIOD = 0.5;
 eng::ui::Label* build(eng::Node* root);
 /// A repeating timer under the root that runs `check` every half second from now.
 void start_victory_timer(eng::Node* root, std::function<void()> check);
+/// Writes the count of the living into the counter (`counting`, a format taking the count),
+/// or `cleared` once none is left; nothing without a counter.
+void show(eng::ui::Label* counter, int living, const char* counting, const char* cleared);
 /// Members that still exist and are not dead.
 int alive(const std::vector<eng::NodeRef<eng::Node3D>>& monsters);
 

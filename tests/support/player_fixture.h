@@ -29,6 +29,7 @@
 #include "game/items/mesh_normals.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
+#include "game/world/world_travel.h"
 #include "support/game_data_fixture.h"
 #include "support/reset_run.h"
 #include "support/test_unit.h"
@@ -68,6 +69,7 @@ protected:
         GameDataTest::SetUp();
         eng::InputMap::instance().reset();
         game::game_setup::install_scene_files(tree);
+        tree.add_shared_node(std::make_unique<game::WorldTravel>());
         reset_run(&tree);
         eng::clock::set_fake_unix_time(1'700'000'000.0);
         eng::clock::set_fake_ticks_msec(100000);

@@ -10,7 +10,7 @@
 #include "game/base/save_system.h"
 #include "game/game_setup.h"
 #include "game/netcode/announcement.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "game/store_platform/anti_addiction.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/time_capsule.h"

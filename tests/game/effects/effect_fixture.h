@@ -17,7 +17,7 @@
 #include "game/effects/effect_registry.h"
 #include "game/effects/skill_effect_object.h"
 #include "game/game_setup.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "game/npc/training_target.h"
 #include "support/unit_fixture.h"
 

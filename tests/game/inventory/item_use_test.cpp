@@ -15,7 +15,7 @@
 #include "game/world/portal_registry.h"
 #include "game/world/scene_portal.h"
 #include "game/world/teleport_manager.h"
-#include "game/world/unique_revival.h"
+#include "game/base/unique_revival.h"
 #include "support/inventory_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/render/label3d.h"
 #include "engine/render/mesh_instance.h"
 #include "game/combat/skill_effects.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "npc_fixture.h"
 
 namespace {

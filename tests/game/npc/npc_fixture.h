@@ -19,7 +19,7 @@
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
 #include "game/npc/steering.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "support/unit_fixture.h"
 
 namespace testing_support {

@@ -6,7 +6,7 @@
 
 #include "engine/render/label3d.h"
 #include "game/npc/monster_flying.h"
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 #include "npc_fixture.h"
 
 namespace {

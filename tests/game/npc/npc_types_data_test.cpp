@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/json.h"
+#include "game/world/dungeon_floor.h"
 
 namespace {
 
@@ -76,35 +77,7 @@ const std::vector<Placement>& placements() {
 }
 
 // The endless dungeon's floors, floor 1 first: every family in all four ranks.
-const Ids FLOOR_ORDER = {
-    "pigeon", "birb", "green_blob", "chicken", "pink_blob", "chicken_elite",
-    "green_blob_big", "cat", "chicken_boss", "mushnub", "mushnub_big", "green_blob_elite",
-    "mushnub_elite", "pink_blob_elite", "bunny", "frog", "ghost", "orc",
-    "pigeon_big", "mushnub_boss", "birb_big", "ghost_skull", "chicken_big", "goleling_elite",
-    "bunny_big", "pink_blob_big", "demon", "fish", "armabee", "glub",
-    "green_spiky_blob", "mushroom_king_elite", "mushnub_evolved", "mushroom_king", "frog_big", "mushnub_evolved_boss",
-    "mushroom_king_boss", "orc_elite", "fish_big", "green_spiky_blob_elite", "cat_big", "glub_big",
-    "demon_elite", "pigeon_elite", "armabee_big", "green_spiky_blob_boss", "birb_elite", "wizard",
-    "hywirl", "bunny_elite", "orc_raider", "frog_elite", "goleling", "ninja",
-    "ghost_skull_elite", "mushnub_evolved_big", "wizard_big", "squidle", "hywirl_big", "orc_raider_big",
-    "fish_elite", "green_blob_boss", "mushnub_evolved_elite", "glub_elite", "cactoro", "cat_elite",
-    "pigeon_boss", "goleling_big", "dragon", "ninja_big", "armabee_elite", "birb_boss",
-    "yeti", "pink_blob_boss", "bunny_boss", "frog_boss", "tribal", "alien",
-    "monkroose", "squidle_big", "ghost_big", "orc_big", "armabee_evolved", "cactoro_big",
-    "wizard_elite", "orc_raider_elite", "hywirl_elite", "alpaking", "fish_boss", "dino",
-    "glub_boss", "mushroom_king_big", "yeti_big", "glub_evolved", "armabee_boss", "cat_boss",
-    "ninja_elite", "alien_big", "tribal_big", "monkroose_big", "ghost_skull_big", "demon_big",
-    "armabee_evolved_big", "squidle_elite", "goleling_evolved", "ghost_elite", "orc_raider_boss", "cactoro_elite",
-    "blue_demon", "alpaking_big", "green_spiky_blob_big", "dino_big", "wizard_boss", "glub_evolved_big",
-    "hywirl_boss", "yeti_elite", "goleling_boss", "alpaking_evolved", "tribal_elite", "alien_elite",
-    "monkroose_elite", "ninja_boss", "armabee_evolved_elite", "goleling_evolved_big", "blue_demon_big",
-    "glub_evolved_elite", "squidle_boss", "alpaking_elite", "orc_boss", "dino_elite", "ghost_boss",
-    "alpaking_evolved_big", "dragon_evolved", "dragon_big", "cactoro_boss", "demon_boss", "goleling_evolved_elite",
-    "yeti_boss", "alien_boss", "tribal_boss", "monkroose_boss", "blue_demon_elite", "ghost_skull_boss",
-    "armabee_evolved_boss", "dragon_evolved_big", "alpaking_evolved_elite", "glub_evolved_boss", "alpaking_boss",
-    "dino_boss", "dragon_elite", "dragon_evolved_elite", "goleling_evolved_boss", "blue_demon_boss",
-    "alpaking_evolved_boss", "dragon_boss", "dragon_evolved_boss",
-};
+const auto& FLOOR_ORDER = game::DungeonFloor::FLOOR_ORDER;
 
 const std::set<std::string_view> UNIQUE_RESIDENTS = {
     "hunter", "training_mentor", "apprentice_knight", "pet_keeper", "auctioneer", "blacksmith", "green_city_lord",

@@ -6,7 +6,7 @@
 
 #include "game/npc/steering.h"
 #include "game/npc/unit_push.h"
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 #include "npc_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
 #include "game/combat/element_system.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "support/player_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // A walking body that runs the game's per-step order: wanted move, snap, slide, step-up.
 
 #include "engine/physics/character_body_3d.h"
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 
 namespace game::testing {
 

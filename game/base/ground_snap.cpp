@@ -1,4 +1,4 @@
-#include "game/world/ground_snap.h"
+#include "game/base/ground_snap.h"
 
 #include <algorithm>
 #include <cmath>

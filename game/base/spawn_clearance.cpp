@@ -1,4 +1,4 @@
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics_fixture.h"
-#include "game/world/spawn_clearance.h"
+#include "game/base/spawn_clearance.h"
 
 namespace game::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
-#include "game/npc/stealth_util.h"
+#include "game/combat/stealth_util.h"
 #include "support/test_unit.h"
 
 namespace {

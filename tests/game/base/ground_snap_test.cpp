@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "engine/physics/physics_fixture.h"
-#include "game/world/ground_snap.h"
-#include "walker.h"
+#include "game/base/ground_snap.h"
+#include "game/world/walker.h"
 
 namespace game::testing {
 namespace {
