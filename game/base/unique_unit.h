@@ -3,7 +3,6 @@
 // a kind: a unique character keeps its state across scenes and dies for good.
 // Bodies of the `npc` group implement it; callers reach it by dynamic_cast.
 
-#include <cstdint>
 #include <string>
 
 #include "engine/core/var.h"
@@ -18,8 +17,6 @@ public:
     virtual bool is_unique() const = 0;
     /// The body's character type id; citizens' ids begin with "citizen_".
     virtual std::string self_type_id() const = 0;
-    /// The body's level now (0 for a body that has none).
-    virtual int64_t unit_level() const { return 0; }
     /// The unit state: name, teamed, level, exp, hp, mana, shield, shield_max,
     /// shield_timer, attack_speed, stat_variance, growth_variance, equip, equip_count,
     /// inventory (a deep copy) and skills.

@@ -9,10 +9,9 @@
 
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/scene_travel.h"
 #include "game/inventory/transfer_steps.h"
 #include "game/player/player.h"
-#include "game/world/scene_portal.h"
-#include "game/world/teleport_manager.h"
 
 namespace game {
 
@@ -47,12 +46,13 @@ bool Player::teleport_to_city(const std::string& target_scene, const std::string
         return false;
     }
     // Only a scene the game knows opens: the town row's target comes from the saved city list.
-    if (target_scene.empty() || !teleport_manager::is_scene_target(target_scene) || !is_inside_tree()) {
+    SceneTravel* travel = is_inside_tree() ? scene_travel_of(tree()) : nullptr;
+    if (target_scene.empty() || !travel || !travel->is_scene_target(target_scene)) {
         _show_toast("传送目标不可用");
         return false;
     }
     // A departure already under way would drop this one after it was paid for.
-    if (teleport_manager::is_busy()) return false;
+    if (travel->is_busy()) return false;
     cost = std::max<int64_t>(0, cost);
     if (gold < cost) {
         _show_toast(eng::format("金币不足（需要 %d）", cost));
@@ -62,12 +62,10 @@ bool Player::teleport_to_city(const std::string& target_scene, const std::string
     gold -= cost;
     _update_gold_label();
 
-    scene_portal::set_pending_arrival(city_teleport_arrival(target_scene));
-    scene_portal::set_has_pending_arrival(true);
-    scene_portal::suppress_arrival(2000);
+    travel->arrive_at(city_teleport_arrival(target_scene), 2000);
 
     const std::string name = label.empty() ? std::string(base_name(target_scene)) : label;
-    teleport_manager::teleport_deferred(*tree(), target_scene, "前往" + name);
+    travel->teleport_deferred(*tree(), target_scene, "前往" + name);
 
     _show_toast(eng::format("缴纳 %d 金币，传送前往%s", cost, name));
     _log_message("level", eng::format("城市传送：缴纳 %d 金币前往%s", cost, name));

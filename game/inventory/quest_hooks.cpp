@@ -12,6 +12,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/control.h"
+#include "game/base/combat_unit.h"
 #include "game/base/game_state.h"
 #include "game/base/unique_unit.h"
 #include "game/citizens/refugee_system.h"
@@ -332,8 +333,9 @@ void Player::_catch_up_level_quests() {
 int64_t Player::_apprentice_knight_level() const {
     if (is_inside_tree())
         for (eng::Node* node : tree()->get_nodes_in_group("npc")) {
-            const auto* unit = dynamic_cast<const UniqueUnit*>(node);
-            if (unit && !node->is_queued_for_deletion() && unit->self_type_id() == "apprentice_knight")
+            const auto* unique = dynamic_cast<const UniqueUnit*>(node);
+            const CombatUnit* unit = combat_unit_of(node);
+            if (unique && unit && !node->is_queued_for_deletion() && unique->self_type_id() == "apprentice_knight")
                 return std::max<int64_t>(0, unit->unit_level());
         }
     const int64_t saved = eng::whole(game_state::get_unique_state("apprentice_knight"), "level", 0);

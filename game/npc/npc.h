@@ -370,7 +370,6 @@ public:
     void _refresh_growth();
     bool is_unique() const override { return _is_unique; }
     std::string self_type_id() const override { return _self_type_id; }
-    int64_t unit_level() const override { return level; }
 
     // ==== body and labels (npc.cpp, npc_labels.cpp) ===================================================
     void set_player(eng::Node* player);
