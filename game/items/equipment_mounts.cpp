@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/model_instance.h"
 #include "game/items/item_db.h"
+#include "game/items/mesh_normals.h"
 
 namespace game::kenney_characters_mount {
 
@@ -150,6 +154,36 @@ Mount get_accessory_mount(const std::string& type) {
         {family("mage_necklace_", COLORS), {0, 0, 0.07f}, {30, 0, 0}, glm::vec3(0.03f), true},
     };
     return from_row(type, find_row(rows, type), fallback);
+}
+
+eng::Node3D* hang_model(eng::Node3D* point, const std::string& path, std::string_view load_error) {
+    if (!point) return nullptr;
+    for (eng::Node* child : point->children()) child->queue_free();
+    if (path.empty()) return nullptr;
+    // A model file is read directly; a scene path needs the tree's scene loader.
+    std::unique_ptr<eng::Node> loaded;
+    if (path.ends_with(".glb") || path.ends_with(".gltf"))
+        loaded = eng::instantiate_model_file(path);
+    else if (point->is_inside_tree())
+        loaded = point->tree()->load_scene(path);
+    auto* model = dynamic_cast<eng::Node3D*>(loaded.get());
+    if (!model) {
+        eng::log::error(std::string(load_error) + path);
+        return nullptr;
+    }
+    loaded.release();
+    return point->add_child(std::unique_ptr<eng::Node3D>(model));
+}
+
+eng::Node3D* hang_mount(eng::Node3D* point, const Mount& record, std::string_view load_error) {
+    eng::Node3D* item = hang_model(point, record.path, load_error);
+    if (!item) return nullptr;
+    item->set_position(record.offset);
+    item->set_rotation_degrees(record.rot_deg);
+    // A vector scale, such as a mirrored left-hand item, is used as it stands.
+    item->set_scale(record.scale_is_vector ? record.scale : glm::vec3(record.scale.x));
+    mesh_normals::fix(item, record.path, item_db::get_material(record.equip_type));
+    return item;
 }
 
 }  // namespace game::kenney_characters_mount

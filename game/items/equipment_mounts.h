@@ -6,8 +6,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <glm/vec3.hpp>
+
+namespace eng {
+class Node3D;
+}
 
 namespace game::kenney_characters_mount {
 
@@ -26,6 +31,14 @@ Mount get_weapon_mount(const std::string& type, const std::string& hand);
 Mount get_hat_mount(const std::string& type = "hat");
 Mount get_armor_mount(const std::string& type = "armor_golden");
 Mount get_accessory_mount(const std::string& type = "necklace");
+
+/// Frees what hangs on `point` and hangs the model file (or scene) at `path` there, as it
+/// loads; null without a point or a path, and null with `load_error` followed by the path
+/// logged when it does not load. The caller places the model.
+eng::Node3D* hang_model(eng::Node3D* point, const std::string& path, std::string_view load_error);
+/// `hang_model` of the record's path, placed at the record's offset, turn and scale, its
+/// normals repaired with the material settings of the record's item type.
+eng::Node3D* hang_mount(eng::Node3D* point, const Mount& record, std::string_view load_error);
 
 /// Where mount records get model paths from instead of the item catalogue's `get_equip_model`
 /// (tests); null goes back to the catalogue.

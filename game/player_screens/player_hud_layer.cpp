@@ -17,6 +17,7 @@
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
 #include "game/hud/world_map_ui.h"
+#include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
 
 namespace game::player_screens {
@@ -111,6 +112,7 @@ void build_hud(Player& player) {
     player._msg_log = log;
 
     // The screens join here, each hidden with its player set, as their subsystems arrive.
+    player._inv_ui = root->add_child(with_player<InventoryUI>(player));
     player._settings_ui = root->add_child(with_player<SettingsUI>(player));
     auto auto_ui = with_player<AutoCombatUI>(player);
     auto_ui->hide();

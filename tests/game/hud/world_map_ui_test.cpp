@@ -16,6 +16,7 @@
 #include "engine/ui/test_driver.h"
 #include "game/base/data_loader.h"
 #include "game/hud/world_map_ui.h"
+#include "game/item_screens/modal_dialog.h"
 #include "game/world/forest_camp.h"
 #include "game/hud/hud_compass.h"
 #include "hud_fixture.h"
@@ -523,9 +524,16 @@ TEST_F(WorldMapOnTheHud, KeyMAndTheCompassOpenAndCloseItAboveTheOtherScreens) {
     ASSERT_TRUE(map());
     EXPECT_FALSE(map()->is_visible()) << "built hidden";
     EXPECT_GT(map()->get_index(), side()->get_index()) << "moved above the side buttons";
-    // Only the action panel, which the stacking rule keeps on top and usable, lies above it.
-    for (int i = map()->get_index() + 1; i < hud_root()->child_count(); ++i)
-        EXPECT_EQ(hud_root()->children()[size_t(i)], actions()) << i;
+    // Only the action panel, which the stacking rule keeps on top and usable, lies above it,
+    // and the inventory's dialogs, hidden, which close whenever another screen opens.
+    for (int i = map()->get_index() + 1; i < hud_root()->child_count(); ++i) {
+        eng::Node* above = hud_root()->children()[size_t(i)];
+        if (auto* dialog = dynamic_cast<game::ModalDialog*>(above)) {
+            EXPECT_FALSE(dialog->is_visible()) << i;
+            continue;
+        }
+        EXPECT_EQ(above, actions()) << i;
+    }
 
     press_m();
     EXPECT_TRUE(p->_world_map_open);
