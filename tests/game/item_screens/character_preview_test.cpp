@@ -9,6 +9,7 @@
 #include "game/base/character_catalog.h"
 #include "game/item_screens/character_preview.h"
 #include "game/item_screens/inventory_fixture.h"
+#include "game/items/equipment_mounts.h"
 #include "game/items/forge_system.h"
 
 using game::CharacterPreview;
@@ -94,6 +95,17 @@ TEST_F(Preview, AModelThatDoesNotLoadIsLoggedAndShowsNothing) {
     EXPECT_EQ(preview()->model(), nullptr);
     hold("right", "sword", stats_of("sword", 1));
     EXPECT_EQ(preview()->attachment("right"), nullptr) << "no skeleton, no gear";
+}
+
+TEST_F(Preview, AnItemModelThatDoesNotLoadIsLoggedAndItsPlaceStaysEmpty) {
+    open();
+    game::kenney_characters_mount::set_model_lookup([](const std::string&) { return std::string("scenes/NoSuchSword"); });
+    eng::log::Capture log;
+    hold("right", "sword", stats_of("sword", 1));
+    game::kenney_characters_mount::set_model_lookup(nullptr);
+    EXPECT_TRUE(log.contains("角色预览：无法加载模型: scenes/NoSuchSword"));
+    EXPECT_EQ(hung("right"), 0);
+    EXPECT_NE(preview()->model(), nullptr) << "the hero stays";
 }
 
 }  // namespace

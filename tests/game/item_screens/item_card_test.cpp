@@ -134,10 +134,23 @@ TEST_F(ItemCard, ASetPieceCountsOnlyWornPiecesAndMarksEveryReachedTier) {
 TEST_F(ItemCard, ALongDescriptionWrapsInsideTheCardWhichScrolls) {
     open();
     put(0, "skill_book_meteor", eng::Dict{{"skill_id", "meteor"}});
-    const glm::vec2 before = inv()->info_scroll()->get_combined_minimum_size();
+    auto* card = dynamic_cast<eng::ui::Control*>(inv()->find_child("InfoCard", true));
+    ASSERT_NE(card, nullptr);
+    put(1, "sword", stats_of("sword", 1));
+    ui->click(bag(1));
+    ui->step();
+    const glm::vec2 short_card = card->get_combined_minimum_size();
     ui->click(bag(0));
     ui->step();
-    EXPECT_EQ(inv()->info_scroll()->get_combined_minimum_size(), before) << "the card does not grow";
+    EXPECT_EQ(card->get_combined_minimum_size(), short_card) << "the card grows neither way";
+    EXPECT_LE(short_card.x, 100.0f);
+    EXPECT_LE(short_card.y, 240.0f);
+    // What does not fit scrolls; the action row stays inside the screen's frame.
+    const eng::ui::Rect2 row = inv()->main_button()->get_global_rect();
+    EXPECT_LE(row.position.y + row.size.y, 720.0f - game::InventoryUI::FRAME_MARGIN);
+    auto* texts = dynamic_cast<eng::ui::Control*>(inv()->find_child("InfoTexts", true));
+    EXPECT_EQ(inv()->info_scroll()->get_v_scroll_max() > 0.0f,
+              texts->get_combined_minimum_size().y > inv()->info_scroll()->get_size().y);
     EXPECT_LE(inv()->info_type()->get_combined_minimum_size().x, 64.0f);
     EXPECT_EQ(inv()->info_type()->get_text().find("类型: 消耗品    " + game::item_db::get_equip_desc("skill_book_meteor")), 0u);
 }
