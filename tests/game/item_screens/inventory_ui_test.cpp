@@ -27,6 +27,8 @@ TEST_F(InventoryScreen, IsBuiltHiddenOnTheHudAfterTheMessageLogAndOpensWithItsGo
     p->gold = 5;
     p->_on_inventory_changed();
     EXPECT_EQ(inv()->gold_label()->get_text(), "金币 321") << "a full refresh leaves the gold line alone";
+    p->_refresh_panels();
+    EXPECT_EQ(inv()->gold_label()->get_text(), "金币 5") << "the player's refresh of its open screens writes it";
     ASSERT_TRUE(ui->click("×"));
     EXPECT_FALSE(inv()->is_visible());
 }
