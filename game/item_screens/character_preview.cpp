@@ -35,13 +35,6 @@ constexpr float LIGHT_ENERGY = 0.9f;
 constexpr glm::vec3 CAMERA_POS{0.0f, 1.0f, 3.4f};
 constexpr glm::vec3 CAMERA_LOOK{0.0f, 0.8f, 0.0f};
 
-std::unique_ptr<eng::Node> load_model(const eng::Node& anchor, const std::string& path) {
-    if (path.empty()) return nullptr;
-    if (path.ends_with(".glb") || path.ends_with(".gltf")) return eng::instantiate_model_file(path);
-    if (!anchor.is_inside_tree()) return nullptr;
-    return anchor.tree()->load_scene(path);
-}
-
 }  // namespace
 
 CharacterPreview::CharacterPreview() : eng::ui::SubViewportContainer("CharacterPreview") {
@@ -104,7 +97,7 @@ void CharacterPreview::build_model() {
 
     const Player* p = player_ref.get();
     model_path_ = p && !p->_model_path.empty() ? p->_model_path : character_catalog::default_model_path();
-    std::unique_ptr<eng::Node> loaded = load_model(*this, model_path_);
+    std::unique_ptr<eng::Node> loaded = kenney_characters_mount::load_model(*this, model_path_);
     auto* model = dynamic_cast<eng::Node3D*>(loaded.get());
     eng::Node3D* rig = rig_.get();
     if (!model || !rig) {

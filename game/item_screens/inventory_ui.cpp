@@ -545,24 +545,17 @@ void InventoryUI::_update_drag_highlight() {
     if (!dragging && !_drag_active) return;
     const bool was = _drag_active;
     _drag_active = dragging;
-    if (!is_visible_in_tree()) {
-        if (was)
-            for (SlotControl* cell : [&] {
-                     std::vector<SlotControl*> all;
-                     for (std::string_view hand : EQUIP_HANDS) all.push_back(equip_slot(hand));
-                     for (const auto& ref : _inv_slots) all.push_back(ref.get());
-                     return all;
-                 }())
-                if (cell) cell->set_drop_target(false);
-        return;
-    }
-    const eng::Var data = dragging ? gui->drag_data() : eng::Var();
-    const bool is_dict = data.is_dict();
-    const bool from_bag = is_dict && eng::text(data.as_dict(), "source_kind") == "inventory";
+    // Hidden, the screen only takes the lights off a drag that was going on.
+    const bool shown = is_visible_in_tree();
+    if (!shown && !was) return;
+    const eng::Var data = dragging && shown ? gui->drag_data() : eng::Var();
+    const bool lit = data.is_dict();
+    const bool from_bag = lit && eng::text(data.as_dict(), "source_kind") == "inventory";
     for (std::string_view hand : EQUIP_HANDS)
-        if (SlotControl* cell = equip_slot(hand)) cell->set_drop_target(dragging && is_dict && cell->accepts(data));
+        if (SlotControl* cell = equip_slot(hand)) cell->set_drop_target(lit && cell->accepts(data));
+    // Moves inside the backpack are taken but not lit.
     for (const auto& ref : _inv_slots)
-        if (SlotControl* cell = ref.get()) cell->set_drop_target(dragging && is_dict && !from_bag && cell->accepts(data));
+        if (SlotControl* cell = ref.get()) cell->set_drop_target(lit && !from_bag && cell->accepts(data));
 }
 
 // ---- the actions ---------------------------------------------------------------------------------

@@ -156,16 +156,18 @@ Mount get_accessory_mount(const std::string& type) {
     return from_row(type, find_row(rows, type), fallback);
 }
 
+std::unique_ptr<eng::Node> load_model(const eng::Node& anchor, const std::string& path) {
+    if (path.empty()) return nullptr;
+    if (path.ends_with(".glb") || path.ends_with(".gltf")) return eng::instantiate_model_file(path);
+    if (!anchor.is_inside_tree()) return nullptr;
+    return anchor.tree()->load_scene(path);
+}
+
 eng::Node3D* hang_model(eng::Node3D* point, const std::string& path, std::string_view load_error) {
     if (!point) return nullptr;
     for (eng::Node* child : point->children()) child->queue_free();
     if (path.empty()) return nullptr;
-    // A model file is read directly; a scene path needs the tree's scene loader.
-    std::unique_ptr<eng::Node> loaded;
-    if (path.ends_with(".glb") || path.ends_with(".gltf"))
-        loaded = eng::instantiate_model_file(path);
-    else if (point->is_inside_tree())
-        loaded = point->tree()->load_scene(path);
+    std::unique_ptr<eng::Node> loaded = load_model(*point, path);
     auto* model = dynamic_cast<eng::Node3D*>(loaded.get());
     if (!model) {
         eng::log::error(std::string(load_error) + path);

@@ -20,14 +20,6 @@ namespace game {
 
 namespace {
 
-/// A model file becomes a node tree; a scene path goes through the tree's scene loader.
-std::unique_ptr<eng::Node> load_as_scene(const eng::Node& anchor, const std::string& path) {
-    if (path.empty()) return nullptr;
-    if (path.ends_with(".glb") || path.ends_with(".gltf")) return eng::instantiate_model_file(path);
-    if (!anchor.is_inside_tree()) return nullptr;
-    return anchor.tree()->load_scene(path);
-}
-
 void free_children(eng::Node* point) {
     if (!point) return;
     for (eng::Node* child : point->children()) child->queue_free();
@@ -66,7 +58,7 @@ constexpr std::array<SlotMount, 3> SLOTS = {{
 
 void Player::_build_model() {
     const std::string path = _model_path.empty() ? character_catalog::default_model_path() : _model_path;
-    std::unique_ptr<eng::Node> loaded = load_as_scene(*this, path);
+    std::unique_ptr<eng::Node> loaded = kenney_characters_mount::load_model(*this, path);
     auto* as_3d = dynamic_cast<eng::Node3D*>(loaded.get());
     if (!as_3d) {
         eng::log::error("无法加载角色模型: " + path);
