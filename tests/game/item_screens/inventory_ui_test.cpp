@@ -269,6 +269,19 @@ TEST_F(InventoryScreen, UnequippingIntoAFullBackpackKeepsTheItemAndSaysNothing) 
     EXPECT_EQ(p->equip_right, Player::W::SWORD) << "nor by a drag";
 }
 
+TEST_F(InventoryScreen, TheMainButtonOnAnItemNoHandHoldsChangesNothingAndSaysNothing) {
+    open();
+    put(0, "no_such_thing", eng::Dict{{"attack", 3.0}});
+    ASSERT_TRUE(ui->click(bag(0)));
+    EXPECT_EQ(main_text(), "装备");
+    const eng::Var before = p->inventory.duplicate(true);
+    ui->click(inv()->main_button());
+    EXPECT_EQ(eng::Var(p->inventory), before);
+    EXPECT_EQ(p->equip_right, Player::W::NONE);
+    EXPECT_EQ(p->equip_left, Player::W::NONE);
+    EXPECT_EQ(toast(), "");
+}
+
 TEST_F(InventoryScreen, DroppingALockedItemUnlocksItAndClearsTheSelection) {
     open();
     put(0, "sword", stats_of("sword", 1), 1, true);
