@@ -161,13 +161,21 @@ void InventoryUI::build() {
 void InventoryUI::build_left_panel(HBoxContainer& body) {
     PanelContainer* panel = section(body, "CharacterPanel");
     panel->set_custom_minimum_size({LEFT_PANEL_MIN_W, 0});
-    VBoxContainer* box = column(*panel, "CharacterColumn", 6);
+    // A hero with many element values gets a long element line: the panel then scrolls
+    // rather than running out of the frame.
+    auto* scroll = panel->make_child<ScrollContainer>("CharacterScroll");
+    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
+    scroll->vertical_scroll_mode = ScrollMode::Auto;
+    scroll->mouse_filter = MouseFilter::Pass;
+    VBoxContainer* box = column(*scroll, "CharacterColumn", 2);
+    box->set_h_size_flags(SIZE_EXPAND_FILL);
+    box->set_v_size_flags(SIZE_EXPAND_FILL);
     heading(*box, "CharacterHeading", "角色信息");
 
     HBoxContainer* preview_row = row(*box, "PreviewRow", 8);
     preview_row->set_v_size_flags(SIZE_EXPAND_FILL);
     const auto place_column = [&](const char* name, const Place (&places)[3]) {
-        VBoxContainer* col = column(*preview_row, name, 4);
+        VBoxContainer* col = column(*preview_row, name, 2);
         for (const Place& place : places) {
             Label* caption = ui_widgets::add_label(*col, std::string("Caption_") + place.hand, place.caption,
                                                    CAPTION_FONT, CAPTION);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/containers.h"
+#include "game/combat/element_system.h"
 #include "game/item_screens/character_stats.h"
 #include "game/item_screens/compare_rules.h"
 #include "game/item_screens/item_card.h"
@@ -262,6 +263,22 @@ TEST_F(StatsPanel, AShieldRaisesTheDefenseByExactlyWhatItsCardShowsOverManyRolls
         const int64_t shown = std::stoll(t.stats.substr(at + std::string("防御 +").size()));
         EXPECT_EQ(defense() - bare, shown) << "roll " << roll;
     }
+}
+
+TEST_F(StatsPanel, EveryElementValueAtOnceStaysInsideTheFrame) {
+    for (std::string_view key : game::element_system::ELEM_STAT_KEYS) p->_base_stats.set(key, 0.123);
+    p->_on_inventory_changed();
+    open();
+    ui->step(2);
+    auto* panel = dynamic_cast<eng::ui::Control*>(inv()->find_child("CharacterPanel", true));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(panel->get_global_rect().end().y, 720.0f - game::InventoryUI::FRAME_MARGIN);
+    auto* scroll = dynamic_cast<eng::ui::ScrollContainer*>(inv()->find_child("CharacterScroll", true));
+    ASSERT_NE(scroll, nullptr);
+    scroll->set_v_scroll(scroll->get_v_scroll_max());
+    ui->step();
+    EXPECT_LE(inv()->element_label()->get_global_rect().end().y, scroll->get_global_rect().end().y + 1.0f)
+        << "scrolled down, the whole element line shows";
 }
 
 TEST_F(StatsPanel, ElementValuesAreListedElementByElementInTheirColours) {
