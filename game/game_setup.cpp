@@ -18,6 +18,7 @@
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
 #include "game/effects/effect_registry.h"
+#include "game/item_screens/item_screens_demo.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -137,6 +138,10 @@ void register_scene_types() {
     eng::scripts::register_class<PlayerDemo>(PlayerDemo::SCRIPT_PATH, {{"character_id", T::Text},
                                                                        {"right", T::Text},
                                                                        {"hat", T::Text}});
+    eng::scripts::register_class<ItemScreensDemo>(ItemScreensDemo::SCRIPT_PATH, {{"character_id", T::Text},
+                                                                                 {"right", T::Text},
+                                                                                 {"hat", T::Text},
+                                                                                 {"screen", T::Text}});
     // The character bodies' tuning, the same for every kind (the chick also names its attack).
     const eng::scripts::Exports npc_exports = {{"model_path", T::Text}, {"scale_multiplier", T::Number}, {"model_scale", T::Number}};
     eng::scripts::Exports monster_exports = npc_exports;

@@ -26,14 +26,14 @@ SubViewport* SubViewportContainer::viewport() const { return find_child_of<SubVi
 
 glm::vec2 SubViewportContainer::_get_minimum_size() const {
     SubViewport* v = viewport();
-    return v && !stretch ? glm::vec2(v->size) : glm::vec2(0);
+    return v && !stretch && !scale_view ? glm::vec2(v->size) : glm::vec2(0);
 }
 
 void SubViewportContainer::sync() {
     SubViewport* v = viewport();
     if (!v) return;
     v->visible = is_inside_tree() && is_visible_in_tree();
-    if (stretch) {
+    if (stretch && !scale_view) {
         glm::ivec2 s(std::max(1, int(std::round(get_size().x))), std::max(1, int(std::round(get_size().y))));
         if (s != v->size) v->size = s;
     }

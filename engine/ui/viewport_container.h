@@ -1,8 +1,9 @@
 #pragma once
 // SubViewportContainer: shows the picture of its SubViewport child (a 3D world
 // of its own, such as a turning character preview) in the UI. The viewport is
-// drawn only while the container is visible, and with `stretch` its size
-// follows the container's.
+// drawn only while the container is visible; with `stretch` its size follows
+// the container's, with `scale_view` it keeps its own size and its picture is
+// scaled to the container.
 
 #include "engine/render/sub_viewport.h"
 #include "engine/ui/containers.h"
@@ -28,6 +29,9 @@ public:
     const char* kind() const override { return "SubViewportContainer"; }
     /// The viewport is resized to the container.
     bool stretch = true;
+    /// The viewport keeps its own size and is drawn at the container's size; the container
+    /// then asks for no minimum of its own (whatever `stretch` says).
+    bool scale_view = false;
     /// The SubViewport child shown (the first one), or null.
     SubViewport* viewport() const;
     glm::vec2 _get_minimum_size() const override;

@@ -15,6 +15,7 @@
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/items/pickup.h"
+#include "game/inventory/transfer_steps.h"
 #include "game/player/player.h"
 #include "game/settings/settings.h"
 
@@ -272,7 +273,9 @@ bool Player::unlock_ad_slot() {
     ++inventory_capacity;
     inventory.resize(inventory_capacity);
     inventory_changed.emit();
+    transfer_steps::reached("unlocked");
     save_now();
+    transfer_steps::reached("saved");
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/pets/pet_db.h"
+#include "game/inventory/transfer_steps.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
 #include "game/quests/quest_system.h"
@@ -364,7 +365,9 @@ bool Player::use_potion(int64_t slot) {
     _log_message("use", *line);
 
     // 10. The two potions reach the file with the next save of any kind.
+    transfer_steps::reached("used");
     if (type != "potion" && type != "potion_blue") save_now();
+    transfer_steps::reached("saved");
     return true;
 }
 

@@ -24,6 +24,14 @@ public:
     virtual void refresh() {}
 };
 
+/// A dialog that, while it is open, covers the whole HUD: the action panel, which otherwise
+/// lies on top of the layer, stays below it.
+class HudOverlay {
+public:
+    virtual ~HudOverlay() = default;
+    virtual bool covers_hud() const = 0;
+};
+
 /// The operation guide overlay: not a screen of the exclusivity rule.
 class OperationGuideView {
 public:

@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/model_instance.h"
 #include "game/items/item_db.h"
+#include "game/items/mesh_normals.h"
 
 namespace game::kenney_characters_mount {
 
@@ -150,6 +154,38 @@ Mount get_accessory_mount(const std::string& type) {
         {family("mage_necklace_", COLORS), {0, 0, 0.07f}, {30, 0, 0}, glm::vec3(0.03f), true},
     };
     return from_row(type, find_row(rows, type), fallback);
+}
+
+std::unique_ptr<eng::Node> load_model(const eng::Node& anchor, const std::string& path) {
+    if (path.empty()) return nullptr;
+    if (path.ends_with(".glb") || path.ends_with(".gltf")) return eng::instantiate_model_file(path);
+    if (!anchor.is_inside_tree()) return nullptr;
+    return anchor.tree()->load_scene(path);
+}
+
+eng::Node3D* hang_model(eng::Node3D* point, const std::string& path, std::string_view load_error) {
+    if (!point) return nullptr;
+    for (eng::Node* child : point->children()) child->queue_free();
+    if (path.empty()) return nullptr;
+    std::unique_ptr<eng::Node> loaded = load_model(*point, path);
+    auto* model = dynamic_cast<eng::Node3D*>(loaded.get());
+    if (!model) {
+        eng::log::error(std::string(load_error) + path);
+        return nullptr;
+    }
+    loaded.release();
+    return point->add_child(std::unique_ptr<eng::Node3D>(model));
+}
+
+eng::Node3D* hang_mount(eng::Node3D* point, const Mount& record, std::string_view load_error) {
+    eng::Node3D* item = hang_model(point, record.path, load_error);
+    if (!item) return nullptr;
+    item->set_position(record.offset);
+    item->set_rotation_degrees(record.rot_deg);
+    // A vector scale, such as a mirrored left-hand item, is used as it stands.
+    item->set_scale(record.scale_is_vector ? record.scale : glm::vec3(record.scale.x));
+    mesh_normals::fix(item, record.path, item_db::get_material(record.equip_type));
+    return item;
 }
 
 }  // namespace game::kenney_characters_mount

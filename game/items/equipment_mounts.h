@@ -5,9 +5,16 @@
 // family; no data file holds them.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <glm/vec3.hpp>
+
+namespace eng {
+class Node;
+class Node3D;
+}
 
 namespace game::kenney_characters_mount {
 
@@ -26,6 +33,18 @@ Mount get_weapon_mount(const std::string& type, const std::string& hand);
 Mount get_hat_mount(const std::string& type = "hat");
 Mount get_armor_mount(const std::string& type = "armor_golden");
 Mount get_accessory_mount(const std::string& type = "necklace");
+
+/// A model file (".glb", ".gltf") read directly, any other path loaded as a scene through the
+/// tree `anchor` stands in; null for an empty path, a path that does not load, or a scene path
+/// while `anchor` is outside a tree.
+std::unique_ptr<eng::Node> load_model(const eng::Node& anchor, const std::string& path);
+/// Frees what hangs on `point` and hangs the model file (or scene) at `path` there, as it
+/// loads; null without a point or a path, and null with `load_error` followed by the path
+/// logged when it does not load. The caller places the model.
+eng::Node3D* hang_model(eng::Node3D* point, const std::string& path, std::string_view load_error);
+/// `hang_model` of the record's path, placed at the record's offset, turn and scale, its
+/// normals repaired with the material settings of the record's item type.
+eng::Node3D* hang_mount(eng::Node3D* point, const Mount& record, std::string_view load_error);
 
 /// Where mount records get model paths from instead of the item catalogue's `get_equip_model`
 /// (tests); null goes back to the catalogue.

@@ -40,13 +40,6 @@ constexpr std::array<Attr, 23> ATTRS = {{
     {"capacity_bonus", "背包容量", Form::Whole},
 }};
 
-/// A fraction as whole percent, cut toward zero. The nudge keeps fractions that doubles
-/// hold a hair below their value (0.29 × 100 is 28.999…) at the percent they are.
-int64_t whole_percent(double value) {
-    const double percent = value * 100.0;
-    return eng::Var(std::trunc(percent + std::copysign(1e-9, percent))).as_int();
-}
-
 std::string attr_text(const Attr& attr, double value) {
     switch (attr.form) {
         case Form::Whole: return eng::format("%s +%.0f", attr.label, value);
@@ -58,6 +51,11 @@ std::string attr_text(const Attr& attr, double value) {
 }
 
 }  // namespace
+
+int64_t whole_percent(double value) {
+    const double percent = value * 100.0;
+    return eng::Var(std::trunc(percent + std::copysign(1e-9, percent))).as_int();
+}
 
 std::string slot_desc(std::string_view slot) {
     for (const SlotName& s : SLOT_NAMES)

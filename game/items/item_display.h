@@ -14,6 +14,10 @@ namespace game::item_display {
 /// The green in which set names and set blocks are shown.
 constexpr std::string_view SET_BONUS_COLOR = "#4ade80";
 
+/// A fraction as a whole percent, cut toward zero: 0.29 gives 29, 0.157 gives 15, -0.29 gives -29.
+/// @note The fraction is nudged by 1e-9 percent away from zero first, because doubles hold
+///       fractions such as 0.29 a hair below their value and a plain cut would show 28.
+int64_t whole_percent(double value);
 /// "主武器", "副武器", "弹药", "消耗品", "脚部", "头部", "身体", "首饰"; "未知" for any other slot.
 std::string slot_desc(std::string_view slot);
 /// "属性: " and the stats in their fixed order and forms, then the element texts;

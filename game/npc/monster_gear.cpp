@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/render/model_instance.h"
 #include "engine/render/skeleton3d.h"
+#include "game/items/equipment_mounts.h"
 #include "game/items/item_db.h"
 #include "game/items/mesh_normals.h"
 #include "game/npc/monster.h"
@@ -157,23 +158,10 @@ Monster::GearMount from_row(std::string_view type, const Row* row, double f, flo
 
 float hand_sign(std::string_view hand) { return hand == "right" ? 1.0f : -1.0f; }
 
-void free_children(eng::Node* point) {
-    if (!point) return;
-    for (eng::Node* child : point->children()) child->queue_free();
-}
-
 /// The gear model at `path` under `point`, in place of what hung there; nothing for no point or no path,
 /// and nothing (its load error said) for a model that does not load.
 eng::Node3D* attach_gear_model(eng::Node3D* point, const std::string& path) {
-    if (!point) return nullptr;
-    free_children(point);
-    if (path.empty()) return nullptr;
-    std::unique_ptr<eng::Node3D> model = eng::instantiate_model_file(path);
-    if (!model) {
-        eng::log::error(std::string(Monster::GEAR_LOAD_ERROR) + path);
-        return nullptr;
-    }
-    return point->add_child(std::move(model));
+    return kenney_characters_mount::hang_model(point, path, Monster::GEAR_LOAD_ERROR);
 }
 
 glm::mat3 rotation_of_degrees(const glm::vec3& deg) {

@@ -33,20 +33,7 @@ std::string type_or(const eng::Dict& stats, const char* fallback) {
 
 // Frees what hangs on the point and hangs the record's model there.
 void mount(eng::Node3D* point, const kenney_characters_mount::Mount& record, const char* load_error) {
-    if (!point) return;
-    free_children(point);
-    if (record.path.empty()) return;
-    std::unique_ptr<eng::Node3D> model = eng::instantiate_model_file(record.path);
-    if (!model) {
-        eng::log::error(std::string(load_error) + record.path);
-        return;
-    }
-    eng::Node3D* item = point->add_child(std::move(model));
-    item->set_position(record.offset);
-    item->set_rotation_degrees(record.rot_deg);
-    // A vector scale, such as the mirrored left glove, is used as it stands.
-    item->set_scale(record.scale_is_vector ? record.scale : glm::vec3(record.scale.x));
-    mesh_normals::fix(item, record.path, item_db::get_material(record.equip_type));
+    kenney_characters_mount::hang_mount(point, record, load_error);
 }
 
 }  // namespace

@@ -719,6 +719,8 @@ public:
     int64_t backpack_total_slots() const;
     /// One ad-locked slot becomes usable; false when none is left or the backpack is at 216.
     bool unlock_ad_slot();
+    /// The front ad-locked slot: at once with VIP, else by a rewarded ad (flow "unlock_slot").
+    void request_unlock_ad_slot();
     /// Growth of the usable backpack by n slots; refused whole past the ceiling of 216.
     bool _grow_backpack(int64_t n);
 

@@ -1,5 +1,5 @@
-// The rewarded-ad flows the body runs itself (the swap top-up "char_swap" and the passive
-// slot "unlock_passive_slot"): one flow at a time, given up after 15 s without a video,
+// The rewarded-ad flows the body runs itself (the swap top-up "char_swap", the passive
+// slot "unlock_passive_slot" and the backpack slot "unlock_slot"): one flow at a time, given up after 15 s without a video,
 // rewarded only for a video watched to the end; and the VIP test that skips the ad.
 
 #include "engine/core/format.h"
@@ -18,6 +18,20 @@ bool Player::is_vip_active() const { return vip || time_capsule::has_svip(); }
 TapTapSDK* Player::_ttsdk() const { return taptap_sdk(is_inside_tree() ? tree() : nullptr); }
 
 StorePlugin* Player::_ttplug() const { return store_plugin(is_inside_tree() ? tree() : nullptr); }
+
+void Player::request_unlock_ad_slot() {
+    if (locked_ad_slot_count() <= 0) {
+        _show_toast("锁定格已全部解锁");
+        return;
+    }
+    if (is_vip_active()) {
+        if (unlock_ad_slot())
+            _show_toast(eng::format("VIP 特权：已直接领取背包格（%d/%d）", ad_slots_unlocked, AD_LOCKED_SLOTS));
+        return;
+    }
+    begin_ad_flow("unlock_slot", AD_UNLOCK_SLOT_SPACE_ID(), AD_UNLOCK_SLOT_REWARD_NAME, AD_UNLOCK_SLOT_REWARD_AMOUNT,
+                  "未成年人暂不开放广告解锁");
+}
 
 bool Player::begin_ad_flow(const std::string& flow, const std::string& space_id, const char* reward_name,
                            const char* reward_amount, const char* minor_refusal) {
@@ -71,6 +85,9 @@ void Player::_on_ad_closed(int code, const std::string&) {
     if (flow == "char_swap") {
         _grant_char_swap_ad();
         _show_toast("已通过广告补充 1 次交换机会");
+    } else if (flow == "unlock_slot") {
+        if (unlock_ad_slot())
+            _show_toast(eng::format("已通过广告解锁背包格（%d/%d）", ad_slots_unlocked, AD_LOCKED_SLOTS));
     } else if (flow == "unlock_passive_slot") {
         if (unlock_passive_ad_slot())
             _show_toast(eng::format("已通过广告解锁被动技能格（%d/%d）", passive_ad_unlocked, PASSIVE_AD_SLOTS));

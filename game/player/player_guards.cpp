@@ -19,6 +19,7 @@
 #include "game/quests/quest_system.h"
 #include "game/settings/settings.h"
 #include "game/store_platform/taptap_sdk.h"
+#include "game/inventory/player_panels.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
 #include "game/base/scene_travel.h"
@@ -177,11 +178,19 @@ void Player::release_lock_target() {
 void Player::_update_ui_stack() {
     auto* panel = dynamic_cast<eng::ui::Control*>(_action_buttons.get());
     if (!_hud_layer || !panel || !panel->parent() || !panel->is_inside_tree()) return;
-    // (1) The action panel lies just below the death dialog, else on top of the HUD.
+    // (1) The action panel lies just below the death dialog, else on top of the HUD; an open
+    // screen dialog that covers the HUD stays above it too.
     eng::Node* holder = panel->parent();
     const int last = holder->child_count() - 1;
     eng::Node* dialog = _death_dialog.get();
-    const int want = dialog && dialog->parent() == holder ? dialog->get_index() - (panel->get_index() < dialog->get_index() ? 1 : 0) : last;
+    if (dialog && dialog->parent() != holder) dialog = nullptr;
+    for (eng::Node* child : holder->children()) {
+        const auto* overlay = dynamic_cast<const HudOverlay*>(child);
+        if (!overlay || !overlay->covers_hud()) continue;
+        if (!dialog || child->get_index() < dialog->get_index()) dialog = child;
+        break;
+    }
+    const int want = dialog ? dialog->get_index() - (panel->get_index() < dialog->get_index() ? 1 : 0) : last;
     if (panel->get_index() != want) holder->move_child(panel, want);
     // (2) The message log follows the pet detail windows.
     if (const bool detail = pet_detail_open(); detail != _pet_detail_state) {

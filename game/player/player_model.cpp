@@ -20,14 +20,6 @@ namespace game {
 
 namespace {
 
-/// A model file becomes a node tree; a scene path goes through the tree's scene loader.
-std::unique_ptr<eng::Node> load_as_scene(const eng::Node& anchor, const std::string& path) {
-    if (path.empty()) return nullptr;
-    if (path.ends_with(".glb") || path.ends_with(".gltf")) return eng::instantiate_model_file(path);
-    if (!anchor.is_inside_tree()) return nullptr;
-    return anchor.tree()->load_scene(path);
-}
-
 void free_children(eng::Node* point) {
     if (!point) return;
     for (eng::Node* child : point->children()) child->queue_free();
@@ -60,19 +52,13 @@ constexpr std::array<SlotMount, 3> SLOTS = {{
     {"necklace", &kenney_characters_mount::get_accessory_mount, "无法挂载首饰：颈部挂点为空", "无法加载首饰模型: "},
 }};
 
-void place(eng::Node3D& node, const kenney_characters_mount::Mount& mount) {
-    node.set_position(mount.offset);
-    node.set_rotation_degrees(mount.rot_deg);
-    node.set_scale(mount.scale_is_vector ? mount.scale : glm::vec3(mount.scale.x));
-}
-
 }  // namespace
 
 // ---- model and collision ------------------------------------------------------------------------
 
 void Player::_build_model() {
     const std::string path = _model_path.empty() ? character_catalog::default_model_path() : _model_path;
-    std::unique_ptr<eng::Node> loaded = load_as_scene(*this, path);
+    std::unique_ptr<eng::Node> loaded = kenney_characters_mount::load_model(*this, path);
     auto* as_3d = dynamic_cast<eng::Node3D*>(loaded.get());
     if (!as_3d) {
         eng::log::error("无法加载角色模型: " + path);
@@ -111,21 +97,9 @@ void Player::_equip_weapon(const std::string& hand, const std::string& model_typ
         eng::log::warning(eng::format("无法挂载武器：手骨挂点为空 (hand=%s)", hand));
         return;
     }
-    free_children(point);
-
     const kenney_characters_mount::Mount mount = kenney_characters_mount::get_weapon_mount(model_type, hand);
-    if (mount.path.empty()) return;
-    std::unique_ptr<eng::Node> loaded = load_as_scene(*this, mount.path);
-    auto* item = dynamic_cast<eng::Node3D*>(loaded.get());
-    if (!item) {
-        eng::log::error("无法加载武器模型: " + mount.path);
-        return;
-    }
-    loaded.release();
-    point->add_child(std::unique_ptr<eng::Node3D>(item));
-    place(*item, mount);
-    mesh_normals::fix(item, mount.path, item_db::get_material(model_type));
-    _apply_weapon_glow(item, model_type, hand);
+    if (eng::Node3D* item = kenney_characters_mount::hang_mount(point, mount, "无法加载武器模型: "))
+        _apply_weapon_glow(item, model_type, hand);
 }
 
 void Player::_unequip_weapon(const std::string& hand) {
@@ -158,19 +132,8 @@ void Player::mount_slot_model(eng::BoneAttachment3D* point, const std::string& t
         eng::log::warning(family.missing_point);
         return;
     }
-    free_children(point);
-    const kenney_characters_mount::Mount mount = family.mount(type.empty() ? std::string(family.default_type) : type);
-    if (mount.path.empty()) return;
-    std::unique_ptr<eng::Node> loaded = load_as_scene(*this, mount.path);
-    auto* item = dynamic_cast<eng::Node3D*>(loaded.get());
-    if (!item) {
-        eng::log::error(family.load_error + mount.path);
-        return;
-    }
-    loaded.release();
-    point->add_child(std::unique_ptr<eng::Node3D>(item));
-    place(*item, mount);
-    mesh_normals::fix(item, mount.path, item_db::get_material(mount.equip_type));
+    kenney_characters_mount::hang_mount(
+        point, family.mount(type.empty() ? std::string(family.default_type) : type), family.load_error);
 }
 
 void Player::_equip_hat_model() { mount_slot_model(_attach_head.get(), eng::text(equip_hat_stats, "type"), HAT); }

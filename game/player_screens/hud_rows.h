@@ -55,10 +55,10 @@ int row_index(std::string_view key);
 void set_row_factory(std::string_view key, RowFactory factory);
 /// The factory of a row, or null.
 const RowFactory* row_factory(std::string_view key);
-/// Registers the factories of the widgets and screens the HUD's own subsystems build
-/// (touch controls, bars, compass, camera slider, performance read-out, message log,
-/// settings, automatic combat, world map, action and side buttons), each only when the
-/// row has no factory yet.
+/// Registers the factories of the widgets and screens built so far (touch controls, bars,
+/// compass, camera slider, performance read-out, message log, inventory, settings,
+/// automatic combat, world map, action and side buttons), each only when the row has no
+/// factory yet.
 void register_landed_rows();
 /// Forgets every registered factory (tests).
 void clear_row_factories();

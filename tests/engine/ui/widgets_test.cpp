@@ -456,6 +456,30 @@ TEST_F(WidgetTest, ViewportContainerDrawsItsViewOnlyWhileVisible) {
     EXPECT_FALSE(vp->visible);
 }
 
+TEST_F(WidgetTest, ViewportContainerCanKeepItsViewSizeAndDrawItScaled) {
+    // Stretched, the view follows the control; unstretched, the view's size is the least the
+    // control takes; scaled, the view keeps its size while the control asks for nothing.
+    struct Case {
+        bool stretch, scale_view;
+        glm::ivec2 view_after;
+        glm::vec2 minimum;
+    };
+    for (const Case& c : {Case{true, false, {300, 200}, {0, 0}}, Case{false, false, {384, 384}, {384, 384}},
+                          Case{true, true, {384, 384}, {0, 0}}, Case{false, true, {384, 384}, {0, 0}}}) {
+        auto* box = add<SubViewportContainer>("Preview");
+        box->stretch = c.stretch;
+        box->scale_view = c.scale_view;
+        auto* vp = box->make_child<SubViewport>("World");
+        vp->size = {384, 384};
+        box->set_size({300, 200});
+        ui.step();
+        EXPECT_EQ(vp->size, c.view_after) << c.stretch << c.scale_view;
+        EXPECT_EQ(box->get_combined_minimum_size(), c.minimum) << c.stretch << c.scale_view;
+        box->queue_free();
+        ui.step();
+    }
+}
+
 TEST_F(WidgetTest, DrawingsRecordAgainWhenTheGlyphAtlasStartsOver) {
     auto* l = add<Label>("L", "夜巡手札");
     DrawList list;

@@ -16,6 +16,7 @@
 #include "engine/ui/test_driver.h"
 #include "game/base/data_loader.h"
 #include "game/hud/world_map_ui.h"
+#include "game/item_screens/modal_dialog.h"
 #include "game/world/forest_camp.h"
 #include "game/hud/hud_compass.h"
 #include "hud_fixture.h"
@@ -523,10 +524,15 @@ TEST_F(WorldMapOnTheHud, KeyMAndTheCompassOpenAndCloseItAboveTheOtherScreens) {
     ASSERT_TRUE(map());
     EXPECT_FALSE(map()->is_visible()) << "built hidden";
     EXPECT_GT(map()->get_index(), side()->get_index()) << "moved above the side buttons";
-    // Only the banner, the action panel (kept usable by the stacking rule) and the death
-    // dialog lie above it.
+    // Only the banner, the action panel (kept usable by the stacking rule), the death
+    // dialog and the inventory's dialogs, hidden, which close whenever another screen
+    // opens, lie above it.
     for (int i = map()->get_index() + 1; i < hud_root()->child_count(); ++i) {
-        const eng::Node* above = hud_root()->children()[size_t(i)];
+        eng::Node* above = hud_root()->children()[size_t(i)];
+        if (auto* dialog = dynamic_cast<game::ModalDialog*>(above)) {
+            EXPECT_FALSE(dialog->is_visible()) << i;
+            continue;
+        }
         EXPECT_TRUE(above == actions() || above == p->_death_dialog.get() || above->name() == "WorldBanner") << i;
     }
 
