@@ -43,6 +43,7 @@ MessageLog::MessageLog() : eng::ui::Control("MessageLog") {
 
     toggle_ = make_child<eng::ui::Button>("Toggle", TOGGLE_EXPAND);
     toggle_->set_font_size(12);
+    toggle_->focus_mode = eng::ui::FocusMode::None;
     toggle_->mouse_default_cursor_shape = eng::ui::CursorShape::PointingHand;
     toggle_->pressed.connect([this] { toggle_expanded(); }, this);
 

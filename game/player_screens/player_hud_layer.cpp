@@ -16,6 +16,7 @@
 #include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
+#include "game/hud/ui_widgets.h"
 #include "game/hud/world_map_ui.h"
 #include "game/player/player.h"
 
@@ -136,6 +137,9 @@ void build_hud(Player& player) {
     player._guide_ui = guide_layer->add_child(std::make_unique<OperationGuide>());
     // A death closes the guide before anything of the death is shown.
     player.died.connect([&player] { player.close_operation_guide(); }, &player);
+
+    // The keyboard walks the hero and fires its keys; a clicked HUD control must not keep it.
+    ui_widgets::drop_keyboard_focus(*root);
 
     bars->refresh();
 }
