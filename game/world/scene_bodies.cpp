@@ -79,9 +79,11 @@ Opened show_screen(eng::Node*, TouchScreen, eng::Node*, const std::string&) { re
 
 bool show_quest_topic(eng::Node*, eng::Node*, const std::string&, const std::string&, const std::string&) { return false; }
 
-bool offers_operation_guide(const eng::Node*) { return false; }
+bool offers_operation_guide(const eng::Node* player) { return dynamic_cast<const Player*>(player) != nullptr; }
 
-void show_operation_guide(eng::Node*) {}
+void show_operation_guide(eng::Node* player) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->show_operation_guide();
+}
 
 // ---- characters ------------------------------------------------------------------------------
 

@@ -138,6 +138,15 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     step(10);
     EXPECT_EQ(game_state::get_character_id(), hero);
 
+    // A new game opens the operation guide over the camp; one tap anywhere puts it away.
+    auto* player = dynamic_cast<Player*>(camp->_player.get());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->operation_guide_open()) << "the guide greets a new game";
+    ui_->touch({640, 360}, true, 0);
+    ui_->touch({640, 360}, false, 0);
+    step(30);
+    EXPECT_FALSE(player->operation_guide_open());
+
     // The camp on a phone: the quality level's render scale, and a finger in the upper-right
     // quarter, clear of the launcher on the right edge, turns the camera (the fixed camera
     // mode is the default).

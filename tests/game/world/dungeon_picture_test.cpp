@@ -69,6 +69,7 @@ TEST_F(DungeonPicture, TheOutskirtsPitSeenFromTheTopOfItsRampIsDarkerThanTheGrou
     ASSERT_TRUE(tree.change_scene_to_file("scenes/GreenOutskirts"));
     step(3);
     ASSERT_TRUE(hero());
+    hero()->close_operation_guide();  // the new game's guide would cover the view
     ASSERT_TRUE(named("DungeonEntryPortal") && named("DungeonStairsRamp"));
     // On the north rim where the ramp starts down; the camera behind looks over the hole.
     const glm::vec3 c = ForestCamp::DUNGEON_STAIRS_POS;
