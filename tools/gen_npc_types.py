@@ -552,15 +552,15 @@ RESIDENTS = {
 # The practice ground's chick: level 1, 300 experience, 10 hit points, attack and
 # defence 1, growth 1 for those three; it never crits and reflects nothing.
 EXP_CHICK = {
-    "name": "经验小鸡", "model": CHICK_MODEL, "level": 1, "race": "monster", "aggressive": True,
-    "monster_class": "chick", "kill_exp": 300, "attack_anim": "eat",
+    "name": "经验小鸡", "model": CHICK_MODEL, "model_scale": 2.0, "level": 1, "race": "monster",
+    "aggressive": True, "monster_class": "chick", "kill_exp": 300, "attack_anim": "eat",
     "base_stats": {"hp": 10, "mana": 1, "attack": 1, "defense": 1, "magic_attack": 1, "magic_resist": 1,
                    "mana_regen": 0.1, "hp_regen": 0.1, "attack_speed": 0.01, "speed": 1.8, "crit_resist": 0.01,
                    "crit_reduce": 0.01, "lifesteal": 0.01},
     "growth": {"hp": 1, "mana": 1, "attack": 1, "defense": 1, "magic_attack": 1, "magic_resist": 1,
                "hp_regen": 0.1},
-    # A plain monster's random-skill bounds; with an empty pool it learns nothing.
-    "birth_skills": [], "random_skill_min": 0, "random_skill_max": 2, "random_skills": [],
+    # No pool, so it learns no random skill.
+    "birth_skills": [], "random_skill_min": 0, "random_skill_max": 0, "random_skills": [],
     "birth_items": [], "random_items": [],
     "bubble_idle": ["叽叽~", "啄啄……"], "bubble_hit": ["叽！"], "bubble_attack": ["叽叽叽！"],
 }

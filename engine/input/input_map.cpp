@@ -223,14 +223,16 @@ bool InputState::just(const State& s, bool press) const {
     return (press ? s.press_frame : s.release_frame) == tree_.process_frames();
 }
 
+// A press counts in the frame after it even when the key is already up again: at a few
+// frames a second a quick tap starts and ends between two frames, and must not be lost.
 bool InputState::is_action_just_pressed(std::string_view action) const {
     auto it = states_.find(std::string(action));
-    return it != states_.end() && it->second.pressed && just(it->second, true);
+    return it != states_.end() && just(it->second, true);
 }
 
 bool InputState::is_action_just_released(std::string_view action) const {
     auto it = states_.find(std::string(action));
-    return it != states_.end() && !it->second.pressed && just(it->second, false);
+    return it != states_.end() && just(it->second, false);
 }
 
 float InputState::get_axis(std::string_view negative, std::string_view positive) const {

@@ -64,6 +64,7 @@ public:
     void feed(const InputEvent& event);
     bool is_action_pressed(std::string_view action) const;
     /// Pressed since the previous frame (in `_process`) or physics step (in `_physics_process`).
+    /// @note a press released again before the frame still counts, once.
     bool is_action_just_pressed(std::string_view action) const;
     bool is_action_just_released(std::string_view action) const;
     /// 1 while pressed, else 0 (keys have no analogue strength).

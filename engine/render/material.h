@@ -46,6 +46,7 @@ public:
     Cull cull_mode = Cull::Back;
     bool no_depth_test = false;
     bool no_depth_write = false;
+    /// Emission lights a shaded surface and feeds the glow; on an unshaded one it only glows.
     bool emission_enabled = false;
     glm::vec3 emission{0.0f};
     float emission_energy = 1.0f;

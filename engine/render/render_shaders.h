@@ -182,8 +182,10 @@ void main() {
             if (ndl > 0.0) specular += u_omni_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * att;
         }
         color = albedo.rgb * diffuse * (1.0 - 0.5 * u_metallic) + specular;
+        // A lit surface gives off its own light; an unshaded one already shows its full colour,
+        // and its emission only glows around it (adding it here would wash it out to white).
+        color += u_emission;
     }
-    color += u_emission;
     vec3 glow = u_emission;
     if (u_additive != 0) glow += color * 0.5;
     o_color = vec4(apply_fog(color), a);

@@ -371,6 +371,10 @@ bool GuiService::bubble(Control* target, InputEvent& event, glm::vec2 canvas_pos
     // Movement arrives in window pixels; a control reads it in its own units, like its positions.
     glm::vec2* rel = relative_of(event);
     glm::vec2 original_rel = rel ? *rel : glm::vec2(0);
+    // A wheel nobody takes goes on up past a stopping control (the list holding a slider still
+    // scrolls), and is spent at the end so it never reaches the world beneath.
+    const bool wheel = event.kind == InputEvent::Kind::MouseWheel;
+    bool stopped = false;
     for (auto& ref : chain) {
         Control* c = ref.get();
         if (!c || !c->is_inside_tree() || !c->is_visible_in_tree()) break;
@@ -383,10 +387,13 @@ bool GuiService::bubble(Control* target, InputEvent& event, glm::vec2 canvas_pos
         set_current_event(nullptr);
         if (event.handled) break;
         if (ref.get() && c->mouse_filter == MouseFilter::Stop) {
+            stopped = true;
+            if (wheel) continue;
             event.handled = true;
             break;
         }
     }
+    if (stopped) event.handled = true;
     if (pos) *pos = original;
     if (rel) *rel = original_rel;
     return event.handled;

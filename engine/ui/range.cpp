@@ -75,7 +75,10 @@ double HSlider::value_at(float x) const {
 
 void HSlider::_gui_input(InputEvent& e) {
     if (!editable) return;
-    if (e.kind == InputEvent::Kind::MouseWheel && scrollable) {
+    if (e.kind == InputEvent::Kind::MouseWheel) {
+        // A wheel turned over a list scrolls the list: a slider passing under the pointer takes
+        // it only once the player has picked that slider.
+        if (!scrollable || !has_focus()) return;
         auto& w = static_cast<MouseWheelEvent&>(e);
         double step = get_step() > 0 ? get_step() : (get_max() - get_min()) / 20.0;
         set_value(get_value() + (w.delta.y > 0 ? step : -step));

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/input/input_map.h"
 #include "engine/ui/canvas_layer.h"
 
 namespace eng::ui {
@@ -98,7 +99,8 @@ bool UiDriver::reaches(Control* c) const {
     return hit && c->mouse_filter == MouseFilter::Ignore && hit->is_ancestor_of(c);
 }
 
-void UiDriver::push(InputEvent& e) { tree_.push_input(e); }
+// Through the input state first, as the window's events go: held keys and presses are seen.
+void UiDriver::push(InputEvent& e) { input::dispatch(tree_, e); }
 
 void UiDriver::mouse_move(glm::vec2 p, int mask) {
     MouseMotionEvent e;

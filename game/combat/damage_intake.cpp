@@ -50,7 +50,11 @@ double finish_hit(CombatUnit& unit, double amount, double phys_part, double magi
     const double phys_share = parts > 0.0 ? remainder * (phys_part / parts) : remainder;
     const double magic_share = remainder - phys_share;
     if (unit.hp() <= 0.0) {
-        if (unit._spared_at_zero_hp()) return loss;
+        // Held back by its twin: it lives at 0 and reflects nothing, but still feels the blow.
+        if (unit._spared_at_zero_hp()) {
+            unit._on_hit_survived(attacker);
+            return loss;
+        }
         if (skill_effects::try_revive(self)) {
             reflect_thorns(unit, attacker, phys_share, magic_share);
             return loss;

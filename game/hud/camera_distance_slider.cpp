@@ -33,6 +33,8 @@ CameraDistanceSlider::CameraDistanceSlider() : eng::ui::Control(NODE_NAME) {
     slider_->set_position({SLIDER_X, 0});
     slider_->set_size({SLIDER_W, HEIGHT});
     slider_->mouse_filter = eng::ui::MouseFilter::Stop;
+    // The arrow keys walk the hero: a dragged slider must not keep them.
+    slider_->focus_mode = eng::ui::FocusMode::None;
 
     value_ = make_child<eng::ui::Label>("Value");
     value_->set_position({VALUE_X, 0});

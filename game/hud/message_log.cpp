@@ -43,6 +43,7 @@ MessageLog::MessageLog() : eng::ui::Control("MessageLog") {
 
     toggle_ = make_child<eng::ui::Button>("Toggle", TOGGLE_EXPAND);
     toggle_->set_font_size(12);
+    toggle_->focus_mode = eng::ui::FocusMode::None;
     toggle_->mouse_default_cursor_shape = eng::ui::CursorShape::PointingHand;
     toggle_->pressed.connect([this] { toggle_expanded(); }, this);
 
@@ -55,7 +56,13 @@ MessageLog::MessageLog() : eng::ui::Control("MessageLog") {
     refresh_rows();
 }
 
-void MessageLog::_ready() { layout(); }
+void MessageLog::_ready() {
+    eng::ui::Control::_ready();
+    // The panel's width follows the screen: a window made narrower or wider lays it out again.
+    if (eng::ui::GuiService* gui = eng::ui::GuiService::of(this))
+        gui->canvas_resized.connect([this](glm::vec2) { layout(); }, this);
+    layout();
+}
 
 eng::ui::Color MessageLog::color_of(std::string_view kind) {
     if (kind == KIND_ITEM) return COLOR_ITEM;
@@ -137,7 +144,7 @@ void MessageLog::layout() {
     background_->set_position({0, 0});
     background_->set_size({width, height});
     title_->set_position({PAD_X, PAD_Y});
-    title_->set_size({width - 2 * PAD_X - TOGGLE_W, HEADER_H});
+    title_->set_size({width - 2 * PAD_X - TOGGLE_W - TITLE_TOGGLE_GAP, HEADER_H});
     toggle_->set_position({width - PAD_X - TOGGLE_W, PAD_Y + (HEADER_H - TOGGLE_H) * 0.5f});
     toggle_->set_size({TOGGLE_W, TOGGLE_H});
     for (int i = 0; i < EXPANDED_ROWS; ++i) {

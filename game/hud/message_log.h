@@ -49,6 +49,8 @@ public:
     static constexpr int COLLAPSED_ROWS = 5;
     static constexpr int EXPANDED_ROWS = 20;
     static constexpr float TOGGLE_W = 56;
+    /// Room between the title and the toggle button.
+    static constexpr float TITLE_TOGGLE_GAP = 6;
     static constexpr float TOGGLE_H = 20;
     static constexpr float COLLAPSED_H = HEADER_H + COLLAPSED_ROWS * ROW_H + 2 * PAD_Y;
     static constexpr float EXPANDED_H = HEADER_H + EXPANDED_ROWS * ROW_H + 2 * PAD_Y;

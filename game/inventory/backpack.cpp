@@ -76,6 +76,24 @@ int64_t Player::_inventory_add(const std::string& type, const eng::Dict& stats, 
     return used;
 }
 
+int64_t Player::_split_single_copies(int64_t slot) {
+    if (slot < 0 || slot >= inventory.size() || !inventory[slot].is_dict()) return 0;
+    eng::Dict record = inventory[slot].as_dict();
+    const std::string type = eng::text(record, "type");
+    // A type this build does not know stays as saved, for a build that knows whether it stacks.
+    if (item_db::get_equip_entry(type).empty() || item_db::is_stackable(type)) return 0;
+    int64_t count = eng::whole(record, "count", 1);
+    for (int64_t i = 0; i < inventory.size() && count > 1; ++i) {
+        if (!inventory[i].is_null() || i >= inventory_capacity) continue;
+        eng::Dict copy = record.duplicate(true);
+        copy.set("count", 1);
+        inventory[i] = copy;
+        --count;
+    }
+    record.set("count", count);
+    return count > 1 ? count - 1 : 0;
+}
+
 // ---- queries --------------------------------------------------------------------------------------
 
 int64_t Player::_find_empty_slot() const {

@@ -142,6 +142,14 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
         _show_toast(limit_text(type));
         return false;
     }
+    // The cell's item comes back one record per copy when its type does not stack: the slot
+    // being emptied takes one, the others need empty slots of their own.
+    const std::string cell_type = eng::text(cell, "type");
+    const int64_t cell_copies = item_db::is_stackable(cell_type) ? 1 : std::max<int64_t>(1, eng::whole(cell, "count", 1));
+    if (cell_copies - 1 > inventory_capacity - _inventory_used_count()) {
+        _show_toast("背包已满，取不出来");
+        return false;
+    }
     // Both items change sides and each side has its own file, so one of them would live only
     // in memory between the two writes. The backpack item waits in the gift pending file
     // meanwhile (a recovery hands it back), then the backpack holding the cell's item is
@@ -152,6 +160,7 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
                                                                           {"stats", eng::dict_of(envelope, "stats")}}});
     transfer_steps::reached("parked");
     inventory[inv_idx] = _capsule_to_inventory_entry(cell);
+    _split_single_copies(inv_idx);
     _on_inventory_changed();
     save_now();
     transfer_steps::reached("saved");

@@ -189,7 +189,8 @@ Outcome npc_revival(Use& u) {
     const bool everywhere = u.type == "npc_revive_all";
     eng::Node* scene = u.p.is_inside_tree() ? u.p.tree()->current_scene() : nullptr;
     int64_t revived = 0;
-    if (auto* driver = dynamic_cast<UniqueReviver*>(scene)) revived = driver->revive_unique_npcs(everywhere);
+    if (auto* driver = dynamic_cast<UniqueReviver*>(scene); driver && driver->offers_unique_revival())
+        revived = driver->revive_unique_npcs(everywhere);
     else if (everywhere) revived = apprentice_knight_spawner::revive_knight_anywhere() ? 1 : 0;
     if (revived <= 0) {
         u.p._show_toast("当前没有需要复活的NPC");

@@ -218,6 +218,9 @@ void Player::restore_backpack(const eng::Dict& p) {
         _sync_lock_to_stats(record);
         inventory[i] = record;
     }
+    // Older saves may hold a single-item type as a stack: one record per copy, as the backpack
+    // keeps them, so wearing, dropping or depositing one never takes the others along.
+    for (int64_t i = 0; i < inventory.size(); ++i) _split_single_copies(i);
 }
 
 eng::Array Player::_restore_quick_bindings(const eng::Array& saved) const {
@@ -397,6 +400,10 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     // 25.
     daily_system::ensure_daily_hunt(level);
     daily_system::ensure_daily_forge(level);
+
+    // A hero saved without hit points had died when the game closed: it comes back dead, so
+    // the death flow (or a revive) takes over, never as a standing body that the next hit kills.
+    if (!(_hp > 0.0) && !_dead) _die();
 }
 
 void Player::ensure_clear_position() { spawn_clearance::ensure_clear_position(this); }

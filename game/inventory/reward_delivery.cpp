@@ -97,6 +97,23 @@ std::optional<eng::Array> read_pending(bool* present) {
     return gifts;
 }
 
+/// Gifts the platform granted while the pending file could not be written: they wait here
+/// and go into the file with its next write.
+eng::Array held_gifts;
+
+bool has_gift(const eng::Array& gifts, const std::string& id) {
+    for (const eng::Var& g : gifts)
+        if (eng::text(g.as_dict(), "id") == id) return true;
+    return false;
+}
+
+/// The gifts with the held ones added (those the file does not list already).
+eng::Array with_held(eng::Array gifts) {
+    for (const eng::Var& g : held_gifts)
+        if (!has_gift(gifts, eng::text(g.as_dict(), "id"))) gifts.push_back(g);
+    return gifts;
+}
+
 /// Writes the gifts (removes the file when there are none); whether that worked.
 bool write_pending(const eng::Array& gifts) {
     const std::string path = eng::paths::resolve(Player::TAPGIFT_PENDING_FILE);
@@ -245,15 +262,22 @@ eng::Dict Player::try_static_redeem(const std::string& input) {
 
 std::string Player::_write_tapgift_pending(const eng::Array& rewards) {
     bool present = false;
-    eng::Array gifts = read_pending(&present).value_or(eng::Array());
+    eng::Array gifts = with_held(read_pending(&present).value_or(eng::Array()));
     const std::string id = new_gift_id();
-    gifts.push_back(eng::Dict{{"id", id}, {"rewards", rewards}});
-    if (!write_pending(gifts)) {
-        eng::log::error("奖励记录写入失败：" + eng::paths::resolve(TAPGIFT_PENDING_FILE));
-        return {};
+    const eng::Dict gift{{"id", id}, {"rewards", rewards}};
+    gifts.push_back(gift);
+    if (write_pending(gifts)) {
+        held_gifts.clear();
+        return id;
     }
+    // A granted gift is never dropped: it waits in memory, and every later write of the
+    // file (another gift, a delivery, a recovery) tries to put it there again.
+    eng::log::error("奖励记录写入失败：" + eng::paths::resolve(TAPGIFT_PENDING_FILE));
+    held_gifts.push_back(gift);
     return id;
 }
+
+void Player::_reset_held_gifts() { held_gifts.clear(); }
 
 void Player::_clear_tapgift_pending() { eng::files::remove(eng::paths::resolve(TAPGIFT_PENDING_FILE)); }
 
@@ -265,17 +289,23 @@ void Player::_record_gift_id(const std::string& id) {
 
 namespace {
 
-/// Takes the gifts of these ids out of the pending file (the others stay).
+/// Takes the gifts of these ids out of the pending file and out of memory (the others stay);
+/// gifts still held in memory are written with the rest.
 void drop_pending(const std::vector<std::string>& ids) {
+    const auto dropped = [&](const eng::Var& g) {
+        return std::find(ids.begin(), ids.end(), eng::text(g.as_dict(), "id")) != ids.end();
+    };
+    eng::Array still_held;
+    for (const eng::Var& g : held_gifts)
+        if (!dropped(g)) still_held.push_back(g);
+    held_gifts = still_held;
     bool present = false;
     const auto gifts = read_pending(&present);
-    if (!gifts || !present) return;
+    if ((!gifts || !present) && held_gifts.empty()) return;
     eng::Array keep;
-    for (const eng::Var& g : *gifts) {
-        const std::string id = eng::text(g.as_dict(), "id");
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) keep.push_back(g);
-    }
-    write_pending(keep);
+    for (const eng::Var& g : gifts.value_or(eng::Array()))
+        if (!dropped(g)) keep.push_back(g);
+    if (write_pending(with_held(keep))) held_gifts.clear();
 }
 
 }  // namespace
@@ -326,15 +356,10 @@ eng::Dict Player::recover_tapgift_pending() {
         return eng::Dict{{"ok", ok}, {"recovered", recovered}, {"msg", msg}};
     };
     bool present = false;
-    const auto gifts = read_pending(&present);
-    if (!gifts) {
-        _clear_tapgift_pending();
-        return answer(true, false, "");
-    }
-    if (gifts->empty()) {
-        if (present) _clear_tapgift_pending();
-        return answer(true, false, "");
-    }
+    const auto file = read_pending(&present);
+    if (!file || (file->empty() && present)) _clear_tapgift_pending();
+    const std::optional<eng::Array> gifts = with_held(file.value_or(eng::Array()));
+    if (gifts->empty()) return answer(true, false, "");
 
     std::vector<std::string> done;  // delivered now or already held by this save
     std::string delivered_msgs, refused_msgs;
@@ -366,7 +391,7 @@ eng::Dict Player::recover_tapgift_pending() {
     bool saved = true;
     if (any_delivered) saved = save_now();
     transfer_steps::reached("saved");
-    if (saved && !done.empty()) drop_pending(done);
+    if (saved && (!done.empty() || !held_gifts.empty())) drop_pending(done);
     transfer_steps::reached("pending_removed");
 
     if (!any_delivered && refused_msgs.empty()) return answer(true, false, "");

@@ -30,20 +30,19 @@ eng::Array lines(std::initializer_list<const char*> texts) {
     return out;
 }
 
-// A finite export, else the fallback: a broken scene file must not blow the body up.
-double export_number(const eng::Dict& exports, const char* key, double fallback) {
-    const double v = eng::num(exports, key, fallback);
-    return std::isfinite(v) && v > 0.0 ? v : fallback;
-}
-
 }  // namespace
+
+// A broken scene file or type entry must not blow the body up, nor shrink it to nothing.
+double Npc::readable_scale(double value, double fallback) {
+    return std::isfinite(value) && value > 0.0 && value <= MAX_SCALE ? value : fallback;
+}
 
 Npc::Npc(const eng::Dict& exports)
     : eng::CharacterBody3D("NPC"),
       IntakeUnit(80.0, 2.0),
       model_path(eng::text(exports, "model_path", DEFAULT_MODEL_PATH)),
-      scale_multiplier(export_number(exports, "scale_multiplier", 1.0)),
-      model_scale(export_number(exports, "model_scale", 2.0)) {
+      scale_multiplier(readable_scale(eng::num(exports, "scale_multiplier", 1.0), 1.0)),
+      model_scale(readable_scale(eng::num(exports, "model_scale", 2.0), 2.0)) {
     bubble_idle = lines({"……", "巡逻中~", "今天天气不错", "再溜达溜达"});
     bubble_hit = lines({"啊！", "疼！", "你敢打我？", "可恶！"});
     bubble_attack = lines({"看招！", "吃我一击！", "受死吧！", "嘿！"});

@@ -171,6 +171,12 @@ public:
     /// A gift replaces a worn item only when the score rises by more than this.
     static constexpr double GIFT_SCORE_EPSILON = 0.0001;
 
+    /// The largest size factor a scene or a type entry may give a body.
+    static constexpr double MAX_SCALE = 100.0;
+    /// A size factor read from a scene or the type table: `fallback` for one that is not
+    /// finite, not above 0 or above MAX_SCALE (a body of no size, or one filling the map).
+    static double readable_scale(double value, double fallback);
+
     /// Exports: `model_scale`, `scale_multiplier`, `model_path` (any may be left out).
     explicit Npc(const eng::Dict& exports = eng::Dict());
     ~Npc() override;

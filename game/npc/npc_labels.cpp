@@ -80,7 +80,8 @@ void Npc::_update_name_text() {
 void Npc::_update_name_color() {
     eng::Label3D* label = _name_label.get();
     if (!label) return;
-    const bool hunting = (_target.get() || _current_build_target()) &&
+    // The last probe's building, not a new probe: colouring a name must not cast rays.
+    const bool hunting = (_target.get() || _build_target.get()) &&
                          (_state == S::CHASE || _state == S::ATTACK || _state == S::KITE);
     label->modulate = is_aggressive || hunting ? NAME_HOSTILE_COLOR : NAME_CALM_COLOR;
 }

@@ -111,12 +111,15 @@ SkillChoice compute_choice(const Npc& npc, bool can_cast) {
         if (!buff || !eng::text(entry, "target_mode").empty())
             out.range = std::max(out.range, Npc::skill_effect_radius(entry));
 
-        const bool satisfied = buff && npc._buff_skill_satisfied(entry);
+        // A heal is no buff but waits like one: with nobody hurt in reach, casting it only
+        // spends mana.
+        const bool heal = eng::num(entry, "heal_percent", 0.0) > 0.0 || eng::num(entry, "heal_max_percent", 0.0) > 0.0;
+        const bool satisfied = (buff || heal) && npc._buff_skill_satisfied(entry);
         if (!satisfied && skill_effects::can_cast_now(&npc, id.text_ref()) &&
             eng::num(entry, "mana_cost", 0.0) <= npc._mana)
             out.affordable = true;
 
-        if (!buff && eng::num(entry, "mana_cost", 0.0) <= npc._mana) {
+        if (!buff && !satisfied && eng::num(entry, "mana_cost", 0.0) <= npc._mana) {
             const double wait = cooldown_of(npc._skill_cooldowns, id);
             if (wait < best_wait) {
                 best_wait = wait;
@@ -127,7 +130,7 @@ SkillChoice compute_choice(const Npc& npc, bool can_cast) {
         if (!can_cast || silenced) continue;
         if (npc._is_clone && first_clone.empty() && eng::text(entry, "buff") == "clone" && can_go(id, entry))
             first_clone = id.text_ref();
-        if (!buff && first_attack.empty() && can_go(id, entry)) first_attack = id.text_ref();
+        if (!buff && !satisfied && first_attack.empty() && can_go(id, entry)) first_attack = id.text_ref();
         if (buff && first_buff.empty() && !satisfied && can_go(id, entry)) first_buff = id.text_ref();
     }
     if (silenced || !can_cast) out.affordable = false;

@@ -203,6 +203,7 @@ void Npc::_physics_process(double delta) {
         _build_probe_timer = BUILD_PROBE_INTERVAL;
         if (target) {
             _build_blocked = _blocking_build(target, melee + BUILD_HIT_MARGIN) != nullptr;
+            _build_target.reset();
             _build_gap = INF;
         } else {
             _build_blocked = false;
@@ -359,12 +360,13 @@ void Npc::_physics_process(double delta) {
             } else if (dist < standoff - KITE_HYSTERESIS) {
                 _kite_zone = -1;
             }
+            // An attack under way keeps its animation, as in the chase.
             if (_kite_zone != 0) {
                 const float speed = float(_kite_zone) * float(_move_speed_now());
                 velocity.x = dir.x * speed;
                 velocity.z = dir.z * speed;
-                _play("walk");
-            } else {
+                if (!_attacking) _play("walk");
+            } else if (!_attacking) {
                 _play("idle");
             }
             break;

@@ -213,6 +213,8 @@ void Npc::_acquire_target() {
 
     eng::Node* candidate = get_threat_target();
     if (candidate && _flat_dist(candidate) > detection_radius) candidate = nullptr;
+    // A hidden character stalks its target to the back spot at any distance.
+    if (!candidate && is_stealthed() && _target.get()) return;
     if (!candidate && is_aggressive) {
         // The nearest engageable unit strictly inside the radius: the player first, then the
         // characters in group order; only a strictly nearer one replaces the best so far.

@@ -85,7 +85,7 @@ void Npc::apply_type_config(std::string_view type_id) {
     reaction_time = number_or(entry, "reaction_time", 0.6);
     _attack_range = number_or(entry, "attack_range", 1.5);
     attack_cooldown = number_or(entry, "attack_cooldown", 1.0);
-    scale_multiplier = number_or(entry, "scale_multiplier", 1.0);
+    scale_multiplier = readable_scale(number_or(entry, "scale_multiplier", 1.0), 1.0);
     patrol_enabled = bool_or(entry, "patrol_enabled", true);
     patrol_idle_min = number_or(entry, "patrol_idle_min", 1.0);
     patrol_idle_max = number_or(entry, "patrol_idle_max", 5.0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/mesh_instance.h"
 #include "game/combat/level_system.h"
 #include "game/npc/npc.h"
 
@@ -136,7 +137,13 @@ void Npc::apply_unit_state(const eng::Dict& d) {
     _shield = std::max(0.0, number_or(d, "shield", 0.0));
     _shield_max = std::max(_shield, number_or(d, "shield_max", 0.0));
     _shield_timer = std::max(0.0, number_or(d, "shield_timer", 0.0));
-    if (_shield > 0.0) _refresh_shield_visual();
+    // A restored shield comes back without its sphere (only a new shield makes one); a state
+    // without a shield takes away a sphere still showing.
+    if (!(_shield > 0.0))
+        if (eng::MeshInstance3D* sphere = _shield_visual.get()) {
+            sphere->queue_free();
+            _shield_visual.reset();
+        }
 
     _update_hp_label();
     _update_name_text();

@@ -133,7 +133,7 @@ void Player::_ready() {
 
     if (eng::Node3D* model = _model.get()) model->set_rotation({0.0f, float(model_y_offset_), 0.0f});
 
-    _arrow_scene = arrow_scene.empty() ? std::string(ARROW_SCENE_PATH) : arrow_scene;
+    _arrow_scene = _usable_arrow_scene(arrow_scene.empty() ? std::string(ARROW_SCENE_PATH) : arrow_scene);
 
     _refresh_set_bonus();
 

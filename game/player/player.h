@@ -297,7 +297,9 @@ public:
     eng::NodeRef<eng::BoneAttachment3D> _attach_torso;
     eng::NodeRef<eng::BoneAttachment3D> _attach_neck;
     /// The arrow scene the basic attack fires (its path).
-    std::string _arrow_scene;
+    std::string _arrow_scene;  ///< empty when the scene did not load at start-up
+    /// `path` when an arrow can be made from it, else "" (and the path is logged, once).
+    std::string _usable_arrow_scene(const std::string& path) const;
     eng::NodeRef<eng::Label3D> _name_label;
     eng::NodeRef<eng::Label3D> _hp_label;
     eng::NodeRef<eng::Label3D> _shield_label;
@@ -626,8 +628,12 @@ public:
     static std::string app_version();
     eng::Dict deliver_tapgift_rewards(const eng::Array& prizes);
     eng::Dict recover_tapgift_pending();
-    /// Adds a gift (with a fresh id) beside those already waiting; its id, or "" when the file failed.
+    /// Adds a gift (with a fresh id) beside those already waiting; its id.
+    /// @note When the file cannot be written the gift waits in memory and joins the file at its
+    ///       next write; a recovery delivers it as well.
     std::string _write_tapgift_pending(const eng::Array& rewards);
+    /// Forgets the gifts waiting in memory (tests: a fresh process).
+    static void _reset_held_gifts();
     void _clear_tapgift_pending();
     /// Takes one gift out of the pending file (the others stay).
     void _drop_tapgift_pending(const std::string& id);
@@ -689,6 +695,10 @@ public:
     ///       below 1 is refused.
     int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count = 1,
                            bool defer_changed = false) override;
+    /// A record in `slot` of a known type that does not stack but counts several copies keeps
+    /// one and sends the others to empty slots; the copies that find no room stay on it.
+    /// @note Returns how many copies are still stacked on the record (0 when all were split).
+    int64_t _split_single_copies(int64_t slot);
     int64_t _find_empty_slot() const;
     int64_t _inventory_used_count() const;
     int64_t _find_first_arrows_slot() const;

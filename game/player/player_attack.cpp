@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
 #include "game/codex/codex_state.h"
@@ -159,6 +160,18 @@ std::string Player::arrow_hand() const {
     return {};
 }
 
+std::string Player::_usable_arrow_scene(const std::string& path) const {
+    // Reported once a run: every scene's hero would repeat the same line.
+    static std::string reported;
+    std::string error;
+    if (is_inside_tree() && tree()->load_scene(path, &error)) return path;
+    if (reported != path) {
+        reported = path;
+        eng::log::error("[Player] 箭矢场景无法载入：" + path + (error.empty() ? "" : "（" + error + "）"));
+    }
+    return {};
+}
+
 void Player::_fire_arrow() {
     eng::Node3D* model = _model.get();
     if (_arrow_scene.empty() || !model || !is_inside_tree()) return;
@@ -169,14 +182,15 @@ void Player::_fire_arrow() {
     const double damage = ARROW_BASE_DAMAGE + _total_attack();
     const double range = ARROW_BASE_RANGE + _total_stat("range");
 
-    if (std::unique_ptr<eng::Node> made = tree()->load_scene(_arrow_scene); made && parent()) {
-        eng::Node* arrow = parent()->add_child(std::move(made));
-        if (auto* placed = dynamic_cast<eng::Node3D*>(arrow))
-            placed->set_global_position(global_position() + aim * 0.6f + glm::vec3(0.0f, 1.0f, 0.0f));
-        if (auto* shot = dynamic_cast<Arrow*>(arrow)) shot->shoot(aim, damage, range, this);
-    }
+    // No arrow made, none spent: the hand keeps what it could not shoot.
+    std::unique_ptr<eng::Node> made = tree()->load_scene(_arrow_scene);
+    if (!made || !parent()) return;
+    eng::Node* arrow = parent()->add_child(std::move(made));
+    if (auto* placed = dynamic_cast<eng::Node3D*>(arrow))
+        placed->set_global_position(global_position() + aim * 0.6f + glm::vec3(0.0f, 1.0f, 0.0f));
+    if (auto* shot = dynamic_cast<Arrow*>(arrow)) shot->shoot(aim, damage, range, this);
 
-    // The arrow leaves the hand whether or not it could fly.
+    // An arrow that was made leaves the hand, even one that cannot fly.
     const bool right = hand == "right";
     int64_t& count = right ? equip_right_count : equip_left_count;
     --count;
@@ -193,13 +207,15 @@ void Player::_fire_arrow() {
 // ---- pickups ------------------------------------------------------------------------------------
 
 bool Player::pickup(const std::string& type_id, int64_t amount, const eng::Dict& stats) {
-    // Nothing to take: a count below one neither adds nor takes away.
+    // A single item is one whatever amount it was dropped with (a ground pickup of a sword may
+    // say 0); of a stackable type, a count below one neither adds nor takes away.
+    const bool stackable = item_db::is_stackable(type_id);
+    if (!stackable) amount = 1;
     if (amount < 1) return false;
 
     if (item_db::is_build(type_id)) return _build_pickup(type_id, amount);
 
-    const bool stackable = item_db::is_stackable(type_id);
-    const int64_t count = stackable ? amount : 1;
+    const int64_t count = amount;
 
     // The backpack keeps a record of its own; the giver's stats stay the giver's.
     if (_inventory_add(type_id, stats.duplicate(true), count) < 0) {

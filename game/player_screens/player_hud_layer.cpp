@@ -7,6 +7,7 @@
 #include "engine/ui/label.h"
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
+#include "game/hud/ui_widgets.h"
 #include "game/inventory/player_panels.h"
 #include "game/player/player.h"
 #include "game/player_screens/death_dialog.h"
@@ -171,6 +172,9 @@ void build_hud(Player& player) {
     player._guide_ui = guide_layer->add_child(std::make_unique<OperationGuide>());
 
     player.died.connect([&player] { player._on_died(); }, &player);
+
+    // The keyboard walks the hero and fires its keys; a clicked HUD control must not keep it.
+    ui_widgets::drop_keyboard_focus(*root);
 
     if (auto* bars = dynamic_cast<StatusBarsView*>(player._hud_bars.get())) bars->refresh();
 }

@@ -107,6 +107,7 @@ void Arena::watch() {
         eng::Node* node = ref.get();
         if (!node) continue;
         if (dynamic_cast<Pickup*>(node)) ++drops_;
+        else if (auto* npc = dynamic_cast<Npc*>(node); npc && npc->_is_clone) ++clones_;
         else if (node->is_in_group(EFFECT_GROUP)) ++effects_;
     }
     arrivals_.clear();
@@ -127,15 +128,16 @@ Arena::Tally Arena::tally() const {
     t.deaths = deaths_;
     t.drops = drops_;
     t.effects = effects_;
+    t.clones = clones_;
     return t;
 }
 
 std::string Arena::report() const {
     const Tally t = tally();
     return eng::format("[Arena] t=%ds units=%d alive=%d chased=%d attacked=%d kited=%d stealthed=%d hits=%d deaths=%d "
-                       "drops=%d effects=%d",
+                       "drops=%d effects=%d clones=%d",
                        int(frames_ / eng::SceneTree::PHYSICS_TICKS_PER_SECOND), t.units, t.alive, t.chased, t.attacked,
-                       t.kited, t.stealthed, t.hits, t.deaths, t.drops, t.effects);
+                       t.kited, t.stealthed, t.hits, t.deaths, t.drops, t.effects, t.clones);
 }
 
 std::vector<Npc*> Arena::living_units() const {

@@ -3,10 +3,11 @@
 // two sides are set down and left to fight, watched by a fixed camera. It spawns its
 // units as every spawner does and keeps count of what they do; every 600 physics frames
 // and when it closes it prints one line:
-//   [Arena] t=30s units=12 alive=9 chased=10 attacked=9 kited=0 stealthed=0 hits=143 deaths=3 drops=0 effects=0
+//   [Arena] t=30s units=12 alive=9 chased=10 attacked=9 kited=0 stealthed=0 hits=143 deaths=3 drops=0 effects=0 clones=0
 // `chased`, `attacked`, `kited` and `stealthed` count the units ever seen in that state;
-// `hits` counts every fall of a unit's hit points from one frame to the next; `drops` and
-// `effects` count the pickups and the effect objects that entered the scene.
+// `hits` counts every fall of a unit's hit points from one frame to the next; `drops`,
+// `effects` and `clones` count the pickups, the effect objects and the clones that entered
+// the scene.
 
 #include <cstdint>
 #include <string>
@@ -53,7 +54,7 @@ public:
     struct Tally {
         int units = 0, alive = 0, chased = 0, attacked = 0, kited = 0, stealthed = 0;
         int64_t hits = 0;
-        int deaths = 0, drops = 0, effects = 0;
+        int deaths = 0, drops = 0, effects = 0, clones = 0;
     };
     Tally tally() const;
     /// The report line of now.
@@ -79,7 +80,7 @@ private:
     std::vector<eng::NodeRef<>> arrivals_;
     int64_t frames_ = 0;
     int64_t hits_ = 0;
-    int deaths_ = 0, drops_ = 0, effects_ = 0;
+    int deaths_ = 0, drops_ = 0, effects_ = 0, clones_ = 0;
 };
 
 }  // namespace game

@@ -69,6 +69,8 @@ public:
     eng::NodeRef<eng::Node3D> _cave_boss;
 
     void _spawn_npcs() override;
+    /// A cave brings no slain character back.
+    bool offers_unique_revival() const override { return false; }
     /// As the outdoor routine, with the cave's warning and no body swapped for a variant.
     eng::Node3D* _spawn_npc_at(std::string_view type_id, int lv_min, int lv_max, const glm::vec3& pos);
     /// A point on the floor clear of the kept-clear zones and of the player; after

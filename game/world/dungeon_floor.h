@@ -119,6 +119,8 @@ public:
 
 protected:
     void _ready() override;
+    /// A dungeon floor brings no slain character back.
+    bool offers_unique_revival() const override { return false; }
     void _physics_process(double delta) override;
 
 private:

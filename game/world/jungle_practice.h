@@ -59,6 +59,8 @@ public:
     static void _clamp_to_circle(eng::Node3D& node, float radius);
     /// A chick takes the chick body; every other type the outdoor driver's.
     std::string_view _body_scene_for(const eng::Dict& entry) const override;
+    /// The practice ground brings no slain character back.
+    bool offers_unique_revival() const override { return false; }
 
 protected:
     void _ready() override;

@@ -12,12 +12,12 @@ eng::ui::Label* build(eng::Node* root) {
     eng::Node* layer = root ? root->find_child(ForestCamp::SCENE_NAME_LAYER, false) : nullptr;
     if (!layer) return nullptr;
     auto* label = layer->make_child<eng::ui::Label>("MonsterCount");
-    label->set_anchor(eng::ui::SIDE_LEFT, 0.0f);
-    label->set_anchor(eng::ui::SIDE_RIGHT, 1.0f);
-    label->set_offset(eng::ui::SIDE_LEFT, 0.0f);
-    label->set_offset(eng::ui::SIDE_RIGHT, 0.0f);
-    label->set_offset(eng::ui::SIDE_TOP, 10.0f);
-    label->set_offset(eng::ui::SIDE_BOTTOM, 40.0f);
+    label->set_anchor(eng::ui::SIDE_LEFT, 0.5f);
+    label->set_anchor(eng::ui::SIDE_RIGHT, 0.5f);
+    label->set_offset(eng::ui::SIDE_LEFT, -COUNTER_W / 2);
+    label->set_offset(eng::ui::SIDE_RIGHT, COUNTER_W / 2);
+    label->set_offset(eng::ui::SIDE_TOP, COUNTER_TOP);
+    label->set_offset(eng::ui::SIDE_BOTTOM, COUNTER_TOP + COUNTER_H);
     label->set_horizontal_alignment(eng::ui::HAlign::Center);
     label->set_font_size(22);
     label->set_font_color(eng::ui::Color(1.0f, 0.86f, 0.62f, 1.0f));

@@ -15,9 +15,14 @@ class Label;
 namespace game::room_counter {
 
 constexpr double VICTORY_CHECK_PERIOD = 0.5;
+/// The counter's box: centred, just below the status bars and the automatic-combat buttons
+/// beside them (which reach 108 px down), so that neither hides the other on any screen width.
+constexpr float COUNTER_TOP = 116.0f;
+constexpr float COUNTER_H = 30.0f;
+constexpr float COUNTER_W = 360.0f;
 
 /// The counter `MonsterCount` in the root's `SceneNameLayer` (null when that layer is missing):
-/// across the top of the screen, 10 to 40 px from the top, centred, size 22, warm yellow, with a shadow.
+/// in its box at the top centre, size 22, warm yellow, with a shadow.
 eng::ui::Label* build(eng::Node* root);
 /// A repeating timer under the root that runs `check` every half second from now.
 void start_victory_timer(eng::Node* root, std::function<void()> check);

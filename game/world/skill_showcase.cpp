@@ -190,7 +190,10 @@ void SkillShowcase::_physics_process(double) {
     const int64_t every = std::max<int64_t>(1, std::llround(interval * eng::SceneTree::PHYSICS_TICKS_PER_SECOND));
     if (frames_ >= first && (frames_ - first) % every == 0) volley();
     ++frames_;
-    if (frames_ % REPORT_FRAMES == 0)
+    // On the run's steps, not the showcase's own: it joins the tree a step late, and a run of
+    // 600 steps must still end with its report.
+    const int64_t run_steps = tree()->physics_frames() + 1;
+    if (run_steps % REPORT_FRAMES == 0)
         for (const Lane& lane : lanes_) eng::log::print(lane_report(lane));
 }
 

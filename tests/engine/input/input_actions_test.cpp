@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <SDL.h>
 
 #include "engine/input/input_map.h"
 #include "engine/input/sdl_input.h"
+#include "engine/ui/test_driver.h"
 
 using namespace eng;
 
@@ -215,4 +218,35 @@ TEST(SdlInput, AStickSendsAnEventOnlyWhenItCrossesIntoOrOutOfADirection) {
     ASSERT_EQ(ev->kind, InputEvent::Kind::JoypadButton);
     EXPECT_TRUE(static_cast<JoypadButtonEvent*>(ev.get())->pressed);
     EXPECT_EQ(static_cast<JoypadButtonEvent*>(ev.get())->button, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+}
+
+// A tap that starts and ends between two frames is one press, whatever the frame rate: at a
+// few frames a second a quick key, button or on-screen tap otherwise does nothing.
+TEST_F(ActionsTest, ATapBetweenTwoFramesCountsOnceAtAnyFrameRate) {
+    InputMap::instance().action_add_mouse_button("attack", 3);
+    InputMap::instance().action_add_joypad_button("attack", SDL_CONTROLLER_BUTTON_X);
+    ui::UiDriver ui(tree);
+    const struct {
+        const char* how;
+        std::function<void()> tap;
+    } taps[] = {
+        {"key", [&] { ui.key(SDLK_k); }},
+        {"mouse button", [&] { ui.mouse_button({600, 300}, 3, true), ui.mouse_button({600, 300}, 3, false); }},
+        {"pad button", [&] { ui.pad_button(SDL_CONTROLLER_BUTTON_X); }},
+        {"on-screen button", [&] {
+             InputState::of(tree).action_press("attack");
+             InputState::of(tree).action_press("attack", false);
+         }},
+    };
+    for (double fps : {5.0, 60.0}) {
+        for (const auto& t : taps) {
+            probe->frame_hits = probe->physics_hits = probe->released = 0;
+            t.tap();
+            EXPECT_FALSE(InputState::of(tree).is_action_pressed("attack")) << t.how;
+            ui.step(3, 1.0 / fps);
+            EXPECT_EQ(probe->frame_hits, 1) << t.how << " at " << fps << " fps";
+            EXPECT_EQ(probe->physics_hits, 1) << t.how << " at " << fps << " fps";
+            EXPECT_EQ(probe->released, 1) << t.how << " at " << fps << " fps";
+        }
+    }
 }

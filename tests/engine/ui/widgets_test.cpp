@@ -237,6 +237,50 @@ TEST_F(WidgetTest, ScrollContainerSwipesThroughPassingChildrenAndSignals) {
     EXPECT_EQ(sc->get_h_scroll(), before);
 }
 
+// A wheel over a list of sliders scrolls the list; the slider under the pointer takes the
+// wheel only once it holds the focus, and a wheel nobody takes never reaches the world.
+TEST_F(WidgetTest, TheWheelScrollsAListAndTurnsOnlyAFocusedSlider) {
+    auto* sc = add<ScrollContainer>("Settings");
+    sc->set_size({300, 200});
+    auto* column = sc->make_child<VBoxContainer>("Column");
+    std::vector<HSlider*> sliders;
+    for (int i = 0; i < 8; ++i) {
+        auto* s = column->make_child<HSlider>("Slider" + std::to_string(i));
+        s->set_custom_minimum_size({280, 60});
+        s->set_max(1.0);
+        s->set_step(0.01);
+        s->set_value(0.8);
+        sliders.push_back(s);
+    }
+    ui.step();
+    ASSERT_GT(sc->get_v_scroll_max(), 0);
+
+    struct Seen : Node {
+        using Node::Node;
+        int wheels = 0;
+        void _unhandled_input(InputEvent& e) override { wheels += e.kind == InputEvent::Kind::MouseWheel; }
+    };
+    auto* world = add<Seen>("World");
+
+    ui.wheel(sliders[1], -1);
+    EXPECT_NEAR(sc->get_v_scroll(), ScrollContainer::WHEEL_STEP_PX, 0.01) << "the list scrolls";
+    for (HSlider* s : sliders) EXPECT_DOUBLE_EQ(s->get_value(), 0.8) << s->name();
+
+    sc->set_v_scroll(0);
+    ui.step();
+    ui.focus(sliders[1]);
+    ui.wheel(sliders[1], -1);
+    EXPECT_NEAR(sliders[1]->get_value(), 0.79, 1e-9) << "a picked slider turns";
+    EXPECT_EQ(sc->get_v_scroll(), 0.0f);
+
+    // At the end of the list the wheel scrolls nothing, and still stays in the screen.
+    ui.gui().set_focus(nullptr);
+    sc->set_v_scroll(1e6);
+    ui.step();
+    ui.wheel(sliders[7], -1);
+    EXPECT_EQ(world->wheels, 0);
+}
+
 TEST_F(WidgetTest, SwipeFollowsTheFingerOnAScaledScreenAndClicksNothing) {
     // A phone window twice the design size: the canvas is scaled by 2.
     ui.gui().set_base_size({1280, 720});

@@ -2,6 +2,8 @@
 // monotonic clock; and the whole number shown for hit points.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -147,7 +149,10 @@ TEST(HpDisplay, NearestWholeButNeverZeroWhileAliveNorBelowZero) {
         double hp;
         int shown;
     };
-    const Case cases[] = {{0, 0}, {-5, 0}, {0.2, 1}, {0.5, 1}, {1.49, 1}, {1.5, 2}, {99.6, 100}, {NAN, 0}};
+    constexpr int MOST = std::numeric_limits<int>::max();
+    const Case cases[] = {{0, 0},   {-5, 0},          {0.2, 1},      {0.5, 1},     {1.49, 1},
+                          {1.5, 2}, {99.6, 100},      {NAN, 0},      {3e9, MOST},  {2147483647.4, MOST},
+                          {-3e9, 0}, {INFINITY, MOST}, {2147483000.0, 2147483000}};
     for (const Case& c : cases) EXPECT_EQ(game::ui_widgets::hp_display(c.hp), c.shown) << c.hp;
 }
 

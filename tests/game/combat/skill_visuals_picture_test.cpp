@@ -1,7 +1,8 @@
 // The status visuals drawn on the offscreen driver: a unit carrying the slow, lost and
 // weaken marks, burn and poison spheres, the invincible shell and both status icons, a
-// cone fan in front of it and a drain beam to a second unit. The picture is written to
-// the test's temporary folder for a look.
+// cone fan in front of it and a drain beam to a second unit; and the four lines between two
+// units, each in its own colour. The pictures are written to the test's temporary folder
+// for a look.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -128,17 +129,65 @@ TEST_F(SkillVisualsPicture, AUnitShowsItsStatusesAndADrainBeam) {
     const auto ink = [](glm::ivec3 c) { return c.r < 40 && c.g < 40 && c.b < 40; };
     const auto sky_blue = [](glm::ivec3 c) { return c.b > 200 && c.g > 140 && c.r < 200; };
     const auto violet_glow = [](glm::ivec3 c) { return c.b > c.r && c.r > c.g + 15 && c.r > 100; };
+    const auto lost_pink = [](glm::ivec3 c) { return c.r > 170 && c.b > 170 && c.g < 170; };
+    const auto drain_green = [](glm::ivec3 c) { return c.g > 230 && c.g > c.b + 25 && c.g > c.r + 60; };
 
     EXPECT_GT(count(px, on_screen(marked, {0, 2.5f, 0}), {10, 10}, white), 120) << "the slow mark";
     EXPECT_GT(count(px, on_screen(marked, {0, 2.1f, 0}), {10, 10}, magenta), 120) << "the weaken mark";
-    EXPECT_GT(count(px, on_screen(lost, {0, 2.5f, 0}), {14, 18}, white), 40) << "the lost spiral";
+    EXPECT_GT(count(px, on_screen(lost, {0, 2.5f, 0}), {14, 18}, lost_pink), 40) << "the lost spiral in its own colour";
+    EXPECT_EQ(count(px, on_screen(lost, {0, 2.5f, 0}), {14, 18}, white), 0) << "not washed out by its glow";
     EXPECT_GT(count(px, on_screen(lost, {0, 2.5f, 0}), {20, 24}, violet_glow), 20) << "and its violet glow";
     EXPECT_GT(count(px, on_screen(marked, {0, 0.9f, 0.9f}), {30, 30}, yellow), 1000)
         << "the burn and poison spheres in the golden shell";
-    EXPECT_GT(count(px, on_screen({2.4f, 0.9f, -0.45f}), {8, 8}, white), 8) << "the drain beam";
+    EXPECT_GT(count(px, on_screen({2.4f, 0.9f, -0.45f}), {8, 8}, drain_green), 8) << "the hit-point drain beam";
     EXPECT_GT(count(px, on_screen(marked, {0, 3.05f, 0}), {16, 16}, ink), 40) << "the taiji icon";
     EXPECT_GT(count(px, on_screen(marked, {0, 3.45f, 0}), {20, 12}, sky_blue), 60) << "the mana-shield icon";
     EXPECT_GT(count(px, on_screen({2.0f, 0.06f, 0}), {20, 12}, lavender), 200) << "the fan ahead of the unit";
+}
+
+// The lines between two units keep the colours that tell them apart: the life transfer red,
+// the mana transfer blue, the hit-point drain green and the mana drain blue.
+TEST_F(SkillVisualsPicture, EachLineBetweenTwoUnitsShowsItsOwnColour) {
+    // One row, each pair apart from the next, so no body hides another pair's line.
+    TestUnit* life_from = body(-3.6f, 0.0f, "LifeFrom");
+    TestUnit* life_to = body(-2.0f, 0.0f, "LifeTo");
+    TestUnit* mana_from = body(-1.2f, 0.0f, "ManaFrom");
+    TestUnit* mana_to = body(0.4f, 0.0f, "ManaTo");
+    TestUnit* hp_caster = body(1.2f, 0.0f, "HpCaster");
+    TestUnit* hp_drained = body(2.8f, 0.0f, "HpDrained");
+    TestUnit* mp_caster = body(3.6f, 0.0f, "MpCaster");
+    TestUnit* mp_drained = body(5.2f, 0.0f, "MpDrained");
+    se::_transfer_beam(life_from, life_to, true);
+    se::_transfer_beam(mana_from, mana_to, false);
+    se::_start_drain(hp_caster, hp_drained, true, eng::Dict{{"drain_duration", 30.0}});
+    se::_start_drain(mp_caster, mp_drained, false, eng::Dict{{"drain_duration", 30.0}});
+    for (int i = 0; i < 4; ++i) tree.step(1.0 / 60.0);
+
+    const std::vector<uint8_t> px = draw("skill_visuals_lines");
+    const auto white = [](glm::ivec3 c) { return c.r > 235 && c.g > 235 && c.b > 235; };
+    const auto red = [](glm::ivec3 c) { return c.r > 200 && c.g < 140 && c.b < 150; };
+    const auto blue = [](glm::ivec3 c) { return c.b > 230 && c.b >= c.g && c.b > c.r + 60; };
+    const auto green = [](glm::ivec3 c) { return c.g > 230 && c.g > c.b + 25 && c.g > c.r + 60; };
+    const auto midway = [&](TestUnit* a, TestUnit* b) {
+        return on_screen((a->global_position() + b->global_position()) * 0.5f + glm::vec3(0, se::TRANSFER_FX_LIFT, 0));
+    };
+    const struct {
+        const char* what;
+        glm::vec2 at;
+        std::function<bool(glm::ivec3)> colour;
+        std::vector<std::function<bool(glm::ivec3)>> never;
+    } lines[] = {
+        {"the life transfer line", midway(life_from, life_to), red, {blue, green}},
+        {"the mana transfer line", midway(mana_from, mana_to), blue, {red, green}},
+        {"the hit-point drain beam", midway(hp_caster, hp_drained), green, {red, blue}},
+        {"the mana drain beam", midway(mp_caster, mp_drained), blue, {red, green}},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        EXPECT_GT(count(px, line.at, {10, 10}, line.colour), 6);
+        EXPECT_EQ(count(px, line.at, {10, 10}, white), 0) << "washed out to white";
+        for (const auto& other : line.never) EXPECT_EQ(count(px, line.at, {10, 10}, other), 0);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <SDL_keycode.h>
 
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
@@ -108,6 +111,35 @@ TEST_F(HudWidgetsTest, TheSliderStandsAtTheStoredDistanceAndWritesOnlyWhenMoved)
         EXPECT_EQ(s->value_label()->get_text(), m.label);
     }
     EXPECT_TRUE(eng::files::exists(eng::paths::resolve(std::string(game::settings::SETTINGS_PATH))));
+}
+
+// The HUD lies over the walking game: the arrow keys and space belong to the hero, so no HUD
+// control may keep the keyboard after a click or a drag.
+TEST_F(HudWidgetsTest, NoHudControlTakesTheKeyboard) {
+    CameraDistanceSlider* s = slider();
+    ASSERT_NE(s, nullptr);
+    const glm::vec2 knob = ui->centre_of(s->slider());
+    ui->drag_by(knob, {30, 0});
+    ui->step();
+    const double dragged = s->slider()->get_value();
+    EXPECT_EQ(ui->gui().focus_owner(), nullptr) << "the slider kept the keyboard after its drag";
+    ui->key(SDLK_RIGHT);
+    ui->key(SDLK_LEFT);
+    ui->key(SDLK_LEFT);
+    ui->step();
+    EXPECT_DOUBLE_EQ(s->slider()->get_value(), dragged) << "the arrow keys moved the slider";
+
+    ASSERT_TRUE(ui->click(dynamic_cast<eng::ui::Control*>(log()->find_child("Toggle", false))));
+    ui->step();
+    EXPECT_EQ(ui->gui().focus_owner(), nullptr) << "the message log's toggle took the keyboard";
+    std::vector<std::string> focusable;
+    const std::function<void(eng::Node&)> walk = [&](eng::Node& n) {
+        if (auto* c = dynamic_cast<eng::ui::Control*>(&n); c && c->focus_mode != eng::ui::FocusMode::None)
+            focusable.push_back(c->path());
+        for (eng::Node* child : n.children()) walk(*child);
+    };
+    walk(*hud_root());
+    EXPECT_TRUE(focusable.empty()) << ::testing::PrintToString(focusable);
 }
 
 TEST_F(HudWidgetsTest, ANewSceneReadsTheStoredFactorSnappedToTheSlidersStep) {

@@ -63,3 +63,29 @@ TEST_F(MessageLogTest, TheNewestLinesShowAtTheBottomFiveOrTwentyAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The panel follows the screen's width, also when the window is resized after it was built,
+// and the title keeps its gap to the toggle button.
+TEST_F(MessageLogTest, ThePanelFollowsTheScreenWidth) {
+    struct Case {
+        glm::vec2 screen;
+        float width;
+    } cases[] = {{{1280, 720}, MessageLog::PANEL_W}, {{800, 600}, 800 * MessageLog::MAX_W_RATIO}, {{1920, 1080}, MessageLog::PANEL_W}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.x);
+        eng::ui::GuiService::of(tree).set_viewport_size(c.screen);
+        tree.step(0.0);
+        EXPECT_NEAR(log->get_size().x, c.width, 0.5f);
+        EXPECT_NEAR(log->get_global_position().x, (c.screen.x - c.width) / 2, 0.5f);
+        EXPECT_NEAR(log->get_global_position().y + log->get_size().y, c.screen.y - 14.0f, 0.5f);
+        auto* title = dynamic_cast<eng::ui::Label*>(log->find_child("Title", false));
+        ASSERT_TRUE(title);
+        EXPECT_NEAR(title->get_size().x, c.width - 2 * MessageLog::PAD_X - MessageLog::TOGGLE_W - 6, 0.5f);
+        auto* row0 = dynamic_cast<eng::ui::Label*>(log->find_child("Row0", false));
+        EXPECT_NEAR(row0->get_size().x, c.width - 2 * MessageLog::PAD_X, 0.5f);
+    }
+}
+
+}  // namespace

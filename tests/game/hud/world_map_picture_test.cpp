@@ -32,8 +32,9 @@ protected:
         auto* driver = dynamic_cast<game::ForestCamp*>(tree.current_scene());
         auto* p = driver ? dynamic_cast<Player*>(driver->_player.get()) : nullptr;
         if (!p) return nullptr;
-        // A new game greets the player with the controls guide; the map is what is looked at here.
-        if (auto* guide = dynamic_cast<eng::ui::Control*>(p->_guide_ui.get())) guide->hide();
+        // A new game greets the hero with the operation guide; put it away first.
+        p->close_operation_guide();
+        step(30);
         p->set_world_map_open(true);
         step(2);
         return dynamic_cast<WorldMapUI*>(p->_world_map_ui.get());

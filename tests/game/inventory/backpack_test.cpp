@@ -234,3 +234,42 @@ TEST_F(Backpack, AdSlotsOpenOneByOneUntilTheUsableSlotsReachTheCeiling) {
 }
 
 }  // namespace
+
+namespace {
+
+// A single-item type that an older save (or a tampered one) holds as a stack comes back one
+// record per copy, so wearing, dropping or depositing one never takes the others along; the
+// copies that find no empty slot stay on their record rather than vanish.
+TEST_F(Backpack, ASavedStackOfSingleItemsComesBackOneRecordPerCopy) {
+    struct Case {
+        const char* what;
+        int64_t filler;  // slots taken by other items in the save
+        int64_t records, most_on_one;
+    } cases[] = {
+        {"room for every copy", 0, 3, 1},
+        {"room for one more", Player::INVENTORY_SIZE - 3, 2, 2},
+        {"no room at all", Player::INVENTORY_SIZE - 2, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Array saved;
+        saved.push_back(eng::Dict{{"type", "sword"}, {"stats", game::item_db::gen_item_stats("sword", 1)}, {"count", 3}});
+        saved.push_back(eng::Dict{{"type", "potion"}, {"stats", eng::Dict()}, {"count", 4}});
+        for (int64_t i = 0; i < c.filler; ++i) saved.push_back(eng::Dict{{"type", "bow"}, {"count", 1}});
+        p->apply_saved_state(eng::Dict{{"player", eng::Dict{{"inventory", saved}}}}, false);
+
+        int64_t swords = 0, records = 0, most = 0;
+        for (int64_t i = 0; i < p->inventory.size(); ++i) {
+            if (type_at(i) != "sword") continue;
+            ++records;
+            swords += count_at(i);
+            most = std::max(most, count_at(i));
+        }
+        EXPECT_EQ(swords, 3) << "no copy is lost";
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(most, c.most_on_one);
+        EXPECT_EQ(count_at(1), 4) << "a stackable stays one stack";
+    }
+}
+
+}  // namespace

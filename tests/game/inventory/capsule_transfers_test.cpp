@@ -126,6 +126,26 @@ TEST_F(CapsuleTransfers, FullSidesRefuseAndAnOldOversizedStackComesOutWhole) {
     EXPECT_TRUE(tc::entry_at(1).empty());
 }
 
+// An old capsule cell holding several copies of a single-item type comes back one record per
+// copy in an exchange too; without the room for them the exchange is refused whole.
+TEST_F(CapsuleTransfers, AnExchangeSplitsAnOldStackOfSingleItems) {
+    tc::set_entry(2, tc::make_entry("sword", game::item_db::gen_item_stats("sword", 1), 3));
+    put(0, "bow");
+    ASSERT_TRUE(p->capsule_place(0, 2));
+    EXPECT_EQ(cell_type(2), "bow");
+    EXPECT_EQ(slots_of("sword"), 3);
+    EXPECT_EQ(total("sword"), 3);
+
+    tc::reset(true);
+    fill_backpack("bow");
+    tc::set_entry(2, tc::make_entry("sword", game::item_db::gen_item_stats("sword", 1), 3));
+    EXPECT_FALSE(p->capsule_place(0, 2));
+    EXPECT_EQ(toast(), "背包已满，取不出来");
+    EXPECT_EQ(cell_count(2), 3);
+    EXPECT_EQ(type_at(0), "bow");
+    EXPECT_EQ(slots_of("sword"), 0);
+}
+
 TEST_F(CapsuleTransfers, EveryTransferIsSavedAtOnce) {
     put(0, "sword");
     put(1, "potion", 2);

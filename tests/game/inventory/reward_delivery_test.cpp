@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "engine/core/files.h"
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override {
         game::transfer_steps::set_hook({});
+        Player::_reset_held_gifts();
         InventoryTest::TearDown();
     }
     game::BuildState& bag() { return game::build_state_ref::get_state(&tree); }
@@ -316,6 +318,66 @@ TEST_F(Rewards, AnUnwritablePendingFileStillDeliversAndSaves) {
     EXPECT_EQ(p->gold, 30);
     EXPECT_GT(game::save_system::save_write_count(), writes);
     eng::files::remove(pending_path());
+}
+
+// A granted gift that cannot be delivered now and whose pending file cannot be written is
+// kept in memory: it reaches the file once the file can be written, and arrives on recovery.
+TEST_F(Rewards, AGiftTheFileCannotHoldWaitsInMemoryUntilItArrives) {
+    const auto future_blade_known = [] {
+        eng::Dict with_blade = game::item_db::load_equip_config().duplicate(true);
+        eng::Dict blade = game::item_db::get_equip_entry("sword").duplicate(true);
+        blade.set("name", "未来之刃");
+        with_blade.set("future_blade", blade);
+        return with_blade;
+    };
+    struct Case {
+        const char* what;
+        const char* item;
+        std::function<void()> refuse, allow;
+    } cases[] = {
+        {"an unknown item", "future_blade", [] {}, [&] {
+             use_data_with({{"data/equipment.json", eng::json::print(future_blade_known())}});
+         }},
+        {"a full backpack", "potion", [&] { fill_backpack("sword"); }, [&] { empty_backpack(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Player::_reset_held_gifts();
+        use_data_with({});
+        empty_backpack();
+        p->gold = 0;
+        c.refuse();
+        eng::files::make_dirs(pending_path());  // a folder where the file would go
+        EXPECT_FALSE(eng::flag(p->deliver_tapgift_rewards({prize("gold", 9), prize(c.item, 1)}), "ok"));
+        EXPECT_EQ(p->gold, 0);
+        // Still unwritable, still refused: it keeps waiting.
+        p->recover_tapgift_pending();
+        EXPECT_EQ(p->gold, 0);
+
+        eng::files::remove(pending_path());
+        c.allow();
+        const eng::Dict r = p->recover_tapgift_pending();
+        EXPECT_TRUE(eng::flag(r, "ok")) << msg(r);
+        EXPECT_EQ(p->gold, 9);
+        EXPECT_EQ(count_of(c.item), 1);
+        EXPECT_FALSE(pending_exists());
+        EXPECT_FALSE(eng::flag(p->recover_tapgift_pending(), "recovered")) << "exactly once";
+    }
+
+    // Held in memory, it is written with the next gift once the file can take it again.
+    Player::_reset_held_gifts();
+    use_data_with({});
+    fill_backpack("sword");
+    eng::files::make_dirs(pending_path());
+    p->deliver_tapgift_rewards({prize("potion", 2)});
+    eng::files::remove(pending_path());
+    p->deliver_tapgift_rewards({prize("potion_blue", 1)});
+    ASSERT_TRUE(pending_exists());
+    Player::_reset_held_gifts();  // a fresh run: only the file remembers
+    empty_backpack();
+    EXPECT_TRUE(eng::flag(p->recover_tapgift_pending(), "ok"));
+    EXPECT_EQ(count_of("potion"), 2);
+    EXPECT_EQ(count_of("potion_blue"), 1);
 }
 
 // ---- a crash at each step, then a fresh run -------------------------------------------------------

@@ -3,6 +3,7 @@
 // sight; guards run to a building under attack; and town citizens are configured.
 
 #include "engine/core/clock.h"
+#include "engine/render/label3d.h"
 #include "game/town/building_body.h"
 #include "npc_fixture.h"
 
@@ -97,6 +98,24 @@ TEST_F(NpcBuildings, ALoneCharacterBreaksAWallInSightAndIgnoresOneFarOff) {
     Npc* townsman = citizen({120, 0, 0}, false);
     hold(townsman, nullptr, 2.0);
     EXPECT_DOUBLE_EQ(town_wall->hp(), 500.0);
+}
+
+// What the last probe found stands until the next one: a calm walker on its way to a wall
+// shows a hostile name all the way there, and a probe made with a unit target forgets the wall.
+TEST_F(NpcBuildings, TheLastProbeDecidesTheBuildingTargetAndTheNameColour) {
+    BuildingBody* w = wall(0, 6.0f);
+    Npc* npc = fighter({0, 0, 0});
+    npc->is_aggressive = false;
+    npc->_move_speed = 0.5;  // still walking up to the wall when we look
+    hold(npc, nullptr, 1.0);
+    ASSERT_EQ(npc->_build_target.get(), w);
+    EXPECT_EQ(npc->_state, Npc::S::CHASE);
+    ASSERT_NE(npc->_name_label.get(), nullptr);
+    EXPECT_EQ(npc->_name_label.get()->modulate, Npc::NAME_HOSTILE_COLOR) << "a calm walker hunting a wall";
+
+    TestPlayer* foe = add_player(-4.0f, 0.0f);
+    hold(npc, foe, 0.2);
+    EXPECT_EQ(npc->_build_target.get(), nullptr) << "a probe with a unit target clears the building target";
 }
 
 TEST_F(NpcBuildings, GuardsRunToABuildingUnderAttackNearEnough) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/command_line.h"
 #include "engine/core/random.h"
+#include "engine/render/mesh_instance.h"
 #include "game/base/game_state.h"
 #include "game/combat/level_system.h"
 #include "game/items/item_db.h"
@@ -307,6 +308,34 @@ TEST_F(NpcLife, AUnitStateRestoresTheSameIndividualFromEveryForm) {
     }
 }
 
+// A restored shield comes back without its sphere (only a new shield makes one), and a state
+// without a shield takes away a sphere that was showing.
+TEST_F(NpcLife, ARestoredShieldShowsNoSphereAndNoShieldTakesItAway) {
+    struct Case {
+        const char* what;
+        double shown_before, restored;
+        double shield_after;
+    } cases[] = {
+        {"a shield restored onto a bare body", 0.0, 40.0, 40.0},
+        {"no shield restored over a sphere", 30.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Npc* npc = spawn_npc("orc_raider", {float(scene->child_count()) * 4.0f, 0, 0});
+        ASSERT_TRUE(npc);
+        if (c.shown_before > 0.0) npc->_apply_shield(c.shown_before);
+        ASSERT_EQ(npc->_shield_visual.get() != nullptr, c.shown_before > 0.0);
+        eng::Dict state = npc->save_unit_state();
+        state.set("shield", c.restored);
+        state.set("shield_max", c.restored);
+        npc->apply_unit_state(state);
+        step();
+        EXPECT_DOUBLE_EQ(npc->_shield, c.shield_after);
+        EXPECT_EQ(npc->_shield_visual.get(), nullptr);
+        EXPECT_EQ(npc->find_child("ShieldVisual", false), nullptr);
+    }
+}
+
 TEST_F(NpcLife, ATamperedUnitStateRestoresWithinBounds) {
     struct Case {
         const char* what;
@@ -352,8 +381,14 @@ TEST_F(NpcLife, TwinsShareOneLife) {
     EXPECT_EQ(twins, 2) << "the partner spawns none of its own";
 
     const double full = primary->hp();
+    primary->bubble_hit = eng::Array{"痛！"};
+    primary->_bubble_hit_cd = 0.0;
+    primary->_hit_timer = 0.0;
     primary->take_damage(full * 10);
     EXPECT_FALSE(primary->is_dead()) << "a lone lethal blow is only marked";
+    // Held back, the blow is still felt: the stagger and the hit line.
+    EXPECT_DOUBLE_EQ(primary->_hit_timer, Npc::HIT_RECOVER_TIME);
+    EXPECT_GT(primary->_bubble_hit_cd, 0.0);
     step();
     EXPECT_NEAR(primary->hp(), full, full * 0.001) << "regeneration aside";
     EXPECT_NEAR(partner->hp(), primary->hp(), full * 0.001);

@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/random.h"
+#include "engine/render/animation.h"
+#include "engine/render/animation_player.h"
 #include "engine/scene/script_registry.h"
 #include "game/effects/skill_effect_object.h"
 #include "npc_fixture.h"
@@ -19,6 +21,7 @@ using testing_support::TestPlayer;
 
 constexpr const char* SKILLS = R"({
     "bolt": {"mana_cost": 10, "cooldown": 3, "projectile_script": "scripts/test_bolt", "magic_percent": 1, "range": 10},
+    "mend": {"mana_cost": 14, "cooldown": 1, "heal_max_percent": 0.3, "heal_radius": 6, "heal_lowest": true},
     "slash": {"mana_cost": 5, "cooldown": 2, "projectile_script": "scripts/no_such_effect", "range": 3, "slash_width": 2},
     "guard": {"buff": "shield", "shield_percent": 0.1, "shield_duration": 0, "mana_cost": 1, "cooldown": 5},
     "hide": {"buff": "stealth", "stealth_duration": 30, "mana_cost": 5, "cooldown": 40},
@@ -150,6 +153,64 @@ TEST_F(NpcSkills, WhileTheSkillRechargesItKeepsBetweenTheStandoffAndTheRange) {
         EXPECT_GE(d, c.lo);
         EXPECT_LE(d, c.hi);
     }
+}
+
+// Kiting moves the body but leaves an attack under way its animation, as the chase does.
+TEST_F(NpcSkills, KitingKeepsTheAnimationOfAnAttackUnderWay) {
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "attack lock on" : "attack lock off");
+        const float x = float(scene->child_count()) * 40.0f;
+        TestPlayer* foe = add_player(x, 4.0f);
+        Npc* npc = caster({"bolt"}, {x, 0, 0});
+        npc->_attack_range = 1.0;
+        auto clips = std::make_shared<eng::AnimationLibrary>();
+        for (const char* clip : {"idle", "walk", "attack-melee-right"}) {
+            auto a = std::make_shared<eng::Animation>();
+            a->name = clip;
+            a->loop = true;
+            clips->add_animation(clip, a);
+        }
+        auto* anim = npc->make_child<eng::AnimationPlayer>("TestAnimations");
+        anim->add_animation_library("", clips);
+        npc->_anim = anim;
+        npc->_play("attack-melee-right");
+        ASSERT_EQ(npc->_current_anim, "attack-melee-right");
+        bool kited = false;
+        for (int i = 0; i < 30; ++i) {
+            npc->_skill_cooldowns.set("bolt", 1.0);
+            npc->_target = foe;
+            npc->_attacking = locked;
+            step();
+            kited = kited || npc->_state == Npc::S::KITE;
+        }
+        ASSERT_TRUE(kited);
+        if (locked) EXPECT_EQ(npc->_current_anim, "attack-melee-right");
+        else EXPECT_NE(npc->_current_anim, "attack-melee-right");
+    }
+}
+
+// A heal waits like a buff while nobody it can reach is hurt, and goes once someone is.
+TEST_F(NpcSkills, AHealWaitsForSomeoneHurt) {
+    Npc* healer = caster({"mend"}, {0, 0, 0}, 100.0);
+    Npc* friend_ = caster({}, {1.5f, 0, -1.0f});
+    TestPlayer* foe = add_player(0, 3.0f);
+    healer->_target = foe;
+    EXPECT_EQ(healer->_pick_ready_skill(), "");
+    EXPECT_FALSE(healer->_has_affordable_skill());
+    for (int i = 0; i < 120; ++i) {
+        healer->_target = foe;
+        step();
+    }
+    EXPECT_DOUBLE_EQ(healer->mana(), 100.0) << "no mana spent healing nobody";
+
+    const double half = friend_->_total_max_hp() * 0.5;
+    friend_->set_hp(half);
+    for (int i = 0; i < 60; ++i) {
+        healer->_target = foe;
+        step();
+    }
+    EXPECT_LT(healer->mana(), 100.0) << "a wounded ally in reach: it heals";
+    EXPECT_GT(friend_->hp(), half);
 }
 
 TEST_F(NpcSkills, TheAimGateWidensWithTheSkillsShape) {

@@ -104,6 +104,12 @@ TEST_F(NpcThreat, ATargetBeyondTheRadiusIsGivenUpButKeepsItsScore) {
     a->set_global_position({4, 0, 0});
     npc->_acquire_target();
     EXPECT_EQ(npc->get_target(), a);
+
+    // A hidden character stalks its target however far it goes.
+    npc->_apply_stealth(10.0);
+    a->set_global_position({30, 0, 0});
+    npc->_acquire_target();
+    EXPECT_EQ(npc->get_target(), a);
 }
 
 TEST_F(NpcThreat, AnAggressiveCharacterIgnoresItsOwnRaceAndGoesForTheNearestForeignUnit) {

@@ -2,7 +2,9 @@
 // the birth factors, the level, and what bad entries and files do.
 
 #include <cmath>
+#include <limits>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/render/label3d.h"
 #include "game/combat/level_system.h"
@@ -203,6 +205,25 @@ TEST_F(NpcTypeConfig, KeysOfTheWrongTypeKeepTheirDefaults) {
     EXPECT_EQ(npc->bubble_idle, (eng::Array{"……", "巡逻中~", "今天天气不错", "再溜达溜达"}));
     EXPECT_EQ(npc->random_items, (eng::Array{eng::Dict{{"type", "staff"}, {"count", 1}}}));
     EXPECT_EQ(log.count(eng::log::Level::Error), 0);
+}
+
+// A size factor of no size, a negative one or one that would fill the map reads as 1 from
+// the type table, as it does from a scene file.
+TEST_F(NpcTypeConfig, AScaleMultiplierOutsideItsRangeReadsAsOne) {
+    struct Case {
+        const char* value;
+        double shown;
+    } cases[] = {{"0", 1.0}, {"-2", 1.0}, {"150", 1.0}, {"1e300", 1.0}, {"100", 100.0}, {"0.5", 0.5}, {"\"big\"", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        use_types(std::string(R"({"sized": {"scale_multiplier": )") + c.value + "}}");
+        EXPECT_DOUBLE_EQ(configured("sized")->scale_multiplier, c.shown);
+        const eng::Var parsed = eng::json::parse_or_null(c.value);
+        if (parsed.is_num())
+            EXPECT_DOUBLE_EQ(Npc(eng::Dict{{"scale_multiplier", parsed}}).scale_multiplier, c.shown) << "the scene reader";
+    }
+    EXPECT_DOUBLE_EQ(Npc::readable_scale(std::numeric_limits<double>::quiet_NaN(), 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(Npc::readable_scale(std::numeric_limits<double>::infinity(), 1.0), 1.0);
 }
 
 TEST_F(NpcTypeConfig, AnUnknownTypeOrOneThatIsNoObjectIsReportedAndChangesNothing) {

@@ -322,14 +322,15 @@ TEST_F(NpcTypeTable, EntriesKeepTheContentRules) {
         const int64_t lo = eng::whole(e, "random_skill_min"), hi = eng::whole(e, "random_skill_max");
         const eng::Array pool = eng::array_of(e, "random_skills");
         if (race != "human") {
-            const SkillBounds want = random_skill_bounds(id);
+            // A monster without a pool has nothing to draw from.
+            const SkillBounds want = pool.empty() ? SkillBounds{0, 0} : random_skill_bounds(id);
             if (lo != want.min || hi != want.max)
                 bad("random skills " + std::to_string(lo) + " to " + std::to_string(hi) + "; its rank draws " +
                     std::to_string(want.min) + " to " + std::to_string(want.max));
         } else if (hi > 1) {
             bad("random_skill_max " + std::to_string(hi) + "; people learn at most 1");
         }
-        if (id != "exp_chick" && !pool.empty() && hi > pool.size())
+        if (hi > pool.size())
             bad("random_skill_max " + std::to_string(hi) + " is more than its pool of " + std::to_string(pool.size()));
         for (const char* list : {"birth_skills", "random_skills"})
             for (const eng::Var& skill : eng::array_of(e, list))
@@ -351,8 +352,7 @@ TEST_F(NpcTypeTable, EntriesKeepTheContentRules) {
         if (cls == "boss" && !ends_with(id, "_boss") && !ends_with(id, "_worldboss") && !ends_with(id, "_demonlord"))
             bad("wears the boss body but is no boss");
         if ((cls == "chick") != (id == "exp_chick")) bad("monster_class " + shown(monster_class) + " and the chick body disagree");
-        if (eng::text(e, "model").starts_with("glb/") && !positive(e.get("model_scale")))
-            bad("a monster-pack model without a model_scale above 0");
+        if (race == "monster" && !positive(e.get("model_scale"))) bad("a monster without a model_scale above 0");
         if (cls == "flying" && (!e.get("model_y").is_num() || e.get("model_y").as_real() < 0))
             bad("flies without a model_y");
     }

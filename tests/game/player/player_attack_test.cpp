@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "engine/core/log.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "game/codex/codex_state.h"
@@ -40,6 +41,11 @@ protected:
         return u;
     }
     std::string toast() const { return p->_toast_label->get_text(); }
+    int64_t swords_held() const {
+        int64_t n = 0;
+        for (const eng::Var& slot : p->inventory) n += slot.is_dict() && eng::text(slot.as_dict(), "type") == "sword";
+        return n;
+    }
     std::vector<std::string> log_lines() const {
         auto* log = dynamic_cast<game::MessageLog*>(p->_msg_log.get());
         return log ? log->texts() : std::vector<std::string>{};
@@ -308,6 +314,35 @@ TEST_F(PlayerAttack, AnArrowFliesAtTheLockTargetBehindTheHero) {
     game::settings::set_lock_aim(false);
 }
 
+// An arrow that cannot be made is not spent: neither when the scene is missing at start-up
+// (reported once, however many heroes start) nor when it stops loading later.
+TEST_F(PlayerAttack, AnArrowThatCannotBeMadeStaysInTheHand) {
+    eng::log::Capture log;
+    for (int hero = 0; hero < 2; ++hero) {
+        auto body = std::make_unique<Player>();
+        body->arrow_scene = "scenes/NoSuchArrow";
+        Player* other = world->add_child(std::move(body));
+        EXPECT_TRUE(other->_arrow_scene.empty());
+        other->queue_free();
+        step();
+    }
+    int reports = 0;
+    for (const eng::log::Line& line : log.lines()) reports += line.text.find("scenes/NoSuchArrow") != std::string::npos;
+    EXPECT_EQ(reports, 1) << "the missing path is reported once";
+
+    hold_bow_and_arrows(3);
+    for (const char* scene : {"", "scenes/NoSuchArrow"}) {
+        SCOPED_TRACE(scene);
+        p->_arrow_scene = scene;
+        p->_cooldown = 0.0;
+        p->_attacking = false;
+        p->_attack();
+        EXPECT_TRUE(arrows().empty());
+        EXPECT_EQ(p->equip_left, Player::W::ARROWS);
+        EXPECT_EQ(p->equip_left_count, 3);
+    }
+}
+
 TEST_F(PlayerAttack, PickupsCountStackablesJoinTheirStackAndReportWhatCameIn) {
     struct Row {
         const char* type;
@@ -338,16 +373,24 @@ TEST_F(PlayerAttack, PickupsCountStackablesJoinTheirStackAndReportWhatCameIn) {
     EXPECT_EQ(eng::whole(p->inventory[0].as_dict(), "count"), 5) << "no amount: one";
     EXPECT_TRUE(p->inventory[3].is_null()) << "one sword of four, nothing else";
 
-    // Counts below one change nothing, whatever the kind.
+    // Counts below one add nothing of a stackable kind; a single item is one whatever it says
+    // (a ground pickup of a sword with amount 0 must still be taken).
     const eng::Array before = p->inventory.duplicate(true);
     for (const int64_t bad : std::vector<int64_t>{0, -3, INT64_MIN}) {
-        for (const char* type : {"potion", "sword", "wall_wood"}) {
+        for (const char* type : {"potion", "wall_wood"}) {
             SCOPED_TRACE(std::string(type) + " " + std::to_string(bad));
             EXPECT_FALSE(p->pickup(type, bad, eng::Dict()));
         }
     }
     EXPECT_EQ(p->inventory, before);
     EXPECT_EQ(game::build_state_ref::get_state(&tree).bag_count("wall_wood"), 0);
+    for (const int64_t odd : std::vector<int64_t>{0, -3, INT64_MIN}) {
+        SCOPED_TRACE("sword " + std::to_string(odd));
+        const int64_t swords = swords_held();
+        EXPECT_TRUE(p->pickup("sword", odd, game::item_db::gen_item_stats("sword", 1)));
+        EXPECT_EQ(swords_held(), swords + 1);
+        EXPECT_EQ(toast(), "捡起 铁剑");
+    }
 }
 
 TEST_F(PlayerAttack, AFullBackpackOrBuildingBagLeavesThePickupOnTheGround) {

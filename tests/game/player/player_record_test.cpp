@@ -173,6 +173,42 @@ TEST_F(PlayerRecord, ContinuingPutsTheBodyWhereAndHowItWasSaved) {
     EXPECT_NEAR(next->facing_yaw(), 1.2, 1e-5);
 }
 
+// A hero saved at no health had died when the game closed: continuing brings it back dead,
+// so the death flow takes over, never as a standing body that the first hit kills.
+TEST_F(PlayerRecord, AHeroSavedWithoutHealthContinuesDead) {
+    Player* fallen = spawn("male_a");
+    fallen->take_damage(1e9, nullptr, false);
+    ASSERT_TRUE(fallen->is_dead());
+    const eng::Dict died_record = fallen->collect_save_state();
+    ASSERT_EQ(eng::num(died_record, "hp", -1.0), 0.0);
+
+    struct Case {
+        const char* what;
+        eng::Var hp;
+        bool dead;
+    } cases[] = {
+        {"died and saved", 0.0, true},
+        {"a tampered negative", -40.0, true},
+        {"a sliver left", 0.4, false},
+        {"no hit points saved", eng::Var(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Dict record = died_record.duplicate(true);
+        if (c.hp.is_null()) record.erase("hp");
+        else record.set("hp", c.hp);
+        Player* next = spawn("male_a");
+        int deaths = 0;
+        next->died.connect([&deaths] { ++deaths; });
+        next->apply_saved_state(eng::Dict{{"player", record}});
+        EXPECT_EQ(next->is_dead(), c.dead);
+        EXPECT_EQ(deaths, c.dead ? 1 : 0);
+        if (!c.dead) EXPECT_GT(next->hp(), 0.0);
+        next->queue_free();
+        step();
+    }
+}
+
 TEST_F(PlayerRecord, TheLearnedSkillsOfTheSaveReplaceEachNewBodysRoll) {
     // A hero whose birth roll always adds one skill of a pool of three.
     Player* p = spawn("male_a");

@@ -138,12 +138,13 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     step(10);
     EXPECT_EQ(game_state::get_character_id(), hero);
 
-    // A new game greets the player with the controls guide; a tap anywhere puts it away.
-    auto* player = dynamic_cast<game::Player*>(camp->_player.get());
+    // A new game opens the operation guide over the camp; one tap anywhere puts it away.
+    auto* player = dynamic_cast<Player*>(camp->_player.get());
     ASSERT_TRUE(player);
-    ASSERT_TRUE(player->operation_guide_open()) << "the guide greets a new game";
-    ASSERT_TRUE(ui_->tap(dynamic_cast<eng::ui::Control*>(player->_guide_ui.get())));
-    step(60);
+    EXPECT_TRUE(player->operation_guide_open()) << "the guide greets a new game";
+    ui_->touch({640, 360}, true, 0);
+    ui_->touch({640, 360}, false, 0);
+    step(30);
     EXPECT_FALSE(player->operation_guide_open());
 
     // The camp on a phone: the quality level's render scale, and a finger in the upper-right

@@ -80,7 +80,7 @@ ArenaRun run_arena(uint64_t seed) {
 TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     // A seed whose fight sees a geared raider fall and drop: the casters' effect objects
     // decide who falls first, and the unarmed fall with nothing to leave.
-    constexpr uint64_t SEED = 9;
+    constexpr uint64_t SEED = 1;
     const ArenaRun run = run_arena(SEED);
     EXPECT_EQ(run.tally.units, 17);
     EXPECT_GT(run.tally.chased, 0);
@@ -90,6 +90,7 @@ TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     EXPECT_GT(run.tally.stealthed, 0) << "the sneak hides";
     EXPECT_GT(run.tally.drops, 0) << "the fallen leave something";
     EXPECT_GE(run.tally.deaths, 1) << "a death happens";
+    EXPECT_GT(run.tally.clones, 0) << "the great wizard calls up its double";
     EXPECT_EQ(run.tally.alive + run.tally.deaths, run.tally.units);
     EXPECT_LT(run.widest, 30.0f) << "nobody leaves the walls";
     EXPECT_GT(run.lowest, -0.3f) << "nobody sinks through the floor";
@@ -100,7 +101,7 @@ TEST(Arena, ASeededFightHasHitsAndDeathsInsideTheWallsAndRepeatsExactly) {
     // A line every 600 physics frames and one on closing, in the arena's form.
     ASSERT_EQ(run.lines.size(), 3u + 1u);
     const std::regex form(
-        R"(\[Arena\] t=\d+s units=\d+ alive=\d+ chased=\d+ attacked=\d+ kited=\d+ stealthed=\d+ hits=\d+ deaths=\d+ drops=\d+ effects=\d+)");
+        R"(\[Arena\] t=\d+s units=\d+ alive=\d+ chased=\d+ attacked=\d+ kited=\d+ stealthed=\d+ hits=\d+ deaths=\d+ drops=\d+ effects=\d+ clones=\d+)");
     for (const std::string& line : run.lines) EXPECT_TRUE(std::regex_match(line, form)) << line;
     EXPECT_TRUE(run.lines[0].starts_with("[Arena] t=10s units=17 ")) << run.lines[0];
 

@@ -44,8 +44,6 @@ protected:
 
     /// Sets the hero down at `at` and lets the following camera settle behind it.
     void stand_at(const glm::vec3& at) {
-        // A new game greets the player with the controls guide; the place is what is looked at.
-        hero()->close_operation_guide();
         hero()->set_global_position(at);
         hero()->velocity = glm::vec3(0.0f);
         step(150);
@@ -71,6 +69,7 @@ TEST_F(DungeonPicture, TheOutskirtsPitSeenFromTheTopOfItsRampIsDarkerThanTheGrou
     ASSERT_TRUE(tree.change_scene_to_file("scenes/GreenOutskirts"));
     step(3);
     ASSERT_TRUE(hero());
+    hero()->close_operation_guide();  // the new game's guide would cover the view
     ASSERT_TRUE(named("DungeonEntryPortal") && named("DungeonStairsRamp"));
     // On the north rim where the ramp starts down; the camera behind looks over the hole.
     const glm::vec3 c = ForestCamp::DUNGEON_STAIRS_POS;

@@ -13,6 +13,7 @@
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
 #include "game/pets/pet_keeper_interact.h"
+#include "game/player/player.h"
 #include "game/quests/quest_giver.h"
 #include "game/quests/quest_system.h"
 #include "game/world/forest_camp.h"
@@ -225,7 +226,7 @@ class TutorialTest : public ResidentsTest {
 protected:
     struct Asked {
         std::vector<std::pair<std::string, std::string>> topics;
-        int guides = 0;
+        bool guide_shown = false;  ///< the player's operation guide is open on screen
     };
     /// Starts the scene and runs one frame, recording what the driver asked of the player.
     Asked start_and_listen(const std::string& scene) {
@@ -233,6 +234,8 @@ protected:
         ForestCamp* driver = start_bare_quiet(scene, asked);
         EXPECT_TRUE(driver);
         tree.step(1.0 / 60.0);
+        const auto* player = driver ? dynamic_cast<const Player*>(driver->_player.get()) : nullptr;
+        asked->guide_shown = player && player->operation_guide_open();
         return *asked;
     }
     ForestCamp* start_bare_quiet(const std::string& name, const std::shared_ptr<Asked>& asked) {
@@ -242,7 +245,6 @@ protected:
         auto* driver = dynamic_cast<ForestCamp*>(scene.get());
         if (!driver) return nullptr;
         driver->quest_topic_asked.connect([asked](std::string q, std::string k) { asked->topics.emplace_back(q, k); });
-        driver->operation_guide_asked.connect([asked] { ++asked->guides; });
         tree.change_scene_to_node(std::move(scene), "scenes/" + name);
         tree.step(0.0);
         return driver;
@@ -257,7 +259,7 @@ TEST_F(TutorialTest, ANewGameInTheCampAcceptsTheNamingQuestAndOpensItsDialogThen
     EXPECT_EQ(quest_system::state_of("hunter_naming"), quest_system::State::ACTIVE);
     ASSERT_EQ(asked.topics.size(), 1u);
     EXPECT_EQ(asked.topics[0], (std::pair<std::string, std::string>{"hunter_naming", "offer"}));
-    EXPECT_EQ(asked.guides, 1);
+    EXPECT_TRUE(asked.guide_shown);
     EXPECT_EQ(quest_system::state_of("hunter_talent"), quest_system::State::NONE) << "only the first link is started";
 }
 
@@ -293,7 +295,7 @@ TEST_F(TutorialTest, WhenTheTutorialAndTheGuideOpen) {
         c.before();
         const Asked asked = start_and_listen(c.scene);
         EXPECT_EQ(!asked.topics.empty(), c.naming);
-        EXPECT_EQ(asked.guides, c.guide ? 1 : 0);
+        EXPECT_EQ(asked.guide_shown, c.guide);
         if (!c.naming && std::string(c.what).find("taken") == std::string::npos &&
             std::string(c.what).find("done") == std::string::npos)
             EXPECT_NE(quest_system::state_of("hunter_naming"), quest_system::State::ACTIVE) << "not accepted";

@@ -45,7 +45,7 @@ std::vector<std::string> run_showcase(uint64_t seed, int frames) {
 }
 
 TEST(SkillShowcase, EveryLaneFiresItsScriptAndWearsDownItsTargetsTheSameWayEachRun) {
-    const std::vector<std::string> lines = run_showcase(1, 610);
+    const std::vector<std::string> lines = run_showcase(1, 600);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "[Showcase] registered 25 of 25 effect scripts named by data/skills.json");
     int missing = 0, lanes = 0, archers = 0;
@@ -64,7 +64,7 @@ TEST(SkillShowcase, EveryLaneFiresItsScriptAndWearsDownItsTargetsTheSameWayEachR
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(lanes, 36);
     EXPECT_EQ(archers, 10);
-    EXPECT_EQ(run_showcase(1, 610), lines);
+    EXPECT_EQ(run_showcase(1, 600), lines);
 }
 
 }  // namespace

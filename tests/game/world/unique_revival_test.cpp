@@ -1,9 +1,11 @@
 // Slain unique characters brought back by the revival: which marks each scope clears, what
 // the count says, and who stands at their post again, with the game's own scenes and bodies.
 
+#include "engine/ui/label.h"
 #include "game/base/game_state.h"
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
+#include "game/player/player.h"
 #include "game/startup/menu_flow.h"
 #include "game/world/forest_camp.h"
 #include "world_fixture.h"
@@ -104,6 +106,26 @@ TEST_F(UniqueRevivalTest, AFrostLordAndAKnightComeBackOnlyAtHome) {
     EXPECT_EQ(camp->revive_unique_npcs(false), 1);
     EXPECT_EQ(standing("apprentice_knight"), 1);
     EXPECT_FALSE(game_state::is_slain("apprentice_knight"));
+}
+
+// Caves, dungeon floors and the practice ground run on the outdoor driver's code but bring
+// nobody back: a realm-wide talisman there clears the apprentice knight's mark alone.
+TEST_F(UniqueRevivalTest, ATalismanOutsideTheOutdoorScenesBringsBackOnlyTheKnight) {
+    for (const char* scene : {"Cave01", "DungeonFloor", "JunglePractice"}) {
+        SCOPED_TRACE(scene);
+        mark({"apprentice_knight", "hunter", "green_city_lord", "orc"});
+        ForestCamp* driver = enter(scene);
+        ASSERT_TRUE(driver);
+        auto* p = dynamic_cast<Player*>(driver->_player.get());
+        ASSERT_TRUE(p);
+        p->inventory[0] = eng::Dict{{"type", "npc_revive_all"}, {"stats", eng::Dict()}, {"count", 1}};
+        p->_item_cooldowns = eng::Dict();  // the last scene's use carried over
+        EXPECT_TRUE(p->use_potion(0));
+        EXPECT_EQ(p->_toast_label->get_text(), "使用唤魂符·全域，复活了 1 个NPC");
+        EXPECT_FALSE(game_state::is_slain("apprentice_knight"));
+        for (const char* kept : {"hunter", "green_city_lord", "orc"}) EXPECT_TRUE(game_state::is_slain(kept)) << kept;
+        for (const char* t : {"hunter", "green_city_lord", "orc"}) game_state::clear_slain(t);
+    }
 }
 
 }  // namespace
