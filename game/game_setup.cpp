@@ -28,6 +28,7 @@
 #include "game/npc/monster_flying.h"
 #include "game/npc/steering.h"
 #include "game/npc/training_target.h"
+#include "game/pets/pet.h"
 #include "game/npc/stealth_util.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
@@ -144,6 +145,7 @@ void register_scene_types() {
     eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH, npc_exports);
     eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH, npc_exports);
     eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<Pet>(Pet::SCRIPT_PATH, npc_exports);
     eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH, monster_exports);

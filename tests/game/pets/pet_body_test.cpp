@@ -1,0 +1,358 @@
+// The pet body beside a real player: its configuration and totals against the pet rules,
+// the companion states and their timing, whom it fights, the synthesis gains it takes
+// while summoned, its name row, and what it writes back into its entry.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/clock.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
+#include "engine/render/camera3d.h"
+#include "engine/render/label3d.h"
+#include "game/combat/level_system.h"
+#include "game/combat/slows.h"
+#include "game/npc/npc.h"
+#include "game/pets/pet.h"
+#include "game/pets/pet_db.h"
+#include "support/inventory_fixture.h"
+
+namespace {
+
+using game::Npc;
+using game::Pet;
+using game::Player;
+
+glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+
+class PetBody : public testing_support::InventoryTest {
+protected:
+    void SetUp() override {
+        InventoryTest::SetUp();
+        p = spawn();
+        step();
+    }
+
+    /// A pet of the type in the player's warehouse, summoned into the slot.
+    Pet* summon(const std::string& type = "cat", int slot = 0, int64_t level = 1) {
+        p->pet_slot_count = 3;
+        EXPECT_TRUE(p->add_pet_to_warehouse(type, level));
+        const int64_t index = p->_pet_warehouse.size() - 1;
+        p->_summon_pet_at_slot(slot, index);
+        return dynamic_cast<Pet*>(p->_active_pets[size_t(slot)].get());
+    }
+    eng::Dict entry_of(const Pet* pet) { return p->_pet_warehouse[p->_find_pet_index(pet->_pet_uid, {})].as_dict(); }
+
+    /// A calm monster standing at `at` that never walks off.
+    Npc* monster(glm::vec3 at, const std::string& race = "orc", double hp = 100000.0) {
+        auto body = std::make_unique<Npc>();
+        body->is_aggressive = false;
+        body->patrol_enabled = false;
+        body->_race = race;
+        body->max_hp = hp;
+        Npc* npc = world->add_child(std::move(body));
+        npc->set_global_position(at);
+        npc->set_patrol_home(at);
+        npc->_hp = hp;
+        return npc;
+    }
+    void advance(double seconds) { eng::clock::advance_fake(seconds); }
+    void place(Pet* pet, glm::vec3 at) {
+        pet->set_global_position(at);
+        pet->velocity = glm::vec3(0.0f);
+    }
+    /// Steps until the condition holds, at most `limit` seconds; the seconds it took, or -1.
+    template <class F>
+    double until(double limit, F done) {
+        for (int i = 0; i <= int(limit * 60.0 + 0.5); ++i) {
+            if (done()) return i / 60.0;
+            step();
+        }
+        return -1.0;
+    }
+};
+
+// ---- type configuration, growth and totals ---------------------------------------------------------
+
+TEST_F(PetBody, AnEntryWithoutItsKeysTakesThePetDefaultsAndGrowthCountsFromLevelZero) {
+    use_data_with({{"data/pet_types.json", R"({"types": {"blob": {"name": "团子", "base_stats": {"hp": 50},
+        "random_items": ["sword", {"type": "sword", "count": 0}], "bubble_hit": []}}})"}});
+    Pet pet;
+    const eng::Array hit_lines = pet.bubble_hit;
+    pet.apply_type_config("blob");
+    EXPECT_EQ(pet._attack_anim, "eat");
+    EXPECT_DOUBLE_EQ(pet._follow_range, 8.0);
+    EXPECT_DOUBLE_EQ(pet._patrol_radius, 5.6);
+    EXPECT_DOUBLE_EQ(pet.patrol_radius, 5.6);
+    EXPECT_DOUBLE_EQ(pet._owner_hate, 2.0);
+    EXPECT_DOUBLE_EQ(pet.detection_radius, 12.0);
+    EXPECT_FALSE(pet.is_aggressive);
+    EXPECT_FALSE(pet.is_unique());
+    EXPECT_EQ(pet.random_items, (eng::Array{eng::Dict{{"type", "sword"}, {"count", 1}},
+                                            eng::Dict{{"type", "sword"}, {"count", 1}}}));
+    EXPECT_EQ(pet.bubble_hit, hit_lines) << "an empty list keeps the body's lines";
+
+    const double hp_step = eng::num(pet.growth_override, "hp", -1.0);
+    ASSERT_GT(hp_step, 0.0);
+    for (int64_t level : {1, 10}) {
+        pet.level = level;
+        pet._refresh_growth();
+        EXPECT_NEAR(eng::num(pet._growth_stats, "hp", 0.0), hp_step * double(level), 1e-9) << "level " << level;
+    }
+
+    for (auto [given, kept] : {std::pair{5, 2}, {-1, 0}, {1, 1}}) {
+        pet.set_follow_slot_index(given);
+        EXPECT_EQ(pet.follow_slot_index, kept);
+    }
+    Pet unknown;
+    unknown.apply_type_config("no_such_pet");
+    EXPECT_EQ(unknown._self_type_id, "");
+}
+
+TEST_F(PetBody, EveryShippedTypeShowsOnItsEntryWhatItsBodyTotalsBeforeGear) {
+    const eng::Array ids = game::pet_db::get_all_pet_ids();
+    ASSERT_GE(ids.size(), 10);
+    for (const eng::Var& id : ids) {
+        for (int64_t level : {1, 10, 35}) {
+            eng::Dict entry = game::pet_db::make_warehouse_entry(id.as_text(), level);
+            entry.set("base_bonus", eng::Dict{{"attack", 3.0}, {"hp", 10.0}});
+            entry.set("growth_bonus", eng::Dict{{"defense", 5.0}});
+            Pet pet;
+            pet.apply_type_config(id.as_text());
+            pet.apply_birth_variance(eng::dict_of(entry, "stat_variance"), entry.get("base_bonus"));
+            pet.apply_birth_growth_variance(eng::dict_of(entry, "growth_variance"), entry.get("growth_bonus"));
+            pet.level = level;
+            pet._refresh_growth();
+            const eng::Dict shown = game::pet_db::display_stats(entry);
+            const std::string where = id.as_text() + " at level " + std::to_string(level);
+            EXPECT_NEAR(pet._total_max_hp(), eng::num(shown, "hp", -1), 1e-6) << where;
+            EXPECT_NEAR(pet._final_attack(), eng::num(shown, "attack", -1), 1e-6) << where;
+            EXPECT_NEAR(pet._total_defense(), eng::num(shown, "defense", -1), 1e-6) << where;
+            EXPECT_NEAR(pet._total_stat("magic_attack"), eng::num(shown, "magic_attack", -1), 1e-6) << where;
+        }
+    }
+}
+
+TEST_F(PetBody, BootsRaiseALevelTenPetsSpeedAttackAndDefenseAndAttackSpeedNeverFallsBelowAFifth) {
+    Pet* pet = summon("cat", 0, 10);
+    ASSERT_NE(pet, nullptr);
+    const double speed = pet->_total_stat("speed"), move = pet->_move_speed_now();
+    const double aspd = game::skill_effects::total_attack_speed(pet);
+    const double attack = pet->_final_attack(), defense = pet->_total_defense();
+    pet->set_equip_slot("boots", eng::Dict{{"type", "boots"}, {"speed", 2.0}, {"attack_speed", 0.3},
+                                           {"attack", 50.0}, {"defense", 30.0}});
+    EXPECT_NEAR(pet->_total_stat("speed") - speed, 2.0, 1e-9);
+    EXPECT_NEAR(pet->_move_speed_now(), std::min(12.0, pet->_move_speed + pet->_total_stat("speed")), 1e-9);
+    EXPECT_TRUE(pet->_move_speed_now() > move + 1.5 || pet->_move_speed_now() == 12.0);
+    EXPECT_GT(game::skill_effects::total_attack_speed(pet) - aspd, 0.2);
+    EXPECT_GT(pet->_final_attack() - attack, 40.0);
+    EXPECT_GT(pet->_total_defense() - defense, 20.0);
+
+    pet->set_equip_slot("boots", eng::Dict{{"type", "boots"}, {"attack_speed", -50.0}});
+    EXPECT_DOUBLE_EQ(game::skill_effects::total_attack_speed(pet), 0.2);
+}
+
+// ---- companion behaviour ------------------------------------------------------------------------------
+
+TEST_F(PetBody, ItGuardsFightsANearMonsterWithItsOwnBitesAndCalmsDownWhenItIsGone) {
+    Pet* pet = summon();
+    ASSERT_NE(pet, nullptr);
+    place(pet, {1, 0, 0});
+    EXPECT_GE(until(0.8, [&] { return pet->_state == Pet::GUARD; }), 0.0);
+    const glm::vec4 calm = Npc::NAME_CALM_COLOR, hostile = Npc::NAME_HOSTILE_COLOR;
+    EXPECT_EQ(pet->_name_label->modulate, calm);
+
+    Npc* foe = monster(pet->global_position() + glm::vec3(1.2f, 0, 0));
+    EXPECT_GE(until(1.0, [&] {
+                  return pet->get_target() == foe && (pet->_state == Npc::S::CHASE || pet->_state == Npc::S::ATTACK);
+              }),
+              0.0);
+    const int64_t hits = pet->hits;
+    const double hp = foe->_hp;
+    bool ran_in_attack = false, red = false;
+    for (int i = 0; i < 240; ++i) {
+        step();
+        if (pet->_state == Npc::S::ATTACK && pet->_current_anim == "run") ran_in_attack = true;
+        if (pet->_name_label->modulate == hostile) red = true;
+    }
+    EXPECT_GE(pet->hits - hits, 3) << "an attack cooldown of 1.1 s gives three bites in 4 s";
+    EXPECT_LT(foe->_hp, hp);
+    EXPECT_FALSE(ran_in_attack);
+    EXPECT_TRUE(red);
+
+    foe->queue_free();
+    EXPECT_GE(until(1.2, [&] { return pet->_state == Pet::GUARD && !pet->get_target(); }), 0.0);
+    step();
+    EXPECT_EQ(pet->_name_label->modulate, calm);
+}
+
+TEST_F(PetBody, ItRunsAfterItsOwnerAndBlinksBackShortOfAWallWhenLeftFarBehind) {
+    Pet* pet = summon();
+    ASSERT_NE(pet, nullptr);
+    place(pet, {1, 0, 0});
+    step(10);
+    p->set_global_position({15, 0, 0});
+    EXPECT_GE(until(1.2, [&] { return pet->_state == Pet::FOLLOW; }), 0.0);
+    p->set_global_position({1.5f, 0, 0});
+    place(pet, {0, 0, 0});
+    EXPECT_GE(until(1.2, [&] { return pet->_state == Pet::GUARD; }), 0.0);
+
+    // Left 60 m behind on open ground: back within 0.8 to 0.95 of the follow range.
+    place(pet, {0, 0, 0});
+    p->set_global_position({60, 0, 0});
+    const int64_t blinks = pet->blinks;
+    EXPECT_GE(until(0.4, [&] { return pet->blinks > blinks; }), 0.0);
+    const double d = glm::length(flat(pet->global_position() - p->global_position()));
+    EXPECT_GE(d, 0.5 * pet->_follow_range);
+    EXPECT_LE(d, 1.0 * pet->_follow_range);
+
+    // A wall 3 m behind the owner, on the pet's side: the landing stops short of it.
+    auto* wall = world->make_child<eng::StaticBody3D>("Wall");
+    wall->set_collision_layer(1);
+    wall->set_position({57.0f, 1.0f, 0.0f});
+    wall->make_child<eng::CollisionShape3D>(eng::Shape::box({0.4f, 2.0f, 40.0f}));
+    step();
+    place(pet, {0, 0, 0});
+    EXPECT_GE(until(0.4, [&] { return pet->blinks > blinks + 1; }), 0.0);
+    EXPECT_GT(pet->global_position().x, 57.2f) << "on the owner's side of the wall";
+}
+
+// ---- target choice ------------------------------------------------------------------------------------
+
+TEST_F(PetBody, AHumanIsSparedUntilItHurtsTheOwnerAndAFarOwnerTargetDoesNotPull) {
+    Pet* pet = summon();
+    ASSERT_NE(pet, nullptr);
+    place(pet, {1, 0, 0});
+    Npc* villager = monster({2.2f, 0, 0}, "human");
+    step(90);
+    EXPECT_EQ(pet->get_target(), nullptr);
+    EXPECT_EQ(pet->_state, Pet::GUARD);
+    EXPECT_TRUE(pet->_threat.empty());
+    EXPECT_DOUBLE_EQ(villager->_hp, villager->max_hp);
+
+    pet->on_owner_damaged(villager, 50.0);
+    EXPECT_DOUBLE_EQ(pet->get_threat_score(villager), 100.0);
+    step(120);
+    EXPECT_EQ(pet->get_target(), villager);
+    EXPECT_LT(villager->_hp, villager->max_hp);
+    villager->queue_free();
+    step(80);
+
+    Npc* far = monster({31, 0, 0}, "human");
+    pet->on_owner_attack_target(far);
+    step(60);
+    EXPECT_EQ(pet->get_target(), nullptr) << "30 m is beyond the detection radius";
+    EXPECT_EQ(pet->_state, Pet::GUARD);
+}
+
+TEST_F(PetBody, ANewOwnerTargetWaitsFourHundredMillisecondsAndStrongThreatTakesOver) {
+    Pet* pet = summon();
+    ASSERT_NE(pet, nullptr);
+    place(pet, {1, 0, 0});
+    Npc* first = monster({3, 0, 2}, "human");
+    Npc* second = monster({3, 0, -2}, "human");
+    pet->on_owner_attack_target(first);
+    advance(0.1);
+    pet->on_owner_attack_target(second);
+    EXPECT_EQ(pet->_owner_target.get(), first);
+    pet->on_owner_attack_target(first);
+    advance(0.35);
+    pet->on_owner_attack_target(second);
+    EXPECT_EQ(pet->_owner_target.get(), first) << "the same unit again refreshed the time";
+    step();
+    EXPECT_EQ(pet->get_target(), first);
+
+    pet->_add_threat(second, 200.0);
+    EXPECT_GE(until(1.0, [&] { return pet->get_target() == second; }), 0.0);
+    advance(0.5);
+    pet->on_owner_attack_target(first);
+    step(30);
+    EXPECT_EQ(pet->get_target(), second) << "threat in reach wins over the owner's target";
+}
+
+TEST_F(PetBody, AWoundCostingHitPointsIsPassedToTheOtherPetsAndAShieldEatenOneIsNot) {
+    Pet* a = summon("cat", 0);
+    Pet* b = summon("dog", 1);
+    ASSERT_TRUE(a && b);
+    Npc* foe = monster({5, 0, 5});
+    a->_shield = 1000.0;
+    a->_shield_max = 1000.0;
+    a->take_damage(30.0, foe);
+    EXPECT_DOUBLE_EQ(b->get_threat_score(foe), 0.0);
+    a->_shield = 0.0;
+    const double lost = a->take_damage(30.0, foe);
+    ASSERT_GT(lost, 0.0);
+    EXPECT_NEAR(b->get_threat_score(foe), lost, 1e-9);
+    EXPECT_GT(a->get_threat_score(foe), 0.0);
+}
+
+// ---- synthesis gains, name row --------------------------------------------------------------------
+
+TEST_F(PetBody, GainsWhileSummonedRaiseTheBodyAndAreWrittenBackWhenItIsDismissed) {
+    Pet* pet = summon("cat", 0, 6);
+    ASSERT_NE(pet, nullptr);
+    const double max_hp = pet->_total_max_hp(), defense = pet->_total_defense();
+    pet->apply_base_bonus_delta("hp", 10.0);
+    pet->apply_base_bonus_delta("defense_growth", 5.0);
+    pet->apply_base_bonus_delta("aptitude", 7.4);
+    EXPECT_NEAR(pet->_total_max_hp(), max_hp + 10.0, 1e-9);
+    EXPECT_NEAR(pet->_total_defense(), defense + 5.0 * 6, 1e-9);
+    EXPECT_LE(pet->_hp, pet->_total_max_hp());
+    pet->_hp = 12.0;
+    const std::string uid = pet->_pet_uid;
+    const int64_t aptitude = pet->aptitude;
+
+    p->_release_pet_slot(0);
+    const eng::Dict entry = p->_pet_warehouse[p->_find_pet_index(uid, {})].as_dict();
+    EXPECT_DOUBLE_EQ(eng::num(entry, "hp", -1), 12.0);
+    EXPECT_DOUBLE_EQ(eng::num(eng::dict_of(entry, "base_bonus"), "hp", 0), 10.0);
+    EXPECT_DOUBLE_EQ(eng::num(eng::dict_of(entry, "growth_bonus"), "defense", 0), 5.0);
+    EXPECT_EQ(eng::whole(entry, "aptitude", 0), aptitude);
+
+    // Summoned again, the body is the one it left as.
+    p->_summon_pet_at_slot(0, p->_find_pet_index(uid, {}));
+    auto* again = dynamic_cast<Pet*>(p->_active_pets[0].get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(again->_total_max_hp(), max_hp + 10.0, 1e-6);
+    EXPECT_NEAR(again->_total_defense(), defense + 30.0, 1e-6);
+    EXPECT_DOUBLE_EQ(again->_hp, 12.0);
+}
+
+TEST_F(PetBody, TheNameRowShowsTheOwnerPrefixBesideTheNameAlongTheCameraFromEverySide) {
+    Pet* pet = summon("cat", 0, 5);
+    ASSERT_NE(pet, nullptr);
+    step();
+    eng::Label3D* prefix = pet->_owner_prefix_label.get();
+    eng::Label3D* name = pet->_name_label.get();
+    ASSERT_TRUE(prefix && name);
+    EXPECT_EQ(prefix->text, "Lv.5 冒险者的宠物");
+    EXPECT_EQ(name->text, pet->npc_name);
+    EXPECT_EQ(prefix->modulate, glm::vec4(Pet::PREFIX_COLOR, 1.0f));
+    EXPECT_NEAR(pet->_label_base() - 0.25, 0.75, 1e-9) << "model scale 0.5, scale 1";
+
+    auto* camera = world->make_child<eng::Camera3D>("Camera");
+    camera->make_current();
+    double length = -1.0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 3.14159265358979 / 4.0;
+        const glm::vec3 at = pet->global_position() + glm::vec3(float(std::cos(a) * 6), 1.0f, float(std::sin(a) * 6));
+        camera->look_at_from_position(at, pet->global_position() + glm::vec3(0, 1, 0), {0, 1, 0});
+        step();
+        const glm::vec3 gap = name->global_position() - prefix->global_position();
+        const glm::vec3 right = camera->global_basis()[0];
+        EXPECT_GT(glm::dot(glm::normalize(gap), glm::normalize(right)), 0.99) << "camera " << i;
+        EXPECT_LT(std::abs(gap.y), 0.002f);
+        if (length < 0) length = glm::length(gap);
+        EXPECT_NEAR(glm::length(gap), length, 0.002);
+    }
+
+    p->player_name = "";
+    pet->_refresh_owner_prefix();
+    EXPECT_FALSE(prefix->is_visible());
+    EXPECT_EQ(name->position(), glm::vec3(0.0f, float(pet->_label_base() - 0.25), 0.0f));
+}
+
+}  // namespace
