@@ -16,6 +16,9 @@
 #include "game/combat/level_system.h"
 #include "game/combat/slows.h"
 #include "game/npc/npc.h"
+#include "engine/core/format.h"
+#include "game/items/item_db.h"
+#include "game/items/pickup.h"
 #include "game/pets/pet.h"
 #include "game/pets/pet_db.h"
 #include "support/inventory_fixture.h"
@@ -353,6 +356,188 @@ TEST_F(PetBody, TheNameRowShowsTheOwnerPrefixBesideTheNameAlongTheCameraFromEver
     pet->_refresh_owner_prefix();
     EXPECT_FALSE(prefix->is_visible());
     EXPECT_EQ(name->position(), glm::vec3(0.0f, float(pet->_label_base() - 0.25), 0.0f));
+}
+
+}  // namespace
+
+namespace {
+
+class PetLife : public PetBody {
+protected:
+    int pickups() const {
+        int n = 0;
+        for (eng::Node* child : world->children())
+            if (dynamic_cast<game::Pickup*>(child)) ++n;
+        return n;
+    }
+};
+
+TEST_F(PetLife, ABowWearingPetDiesOverAndOverWithoutDroppingAndItsSlotKeepsItsUid) {
+    p->pet_slot_count = 3;
+    ASSERT_TRUE(p->add_pet_to_warehouse("dog", 3));
+    eng::Dict entry = p->_pet_warehouse[0].as_dict();
+    const eng::Dict bow = game::item_db::gen_item_stats("bow", 1);
+    entry.set("equip", eng::Dict{{"right", eng::Dict{{"type", "bow"}, {"stats", bow}, {"count", 1}}}});
+    entry.set("inventory", eng::Array{eng::Dict{{"type", "potion_hp"}, {"stats", eng::Dict()}, {"count", 2}}});
+    const std::string uid = eng::text(entry, "uid");
+    const eng::Array backpack = p->inventory.duplicate(true);
+    for (int round = 0; round < 20; ++round) {
+        entry.set("dead", false);
+        entry.erase("hp");
+        p->_summon_pet_at_slot(1, 0);
+        auto* pet = dynamic_cast<Pet*>(p->_active_pets[1].get());
+        ASSERT_NE(pet, nullptr) << "round " << round;
+        EXPECT_EQ(eng::text(pet->get_equip_slot("right"), "type"), "bow");
+        eng::NodeRef<Pet> body(pet);
+        pet->take_damage(1e9, nullptr);
+        ASSERT_TRUE(pet->is_dead());
+        EXPECT_EQ(p->_active_pets[1].get(), nullptr);
+        EXPECT_EQ(p->pet_slots[1].as_text(), uid);
+        EXPECT_TRUE(eng::flag(entry, "dead"));
+        EXPECT_DOUBLE_EQ(eng::num(entry, "hp", -1), 0.0);
+        EXPECT_EQ(eng::text(eng::dict_of(eng::dict_of(entry, "equip"), "right"), "type"), "bow");
+        EXPECT_EQ(eng::array_of(entry, "inventory").size(), 1);
+        step(60);
+        EXPECT_TRUE(body.get()) << "the body stays until 2 s after its death";
+        step(70);
+        EXPECT_FALSE(body.get()) << "and is freed then";
+    }
+    EXPECT_EQ(pickups(), 0);
+    EXPECT_EQ(p->inventory, backpack);
+}
+
+TEST_F(PetLife, ADespawnedPetLeavesItsSlotAndEntryAsTheyWereAndExperienceIsReported) {
+    Pet* pet = summon("cat", 0, 1);
+    ASSERT_NE(pet, nullptr);
+    const std::string uid = pet->_pet_uid;
+    const int64_t amount = pet->get_exp_to_next() + 3;
+    pet->gain_exp(amount);
+    eng::Dict entry = entry_of(pet);
+    EXPECT_EQ(eng::whole(entry, "level", 0), 2);
+    EXPECT_EQ(eng::whole(entry, "exp", -1), 3);
+    EXPECT_EQ(pet->_owner_prefix_label->text, "Lv.2 冒险者的宠物");
+    ASSERT_FALSE(lines("level").empty());
+    EXPECT_EQ(lines("level").back(), "宠物 猫 等级提升 Lv.2");
+    EXPECT_EQ(lines("exp").back(), eng::format("宠物 猫获得经验%d", amount));
+
+    // At the top level the owner still hears of it, but nothing was gained or logged.
+    pet->level = game::level_system::max_level();
+    pet->_exp = 0;
+    const size_t exp_lines = lines("exp").size();
+    pet->gain_exp(100);
+    EXPECT_EQ(pet->get_exp(), 0);
+    EXPECT_EQ(eng::whole(entry, "level", 0), game::level_system::max_level());
+    EXPECT_EQ(lines("exp").size(), exp_lines);
+
+    const eng::Dict before = entry.duplicate(true);
+    eng::NodeRef<Pet> body(pet);
+    pet->despawn();
+    EXPECT_EQ(p->_active_pets[0].get(), nullptr);
+    EXPECT_EQ(p->pet_slots[0].as_text(), uid);
+    EXPECT_EQ(entry, before);
+    step();
+    EXPECT_FALSE(body.get());
+}
+
+TEST_F(PetLife, AStateWithAGoneUidNeverOverwritesAnotherPetOfItsType) {
+    ASSERT_TRUE(p->add_pet_to_warehouse("cat", 4));
+    const eng::Dict kept = p->_pet_warehouse[0].as_dict().duplicate(true);
+    p->_merge_pet_state_into_warehouse(eng::Dict{{"type", "cat"}, {"uid", "gone"}, {"level", 9}});
+    EXPECT_EQ(p->_pet_warehouse[0].as_dict(), kept);
+    ASSERT_EQ(p->_pet_warehouse.size(), 2);
+    EXPECT_EQ(eng::text(p->_pet_warehouse[1].as_dict(), "uid"), "gone");
+    // Without a uid the type serves.
+    p->_merge_pet_state_into_warehouse(eng::Dict{{"type", "cat"}, {"level", 7}});
+    EXPECT_EQ(eng::whole(p->_pet_warehouse[0].as_dict(), "level", 0), 7);
+}
+
+TEST_F(PetLife, LearningFillsOpenSlotsFirstAndBreaksOnlyTheLowestLockedOne) {
+    Pet* pet = summon();
+    ASSERT_NE(pet, nullptr);
+    pet->aptitude = 100;
+    pet->set_skill_slots(eng::Array{});
+    pet->set_skill_slot_locks(eng::Array{false, false, false, false, true, true, true, true, true});
+    const char* books[] = {"fireball", "heal", "swift_feet", "backstab", "fireball", "heal", "swift_feet", "backstab"};
+    int breaks = 0;
+    for (int i = 0; i < 8; ++i) {
+        const eng::Array locks_before = pet->get_skill_slot_locks();
+        const eng::Dict r = pet->try_learn_skill(books[i]);
+        ASSERT_TRUE(eng::flag(r, "success"));
+        const int64_t index = eng::whole(r, "index", -1);
+        if (i < 4) EXPECT_EQ(index, i);
+        if (eng::flag(r, "unlocked")) {
+            ++breaks;
+            int lowest = -1;
+            for (int k = 0; k < 9 && lowest < 0; ++k)
+                if (locks_before[k].truthy()) lowest = k;
+            EXPECT_EQ(index, lowest);
+        }
+        const eng::Array slots = pet->get_skill_slots(), locks = pet->get_skill_slot_locks();
+        int locked = 0;
+        for (int k = 0; k < 9; ++k) {
+            if (locks[k].truthy()) {
+                ++locked;
+                EXPECT_EQ(slots[k].as_text(), "") << "a locked slot stays empty";
+            }
+            if (!locks_before[k].truthy()) EXPECT_FALSE(locks[k].truthy()) << "nothing locks again";
+        }
+        EXPECT_EQ(locked, 5 - breaks);
+    }
+    EXPECT_EQ(pet->_skill_repo.size(), 4) << "a skill in two slots is listed once";
+}
+
+TEST_F(PetLife, ThreeSummonedPetsComeBackWithEveryKeyInAFreshRunAndBadRecordsReadAsDefaults) {
+    p->pet_slot_count = 3;
+    for (const char* type : {"cat", "dog", "fox"}) ASSERT_TRUE(p->add_pet_to_warehouse(type, 5));
+    for (int slot = 0; slot < 3; ++slot) {
+        eng::Dict entry = p->_pet_warehouse[slot].as_dict();
+        entry.set("equip", eng::Dict{{"accessory", eng::Dict{{"type", "bow"}, {"stats", game::item_db::gen_item_stats("bow", 1)}, {"count", 1}}}});
+        entry.set("inventory", eng::Array{eng::Dict{{"type", "potion_hp"}, {"stats", eng::Dict()}, {"count", 3}}});
+        entry.set("base_bonus", eng::Dict{{"attack", 2.0}});
+        entry.set("growth_bonus", eng::Dict{{"hp", 1.5}});
+        p->pet_slots[slot] = eng::text(entry, "uid");
+        p->_summon_pet_at_slot(slot, slot);
+        dynamic_cast<Pet*>(p->_active_pets[size_t(slot)].get())->_hp = 12.0;
+    }
+    eng::Array states;
+    for (int slot = 0; slot < 3; ++slot) states.push_back(dynamic_cast<Pet*>(p->_active_pets[size_t(slot)].get())->save_pet_data());
+    const eng::Dict record = p->collect_save_state();
+    for (eng::NodeRef<>& ref : p->_active_pets)
+        if (eng::Node* n = ref.get()) n->queue_free();
+    p->queue_free();
+    step();
+
+    p = spawn();
+    p->apply_saved_state(eng::Dict{{"player", record}}, false);
+    step(2);
+    for (int slot = 0; slot < 3; ++slot) {
+        auto* pet = dynamic_cast<Pet*>(p->_active_pets[size_t(slot)].get());
+        ASSERT_NE(pet, nullptr) << "slot " << slot;
+        eng::Dict now = pet->save_pet_data(), was = states[slot].as_dict().duplicate(true);
+        // Mana regenerates in the frames since the save.
+        EXPECT_NEAR(eng::num(now, "mana", 0), eng::num(was, "mana", 0), 0.1);
+        for (const char* key : {"teamed", "shield_timer", "mana"}) {
+            now.erase(key);
+            was.erase(key);
+        }
+        EXPECT_EQ(now, was) << "slot " << slot;
+    }
+
+    // Tampered records: defaults, nothing thrown.
+    Pet* pet = dynamic_cast<Pet*>(p->_active_pets[0].get());
+    const eng::Dict gear = pet->get_equip_slot("accessory");
+    pet->load_pet_data(eng::Dict{{"equip", 5}, {"equip_count", eng::Dict{{"right", -5}}}, {"inventory", eng::Dict{{"a", 1}}},
+                                 {"skill_slots", eng::Array{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l",
+                                                            "m", "n", "o", "p", "q", "r", "s", "t"}},
+                                 {"hp", std::nan("")}, {"level", -5}});
+    EXPECT_EQ(pet->get_equip_slot("accessory"), gear) << "gear that is no object changes nothing";
+    EXPECT_TRUE(pet->_inventory.empty());
+    EXPECT_EQ(pet->get_skill_slots().size(), 9);
+    EXPECT_TRUE(std::isfinite(pet->_hp));
+    EXPECT_EQ(pet->level, 1);
+    Pet stray;
+    stray.apply_type_config("unknown_pet");
+    EXPECT_TRUE(eng::text(stray.save_pet_data(), "type").empty());
 }
 
 }  // namespace
