@@ -159,7 +159,7 @@ void Player::_summon_pet_at_slot(int slot, int64_t warehouse_index) {
     if (!made_pet) return;
     made.release();
     std::unique_ptr<Pet> body(made_pet);
-    body->set_name("Pet_" + uid);
+    body->set_name("Pet" + std::to_string(slot + 1));
     body->apply_type_config(eng::text(entry, "type"));
     body->set_pet_uid(uid);
     body->aptitude = std::clamp<int64_t>(eng::whole(entry, "aptitude", 50), 1, 100);
