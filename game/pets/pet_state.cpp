@@ -9,6 +9,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "engine/render/camera3d.h"
 #include "engine/render/label3d.h"
@@ -19,6 +20,26 @@
 #include "game/pets/pet_db.h"
 
 namespace game {
+
+namespace {
+
+// The camera of the view, found once per frame for every pet of that frame: the search
+// walks the whole view.
+const eng::Camera3D* view_camera(const eng::Node* pet) {
+    static const eng::SceneTree* cached_tree = nullptr;
+    static int64_t cached_frame = -1;
+    static eng::NodeRef<eng::Camera3D> cached;
+    const eng::SceneTree* t = pet->tree();
+    if (!t) return eng::current_camera_of(pet);
+    if (t != cached_tree || t->process_frames() != cached_frame || !cached.get()) {
+        cached_tree = t;
+        cached_frame = t->process_frames();
+        cached = eng::NodeRef<eng::Camera3D>(eng::current_camera_of(pet));
+    }
+    return cached.get();
+}
+
+}  // namespace
 
 void Pet::_ready() {
     // A pet is no monster of the scene: the scene's codex list must not learn its type.
@@ -92,7 +113,7 @@ void Pet::_layout_name_row() {
     if (!prefix || !name || _prefix_w <= 0.0 || !is_inside_tree()) return;
     const float y = float(_label_base() - 0.25);
     glm::vec3 d(1.0f, 0.0f, 0.0f);
-    if (const eng::Camera3D* camera = eng::current_camera_of(this)) {
+    if (const eng::Camera3D* camera = view_camera(this)) {
         const glm::vec3 right = camera->global_basis()[0];
         glm::vec3 local = glm::inverse(global_basis()) * right;
         local.y = 0.0f;
