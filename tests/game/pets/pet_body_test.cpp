@@ -541,3 +541,55 @@ TEST_F(PetLife, ThreeSummonedPetsComeBackWithEveryKeyInAFreshRunAndBadRecordsRea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PetBody, AnOwnerCharacterLendsItsNameAndWithoutAnyOwnerThePetStandsIdleAndReportsNothing) {
+    Pet* pet = summon();
+    ASSERT_NE(pet, nullptr);
+    const eng::Dict entry = entry_of(pet);
+    Npc* keeper = monster({3, 0, 3}, "human");
+    keeper->npc_name = "老王";
+    pet->set_pet_owner(keeper);
+    EXPECT_EQ(pet->_owner_prefix_label->text, "Lv.1 老王的宠物");
+    pet->set_pet_owner(nullptr);
+    EXPECT_EQ(pet->get_pet_owner(), nullptr);
+    EXPECT_FALSE(pet->_owner_prefix_label->is_visible());
+    step(30);
+    EXPECT_EQ(pet->_state, Npc::S::IDLE);
+    pet->take_damage(1e9, keeper);
+    ASSERT_TRUE(pet->is_dead());
+    EXPECT_FALSE(eng::flag(entry, "dead")) << "no owner, no report";
+}
+
+TEST_F(PetBody, WithItsOnlyRangedSkillCoolingThePetKeepsItsDistanceThenCastsIt) {
+    Pet* pet = summon("fox");
+    ASSERT_NE(pet, nullptr);
+    place(pet, {1, 0, 0});
+    pet->set_skill_slots(eng::Array{"fireball"});
+    pet->_mana = pet->_total_max_mana();
+    pet->_skill_cooldowns.set("fireball", 2.0);
+    step();
+    ASSERT_TRUE(pet->_kite_worthy()) << "the fireball reaches far beyond a bite";
+    Npc* foe = monster({5, 0, 0});
+    pet->on_owner_damaged(foe, 50.0);
+    EXPECT_GE(until(0.7, [&] { return pet->_state == Npc::S::KITE; }), 0.0);
+    // Cast once ready: the cooldown starts again (within 0.5 s of the 2 s it had left).
+    double last = eng::num(pet->_skill_cooldowns, "fireball", 0.0);
+    EXPECT_GE(until(2.5, [&] {
+                  const double now = eng::num(pet->_skill_cooldowns, "fireball", 0.0);
+                  const bool restarted = now > last;
+                  last = now;
+                  return restarted;
+              }),
+              0.0);
+    EXPECT_LT(glm::length(flat(foe->global_position() - pet->global_position())), 12.0f);
+
+    // Without mana to cast it, there is nothing to keep a distance for.
+    pet->_mana = 0.0;
+    pet->_skill_cooldowns.set("fireball", 1.0);
+    step(30);
+    EXPECT_NE(pet->_state, Npc::S::KITE);
+}
+
+}  // namespace
