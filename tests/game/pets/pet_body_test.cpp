@@ -593,3 +593,47 @@ TEST_F(PetBody, WithItsOnlyRangedSkillCoolingThePetKeepsItsDistanceThenCastsIt) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PetLife, APetSavedInOneSceneStandsBesideThePlayerAfterEachOfFiveSceneChanges) {
+    Pet* pet = summon("dog", 0, 4);
+    ASSERT_NE(pet, nullptr);
+    p->pet_slots[0] = pet->_pet_uid;
+    const std::string uid = pet->_pet_uid;
+    for (int change = 0; change < 5; ++change) {
+        const eng::Dict record = p->collect_save_state();
+        open_world();
+        const glm::vec3 at(float(change * 7), 0.0f, float(-change * 3));
+        p = spawn({}, at);
+        p->apply_saved_state(eng::Dict{{"player", record}}, false);
+        step(2);
+        auto* again = dynamic_cast<Pet*>(p->_active_pets[0].get());
+        ASSERT_NE(again, nullptr) << "change " << change;
+        EXPECT_EQ(again->_pet_uid, uid);
+        EXPECT_EQ(again->level, 4);
+        EXPECT_LT(glm::length(flat(again->global_position() - p->global_position())), 2.5f) << "change " << change;
+        EXPECT_EQ(p->_pet_warehouse.size(), 1) << "no entry is added on the way";
+    }
+}
+
+TEST_F(PetLife, AnOldSinglePetRecordWithoutAUidJoinsTheEntryOfItsTypeAndIsSummoned) {
+    ASSERT_TRUE(p->add_pet_to_warehouse("cat", 2));
+    eng::Dict record = p->collect_save_state();
+    // A save from the time of one fighting pet: no battle slots yet.
+    record.erase("pet_slots");
+    record.erase("pet_recalled");
+    record.set("active_pet", eng::Dict{{"type", "cat"}, {"level", 6}, {"name", "老猫"}});
+    open_world();
+    p = spawn();
+    p->apply_saved_state(eng::Dict{{"player", record}}, false);
+    step(2);
+    ASSERT_EQ(p->_pet_warehouse.size(), 1);
+    auto* pet = dynamic_cast<Pet*>(p->_active_pets[0].get());
+    ASSERT_NE(pet, nullptr);
+    EXPECT_EQ(pet->level, 6);
+    EXPECT_EQ(pet->npc_name, "老猫");
+    EXPECT_EQ(pet->_pet_uid, eng::text(p->_pet_warehouse[0].as_dict(), "uid"));
+}
+
+}  // namespace
