@@ -637,3 +637,20 @@ TEST_F(PetLife, AnOldSinglePetRecordWithoutAUidJoinsTheEntryOfItsTypeAndIsSummon
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PetBody, ASelfCentredOrbitingBallSkillIsCastWithinThreeSecondsOfEngaging) {
+    Pet* pet = summon("bee");
+    ASSERT_NE(pet, nullptr);
+    place(pet, {1, 0, 0});
+    pet->set_skill_slots(eng::Array{"guard_thunder_ball"});
+    pet->max_mana = 500.0;
+    pet->_mana = 500.0;
+    step();
+    Npc* foe = monster({3.5f, 0, 0});
+    pet->on_owner_attack_target(foe);
+    EXPECT_GE(until(3.0, [&] { return pet->_skill_cooldowns.has("guard_thunder_ball"); }), 0.0);
+}
+
+}  // namespace
