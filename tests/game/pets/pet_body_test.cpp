@@ -439,6 +439,22 @@ TEST_F(PetLife, ADespawnedPetLeavesItsSlotAndEntryAsTheyWereAndExperienceIsRepor
     EXPECT_FALSE(body.get());
 }
 
+TEST_F(PetLife, SummoningOneEntryThreeTimesGivesTheSameNineSlotsAndLocks) {
+    Pet* pet = summon("fox");
+    ASSERT_NE(pet, nullptr);
+    const eng::Array slots = pet->get_skill_slots(), locks = pet->get_skill_slot_locks();
+    const std::string uid = pet->_pet_uid;
+    for (int i = 0; i < 3; ++i) {
+        p->_release_pet_slot(0);
+        step();
+        p->_summon_pet_at_slot(0, p->_find_pet_index(uid, {}));
+        auto* again = dynamic_cast<Pet*>(p->_active_pets[0].get());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->get_skill_slots(), slots);
+        EXPECT_EQ(again->get_skill_slot_locks(), locks);
+    }
+}
+
 TEST_F(PetLife, AStateWithAGoneUidNeverOverwritesAnotherPetOfItsType) {
     ASSERT_TRUE(p->add_pet_to_warehouse("cat", 4));
     const eng::Dict kept = p->_pet_warehouse[0].as_dict().duplicate(true);
@@ -585,11 +601,29 @@ TEST_F(PetBody, WithItsOnlyRangedSkillCoolingThePetKeepsItsDistanceThenCastsIt) 
               0.0);
     EXPECT_LT(glm::length(flat(foe->global_position() - pet->global_position())), 12.0f);
 
-    // Without mana to cast it, there is nothing to keep a distance for.
-    pet->_mana = 0.0;
-    pet->_skill_cooldowns.set("fireball", 1.0);
-    step(30);
-    EXPECT_NE(pet->_state, Npc::S::KITE);
+    // Nothing to keep a distance for: no mana to cast it, a cooldown far off, no skill at all.
+    struct Refusal {
+        const char* what;
+        double mana, cooldown;
+        eng::Array slots;
+    };
+    for (const Refusal& r : {Refusal{"no mana", 0.0, 1.0, eng::Array{"fireball"}},
+                             Refusal{"9 s to wait", 1e9, 9.0, eng::Array{"fireball"}},
+                             Refusal{"no skills", 1e9, 0.0, eng::Array{}}}) {
+        pet->set_skill_slots(r.slots);
+        pet->max_mana = std::max(pet->max_mana, std::min(r.mana, 500.0));
+        pet->_mana = std::min(r.mana, pet->_total_max_mana());
+        if (r.cooldown > 0.0) pet->_skill_cooldowns.set("fireball", r.cooldown);
+        step();
+        EXPECT_FALSE(pet->_kite_worthy() && pet->_has_affordable_skill()) << r.what;
+        bool kited = false;
+        for (int i = 0; i < 30; ++i) {
+            if (r.mana == 0.0) pet->_mana = 0.0;
+            step();
+            kited = kited || pet->_state == Npc::S::KITE;
+        }
+        EXPECT_FALSE(kited) << r.what;
+    }
 }
 
 }  // namespace
