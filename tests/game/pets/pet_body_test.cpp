@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <glm/geometric.hpp>
 
@@ -20,6 +27,7 @@
 #include "game/items/item_db.h"
 #include "game/items/pickup.h"
 #include "game/pets/pet.h"
+#include "game/base/save_system.h"
 #include "game/pets/pet_db.h"
 #include "support/inventory_fixture.h"
 
@@ -685,6 +693,69 @@ TEST_F(PetBody, ASelfCentredOrbitingBallSkillIsCastWithinThreeSecondsOfEngaging)
     Npc* foe = monster({3.5f, 0, 0});
     pet->on_owner_attack_target(foe);
     EXPECT_GE(until(3.0, [&] { return pet->_skill_cooldowns.has("guard_thunder_ball"); }), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that saves every few seconds while its pets fight, stopped dead at some moment:
+// whatever the save file holds restores, with distinct uids, nine slots per pet and each
+// synthesis gain either wholly in it or not at all.
+TEST_F(PetLife, ARunKilledWhileItSavesLeavesASaveThatRestoresWhole) {
+    double most_gained = 0.0;
+    for (int delay_ms : {40, 190, 460}) {
+        open_world();
+        p = spawn();
+        step();
+        p->pet_slot_count = 3;
+        for (int slot = 0; slot < 3; ++slot) {
+            ASSERT_TRUE(p->add_pet_to_warehouse(slot == 1 ? "dog" : "cat", 3));
+            p->pet_slots[slot] = eng::text(p->_pet_warehouse[slot].as_dict(), "uid");
+            p->_summon_pet_at_slot(slot, slot);
+        }
+        monster({3, 0, 3});
+        ASSERT_TRUE(p->save_now());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int frame = 1;; ++frame) {
+                step();
+                if (frame % 20 == 0) {
+                    for (const eng::NodeRef<>& ref : p->_active_pets)
+                        if (auto* pet = dynamic_cast<Pet*>(ref.get())) pet->apply_base_bonus_delta("hp", 10.0);
+                    p->save_now();
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const eng::Dict saved = game::save_system::load_raw();
+        ASSERT_FALSE(saved.empty()) << "after " << delay_ms << " ms";
+        for (const eng::NodeRef<>& ref : p->_active_pets)
+            if (eng::Node* n = ref.get()) n->queue_free();
+        p->queue_free();
+        step();
+        open_world();
+        p = spawn();
+        p->apply_saved_state(saved, false);
+        step(2);
+        std::set<std::string> uids;
+        for (const eng::Var& v : p->_pet_warehouse) {
+            const eng::Dict entry = v.as_dict();
+            EXPECT_TRUE(uids.insert(eng::text(entry, "uid")).second) << "a uid repeats";
+            EXPECT_EQ(eng::array_of(entry, "skill_slots").size(), 9);
+            const double gained = eng::num(eng::dict_of(entry, "base_bonus"), "hp", 0.0);
+            EXPECT_DOUBLE_EQ(std::fmod(gained, 10.0), 0.0) << "a gain is saved whole or not at all";
+            most_gained = std::max(most_gained, gained);
+        }
+        EXPECT_EQ(p->_pet_warehouse.size(), 3);
+        for (int slot = 0; slot < 3; ++slot) EXPECT_NE(p->_active_pets[size_t(slot)].get(), nullptr) << delay_ms;
+    }
+    EXPECT_GT(most_gained, 0.0) << "the child got as far as saving its gains";
 }
 
 }  // namespace
