@@ -30,6 +30,7 @@
 #include "game/npc/steering.h"
 #include "game/npc/training_target.h"
 #include "game/combat/stealth_util.h"
+#include "game/pets/pet.h"
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
@@ -45,6 +46,7 @@
 #include "game/town/build_state.h"
 #include "game/town/building_body.h"
 #include "game/world/arena.h"
+#include "game/world/pet_demo.h"
 #include "game/world/demo_walker.h"
 #include "game/world/announcement_board.h"
 #include "game/world/cave_scene.h"
@@ -151,11 +153,13 @@ void register_scene_types() {
     eng::scripts::register_class<Npc>(Npc::SCRIPT_PATH, npc_exports);
     eng::scripts::register_class<GhostNpc>(GhostNpc::SCRIPT_PATH, npc_exports);
     eng::scripts::register_class<Monster>(Monster::SCRIPT_PATH, monster_exports);
+    eng::scripts::register_class<Pet>(Pet::SCRIPT_PATH, npc_exports);
     eng::scripts::register_class<MonsterFlying>(MonsterFlying::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<MonsterHumanoid>(MonsterHumanoid::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<MonsterBoss>(MonsterBoss::SCRIPT_PATH, monster_exports);
     eng::scripts::register_class<ExpChick>(ExpChick::SCRIPT_PATH, chick_exports);
     eng::scripts::register_class<Arena>(Arena::SCRIPT_PATH, {{"units", T::List}, {"seed", T::Whole}});
+    eng::scripts::register_class<PetDemo>(PetDemo::SCRIPT_PATH, {{"monsters", T::List}});
     eng::scripts::register_class<TrainingTarget>(TrainingTarget::SCRIPT_PATH,
                                                  {{"max_hp", T::Number}, {"target_scale", T::Number}});
     // The effect objects, under the script paths skills name them by; they read no exports.

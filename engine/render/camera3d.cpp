@@ -12,7 +12,25 @@ void clear_current(Node* n, const Camera3D* keep) {
     for (Node* child : n->children())
         if (!dynamic_cast<SubViewport*>(child)) clear_current(child, keep);
 }
+void find_cameras(Node* n, Camera3D*& current, Camera3D*& first) {
+    if (auto* n3 = dynamic_cast<Node3D*>(n); n3 && !n3->is_visible()) return;
+    if (auto* c = dynamic_cast<Camera3D*>(n)) {
+        if (!first) first = c;
+        if (c->current && !current) current = c;
+    }
+    for (Node* child : n->children())
+        if (!dynamic_cast<SubViewport*>(child)) find_cameras(child, current, first);
+}
 }  // namespace
+
+Camera3D* current_camera_of(const Node* node) {
+    if (!node) return nullptr;
+    Node* top = const_cast<Node*>(node);
+    while (top->parent() && !dynamic_cast<SubViewport*>(top)) top = top->parent();
+    Camera3D *current = nullptr, *first = nullptr;
+    find_cameras(top, current, first);
+    return current ? current : first;
+}
 
 void Camera3D::make_current() {
     // The view is the nearest sub-viewport above, else the whole tree.

@@ -33,4 +33,8 @@ public:
     glm::vec3 project_ray_normal(glm::vec2 pixel) const { return view().project_ray_normal(pixel, viewport_size()); }
 };
 
+/// The camera the view holding `node` draws through: its current camera, else the first
+/// shown one found; null when the view has none. Needs no renderer (headless runs too).
+Camera3D* current_camera_of(const Node* node);
+
 }  // namespace eng

@@ -7,6 +7,10 @@
 
 #include "engine/core/var.h"
 
+namespace eng {
+class Node;
+}
+
 namespace game {
 
 class PetUnit {
@@ -22,8 +26,14 @@ public:
     virtual void load_pet_data(const eng::Dict& entry) = 0;
     /// The uid of the entry the body stands for.
     virtual std::string pet_uid() const = 0;
-    /// Rewrites the name row's owner prefix (the owner was renamed).
+    /// The owner hit the unit; the pet may take it as its target.
+    virtual void on_owner_attack_target(eng::Node* target) {}
+    /// Another pet of the same owner lost `amount` hit points to the attacker.
+    virtual void on_packmate_damaged(eng::Node* attacker, double amount) {}
+    /// Sets the owner prefix of the name row again (the owner's name changed).
     virtual void _refresh_owner_prefix() {}
+    /// Leaves the field at once, without a save or a report.
+    virtual void dismiss() = 0;
 };
 
 }  // namespace game

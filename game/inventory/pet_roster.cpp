@@ -1,7 +1,7 @@
 // The player's pet roster: the warehouse of pets the player has with them, its capacity
 // and the storage's, the three battle slots, and the pets on the field. New pets come
-// from eggs; the battle pets stand beside the player as stand-in bodies that carry their
-// entries until the companions' own bodies arrive.
+// from eggs; a battle pet is a pet body beside the player, made from its entry and
+// writing its state back when it leaves its slot.
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "game/codex/codex_state.h"
-#include "game/inventory/pet_stand_in.h"
 #include "game/inventory/player_panels.h"
 #include "game/items/item_db.h"
+#include "game/pets/pet.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
@@ -92,7 +92,9 @@ eng::Dict Player::unlock_battle_slot(int64_t target, bool consume) {
 void Player::_merge_pet_state_into_warehouse(const eng::Dict& state) {
     if (state.empty() || eng::text(state, "type").empty()) return;
     const std::string uid = eng::text(state, "uid");
-    const int64_t index = _find_pet_index(uid, eng::text(state, "type"));
+    // The type serves only a state without a uid: a pet whose uid left the warehouse must
+    // not overwrite another pet of its type.
+    const int64_t index = uid.empty() ? _find_pet_index({}, eng::text(state, "type")) : _find_pet_index(uid, {});
     if (index < 0) {
         eng::Dict copy = state.duplicate(true);
         if (uid.empty()) copy.set("uid", pet_db::new_pet_uid());
@@ -111,8 +113,12 @@ void Player::_release_pet_slot(int slot) {
     eng::Node* body = _active_pets[size_t(slot)].get();
     _active_pets[size_t(slot)].reset();
     if (!body) return;
-    if (auto* pet = dynamic_cast<PetUnit*>(body)) _merge_pet_state_into_warehouse(pet->save_pet_data());
-    body->queue_free();
+    if (auto* pet = dynamic_cast<PetUnit*>(body)) {
+        _merge_pet_state_into_warehouse(pet->save_pet_data());
+        pet->dismiss();
+    } else {
+        body->queue_free();
+    }
 }
 
 void Player::_summon_pet_at_slot(int slot, int64_t warehouse_index) {
@@ -129,23 +135,35 @@ void Player::_summon_pet_at_slot(int slot, int64_t warehouse_index) {
         pet_slots[slot] = uid;
         return;
     }
-    eng::Node* holder = parent();
-    if (!holder) return;
-
-    auto body = std::make_unique<PetStandIn>("Pet_" + uid);
-    body->owner = eng::NodeRef<>(this);
-    body->follow_slot = slot;
-    PetStandIn* pet = holder->add_child(std::move(body));
+    eng::SceneTree* running = is_inside_tree() ? tree() : nullptr;
+    eng::Node* holder = running && running->current_scene() ? running->current_scene() : parent();
+    if (!holder || !running) return;
+    std::unique_ptr<eng::Node> made = running->load_scene(Pet::SCENE_PATH);
+    auto* made_pet = dynamic_cast<Pet*>(made.get());
+    if (!made_pet) return;
+    made.release();
+    std::unique_ptr<Pet> body(made_pet);
+    body->set_name("Pet" + std::to_string(slot + 1));
+    body->apply_type_config(eng::text(entry, "type"));
+    body->set_pet_uid(uid);
+    body->aptitude = std::clamp<int64_t>(eng::whole(entry, "aptitude", 50), 1, 100);
+    body->synth_count = pet_db::synth_count(entry);
+    body->set_follow_slot_index(slot);
+    body->set_pet_owner(this);
+    body->apply_birth_variance(eng::dict_of(entry, "stat_variance"), entry.get("base_bonus"));
+    body->apply_birth_growth_variance(eng::dict_of(entry, "growth_variance"), entry.get("growth_bonus"));
+    Pet* pet = holder->add_child(std::move(body));
     const double angle = eng::random::randf_range(0.0, 2.0 * std::numbers::pi);
     pet->set_global_position(global_position() +
                              SUMMON_DISTANCE * glm::vec3(float(std::cos(angle)), 0.0f, float(std::sin(angle))));
     pet->load_pet_data(entry);
-
-    const eng::Dict state = pet->save_pet_data();
-    for (std::string_view key : {"skill_slots", "skill_slot_locked"})
-        if (const eng::Var* v = state.find(eng::Var(key))) entry.set(key, v->duplicate(true));
+    entry.set("skill_slots", pet->get_skill_slots());
+    entry.set("skill_slot_locked", pet->get_skill_slot_locks());
     pet_slots[slot] = uid;
     _active_pets[size_t(slot)] = eng::NodeRef<>(pet);
+    if (eng::Node* recent = _recent_attack_target.get();
+        recent && eng::clock::ticks_msec() - _recent_attack_at <= RECENT_ATTACK_MS)
+        pet->on_owner_attack_target(recent);
     refresh_pet_screen(*this);
 }
 

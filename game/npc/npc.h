@@ -373,7 +373,7 @@ public:
     void _apply_birth_base();
     void _apply_birth_growth();
     /// The growth of levels 1 to `level` with this body's growth override.
-    void _refresh_growth();
+    virtual void _refresh_growth();
     bool is_unique() const override { return _is_unique; }
     std::string self_type_id() const override { return _self_type_id; }
 

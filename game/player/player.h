@@ -32,6 +32,7 @@
 #include "engine/ui/types.h"
 #include "game/combat/intake_unit.h"
 #include "game/base/notice_target.h"
+#include "game/base/pet_owner.h"
 #include "game/base/player_record_source.h"
 #include "game/items/item_collector.h"
 #include "game/quests/daily_system.h"
@@ -63,7 +64,8 @@ class Player : public eng::CharacterBody3D,
                public PlayerRecordSource,
                public ItemCollector,
                public NoticeTarget,
-               public TownPlayer {
+               public TownPlayer,
+               public PetOwner {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
     static constexpr const char* SCENE_PATH = "scenes/Player";
@@ -87,6 +89,8 @@ public:
     static constexpr int64_t PET_CAPACITY_MAX = 96;
     static constexpr int64_t PET_CAPACITY_STEP = 3;
     static constexpr int PET_BATTLE_SLOTS = 3;
+    /// How long the owner's last target stays news for a pet summoned after it (ms).
+    static constexpr int64_t RECENT_ATTACK_MS = 2000;
     static constexpr const char* BATTLE_SLOT_TOKEN_2 = "battle_slot_token_2";
     static constexpr const char* BATTLE_SLOT_TOKEN_3 = "battle_slot_token_3";
     static constexpr double DEATH_DIALOG_DELAY = 1.2;
@@ -962,6 +966,21 @@ public:
     /// The pet of a battle slot leaves the field, its state written back into its entry.
     void _release_pet_slot(int slot);
     int64_t _max_pet_level() const;
+    /// What the owner last hit and when (ms): a pet summoned within RECENT_ATTACK_MS takes it on.
+    eng::NodeRef<> _recent_attack_target;
+    int64_t _recent_attack_at = 0;
+
+    // ==== reports of the pets on the field (game/inventory/pet_reports.cpp) ==========================
+    void _on_pet_died(eng::Node* body, const std::vector<std::string>& dropped_slots,
+                      const std::vector<int64_t>& dropped_indices) override;
+    void _on_pet_despawned(eng::Node* body) override;
+    void _on_pet_gain_exp(eng::Node* body, int64_t amount, int64_t level_before) override;
+    void notify_pack_attacked(eng::Node* attacker, double amount, const std::string& exclude_uid) override;
+    std::string owner_shown_name() const override { return player_name; }
+    void notify_pets_attack_target(eng::Node* target) override;
+    /// The warehouse index of a pet body's entry: by its uid, else (a body without one) the
+    /// first entry of its type; -1 when there is none.
+    int64_t _pet_index_of_body(eng::Node* body) const;
 
     // ==== automatic-combat settings (game/inventory/auto_combat_settings.cpp) =========================
     static eng::Dict _normalize_auto_combat_config(const eng::Var& raw);

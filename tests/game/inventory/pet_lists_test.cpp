@@ -112,7 +112,15 @@ TEST_F(PetLists, BattleSlotsAndCapacitiesComeBackAndTheSlotPetStandsAfterTheFirs
     step();
 
     Player* body = restored(record);
-    EXPECT_EQ(body->_pet_warehouse_state(), eng::array_of(record, "pet_warehouse"));
+    // The summoned pet's body wrote its nine skill slots and locks back into its entry.
+    eng::Array warehouse = body->_pet_warehouse_state();
+    ASSERT_EQ(warehouse.size(), 2);
+    eng::Dict summoned = warehouse[1].as_dict();
+    EXPECT_EQ(eng::array_of(summoned, "skill_slots").size(), 9);
+    EXPECT_EQ(eng::array_of(summoned, "skill_slot_locked").size(), 9);
+    summoned.erase("skill_slots");
+    summoned.erase("skill_slot_locked");
+    EXPECT_EQ(warehouse, eng::array_of(record, "pet_warehouse"));
     EXPECT_EQ(uids(body->pet_storage), (std::vector<std::string>{"d1"}));
     EXPECT_EQ(body->pet_slot_count, 3);
     EXPECT_EQ(body->pet_capacity, 30);

@@ -32,7 +32,7 @@ std::string run_scene_fast(const std::string& scene, uint64_t seed) {
 }  // namespace
 
 TEST(FastRun, OneSeedEndsInOneStateAndAnotherSeedElsewhere) {
-    for (const char* scene : {"scenes/RenderDemo", "scenes/Arena", "scenes/ForestEdge"}) {
+    for (const char* scene : {"scenes/PetDemo", "scenes/RenderDemo", "scenes/Arena", "scenes/ForestEdge"}) {
         const std::string first = run_scene_fast(scene, 7);
         EXPECT_EQ(run_scene_fast(scene, 7), first) << scene << ": the same seed, the same end";
         EXPECT_NE(run_scene_fast(scene, 8), first) << scene << ": another seed, another end";
