@@ -357,6 +357,8 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     used_static_codes = unique_texts(p.get("used_static_codes"));
     delivered_gift_ids = unique_texts(p.get("delivered_gift_ids"));
     while (delivered_gift_ids.size() > DELIVERED_GIFT_IDS_KEPT) delivered_gift_ids.pop_front();
+    // A record without the ids is no save (a preview body): it settles nothing.
+    if (member(p, "delivered_gift_ids")) _settle_capsule_transfers();
     vip = true_only(p, "vip");
 
     // 19.
