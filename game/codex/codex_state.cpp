@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "game/base/data_loader.h"
 #include "game/items/item_db.h"
@@ -19,9 +21,18 @@ eng::Dict g_scene_monster_index;  // type id -> the scenes it was met in, in reg
 
 constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
 
+/// A saved monster's scenes or drops: each at most once, no more than the game has.
+constexpr int64_t SAVED_LIST_KEPT = 1024;
+
+/// The list's elements as texts, each once, the newest SAVED_LIST_KEPT of them.
 eng::Array texts_of(const eng::Var& list) {
+    std::vector<std::string> texts;
+    std::unordered_set<std::string> seen;
+    for (const eng::Var& v : list.as_array())
+        if (std::string t = v.as_text(); seen.insert(t).second) texts.push_back(std::move(t));
     eng::Array out;
-    for (const eng::Var& v : list.as_array()) out.push_back(v.as_text());
+    const size_t first = texts.size() > size_t(SAVED_LIST_KEPT) ? texts.size() - size_t(SAVED_LIST_KEPT) : 0;
+    for (size_t i = first; i < texts.size(); ++i) out.push_back(texts[i]);
     return out;
 }
 
@@ -53,10 +64,11 @@ eng::Array drop_union(std::string_view type_id) {
                                .get(std::string(type_id));
     eng::Array out;
     if (!entry.is_dict()) return out;
+    std::unordered_set<std::string> seen;
     for (const char* key : {"birth_items", "random_items"}) {
         for (const eng::Var& item : eng::array_of(entry.as_dict(), key)) {
             const eng::Var id = item.is_dict() ? item.as_dict().get("type") : item;
-            if (!id.is_text() || id.text_ref().empty() || out.has(id)) continue;
+            if (!id.is_text() || id.text_ref().empty() || !seen.insert(id.text_ref()).second) continue;
             out.push_back(id);
         }
     }
