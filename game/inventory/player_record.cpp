@@ -13,6 +13,7 @@
 #include "game/base/game_state.h"
 #include "game/base/pet_unit.h"
 #include "game/base/unique_unit.h"
+#include "game/combat/level_system.h"
 #include "game/inventory/player_panels.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
@@ -272,7 +273,7 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     const eng::Dict p = record->as_dict();
 
     // 4. Growth first: every maximum read from here on includes it.
-    level = int(clamped(p, "level", 1, 1, std::numeric_limits<int>::max()));
+    level = int(clamped(p, "level", 1, 1, level_system::max_level()));
     _exp = std::max<int64_t>(0, whole_of(p, "exp", 0));
     attack_speed = std::max(0.0, real_of(p, "attack_speed", attack_speed));
     _refresh_growth();

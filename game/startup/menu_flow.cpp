@@ -13,8 +13,10 @@
 #include "game/base/save_system.h"
 #include "game/npc/npc_config.h"
 #include "game/quests/daily_system.h"
+#include "game/world/cave_layout.h"
 #include "game/world/deep_cell.h"
 #include "game/world/scene_portal.h"
+#include "game/world/world_map_data.h"
 
 namespace game::menu_flow {
 
@@ -22,6 +24,17 @@ bool is_known_scene(std::string_view path) {
     if (!eng::scene_files::is_scene_path(path)) return false;
     std::string file = eng::paths::resolve(eng::scene_files::file_of(path));
     return !file.empty() && eng::files::exists(file);
+}
+
+bool is_world_place(std::string_view path) {
+    if (!eng::scene_files::is_scene_path(path)) return false;
+    std::string_view name = path.substr(path.find('/') + 1);
+    if (name.ends_with(".json")) name.remove_suffix(5);
+    for (const world_map_data::CardPlace& card : world_map_data::CARD_PLACES)
+        if (card.scene == name) return true;
+    if (cave_layout::cave_index_of(name) > 0) return true;
+    const std::string scene = "scenes/" + std::string(name);
+    return scene == save_system::DUNGEON_SCENE_PATH || scene == save_system::DAILY_DUNGEON_SCENE_PATH;
 }
 
 const save_system::LoadedSave& MenuSave::get() {
@@ -54,7 +67,9 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree, const save_system:
     save_sections::read_all(record, tree);
 
     std::string scene = eng::text(record, "scene", NEXT_SCENE);
-    result.scene = is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
+    // Only a place of the world is continued into: a piece scene (the hero, an arrow, the
+    // menu) has no driver that restores the hero, and its first save would overwrite the record.
+    result.scene = is_world_place(scene) && is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
 
     scene_portal::set_pending_cell(eng::text(record, "cell"));
     scene_portal::set_has_pending_arrival(false);
@@ -106,7 +121,7 @@ std::vector<std::string> start_warmup_paths(const eng::Dict& saved) {
 std::vector<std::string> continue_warmup_paths(const eng::Dict& saved) {
     std::vector<std::string> paths;
     std::string scene = eng::text(saved, "scene");
-    if (scene.empty() || !is_known_scene(scene)) return paths;
+    if (scene.empty() || !is_world_place(scene) || !is_known_scene(scene)) return paths;
 
     paths.push_back(scene);
     if (scene == deep_cell::SCENE_PATH)

@@ -8,6 +8,7 @@
 
 #include "engine/core/json.h"
 #include "game/base/game_state.h"
+#include "game/combat/level_system.h"
 #include "game/items/forge_system.h"
 #include "game/items/item_db.h"
 #include "support/player_fixture.h"
@@ -325,6 +326,9 @@ TEST_F(PlayerRecord, ATamperedRecordRestoresClampedAndTheNextSaveIsValid) {
              EXPECT_EQ(p.bound_return_pos, glm::vec3(0.0f));
              EXPECT_EQ(p._item_cooldowns.keys(), (eng::Array{"bomb"}));
          }},
+        {"a level far above the top",
+         [](eng::Dict& r) { r.set("level", 1e9); },
+         [](const Player& p) { EXPECT_EQ(p.level, game::level_system::max_level()); }},
         {"huge and negative counts and capacities",
          [](eng::Dict& r) {
              r.set("level", -5);
