@@ -17,7 +17,7 @@ namespace game::pet_db {
 
 namespace {
 
-KeptTable g_table(PET_TYPES_PATH);
+KeptTable g_table(PET_TYPES_PATH, {}, [](std::string_view, std::string_view, eng::Var& row) { return row_is_object(row); });
 int64_t g_uid_sequence = 0;
 
 bool is_dedicated(std::string_view type_id) {

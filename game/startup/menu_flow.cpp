@@ -87,6 +87,9 @@ std::string _rejected_save_message(std::string_view reason, std::string_view sav
         first = "检测到存档的保存时间晚于当前系统时间，该存档已被拒绝读取（视为损坏）。";
         second =
             "这通常是因为系统时间被向前调整过（例如用于刷取世界 BOSS 等时间相关进度）。请将系统时间校正为正确时间后重新进入游戏；或选择「开始新游戏」覆盖当前存档。";
+    } else if (reason == "too_large") {
+        first = "存档文件过大（超过 64 MiB），已拒绝读取。";
+        second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
     } else if (reason == "corrupt") {
         first = "存档文件已损坏，无法解析，已拒绝读取。";
         second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";

@@ -140,6 +140,8 @@ TEST_F(Continue, RefusedSavesTouchNothingAndNameTheirReason) {
         EXPECT_EQ(game_state::get_character_id(), "before");
         EXPECT_FALSE(game_state::has_pending_save());
     }
+    EXPECT_EQ(menu_flow::_rejected_save_message("too_large"),
+              "存档文件过大（超过 64 MiB），已拒绝读取。\n\n可选择「开始新游戏」覆盖当前存档，或退出游戏。");
     EXPECT_EQ(menu_flow::_rejected_save_message("weird"),
               "存档无法读取，已拒绝加载。\n\n可选择「开始新游戏」覆盖当前存档，或退出游戏。");
     eng::clock::use_real_clock();
