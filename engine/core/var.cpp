@@ -546,7 +546,9 @@ Array array_of(const Dict& d, const Var& key) {
 Array unique_texts(const Var& list, int64_t kept) {
     const Array all = list.as_array();
     std::vector<const Var*> ids;
-    std::unordered_set<std::string_view> seen;
+    ids.reserve(size_t(all.size()));
+    // Sized once: growing would rehash the whole set again and again on a long list.
+    std::unordered_set<std::string_view> seen(size_t(all.size()));
     for (const Var& id : all)
         if (id.is_text() && !id.text_ref().empty() && seen.insert(id.text_ref()).second) ids.push_back(&id);
     Array out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -26,13 +27,18 @@ constexpr int64_t SAVED_LIST_KEPT = 1024;
 
 /// The list's elements as texts, each once, the newest SAVED_LIST_KEPT of them.
 eng::Array texts_of(const eng::Var& list) {
+    const eng::Array all = list.as_array();
     std::vector<std::string> texts;
-    std::unordered_set<std::string> seen;
-    for (const eng::Var& v : list.as_array())
-        if (std::string t = v.as_text(); seen.insert(t).second) texts.push_back(std::move(t));
+    texts.reserve(size_t(all.size()));
+    for (const eng::Var& v : all) texts.push_back(v.as_text());
+    // Sized once, over views of the texts above: growing would rehash again and again.
+    std::unordered_set<std::string_view> seen(texts.size());
+    std::vector<size_t> firsts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (seen.insert(texts[i]).second) firsts.push_back(i);
     eng::Array out;
-    const size_t first = texts.size() > size_t(SAVED_LIST_KEPT) ? texts.size() - size_t(SAVED_LIST_KEPT) : 0;
-    for (size_t i = first; i < texts.size(); ++i) out.push_back(texts[i]);
+    const size_t from = firsts.size() > size_t(SAVED_LIST_KEPT) ? firsts.size() - size_t(SAVED_LIST_KEPT) : 0;
+    for (size_t i = from; i < firsts.size(); ++i) out.push_back(texts[firsts[i]]);
     return out;
 }
 
