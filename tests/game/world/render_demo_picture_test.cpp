@@ -24,12 +24,10 @@ namespace {
 using testing_support::CommandRun;
 
 // The arguments are our own: the executable's path, fixed options and a temporary file name.
+// Under the sanitizers the game's own leak check runs too: the game keeps the GL driver
+// loaded to its exit, so a drawing run ends clean.
 CommandRun run_game(const std::string& args) {
-    // Under the sanitizers the GL driver, unloaded at the game's exit, leaves leaks that name no
-    // library and so cannot be suppressed; the suite's own programs keep their context to exit.
-    const std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '"
-                                GAME_EXECUTABLE "' " + args;
-    return testing_support::run_command(command);
+    return testing_support::run_command("SDL_VIDEODRIVER=offscreen '" GAME_EXECUTABLE "' " + args);
 }
 
 TEST(RenderDemoPicture, EsDrawsTheDemoAsDesktopGlDoes) {
