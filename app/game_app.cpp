@@ -41,7 +41,7 @@ int run() {
 
     if (auto scene = eng::cmdline::scene()) {
         if (!tree.change_scene_to_file(*scene)) {
-            eng::log::error("[Main] 无法打开场景: " + *scene);
+            eng::log::error("[Main] 无法打开场景: " + eng::log::printable(*scene));
             return 1;
         }
     } else {

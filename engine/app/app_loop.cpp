@@ -127,10 +127,10 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         if (!options.screenshot.empty() && frame >= std::max(options.frames, 1)) {
             std::vector<uint8_t> px = read_pixels(0, size);
             if (!write_png(options.screenshot, px, size)) {
-                log::error("[Render] 截图保存失败: " + options.screenshot);
+                log::error("[Render] 截图保存失败: " + log::printable(options.screenshot));
                 return 3;
             }
-            log::print("[Render] 截图已保存: " + options.screenshot);
+            log::print("[Render] 截图已保存: " + log::printable(options.screenshot));
             return tree.exit_code();
         }
         const auto swap_start = clock::now();

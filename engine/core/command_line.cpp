@@ -21,7 +21,7 @@ int count_value(std::string_view flag) {
     const char* end = text->data() + text->size();
     const auto [ptr, ec] = std::from_chars(text->data(), end, n);
     if (ec != std::errc() || ptr != end || n < 0) {
-        log::warning("[CommandLine] " + std::string(flag) + " expects a whole number >= 0, got \"" + *text + "\"");
+        log::warning("[CommandLine] " + std::string(flag) + " expects a whole number >= 0, got \"" + log::printable(*text) + "\"");
         return -1;
     }
     return n;
@@ -79,7 +79,7 @@ std::optional<uint64_t> seed() {
     const char* end = text->data() + text->size();
     const auto [ptr, ec] = std::from_chars(text->data(), end, n);
     if (text->empty() || ec != std::errc() || ptr != end) {
-        log::warning("[CommandLine] --seed expects a whole number >= 0, got \"" + *text + "\"");
+        log::warning("[CommandLine] --seed expects a whole number >= 0, got \"" + log::printable(*text) + "\"");
         return std::nullopt;
     }
     return n;
@@ -112,10 +112,16 @@ bool check(const std::vector<Option>& known, std::string* error) {
         const std::string_view name = std::string_view(a).substr(0, eq);
         const auto option = std::find_if(known.begin(), known.end(), [&](const Option& o) { return o.name == name; });
         if (option == known.end()) {
-            log::warning("[CommandLine] unknown option \"" + std::string(name) + "\" ignored");
+            log::warning("[CommandLine] unknown option \"" + log::printable(name) + "\" ignored");
             continue;
         }
-        if (option->takes == Takes::Nothing || option->takes == Takes::OptionalValue) continue;
+        if (option->takes == Takes::OptionalValue) continue;
+        // "--headless=yes" would read as on, and "--fast=0" too: a switch takes no value.
+        if (option->takes == Takes::Nothing) {
+            if (eq != std::string::npos)
+                return fail(std::string(name) + " takes no value, got \"" + log::printable(a.substr(eq + 1)) + "\"");
+            continue;
+        }
 
         std::string text;
         if (eq != std::string::npos) {
@@ -124,14 +130,15 @@ bool check(const std::vector<Option>& known, std::string* error) {
             text = g_args[++i];
         } else {
             return fail(std::string(name) + " needs a value" +
-                        (i + 1 < g_args.size() ? ", not the option \"" + g_args[i + 1] + "\"" : ""));
+                        (i + 1 < g_args.size() ? ", not the option \"" + log::printable(g_args[i + 1]) + "\"" : ""));
         }
+        if (text.empty() && option->takes == Takes::Value) return fail(std::string(name) + " needs a value, not an empty one");
         if (option->takes != Takes::Count) continue;
         uint64_t n = 0;
         const char* end = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(text.data(), end, n);
         if (text.empty() || ec != std::errc() || ptr != end || n > option->most)
-            return fail(std::string(name) + " expects a whole number >= 0, got \"" + text + "\"");
+            return fail(std::string(name) + " expects a whole number >= 0, got \"" + log::printable(text) + "\"");
     }
     return true;
 }

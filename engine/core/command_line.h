@@ -58,7 +58,8 @@ std::vector<Option> engine_options();
 /// Checks the command line against `known`, before anything starts: an argument that
 /// looks like an option but is none of them gets a warning line; an option without the
 /// value it needs (at the end, or followed by another "--" option) or a count that is not
-/// a whole number from 0 to its `most` is an error: false, with one line saying which in `error`.
+/// a whole number from 0 to its `most` is an error, and so is an empty value and a value
+/// given to a switch ("--headless=yes"): false, with one line saying which in `error`.
 bool check(const std::vector<Option>& known, std::string* error);
 
 }  // namespace eng::cmdline

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 namespace eng {
@@ -136,16 +137,24 @@ std::optional<Var> parse_value(std::string_view s, std::string& error) {
 
 }  // namespace
 
+void ConfigFile::Section::reindex() {
+    index.clear();
+    for (size_t i = 0; i < values.size(); ++i) index.emplace(values[i].first, i);
+}
+
+void ConfigFile::reindex() {
+    section_index_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i) section_index_.emplace(sections_[i].name, i);
+}
+
 const ConfigFile::Section* ConfigFile::find_section(std::string_view name) const {
-    for (const Section& s : sections_)
-        if (s.name == name) return &s;
-    return nullptr;
+    const auto it = section_index_.find(std::string(name));
+    return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 
 ConfigFile::Section* ConfigFile::find_section(std::string_view name) {
-    for (Section& s : sections_)
-        if (s.name == name) return &s;
-    return nullptr;
+    const auto it = section_index_.find(std::string(name));
+    return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 
 bool ConfigFile::set_value(std::string_view section, std::string_view key, const Var& value) {
@@ -160,31 +169,27 @@ bool ConfigFile::set_value(std::string_view section, std::string_view key, const
     }
 
     Section* s = find_section(section);
-    if (!s) s = &sections_.emplace_back(Section{std::string(section), {}});
-    for (auto& [k, v] : s->values) {
-        if (k == key) {
-            v = value;
-            return true;
-        }
+    if (!s) {
+        section_index_.emplace(std::string(section), sections_.size());
+        s = &sections_.emplace_back(Section{std::string(section), {}, {}});
     }
-    s->values.emplace_back(std::string(key), value);
+    const auto [at, added] = s->index.emplace(std::string(key), s->values.size());
+    if (added) s->values.emplace_back(std::string(key), value);
+    else s->values[at->second].second = value;
     return true;
 }
 
 Var ConfigFile::get_value(std::string_view section, std::string_view key, const Var& fallback) const {
     if (const Section* s = find_section(section))
-        for (const auto& [k, v] : s->values)
-            if (k == key) return v;
+        if (const auto it = s->index.find(std::string(key)); it != s->index.end()) return s->values[it->second].second;
     return fallback;
 }
 
 bool ConfigFile::has_section(std::string_view section) const { return find_section(section) != nullptr; }
 
 bool ConfigFile::has_section_key(std::string_view section, std::string_view key) const {
-    if (const Section* s = find_section(section))
-        for (const auto& entry : s->values)
-            if (entry.first == key) return true;
-    return false;
+    const Section* s = find_section(section);
+    return s && s->index.contains(std::string(key));
 }
 
 std::vector<std::string> ConfigFile::get_sections() const {
@@ -202,17 +207,31 @@ std::vector<std::string> ConfigFile::get_section_keys(std::string_view section) 
 
 bool ConfigFile::erase_section_key(std::string_view section, std::string_view key) {
     Section* s = find_section(section);
-    if (!s) return false;
-    return std::erase_if(s->values, [&](const auto& entry) { return entry.first == key; }) > 0;
+    if (!s || !s->index.contains(std::string(key))) return false;
+    std::erase_if(s->values, [&](const auto& entry) { return entry.first == key; });
+    s->reindex();
+    return true;
 }
 
 bool ConfigFile::erase_section(std::string_view section) {
-    return std::erase_if(sections_, [&](const Section& s) { return s.name == section; }) > 0;
+    if (!find_section(section)) return false;
+    std::erase_if(sections_, [&](const Section& s) { return s.name == section; });
+    reindex();
+    return true;
 }
 
-void ConfigFile::clear() { sections_.clear(); }
+void ConfigFile::clear() {
+    sections_.clear();
+    section_index_.clear();
+}
 
 bool ConfigFile::load(std::string_view path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::filesystem::path(std::string(path)), ec);
+    if (!ec && size > uint64_t(MAX_FILE_BYTES)) {
+        last_error_ = std::string(path) + ": larger than 1 MiB";
+        return false;
+    }
     std::string why;
     const std::optional<std::string> text = files::read_file(path, &why);
     if (!text) {
@@ -255,7 +274,10 @@ bool ConfigFile::parse(std::string_view text) {
             if (!valid_section_name(name)) return fail("bad section name");
             current = std::string(name);
             in_section = true;
-            if (!parsed.find_section(current)) parsed.sections_.push_back(Section{current, {}});
+            if (!parsed.find_section(current)) {
+                parsed.section_index_.emplace(current, parsed.sections_.size());
+                parsed.sections_.push_back(Section{current, {}, {}});
+            }
             continue;
         }
 
@@ -271,6 +293,7 @@ bool ConfigFile::parse(std::string_view text) {
     }
 
     sections_ = std::move(parsed.sections_);
+    section_index_ = std::move(parsed.section_index_);
     last_error_.clear();
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/utf8.h"
+
 namespace eng::log {
 
 namespace {
@@ -86,6 +88,29 @@ int Capture::count(Level level) const {
 void Capture::clear() {
     std::lock_guard lock(g_mutex);
     lines_.clear();
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        // A whole valid UTF-8 character of two or more bytes is kept (Chinese paths read as they are).
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (len > 1 && i + len <= text.size() && utf8::is_valid(text.substr(i, len))) {
+            out.append(text.substr(i, len));
+            i += len;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F || c >= 0x80 || c == '\\') {
+            static constexpr char HEX[] = "0123456789abcdef";
+            out += c == '\\' ? std::string("\\\\") : std::string("\\x") + HEX[c >> 4] + HEX[c & 15];
+        } else {
+            out += char(c);
+        }
+        ++i;
+    }
+    return out;
 }
 
 }  // namespace eng::log

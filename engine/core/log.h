@@ -17,6 +17,11 @@ void warning(std::string_view line);
 /// One line to standard error, prefixed "ERROR: ".
 void error(std::string_view line);
 
+/// Outside text (a command line, a file's key) as a line may show it: control bytes, bytes
+/// that are no UTF-8 and the backslash itself written as escapes ("\x1b", "\\"), so the
+/// text can never carry a terminal's command or break the line in two.
+std::string printable(std::string_view text);
+
 struct Line {
     Level level;
     std::string text;  ///< as logged, without the "WARNING: " / "ERROR: " prefix

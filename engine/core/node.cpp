@@ -258,21 +258,18 @@ std::string Node::path() const {
 }
 
 void Node::add_to_group(const std::string& group) {
-    if (is_in_group(group)) return;
+    if (!group_set_.insert(group).second) return;
     groups_.push_back(group);
     if (tree_) tree_->_register_group(this, group);
 }
 
 void Node::remove_from_group(const std::string& group) {
-    auto it = std::find(groups_.begin(), groups_.end(), group);
-    if (it == groups_.end()) return;
-    groups_.erase(it);
+    if (group_set_.erase(group) == 0) return;
+    groups_.erase(std::find(groups_.begin(), groups_.end(), group));
     if (tree_) tree_->_unregister_group(this, group);
 }
 
-bool Node::is_in_group(const std::string& group) const {
-    return std::find(groups_.begin(), groups_.end(), group) != groups_.end();
-}
+bool Node::is_in_group(const std::string& group) const { return group_set_.contains(group); }
 
 void Node::queue_free() {
     if (queued_free_) return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/node_registry.h"
@@ -183,6 +184,7 @@ private:
     struct NumberedNames;
     mutable std::unique_ptr<NumberedNames> numbered_;
     std::vector<std::string> groups_;
+    std::unordered_set<std::string> group_set_;  // the same names, for membership at any count
     Dict meta_;
     std::vector<uint64_t> tasks_;
     bool queued_free_ = false;

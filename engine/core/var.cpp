@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 #include <ostream>
+#include <unordered_set>
+#include <vector>
 
 namespace eng {
 
@@ -539,6 +541,20 @@ Dict dict_of(const Dict& d, const Var& key) {
 Array array_of(const Dict& d, const Var& key) {
     const Var* v = d.find(key);
     return v ? v->as_array() : Array();
+}
+
+Array unique_texts(const Var& list, int64_t kept) {
+    const Array all = list.as_array();
+    std::vector<const Var*> ids;
+    ids.reserve(size_t(all.size()));
+    // Sized once: growing would rehash the whole set again and again on a long list.
+    std::unordered_set<std::string_view> seen(size_t(all.size()));
+    for (const Var& id : all)
+        if (id.is_text() && !id.text_ref().empty() && seen.insert(id.text_ref()).second) ids.push_back(&id);
+    Array out;
+    const size_t first = kept >= 0 && ids.size() > size_t(kept) ? ids.size() - size_t(kept) : 0;
+    for (size_t i = first; i < ids.size(); ++i) out.push_back(*ids[i]);
+    return out;
 }
 
 std::ostream& operator<<(std::ostream& os, const Var& v) { return os << (v.is_text() ? "\"" + v.text_ref() + "\"" : v.to_string()); }

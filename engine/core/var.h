@@ -186,6 +186,10 @@ bool flag_true_only(const Dict& d, const Var& key);
 Dict dict_of(const Dict& d, const Var& key);
 /// The member's shared array, or a new empty one.
 Array array_of(const Dict& d, const Var& key);
+/// The non-empty texts of a list read from a file, first occurrence only and in order, the
+/// newest (last) `kept` of them; empty for anything but an array.
+/// @note Linear in the list's length, however long an edited file makes it.
+Array unique_texts(const Var& list, int64_t kept);
 
 }  // namespace eng
 

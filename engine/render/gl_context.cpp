@@ -43,6 +43,9 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
     if (!g_sdl_video_up) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
         g_sdl_video_up = true;
+        // One hold on the GL library for the whole process: closing the last window would
+        // otherwise unload the driver, whose own allocations then show as leaks of no library.
+        SDL_GL_LoadLibrary(nullptr);
     }
     const GlApi api = options.api.value_or(preferred_gl_api());
     const bool es = api == GlApi::Es;

@@ -374,16 +374,36 @@ struct GltfImport {
     }
 };
 
+/// Whether a file a model names (a buffer or an image) lies under the model's folder: a
+/// URI that is absolute or climbs out with ".." would read any file of the machine.
+bool inside_folder(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(fs::path(path), ec).lexically_normal();
+    if (ec) return false;
+    const fs::path base = fs::absolute(fs::path(folder.empty() ? "." : folder), ec).lexically_normal();
+    if (ec) return false;
+    const fs::path rel = file.lexically_relative(base);
+    return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
+}
+
 // tinygltf reads files with ifstream, which waits for ever on a FIFO that a model
-// path or one of its buffer or image URIs names: its reads go through ours instead.
-bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
+// path or one of its buffer or image URIs names: its reads go through ours instead,
+// confined to the model's folder (the callbacks' user data).
+bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* folder) {
+    if (!inside_folder(path, *static_cast<const std::string*>(folder))) {
+        if (err) *err = "outside the model's folder: " + path;
+        return false;
+    }
     std::optional<std::string> bytes = files::read_file(path, err);
     if (!bytes) return false;
     out->assign(bytes->begin(), bytes->end());
     return true;
 }
 
-bool file_exists(const std::string& path, void*) { return files::exists(path); }
+bool file_exists(const std::string& path, void* folder) {
+    return inside_folder(path, *static_cast<const std::string*>(folder)) && files::exists(path);
+}
 std::string same_path(const std::string& path, void*) { return path; }
 bool write_nothing(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
     if (err) *err = "models are only read";
@@ -396,7 +416,7 @@ bool parse_gltf(std::string_view bytes, const std::string& base_dir, tinygltf::M
     if (bytes.empty()) return err = "empty file", false;
     if (bytes.size() > std::numeric_limits<unsigned int>::max()) return err = "file too large", false;
     tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks({file_exists, same_path, read_whole_file, write_nothing, nullptr});
+    loader.SetFsCallbacks({file_exists, same_path, read_whole_file, write_nothing, const_cast<std::string*>(&base_dir)});
     std::string warn;
     try {
         if (bytes.starts_with("glTF"))

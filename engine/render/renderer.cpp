@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include <epoxy/gl.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image_write.h>
 
+#include "engine/core/files.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/render_shaders.h"
@@ -911,7 +914,23 @@ std::vector<uint8_t> read_pixels(uint32_t fbo, glm::ivec2 size) {
 
 bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, glm::ivec2 size) {
     if (size.x <= 0 || size.y <= 0 || rgba.size() < size_t(size.x) * size_t(size.y) * 4) return false;
-    return stbi_write_png(path.c_str(), size.x, size.y, 4, rgba.data(), size.x * 4) != 0;
+    std::string png;
+    const auto append = [](void* out, void* data, int n) { static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(n)); };
+    if (stbi_write_png_to_func(append, &png, size.x, size.y, 4, rgba.data(), size.x * 4) == 0 || png.empty()) return false;
+
+    // A device (/dev/stdout, /dev/full) is written in place, since a rename would replace it,
+    // and every step is checked: the library's own writer ignores a failed flush or close.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+        return ok;
+    }
+    return files::write_atomic(path, png);
 }
 
 }  // namespace eng

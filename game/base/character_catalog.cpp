@@ -48,6 +48,12 @@ std::string pack_file_name(std::string_view id, std::string_view extension) {
 /// Nearest whole number, halves away from zero; saturating, NaN gives 0.
 int64_t round_whole(double v) { return eng::Var(std::round(v)).as_int(); }
 
+/// A hero the game can use: an object whose level is a number of at least 1.
+std::string hero_row(std::string_view, std::string_view, eng::Var& row) {
+    if (std::string why = row_is_object(row); !why.empty()) return why;
+    return number_at_least(row.as_dict(), "level", 1.0);
+}
+
 }  // namespace
 
 eng::Dict load_config() {
@@ -58,7 +64,7 @@ eng::Dict load_config() {
         return eng::Dict();
     }
     // An empty catalogue is not kept, so it is asked for again next time.
-    g_characters = eng::dict_of(parsed.as_dict(), "characters");
+    g_characters = eng::dict_of(checked_rows(parsed.as_dict(), CHARACTERS_PATH, "characters", hero_row), "characters");
     return g_characters;
 }
 

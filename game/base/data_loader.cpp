@@ -1,5 +1,6 @@
 #include "game/base/data_loader.h"
 
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/files.h"
+#include "engine/core/format.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -93,6 +95,39 @@ void DataLoader::clear_cache_for_tests() {
     g_missing.clear();
 }
 
+eng::Dict checked_rows(const eng::Dict& table, std::string_view path, std::string_view rows, RowRule rule) {
+    if (!rule) return table;
+    const eng::Var* held = rows.empty() ? nullptr : table.find(eng::Var(rows));
+    if (!rows.empty() && (!held || !held->is_dict())) return table;
+    const eng::Dict all = rows.empty() ? table : held->as_dict();
+    eng::Dict kept;
+    for (const auto& [id, held_row] : all) {
+        eng::Var row = held_row;
+        if (const std::string why = rule(path, id.as_text(), row); !why.empty()) row_note(path, id.as_text(), why);
+        kept.set(id, row);
+    }
+    if (rows.empty()) return kept;
+    eng::Dict out = table.duplicate();
+    out.set(eng::Var(rows), kept);
+    return out;
+}
+
+void row_note(std::string_view path, std::string_view id, std::string_view why) {
+    eng::log::warning(eng::format("数据表 %s 的「%s」有误：%s，按默认值读取", path, eng::log::printable(id), why));
+}
+
+std::string row_is_object(const eng::Var& row) {
+    if (!row.is_dict()) return "不是对象";
+    return row.as_dict().empty() ? "是空对象" : std::string();
+}
+
+std::string number_at_least(const eng::Dict& row, std::string_view key, double least) {
+    const eng::Var* v = row.find(eng::Var(key));
+    if (!v) return {};
+    if (v->is_num() && std::isfinite(v->as_real()) && v->as_real() >= least) return {};
+    return eng::format("%s 应为不小于 %s 的数字", key, eng::Var(least).to_string());
+}
+
 eng::Dict KeptTable::get(std::string_view failure_message) {
     if (loaded_) return table_;
     eng::Var parsed = DataLoader::load_json(path_);
@@ -100,7 +135,7 @@ eng::Dict KeptTable::get(std::string_view failure_message) {
         if (!failure_message.empty()) eng::log::error(std::string(failure_message) + path_);
         return eng::Dict();
     }
-    table_ = parsed.as_dict();
+    table_ = checked_rows(parsed.as_dict(), path_, rows_, rule_);
     loaded_ = true;
     return table_;
 }

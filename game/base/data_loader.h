@@ -57,19 +57,39 @@ public:
     static void clear_cache_for_tests();
 };
 
+/// Checks one row of table file `path`: "" when it is sound, else what is wrong with it.
+/// A rule may also mend the row, replacing it with a copy that leaves out a part that would
+/// do harm (a good sold below nothing), with its own line for each part.
+using RowRule = std::string (*)(std::string_view path, std::string_view id, eng::Var& row);
+
+/// A table's rows checked once at load: each row of `rows` (the table itself when empty)
+/// that breaks `rule` logs one line naming the file, the row and what is wrong; the row
+/// stays, and the readers give their defaults for what it lacks, as for any odd value.
+eng::Dict checked_rows(const eng::Dict& table, std::string_view path, std::string_view rows, RowRule rule);
+/// The line of a row read with defaults: "数据表 PATH 的「ID」有误：WHY，按默认值读取".
+void row_note(std::string_view path, std::string_view id, std::string_view why);
+/// Why a row is no object or an empty one, or "" (the rule every table's rows share).
+std::string row_is_object(const eng::Var& row);
+/// "" when the row's `key` is missing or a finite number of at least `least`, else why not.
+std::string number_at_least(const eng::Dict& row, std::string_view key, double least);
+
 /// A table that a catalogue reads through the loader and keeps after the first success:
 /// the file's object, or an empty one (and the file asked for again next time) when it
 /// gives no object.
 class KeptTable {
 public:
-    explicit KeptTable(std::string_view path) : path_(path) {}
-    /// The kept table; on failure logs `failure_message` followed by the path, unless it is empty.
+    explicit KeptTable(std::string_view path, std::string_view rows = {}, RowRule rule = nullptr)
+        : path_(path), rows_(rows), rule_(rule) {}
+    /// The kept table, its rows checked (see checked_rows); on failure logs
+    /// `failure_message` followed by the path, unless it is empty.
     eng::Dict get(std::string_view failure_message = {});
     /// Forgets the table (tests).
     void reset();
 
 private:
     std::string path_;
+    std::string rows_;
+    RowRule rule_ = nullptr;
     eng::Dict table_;
     bool loaded_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/command_line.h"
 #include "engine/core/files.h"
+#include "engine/core/log.h"
 
 namespace game::launch_options {
 
@@ -24,7 +25,7 @@ bool check(std::string* error) {
     if (!eng::cmdline::check(known_options(), error)) return false;
     // A file there would leave the game without a user folder: nothing saved, nothing said.
     if (auto dir = eng::cmdline::user_dir(); dir && !eng::files::make_dirs(*dir)) {
-        if (error) *error = "[CommandLine] --user-dir " + *dir + " is not a folder and cannot be made one";
+        if (error) *error = "[CommandLine] --user-dir " + eng::log::printable(*dir) + " is not a folder and cannot be made one";
         return false;
     }
     return true;

@@ -130,18 +130,21 @@ eng::Dict load_raw() {
         if (!eng::files::exists(path)) return eng::Dict();
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
-        std::optional<std::string> bytes;
-        if (ec || size <= uint64_t(MAX_SAVE_FILE_BYTES)) {
-            std::string why;
-            bytes = eng::files::read_file(path, &why);
-            if (!bytes) {
-                // Not a refused save: there is none the game can open (a FIFO, a folder, no rights).
-                eng::log::error("[SaveSystem] " + why);
-                return eng::Dict();
-            }
+        if (!ec && size > uint64_t(MAX_SAVE_FILE_BYTES)) {
+            // Read whole it could stall the start for minutes; no save the game writes is near it.
+            eng::log::error("存档过大（超过 64 MiB），拒绝读取：" + path);
+            g_last_load_error = "too_large";
+            return eng::Dict();
+        }
+        std::string why;
+        const std::optional<std::string> bytes = eng::files::read_file(path, &why);
+        if (!bytes) {
+            // Not a refused save: there is none the game can open (a FIFO, a folder, no rights).
+            eng::log::error("[SaveSystem] " + why);
+            return eng::Dict();
         }
 
-        const eng::Var parsed = bytes ? eng::json::parse_or_null(*bytes) : eng::Var();
+        const eng::Var parsed = eng::json::parse_or_null(*bytes);
         if (!parsed.is_dict()) {
             eng::log::error("存档损坏：无法解析 " + path);
             g_last_load_error = "corrupt";

@@ -26,7 +26,7 @@ constexpr std::string_view DEFAULT_FILE_NAME = "save.json";
 constexpr int64_t VERSION = 1;
 /// How far `saved_at` may lie ahead of the clock, in seconds.
 constexpr double SAVE_TIME_TOLERANCE = 5.0;
-/// A save file larger than this is refused as corrupt instead of exhausting memory.
+/// A save file larger than this is refused unread ("too_large") instead of exhausting memory.
 constexpr int64_t MAX_SAVE_FILE_BYTES = int64_t(64) << 20;
 
 /// A save made on an endless-dungeon floor puts the player at the checkpoint outside.
@@ -57,14 +57,14 @@ struct SaveTarget {
 bool save(eng::Node* scene, eng::Node* player, std::string_view cell = {},
           std::optional<glm::vec3> pos_override = std::nullopt);
 /// The save record; empty when there is none or it is refused (then
-/// `last_load_error` says why: "corrupt", "timestamp" or "version").
+/// `last_load_error` says why: "corrupt", "too_large", "timestamp" or "version").
 /// @note On Android the cloud buffer's record itself, not a copy; the file is not read.
 eng::Dict load_raw();
 
 /// One read of the save with its verdict, for a caller that keeps it.
 struct LoadedSave {
     eng::Dict record;          ///< empty when there is none or it was refused
-    std::string error;         ///< why it was refused: "", "corrupt", "timestamp" or "version"
+    std::string error;         ///< why it was refused: "", "corrupt", "too_large", "timestamp" or "version"
     std::string save_version;  ///< the `app_version` of a save refused as too new
 };
 /// `load_raw`, with what `last_load_error` and `last_load_save_version` then say.
@@ -95,7 +95,7 @@ void set_alternative_save_path(std::string path);
 
 /// Successful writes since the program started.
 int64_t save_write_count();
-/// Why the last load was refused: "", "corrupt", "timestamp" or "version".
+/// Why the last load was refused: "", "corrupt", "too_large", "timestamp" or "version".
 const std::string& last_load_error();
 /// The `app_version` of a save refused as too new; empty otherwise.
 const std::string& last_load_save_version();

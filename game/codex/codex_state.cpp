@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "game/base/data_loader.h"
 #include "game/items/item_db.h"
@@ -19,9 +22,23 @@ eng::Dict g_scene_monster_index;  // type id -> the scenes it was met in, in reg
 
 constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
 
+/// A saved monster's scenes or drops: each at most once, no more than the game has.
+constexpr int64_t SAVED_LIST_KEPT = 1024;
+
+/// The list's elements as texts, each once, the newest SAVED_LIST_KEPT of them.
 eng::Array texts_of(const eng::Var& list) {
+    const eng::Array all = list.as_array();
+    std::vector<std::string> texts;
+    texts.reserve(size_t(all.size()));
+    for (const eng::Var& v : all) texts.push_back(v.as_text());
+    // Sized once, over views of the texts above: growing would rehash again and again.
+    std::unordered_set<std::string_view> seen(texts.size());
+    std::vector<size_t> firsts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (seen.insert(texts[i]).second) firsts.push_back(i);
     eng::Array out;
-    for (const eng::Var& v : list.as_array()) out.push_back(v.as_text());
+    const size_t from = firsts.size() > size_t(SAVED_LIST_KEPT) ? firsts.size() - size_t(SAVED_LIST_KEPT) : 0;
+    for (size_t i = from; i < firsts.size(); ++i) out.push_back(texts[firsts[i]]);
     return out;
 }
 
@@ -53,10 +70,11 @@ eng::Array drop_union(std::string_view type_id) {
                                .get(std::string(type_id));
     eng::Array out;
     if (!entry.is_dict()) return out;
+    std::unordered_set<std::string> seen;
     for (const char* key : {"birth_items", "random_items"}) {
         for (const eng::Var& item : eng::array_of(entry.as_dict(), key)) {
             const eng::Var id = item.is_dict() ? item.as_dict().get("type") : item;
-            if (!id.is_text() || id.text_ref().empty() || out.has(id)) continue;
+            if (!id.is_text() || id.text_ref().empty() || !seen.insert(id.text_ref()).second) continue;
             out.push_back(id);
         }
     }

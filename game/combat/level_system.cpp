@@ -20,7 +20,8 @@ constexpr double DEFAULT_EXP_GROWTH = 1.2;
 constexpr double DEFAULT_KILL_EXP_BASE = 25.0;
 constexpr double DEFAULT_KILL_EXP_GROWTH = 0.1;
 
-eng::Dict g_levels;  // kept once non-empty
+eng::Dict g_levels;     // kept once non-empty
+bool g_reported = false;  // the missing table's line is said
 
 /// Nearest whole number, halves away from zero; saturates instead of overflowing,
 /// and NaN (a broken table's arithmetic) gives 0.
@@ -50,11 +51,20 @@ eng::Dict load_config() {
     if (!g_levels.empty()) return g_levels;
     const eng::Var parsed = DataLoader::load_json(std::string(LEVELS_PATH));
     if (!parsed.is_dict()) {
-        eng::log::error("等级配置文件 JSON 解析失败: " + std::string(LEVELS_PATH));
+        // Asked for every frame by every levelled body: the line is said once.
+        if (!g_reported) eng::log::error("等级配置文件 JSON 解析失败: " + std::string(LEVELS_PATH));
+        g_reported = true;
         return eng::Dict();
     }
     // An empty table is not kept, so it is asked for again next time.
-    g_levels = parsed.as_dict();
+    g_levels = parsed.as_dict().duplicate();
+    g_reported = false;
+    // A cap far above any level the game can show is a broken table: the default cap holds.
+    if (const eng::Var* cap = g_levels.find("max_level");
+        cap && (!cap->is_num() || std::isnan(cap->as_real()) || cap->as_real() >= double(MAX_LEVEL_LIMIT) + 1.0)) {
+        row_note(LEVELS_PATH, "max_level", eng::format("应为不大于 %d 的数字", MAX_LEVEL_LIMIT));
+        g_levels.erase("max_level");
+    }
     return g_levels;
 }
 
@@ -207,6 +217,9 @@ std::string format_level_name(int level, std::string_view unit_name) {
     return eng::format("Lv.%d %s", level, unit_name);
 }
 
-void reset() { g_levels = eng::Dict(); }
+void reset() {
+    g_levels = eng::Dict();
+    g_reported = false;
+}
 
 }  // namespace game::level_system

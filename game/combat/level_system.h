@@ -16,6 +16,9 @@
 namespace game::level_system {
 
 constexpr std::string_view LEVELS_PATH = "data/levels.json";
+/// The highest level cap the table may set; a larger one (or one that is no number) logs a
+/// line and the default cap holds.
+constexpr int MAX_LEVEL_LIMIT = 999;
 
 /// The stats a unit is born with and that its birth factors scale.
 constexpr std::array<std::string_view, 30> BIRTH_STAT_KEYS = {

@@ -6,7 +6,15 @@ namespace game::skill_db {
 
 namespace {
 
-KeptTable g_table(SKILLS_CONFIG_PATH);
+/// A skill the game can use: an object whose costs and reach are numbers of at least 0.
+std::string skill_row(std::string_view, std::string_view, eng::Var& row) {
+    if (std::string why = row_is_object(row); !why.empty()) return why;
+    for (const char* key : {"mana_cost", "cooldown", "range"})
+        if (std::string why = number_at_least(row.as_dict(), key, 0.0); !why.empty()) return why;
+    return {};
+}
+
+KeptTable g_table(SKILLS_CONFIG_PATH, {}, skill_row);
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 // Moving items between the backpack and the time capsule: depositing where the capsule
 // chooses, placing onto a chosen cell (filling, merging or exchanging), and taking back.
 //
-// The capsule writes its own file after every change; the backpack lives in the save. Each
-// transfer therefore saves at once, and in the order that keeps the item somewhere if the
-// game stops half-way: a deposit is in the capsule file before the save without it is
-// written, and a take is in the saved backpack before the capsule lets it go. At worst a
-// copy sits on both sides; it is never on neither.
+// The capsule writes its own file after every change; the backpack lives in the save, so
+// every transfer writes two files and the game may stop between them. Each transfer gets an
+// id: the capsule writes its side first, tagged with the id and keeping the cells' former
+// entries, then the save is written with the backpack's side and the id among its delivered
+// ids, then the capsule forgets the former entries. A restart settles what the tag left
+// open: when the save holds the id the move stands, otherwise the capsule takes its former
+// entries back. Either way each item is on exactly one side.
 
 #include "engine/core/format.h"
 #include "game/inventory/transfer_steps.h"
@@ -75,22 +77,50 @@ bool Player::capsule_deposit(int64_t inv_idx) {
         _show_toast(limit_text(type));
         return false;
     }
-    if (time_capsule::put(type, eng::dict_of(envelope, "stats"), n) < 0) {
+    const std::string id = transfer_steps::new_id('c');
+    time_capsule::begin_transfer(id);
+    const int64_t cell = time_capsule::put(type, eng::dict_of(envelope, "stats"), n);
+    time_capsule::end_transfer();
+    if (cell < 0) {
         _show_toast(eng::format("时光胶囊已满（%d 格）", time_capsule::capacity()));
         return false;
     }
-    _release_deposited(inv_idx, n);
+    _release_deposited(inv_idx, n, id);
     _refresh_capsule_ui();
     _show_toast("已存入时光胶囊：" + name);
     return true;
 }
 
-void Player::_release_deposited(int64_t slot, int64_t n) {
+void Player::_release_deposited(int64_t slot, int64_t n, const std::string& id) {
     transfer_steps::reached("capsule_written");
     take_from_slot(inventory, slot, n);
     _on_inventory_changed();
-    save_now();
+    _finish_capsule_transfer(id);
+}
+
+void Player::_finish_capsule_transfer(const std::string& id) {
+    _record_gift_id(id);
+    const bool saved = save_now();
     transfer_steps::reached("saved");
+    // A save that failed leaves the tag open: the next save that holds the id settles it.
+    if (saved) time_capsule::settle_transfer(id);
+    transfer_steps::reached("settled");
+}
+
+void Player::_settle_capsule_transfers() {
+    const std::vector<std::string> open = time_capsule::open_transfers();
+    for (auto id = open.rbegin(); id != open.rend(); ++id) {
+        if (delivered_gift_ids.has(*id)) time_capsule::settle_transfer(*id);
+        else time_capsule::undo_transfer(*id);
+    }
+}
+
+std::string Player::_capsule_write(int64_t cap_idx, const eng::Var& entry) {
+    const std::string id = transfer_steps::new_id('c');
+    time_capsule::begin_transfer(id);
+    time_capsule::set_entry(cap_idx, entry);
+    time_capsule::end_transfer();
+    return id;
 }
 
 bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
@@ -115,8 +145,7 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
         }
         eng::Dict entry = envelope.duplicate(true);
         entry.set("count", n);
-        time_capsule::set_entry(cap_idx, entry);
-        _release_deposited(inv_idx, n);
+        _release_deposited(inv_idx, n, _capsule_write(cap_idx, entry));
         _refresh_capsule_ui();
         _show_toast("已存入时光胶囊：" + name);
         return true;
@@ -130,8 +159,7 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
         }
         eng::Dict merged = cell.duplicate(true);
         merged.set("count", eng::whole(cell, "count", 1) + n);
-        time_capsule::set_entry(cap_idx, merged);
-        _release_deposited(inv_idx, n);
+        _release_deposited(inv_idx, n, _capsule_write(cap_idx, merged));
         _refresh_capsule_ui();
         return true;
     }
@@ -150,27 +178,14 @@ bool Player::capsule_place(int64_t inv_idx, int64_t cap_idx) {
         _show_toast("背包已满，取不出来");
         return false;
     }
-    // Both items change sides and each side has its own file, so one of them would live only
-    // in memory between the two writes. The backpack item waits in the gift pending file
-    // meanwhile (a recovery hands it back), then the backpack holding the cell's item is
-    // saved before the capsule lets that one go.
-    const std::string parked = _write_tapgift_pending(eng::Array{eng::Dict{{"kind", "item"},
-                                                                          {"type", type},
-                                                                          {"count", count},
-                                                                          {"stats", eng::dict_of(envelope, "stats")}}});
-    transfer_steps::reached("parked");
+    // Both items change sides: the cell's former entry waits in the capsule's tag until the
+    // save holds the backpack with the cell's item.
     inventory[inv_idx] = _capsule_to_inventory_entry(cell);
     _split_single_copies(inv_idx);
     _on_inventory_changed();
-    save_now();
-    transfer_steps::reached("saved");
-    time_capsule::set_entry(cap_idx, envelope);
+    const std::string id = _capsule_write(cap_idx, envelope);
     transfer_steps::reached("capsule_written");
-    if (!parked.empty()) {
-        _record_gift_id(parked);
-        if (save_now()) _drop_tapgift_pending(parked);
-    }
-    transfer_steps::reached("unparked");
+    _finish_capsule_transfer(id);
     _refresh_capsule_ui();
     return true;
 }
@@ -188,10 +203,12 @@ bool Player::capsule_take(int64_t cap_idx) {
         _show_toast("背包已满，取不出来");
         return false;
     }
-    save_now();
-    transfer_steps::reached("saved");
+    const std::string id = transfer_steps::new_id('c');
+    time_capsule::begin_transfer(id);
     time_capsule::take(cap_idx);
+    time_capsule::end_transfer();
     transfer_steps::reached("capsule_written");
+    _finish_capsule_transfer(id);
     _refresh_capsule_ui();
     _show_toast("已从时光胶囊取出：" + item_db::get_equip_name(type));
     return true;

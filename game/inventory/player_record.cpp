@@ -13,6 +13,7 @@
 #include "game/base/game_state.h"
 #include "game/base/pet_unit.h"
 #include "game/base/unique_unit.h"
+#include "game/combat/level_system.h"
 #include "game/inventory/player_panels.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
@@ -58,13 +59,12 @@ std::string text_only(const eng::Dict& d, std::string_view key) {
     return v && v->is_text() ? v->text_ref() : std::string();
 }
 
-/// Non-empty texts, first occurrence only, in order.
-eng::Array unique_texts(const eng::Var& v) {
-    eng::Array out;
-    for (const eng::Var& id : v.as_array())
-        if (id.is_text() && !id.text_ref().empty() && !out.has(id)) out.push_back(id);
-    return out;
-}
+/// The most entries a saved id list keeps when the game sets it no bound of its own: far
+/// above every skill, city and code the game has, so only a tampered list is cut.
+constexpr int64_t SAVED_LIST_KEPT = 1024;
+
+/// A saved id list: each id once, the newest `kept` of them.
+eng::Array saved_ids(const eng::Var& v, int64_t kept = SAVED_LIST_KEPT) { return eng::unique_texts(v, kept); }
 
 /// Id → seconds left, keeping only finite values above 0.
 eng::Dict positive_cooldowns(const eng::Var& v) {
@@ -276,7 +276,7 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     const eng::Dict p = record->as_dict();
 
     // 4. Growth first: every maximum read from here on includes it.
-    level = int(clamped(p, "level", 1, 1, std::numeric_limits<int>::max()));
+    level = int(clamped(p, "level", 1, 1, level_system::max_level()));
     _exp = std::max<int64_t>(0, whole_of(p, "exp", 0));
     attack_speed = std::max(0.0, real_of(p, "attack_speed", attack_speed));
     _refresh_growth();
@@ -302,7 +302,7 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
     bound_return_scene = text_only(p, "return_scene");
     const std::optional<glm::vec3> return_pos = point_of(p.get("return_pos"));
     bound_return_pos = bound_return_scene.empty() || !return_pos ? glm::vec3(0.0f) : *return_pos;
-    _city_registered = unique_texts(p.get("city_registered"));
+    _city_registered = saved_ids(p.get("city_registered"));
 
     // 9.
     restore_backpack(p);
@@ -315,8 +315,8 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
 
     // 10.
     if (member(p, "learned_skills")) {
-        _learned_skills = unique_texts(p.get("learned_skills"));
-        _birth_random_skills = unique_texts(p.get("birth_random_skills"));
+        _learned_skills = saved_ids(p.get("learned_skills"));
+        _birth_random_skills = saved_ids(p.get("birth_random_skills"));
     }
 
     // 11.
@@ -359,9 +359,10 @@ void Player::apply_saved_state(const eng::Dict& data, bool restore_transform) {
         shop_bought_weekly = eng::Dict{{"week", week}, {"counts", eng::Dict()}};
 
     // 18.
-    used_static_codes = unique_texts(p.get("used_static_codes"));
-    delivered_gift_ids = unique_texts(p.get("delivered_gift_ids"));
-    while (delivered_gift_ids.size() > DELIVERED_GIFT_IDS_KEPT) delivered_gift_ids.pop_front();
+    used_static_codes = saved_ids(p.get("used_static_codes"));
+    delivered_gift_ids = saved_ids(p.get("delivered_gift_ids"), DELIVERED_GIFT_IDS_KEPT);
+    // A record without the ids is no save (a preview body): it settles nothing.
+    if (member(p, "delivered_gift_ids")) _settle_capsule_transfers();
     vip = true_only(p, "vip");
 
     // 19.

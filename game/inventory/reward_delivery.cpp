@@ -8,10 +8,8 @@
 // the id, so a recovery after a crash skips what the save already has, and the gift leaves
 // the file only after that save reached the disk.
 
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <unordered_set>
 
 #include "engine/core/files.h"
@@ -124,13 +122,7 @@ bool write_pending(const eng::Array& gifts) {
     return eng::files::write_atomic(path, eng::json::print(gifts));
 }
 
-std::string new_gift_id() {
-    static std::mt19937_64 gen{std::random_device{}()};
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return eng::format("g%d-%d", int64_t(ms), int64_t(gen() >> 20));
-}
+std::string new_gift_id() { return transfer_steps::new_id('g'); }
 
 /// The first item type of the definition that the catalogue lacks, or "".
 std::string first_unknown_item(const eng::Array& rewards) {

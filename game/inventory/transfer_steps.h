@@ -4,6 +4,7 @@
 // process there and check that a fresh run loses and doubles nothing.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace game::transfer_steps {
@@ -13,5 +14,7 @@ using Hook = std::function<void(std::string_view step)>;
 /// Replaces the hook (empty: none).
 void set_hook(Hook hook);
 void reached(std::string_view step);
+/// A fresh id for a transfer that two files record (the prefix names its kind).
+std::string new_id(char prefix);
 
 }  // namespace game::transfer_steps

@@ -15,7 +15,18 @@ namespace game::item_db {
 
 namespace {
 
-KeptTable g_table(EQUIPMENT_PATH);
+/// An item the game can use: an object whose drop chance is a number of at least 0 and
+/// whose base and growth stats are objects (their values are read leniently where used).
+std::string item_row(std::string_view, std::string_view, eng::Var& row) {
+    if (std::string why = row_is_object(row); !why.empty()) return why;
+    const eng::Dict r = row.as_dict();
+    if (std::string why = number_at_least(r, "drop_chance", 0.0); !why.empty()) return why;
+    for (const char* key : {"base", "growth"})
+        if (const eng::Var* stats = r.find(eng::Var(key)); stats && !stats->is_dict()) return std::string(key) + " 应为对象";
+    return {};
+}
+
+KeptTable g_table(EQUIPMENT_PATH, {}, item_row);
 
 // The level ladder, built on the first stat asked for above COMPRESS_AFTER_LEVEL and kept
 // for the run: where each ranked item stands, each family's anchor item per slot, and the

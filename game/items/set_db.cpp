@@ -10,7 +10,7 @@ namespace game::set_db {
 
 namespace {
 
-KeptTable g_table(SET_CONFIG_PATH);
+KeptTable g_table(SET_CONFIG_PATH, {}, [](std::string_view, std::string_view, eng::Var& row) { return row_is_object(row); });
 
 /// The tier number of a "bonus_N" key: N in plain decimal digits without a leading zero,
 /// as the tier lookups write it; none for any other key.

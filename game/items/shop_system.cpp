@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/format.h"
+#include "engine/core/log.h"
 #include "game/base/data_loader.h"
 #include "game/items/item_db.h"
 #include "game/quests/quest_system.h"
@@ -11,7 +13,38 @@ namespace game::shop_system {
 
 namespace {
 
-KeptTable g_table(SHOP_PATH);
+/// A shop the game can use: an object; each of its goods must name an item of the catalogue
+/// and a whole price of at least 0 (a price below 0 would sell for nothing), else it is left out.
+std::string shop_row(std::string_view path, std::string_view id, eng::Var& row) {
+    if (std::string why = row_is_object(row); !why.empty()) return why;
+    eng::Dict shop = row.as_dict().duplicate();
+    const eng::Var* listed = shop.find("goods");
+    if (!listed) return {};
+    if (!listed->is_array()) return "goods 应为数组";  // the shop opens with nothing to sell
+    eng::Array kept;
+    int64_t n = 0;
+    for (const eng::Var& good : listed->as_array()) {
+        ++n;
+        std::string why = row_is_object(good);
+        if (why.empty()) {
+            const eng::Dict g = good.as_dict();
+            const std::string type = eng::text(g, "type");
+            if (item_db::get_equip_entry(type).empty()) why = "未知物品「" + type + "」";
+            else if (!g.find("price")) why = "缺少 price";
+            else why = number_at_least(g, "price", 0.0);
+        }
+        if (!why.empty()) {
+            eng::log::warning(eng::format("数据表 %s 的「%s」第 %d 件商品有误：%s，已略过", path, eng::log::printable(id), n, why));
+            continue;
+        }
+        kept.push_back(good);
+    }
+    shop.set("goods", kept);
+    row = shop;
+    return {};
+}
+
+KeptTable g_table(SHOP_PATH, "shops", shop_row);
 
 double rate_of(const eng::Dict& entry, std::string_view key, double fallback) {
     return std::clamp(eng::num(entry, key, fallback), 0.0, 1.0);

@@ -10,7 +10,19 @@ namespace game::npc {
 
 namespace {
 
-KeptTable g_table(NPC_TYPES_PATH);
+/// A character type the game can use: an object whose level is a number of at least 1 and
+/// whose reach, pace and experience are numbers of at least 0.
+std::string type_row(std::string_view, std::string_view, eng::Var& row) {
+    if (std::string why = row_is_object(row); !why.empty()) return why;
+    const eng::Dict r = row.as_dict();
+    if (std::string why = number_at_least(r, "level", 1.0); !why.empty()) return why;
+    for (const char* key : {"kill_exp", "detection_radius", "attack_range", "attack_cooldown", "reaction_time"})
+        if (std::string why = number_at_least(r, key, 0.0); !why.empty()) return why;
+    if (const eng::Var* stats = r.find("base_stats"); stats && !stats->is_dict()) return "base_stats 应为对象";
+    return {};
+}
+
+KeptTable g_table(NPC_TYPES_PATH, "types", type_row);
 
 // Only files behind the resource loader count: a stand-in model has nothing to load
 // ahead, and the warm-up queue would drop the path anyway.

@@ -19,7 +19,7 @@ namespace game::pet_db {
 
 namespace {
 
-KeptTable g_table(PET_TYPES_PATH);
+KeptTable g_table(PET_TYPES_PATH, {}, [](std::string_view, std::string_view, eng::Var& row) { return row_is_object(row); });
 int64_t g_uid_sequence = 0;
 
 /// Every figure stops here, as power does: a tampered entry gives big numbers, never infinite ones.

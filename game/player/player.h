@@ -610,15 +610,24 @@ public:
     void _refresh_capsule_ui();
 
     // ==== time-capsule transfers (game/inventory/capsule_transfers.cpp) ================================
-    /// Every transfer is saved at once: a crash leaves at worst a copy on both sides, never none.
+    /// Every transfer is saved at once under an id both files record: a crash leaves each item
+    /// on exactly one side once the next load settles the capsule's open transfers.
     bool capsule_deposit(int64_t inv_idx);
     bool capsule_place(int64_t inv_idx, int64_t cap_idx);
     bool capsule_take(int64_t cap_idx);
     bool _can_accept_item(const std::string& type) const;
     eng::Dict _capsule_envelope_of(int64_t slot) const;
-    /// After the capsule holds `n` of backpack slot `slot`: the slot lets them go and the
-    /// backpack is saved, so the item is never on neither side.
-    void _release_deposited(int64_t slot, int64_t n);
+    /// After the capsule holds `n` of backpack slot `slot` under transfer `id`: the slot lets
+    /// them go and the transfer is finished.
+    void _release_deposited(int64_t slot, int64_t n, const std::string& id);
+    /// Writes one capsule cell as a new transfer; its id.
+    std::string _capsule_write(int64_t cap_idx, const eng::Var& entry);
+    /// The save's side of a transfer whose capsule side is written: the id joins the
+    /// delivered ids, the save is written, and the capsule's tag is settled.
+    void _finish_capsule_transfer(const std::string& id);
+    /// Settles the capsule's open transfers against this record's delivered ids (held: the
+    /// move stands; missing: the capsule takes its former entries back).
+    void _settle_capsule_transfers();
     static eng::Dict _capsule_to_inventory_entry(const eng::Dict& entry);
 
     // ==== reward delivery (game/inventory/reward_delivery.cpp) ========================================

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/config_file.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/var.h"
 #include "game/settings/settings_audio.h"
@@ -60,7 +62,12 @@ void load_all() {
     g_loaded = true;
 
     eng::ConfigFile cfg;
-    if (!cfg.load(eng::paths::resolve(SETTINGS_PATH))) return;
+    const std::string path = eng::paths::resolve(SETTINGS_PATH);
+    if (!cfg.load(path)) {
+        // No file is a first run; any other failure keeps the defaults and says why once.
+        if (eng::files::exists(path)) eng::log::error("设置文件无法读取，已使用默认设置：" + cfg.last_error());
+        return;
+    }
 
     const Store defaults;
     const auto real = [&](std::string_view key, double fallback) {

@@ -21,6 +21,7 @@
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/store_plugin.h"
 #include "game/store_platform/taptap_sdk.h"
+#include "game/world/table_check.h"
 
 namespace game {
 
@@ -66,6 +67,7 @@ void MainMenu::_ready() {
     _build_select();
     _build_splash();
     DataLoader::prefetch();
+    table_check::report_unknown_ids_once();
     _build_consent_gate();
     _show_home();
     _start_warmup();

@@ -13,8 +13,10 @@
 #include "game/base/save_system.h"
 #include "game/npc/npc_config.h"
 #include "game/quests/daily_system.h"
+#include "game/world/cave_layout.h"
 #include "game/world/deep_cell.h"
 #include "game/world/scene_portal.h"
+#include "game/world/world_map_data.h"
 
 namespace game::menu_flow {
 
@@ -22,6 +24,17 @@ bool is_known_scene(std::string_view path) {
     if (!eng::scene_files::is_scene_path(path)) return false;
     std::string file = eng::paths::resolve(eng::scene_files::file_of(path));
     return !file.empty() && eng::files::exists(file);
+}
+
+bool is_world_place(std::string_view path) {
+    if (!eng::scene_files::is_scene_path(path)) return false;
+    std::string_view name = path.substr(path.find('/') + 1);
+    if (name.ends_with(".json")) name.remove_suffix(5);
+    for (const world_map_data::CardPlace& card : world_map_data::CARD_PLACES)
+        if (card.scene == name) return true;
+    if (cave_layout::cave_index_of(name) > 0) return true;
+    const std::string scene = "scenes/" + std::string(name);
+    return scene == save_system::DUNGEON_SCENE_PATH || scene == save_system::DAILY_DUNGEON_SCENE_PATH;
 }
 
 const save_system::LoadedSave& MenuSave::get() {
@@ -54,7 +67,9 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree, const save_system:
     save_sections::read_all(record, tree);
 
     std::string scene = eng::text(record, "scene", NEXT_SCENE);
-    result.scene = is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
+    // Only a place of the world is continued into: a piece scene (the hero, an arrow, the
+    // menu) has no driver that restores the hero, and its first save would overwrite the record.
+    result.scene = is_world_place(scene) && is_known_scene(scene) ? scene : std::string(NEXT_SCENE);
 
     scene_portal::set_pending_cell(eng::text(record, "cell"));
     scene_portal::set_has_pending_arrival(false);
@@ -72,6 +87,9 @@ std::string _rejected_save_message(std::string_view reason, std::string_view sav
         first = "检测到存档的保存时间晚于当前系统时间，该存档已被拒绝读取（视为损坏）。";
         second =
             "这通常是因为系统时间被向前调整过（例如用于刷取世界 BOSS 等时间相关进度）。请将系统时间校正为正确时间后重新进入游戏；或选择「开始新游戏」覆盖当前存档。";
+    } else if (reason == "too_large") {
+        first = "存档文件过大（超过 64 MiB），已拒绝读取。";
+        second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
     } else if (reason == "corrupt") {
         first = "存档文件已损坏，无法解析，已拒绝读取。";
         second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
@@ -106,7 +124,7 @@ std::vector<std::string> start_warmup_paths(const eng::Dict& saved) {
 std::vector<std::string> continue_warmup_paths(const eng::Dict& saved) {
     std::vector<std::string> paths;
     std::string scene = eng::text(saved, "scene");
-    if (scene.empty() || !is_known_scene(scene)) return paths;
+    if (scene.empty() || !is_world_place(scene) || !is_known_scene(scene)) return paths;
 
     paths.push_back(scene);
     if (scene == deep_cell::SCENE_PATH)

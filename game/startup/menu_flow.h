@@ -28,6 +28,9 @@ constexpr std::array<std::string_view, 3> CAMP_WARM_TYPES = {"chicken", "cat", "
 /// @note Anything else (other folders, "..", absolute or virtual paths, a missing file) is not a scene,
 ///       so a path read from a save can never open an arbitrary file.
 bool is_known_scene(std::string_view path);
+/// Whether a scene path names a place of the world a continue may open: a scene of the world
+/// map, a cave, the dungeon or the practice ground.
+bool is_world_place(std::string_view path);
 
 /// The save as one visit of the main menu sees it: read at the first question and kept,
 /// so the file is parsed once per visit and a refused save logs its line once.

@@ -19,6 +19,14 @@ std::vector<eng::Var> g_slots;
 bool g_svip = false;
 bool g_loaded = false;
 
+/// A transfer written but not settled: the former entry of each cell it changed.
+struct OpenTransfer {
+    std::string id;
+    std::vector<std::pair<int64_t, eng::Var>> before;
+};
+std::vector<OpenTransfer> g_transfers;
+std::string g_current;  // the transfer that tags changes now, or ""
+
 std::string file_path() { return eng::paths::resolve(DEFAULT_PATH); }
 
 int64_t base_capacity() { return g_svip ? MAX_SLOTS : SLOT_COUNT; }
@@ -42,7 +50,63 @@ eng::Dict normalised(std::string_view type, const eng::Var& stats, int64_t count
 void blank() {
     g_slots.assign(size_t(SLOT_COUNT), eng::Var());
     g_svip = false;
+    g_transfers.clear();
     g_loaded = true;
+}
+
+/// The stored form of a cell: its normalised entry, or null.
+eng::Var cell_record(const eng::Var& cell) {
+    if (!cell.is_dict()) return eng::Var();
+    const eng::Dict e = cell.as_dict();
+    const std::string type = eng::text(e, "type");
+    if (type.empty() || is_banned(type)) return eng::Var();
+    return normalised(type, e.get("stats"), stored_count(e));
+}
+
+void read_transfers(const eng::Var& source) {
+    if (!source.is_array()) return;
+    for (const eng::Var& t : source.as_array()) {
+        const eng::Dict record = t.as_dict();
+        const std::string id = eng::text(record, "id");
+        if (id.empty()) continue;
+        OpenTransfer open{id, {}};
+        for (const eng::Var& c : eng::array_of(record, "cells")) {
+            const eng::Dict cell = c.as_dict();
+            const eng::Var& index = cell.get("cell");
+            if (!index.is_num() || !std::isfinite(index.as_real())) continue;
+            const double i = index.as_real();
+            if (i < 0 || i >= double(MAX_SLOTS) || open.before.size() >= size_t(MAX_SLOTS)) continue;
+            open.before.emplace_back(int64_t(i), cell_record(cell.get("entry")));
+        }
+        g_transfers.push_back(std::move(open));
+    }
+    if (int64_t(g_transfers.size()) > OPEN_TRANSFERS_KEPT)
+        g_transfers.erase(g_transfers.begin(), g_transfers.end() - OPEN_TRANSFERS_KEPT);
+}
+
+eng::Array transfers_record() {
+    eng::Array out;
+    for (const OpenTransfer& t : g_transfers) {
+        eng::Array cells;
+        for (const auto& [i, entry] : t.before) cells.push_back(eng::Dict{{"cell", i}, {"entry", entry}});
+        out.push_back(eng::Dict{{"id", t.id}, {"cells", cells}});
+    }
+    return out;
+}
+
+/// Before cell i changes: the open transfer keeps its first former entry.
+void remember(int64_t i) {
+    if (g_current.empty()) return;
+    auto open = std::find_if(g_transfers.begin(), g_transfers.end(),
+                             [](const OpenTransfer& t) { return t.id == g_current; });
+    if (open == g_transfers.end()) {
+        g_transfers.push_back(OpenTransfer{g_current, {}});
+        if (int64_t(g_transfers.size()) > OPEN_TRANSFERS_KEPT) g_transfers.erase(g_transfers.begin());
+        open = g_transfers.end() - 1;
+    }
+    for (const auto& [cell, entry] : open->before)
+        if (cell == i) return;
+    open->before.emplace_back(i, i < int64_t(g_slots.size()) ? cell_record(g_slots[size_t(i)]) : eng::Var());
 }
 
 void read_from(const eng::Var& source) {
@@ -50,6 +114,7 @@ void read_from(const eng::Var& source) {
     const eng::Dict data = source.as_dict();
     const eng::Var& svip = data.get("svip");
     g_svip = svip.is_bool() && svip.truthy();
+    read_transfers(data.get("transfers"));
     const eng::Var& slots = data.get("slots");
     if (!slots.is_array()) {
         g_slots.resize(size_t(base_capacity()));
@@ -124,7 +189,8 @@ bool save_capsule() {
         const eng::Dict e = cell.as_dict();
         slots.push_back(normalised(eng::text(e, "type"), e.get("stats"), stored_count(e)));
     }
-    const eng::Dict record{{"version", VERSION}, {"svip", g_svip}, {"slots", slots}};
+    eng::Dict record{{"version", VERSION}, {"svip", g_svip}, {"slots", slots}};
+    if (!g_transfers.empty()) record.set("transfers", transfers_record());
     // The memory copy first: it holds the change even when the file cannot be written.
     if (cloud_buffer::is_android()) cloud_buffer::set_memory_capsule(record);
     const std::string path = file_path();
@@ -209,6 +275,7 @@ int64_t put(std::string_view type, const eng::Dict& stats, int64_t count) {
             if (!cell.is_dict()) continue;
             eng::Dict e = cell.as_dict();
             if (eng::text(e, "type") != type || item_db::is_stats_locked(e.get("stats"))) continue;
+            remember(i);
             e.set("count", stored_count(e) + n);
             save_capsule();
             return i;
@@ -216,6 +283,7 @@ int64_t put(std::string_view type, const eng::Dict& stats, int64_t count) {
     }
     const int64_t slot = first_empty();
     if (slot < 0) return -1;
+    remember(slot);
     g_slots[size_t(slot)] = normalised(type, stats, n);
     save_capsule();
     return slot;
@@ -224,6 +292,7 @@ int64_t put(std::string_view type, const eng::Dict& stats, int64_t count) {
 eng::Dict take(int64_t i) {
     eng::Dict e = entry_at(i);
     if (e.empty()) return e;
+    remember(i);
     g_slots[size_t(i)] = eng::Var();
     save_capsule();
     return e;
@@ -233,6 +302,8 @@ void swap(int64_t a, int64_t b) {
     ensure();
     const int64_t cap = capacity();
     if (a == b || a < 0 || b < 0 || a >= cap || b >= cap) return;
+    remember(a);
+    remember(b);
     std::swap(g_slots[size_t(a)], g_slots[size_t(b)]);
     save_capsule();
 }
@@ -240,6 +311,7 @@ void swap(int64_t a, int64_t b) {
 void set_entry(int64_t i, const eng::Var& e, bool keep_restricted) {
     ensure();
     if (i < 0 || i >= capacity()) return;
+    if (e.is_null() || e.is_dict()) remember(i);
     eng::Var& cell = g_slots[size_t(i)];
     if (e.is_null()) {
         cell = eng::Var();
@@ -271,7 +343,45 @@ void set_svip(bool on) {
     save_capsule();
 }
 
+// ---- transfers ----------------------------------------------------------------------------------
+
+void begin_transfer(std::string_view id) {
+    ensure();
+    g_current = std::string(id);
+}
+
+void end_transfer() { g_current.clear(); }
+
+std::vector<std::string> open_transfers() {
+    ensure();
+    std::vector<std::string> ids;
+    for (const OpenTransfer& t : g_transfers) ids.push_back(t.id);
+    return ids;
+}
+
+void settle_transfer(std::string_view id) {
+    ensure();
+    const auto gone = std::remove_if(g_transfers.begin(), g_transfers.end(), [&](const OpenTransfer& t) { return t.id == id; });
+    if (gone == g_transfers.end()) return;
+    g_transfers.erase(gone, g_transfers.end());
+    save_capsule();
+}
+
+void undo_transfer(std::string_view id) {
+    ensure();
+    const auto open = std::find_if(g_transfers.begin(), g_transfers.end(), [&](const OpenTransfer& t) { return t.id == id; });
+    if (open == g_transfers.end()) return;
+    for (auto it = open->before.rbegin(); it != open->before.rend(); ++it) {
+        if (it->first >= int64_t(g_slots.size())) g_slots.resize(size_t(it->first) + 1);
+        g_slots[size_t(it->first)] = it->second;
+    }
+    g_transfers.erase(open);
+    save_capsule();
+}
+
 void reset(bool delete_file) {
+    g_transfers.clear();
+    g_current.clear();
     g_slots.clear();
     g_svip = false;
     g_loaded = false;

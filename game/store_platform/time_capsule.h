@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/var.h"
 
@@ -66,6 +67,25 @@ void set_svip(bool on);
 /// Only the backpack expansion may not go into the chest.
 bool is_banned(std::string_view type);
 bool is_deposit_banned(std::string_view type);
+
+// ---- transfers with the backpack ----
+// The backpack lives in the save, the chest in its own file, so one move writes two files.
+// Changes made between begin_transfer and end_transfer are tagged with the transfer's id:
+// the file keeps each changed cell's former entry beside the change, in the same write, until
+// the transfer is settled. A restart whose save holds the id settles it (the move stands);
+// one whose save lacks it undoes it (the cells get their former entries back).
+
+/// The most unsettled transfers the file keeps (the oldest go first).
+constexpr int64_t OPEN_TRANSFERS_KEPT = 16;
+/// Tags the following changes with the id (an empty id tags nothing).
+void begin_transfer(std::string_view id);
+void end_transfer();
+/// Ids of transfers written but not settled yet, oldest first.
+std::vector<std::string> open_transfers();
+/// The move stands: forgets the former entries (written).
+void settle_transfer(std::string_view id);
+/// The move is undone: the cells it changed get their former entries back (written).
+void undo_transfer(std::string_view id);
 
 /// Forgets the loaded chest so the next use loads it again; deletes the file unless told not to.
 void reset(bool delete_file = true);

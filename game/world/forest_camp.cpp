@@ -1,6 +1,7 @@
 #include "game/world/forest_camp.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -21,6 +22,7 @@
 #include "game/settings/settings_audio.h"
 #include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/base/ground_snap.h"
 #include "game/world/scene_bodies.h"
 #include "game/world/scene_portal.h"
 #include "game/base/spawn_clearance.h"
@@ -183,6 +185,10 @@ void ForestCamp::_spawn_player() {
         scene_bodies::apply_saved_state(player, game_state::take_transition_save(), false);
     } else if (game_state::has_pending_save()) {
         scene_bodies::apply_saved_state(player, game_state::take_pending_save(), true);
+        // A saved place with no floor under it (an edited save, a scene that changed since)
+        // would leave the hero falling forever: the marker holds instead.
+        auto* spawn = dynamic_cast<eng::Marker3D*>(find_child(PLAYER_SPAWN, false));
+        if (spawn && !std::isfinite(ground_snap::ground_y(*player))) player->set_global_position(spawn->global_position());
     }
 
     // 6.

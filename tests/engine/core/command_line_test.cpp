@@ -152,7 +152,14 @@ TEST_F(CommandLineTest, TheCheckWarnsOfUnknownOptionsAndRefusesMissingValuesAndB
     } cases[] = {
         {{"--headless", "--scene", "scenes/A", "--quit-after-frames", "30"}, ""},
         {{"--scene=scenes/A", "--quit-after-frames=0", "--plugin", "--plugin=x", "tests/run.gd"}, ""},
-        {{"--headless=1", "--plugin", "login:200"}, ""},
+        {{"--plugin", "login:200"}, ""},
+        {{"--headless=1"}, "[CommandLine] --headless takes no value, got \"1\""},
+        {{"--headless=yes"}, "--headless takes no value, got \"yes\""},
+        {{"--scene", ""}, "[CommandLine] --scene needs a value, not an empty one"},
+        {{"--scene="}, "--scene needs a value, not an empty one"},
+        // What the line repeats of the command line is escaped.
+        {{"--quit-after-frames", "1\x1b[2J\n"}, "got \"1\\x1b[2J\\x0a\""},
+        {{"--quit-after-frames", "帧\xff\\"}, "got \"帧\\xff\\\\\""},
         {{"--quit-after-frames"}, "[CommandLine] --quit-after-frames needs a value"},
         {{"--scene", "--headless"}, "[CommandLine] --scene needs a value, not the option \"--headless\""},
         {{"--quit-after-frames", "ten"}, "[CommandLine] --quit-after-frames expects a whole number >= 0, got \"ten\""},

@@ -129,6 +129,32 @@ TEST(ConfigFile, MalformedTextFailsAndKeepsTheOldContents) {
     }
 }
 
+TEST(ConfigFile, AHugeHandEditedFileReadsEveryKeyOnceWithTheLastValueWinning) {
+    // 200,000 key lines over 20,000 sections, every key set twice: one pass through the
+    // indexes (the readers' benchmark times it); the later line's value wins, the first
+    // line's place stays.
+    std::string text;
+    for (int s = 0; s < 20000; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 5; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(s) + "\n";
+        for (int k = 0; k < 5; ++k) text += "k" + std::to_string(k) + "=" + std::to_string(-s) + "\n";
+    }
+    ConfigFile cfg;
+    ASSERT_TRUE(cfg.parse(text)) << cfg.last_error();
+    EXPECT_EQ(cfg.get_sections().size(), 20000u);
+    EXPECT_EQ(cfg.get_section_keys("s19999"), (std::vector<std::string>{"k0", "k1", "k2", "k3", "k4"}));
+    EXPECT_EQ(cfg.get_value("s19999", "k4"), Var(-19999));
+    EXPECT_EQ(cfg.get_value("s7", "k0"), Var(-7));
+
+    // Erasing keeps the indexes right for what follows.
+    EXPECT_TRUE(cfg.erase_section_key("s7", "k1"));
+    EXPECT_EQ(cfg.get_value("s7", "k2"), Var(-7));
+    EXPECT_TRUE(cfg.erase_section("s3"));
+    EXPECT_EQ(cfg.get_value("s19999", "k4"), Var(-19999));
+    EXPECT_TRUE(cfg.set_value("s3", "k0", 1));
+    EXPECT_EQ(cfg.get_sections().back(), "s3");
+}
+
 TEST(ConfigFile, SaveAndLoadThroughFiles) {
     const std::string dir = eng::paths::make_temp_dir("config_test_");
     ASSERT_FALSE(dir.empty());
@@ -147,6 +173,16 @@ TEST(ConfigFile, SaveAndLoadThroughFiles) {
     EXPECT_FALSE(back.load(dir + "/broken.cfg"));
     EXPECT_NE(back.last_error().find("broken.cfg: line 2"), std::string::npos) << back.last_error();
     EXPECT_EQ(back.to_text(), cfg.to_text());
+
+    // A file over 1 MiB is refused unread, whatever it holds.
+    std::string big = "[settings]\n";
+    while (big.size() <= size_t(ConfigFile::MAX_FILE_BYTES)) big += "; padding padding padding padding padding\n";
+    ASSERT_TRUE(eng::files::write_atomic(dir + "/big.cfg", big));
+    EXPECT_FALSE(back.load(dir + "/big.cfg"));
+    EXPECT_NE(back.last_error().find("larger than 1 MiB"), std::string::npos) << back.last_error();
+    EXPECT_EQ(back.to_text(), cfg.to_text());
+    ASSERT_TRUE(eng::files::write_atomic(dir + "/big.cfg", big.substr(0, size_t(ConfigFile::MAX_FILE_BYTES))));
+    EXPECT_TRUE(back.load(dir + "/big.cfg")) << back.last_error();
 
     // A save that cannot be written says so and leaves the old file.
     EXPECT_FALSE(cfg.save(path + "/not_a_folder.cfg"));

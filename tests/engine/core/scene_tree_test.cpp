@@ -127,6 +127,24 @@ TEST(SceneTree, GroupsKeepJoinOrderAndNoticeNewNodes) {
     EXPECT_EQ(added, (std::vector<std::string>{"B", "A"}));
 }
 
+TEST(SceneTree, ANodeInAHundredThousandGroupsKeepsThemOnceInJoinOrder) {
+    // Membership goes through a set, so joining is linear however many groups a node has.
+    SceneTree tree;
+    Node* n = tree.root()->make_child<Node>("Crowded");
+    for (int i = 0; i < 100000; ++i) n->add_to_group("g" + std::to_string(i));
+    for (int i = 0; i < 100000; i += 1000) n->add_to_group("g" + std::to_string(i));  // repeats change nothing
+    ASSERT_EQ(n->groups().size(), 100000u);
+    EXPECT_EQ(n->groups().front(), "g0");
+    EXPECT_EQ(n->groups().back(), "g99999");
+    n->remove_from_group("g5");
+    EXPECT_FALSE(n->is_in_group("g5"));
+    EXPECT_TRUE(n->is_in_group("g6"));
+    EXPECT_TRUE(tree.get_nodes_in_group("g5").empty());
+    EXPECT_EQ(tree.get_nodes_in_group("g99999").size(), 1u);
+    n->add_to_group("g5");
+    EXPECT_EQ(n->groups().back(), "g5");
+}
+
 TEST(Signal, ConnectionOrderOnceAndOwnerFreed) {
     SceneTree tree;
     Signal<int> sig;

@@ -16,6 +16,7 @@
 #include "engine/render/mesh_instance.h"
 #include "engine/render/model_data.h"
 #include "engine/render/model_instance.h"
+#include "engine/render/renderer.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/stand_in_models.h"
 
@@ -464,6 +465,65 @@ TEST(GltfLoader, AFifoForTheModelOrOneOfItsBuffersIsRefusedAtOnce) {
     EXPECT_FALSE(eng::load_gltf(dir + "/uses_pipe.gltf", &error));
     EXPECT_NE(error.find("pipe.bin"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
+}
+
+TEST(GltfLoader, BuffersAndImagesOutsideTheModelsFolderAreRefused) {
+    // A 36-byte buffer beside the model folder and one inside it: only the inside one is read.
+    const std::string root = testing::TempDir() + "/gltf_uri_" + std::to_string(::getpid());
+    const std::string dir = root + "/models";
+    std::filesystem::create_directories(dir + "/parts");
+    const std::string bytes(36, '\0');
+    std::ofstream(root + "/secret.bin", std::ios::binary) << bytes;
+    std::ofstream(dir + "/parts/mesh.bin", std::ios::binary) << bytes;
+    const auto model_with = [](const std::string& buffer_uri, const std::string& image_uri) {
+        return R"({"asset":{"version":"2.0"},"buffers":[{"uri":")" + buffer_uri + R"(","byteLength":36}],)" +
+               (image_uri.empty() ? std::string() : R"("images":[{"uri":")" + image_uri + R"("}],)") + R"("scenes":[]})";
+    };
+    struct Case {
+        std::string buffer, image;
+        bool loads;
+    } cases[] = {
+        {"parts/mesh.bin", "", true},
+        {"parts/../parts/mesh.bin", "", true},
+        {"../secret.bin", "", false},
+        {"parts/../../secret.bin", "", false},
+        {"%2E%2E/secret.bin", "", false},
+        {root + "/secret.bin", "", false},
+        {"/etc/passwd", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer + " " + c.image);
+        std::ofstream(dir + "/m.gltf", std::ios::trunc) << model_with(c.buffer, c.image);
+        std::string error;
+        EXPECT_EQ(eng::load_gltf(dir + "/m.gltf", &error) != nullptr, c.loads) << error;
+    }
+
+    // An image the library cannot read leaves the model without its texture, so the mark of
+    // a refused image is a material with no picture: a 1x1 picture inside and beside the folder.
+    std::string triangle(36, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(triangle.data(), corners, sizeof corners);
+    std::ofstream(dir + "/parts/mesh.bin", std::ios::binary | std::ios::trunc) << triangle;
+    const std::vector<uint8_t> pixel = {255, 0, 0, 255};
+    ASSERT_TRUE(eng::write_png(dir + "/parts/skin.png", pixel, {1, 1}));
+    ASSERT_TRUE(eng::write_png(root + "/skin.png", pixel, {1, 1}));
+    for (const auto& [uri, textured] : {std::pair{"parts/skin.png", true}, std::pair{"../skin.png", false}}) {
+        SCOPED_TRACE(uri);
+        std::ofstream(dir + "/m.gltf", std::ios::trunc)
+            << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+            << R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],)"
+            << R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],)"
+            << R"("textures":[{"source":0}],"images":[{"uri":")" << uri << R"("}],)"
+            << R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+            << R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"uri":"parts/mesh.bin","byteLength":36}]})";
+        std::string error;
+        auto model = eng::load_gltf(dir + "/m.gltf", &error);
+        ASSERT_TRUE(model && !model->nodes.empty() && model->nodes[0].mesh) << error;
+        auto material = std::dynamic_pointer_cast<eng::StandardMaterial>(model->nodes[0].mesh->surface_material(0));
+        ASSERT_TRUE(material);
+        EXPECT_EQ(material->albedo_texture != nullptr, textured);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(GltfLoader, IndicesNoVertexOrJointHasAreNeverTakenAsOnes) {

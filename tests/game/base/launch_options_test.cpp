@@ -67,8 +67,11 @@ TEST_F(LaunchOptionsTest, TheLaunchCheckKnowsEveryOptionAndWantsAUserFolder) {
         {{"--gles", "--mobile", "--max-fps", "30"}, true, ""},
         {{"--user-dir", dir + "/a_file"}, false, "--user-dir "},
         {{"--user-dir", dir + "/a_file/below"}, false, "is not a folder and cannot be made one"},
-        {{"--user-dir="}, false, "is not a folder"},
+        {{"--user-dir="}, false, "--user-dir needs a value, not an empty one"},
         {{"--save-path"}, false, "--save-path needs a value"},
+        {{"--save-path", ""}, false, "--save-path needs a value, not an empty one"},
+        {{"--screenshot="}, false, "--screenshot needs a value, not an empty one"},
+        {{"--fast=1"}, false, "--fast takes no value, got \"1\""},
         {{"--quit-after-frames", "many"}, false, "got \"many\""},
     };
     for (const Case& c : cases) {

@@ -372,8 +372,11 @@ TEST_F(SaveSystemTest, HugeSaveIsRefusedWithoutReadingIt) {
     }
     // Sparse: the size is there, the bytes need not be.
     std::filesystem::resize_file(save::default_path(), uint64_t(save::MAX_SAVE_FILE_BYTES) + 1);
+    eng::log::Capture log;
     EXPECT_TRUE(save::load_raw().empty());
-    EXPECT_EQ(save::last_load_error(), "corrupt");
+    EXPECT_EQ(save::last_load_error(), "too_large");
+    EXPECT_TRUE(log.contains("存档过大（超过 64 MiB），拒绝读取：" + save::default_path(), Level::Error));
+    EXPECT_FALSE(log.contains("存档损坏", Level::Error)) << "too large is not corrupt";
     EXPECT_EQ(std::filesystem::file_size(save::default_path()), uint64_t(save::MAX_SAVE_FILE_BYTES) + 1);
 }
 

@@ -52,6 +52,20 @@ TEST(CodexState, RestoreKeepsWhatTheSaveMeansAndDropsTheRest) {
     EXPECT_TRUE(eng::dict_of(codex::to_save(), "equipment").empty());
 }
 
+TEST(CodexState, AnEditedSaveWithLongListsIsReadOnceKeepingTheNewestOfEachId) {
+    // 200,000 drops, each id twice: read in one pass (timed by the readers' benchmark).
+    eng::Array drops;
+    for (int i = 0; i < 200000; ++i) drops.push_back("item" + std::to_string(i / 2));
+    codex::restore(eng::Dict{{"monsters", eng::Dict{{"green_blob", eng::Dict{{"discovered", true}, {"drops", drops}}}}}});
+    const eng::Array kept = codex::monster_discovered_drops("green_blob");
+    ASSERT_EQ(kept.size(), 1024);
+    EXPECT_EQ(kept[0], eng::Var("item98976"));
+    EXPECT_EQ(kept[1023], eng::Var("item99999"));
+    codex::unlock_monster("green_blob", "", eng::Array{"item99999", "item5"});
+    EXPECT_EQ(codex::monster_discovered_drops("green_blob").size(), 1025);
+    codex::reset();
+}
+
 TEST(CodexState, UnlocksIgnoreEmptyIdsAndRepeats) {
     codex::reset();
     codex::unlock_equipment("sword");

@@ -83,7 +83,9 @@ TEST_F(LevelSystemTest, LevellingLoopClimbsSeveralLevelsAndStopsAtTheCap) {
 TEST_F(LevelSystemTest, CapIsAWholeNumberOfAtLeastOne) {
     const std::pair<const char*, int> cases[] = {
         {R"({"max_level": 7.9})", 7}, {R"({"max_level": 0})", 1}, {R"({"max_level": -5})", 1},
-        {R"({"max_level": "50"})", 35}, {R"({"max_level": 1e300})", 2147483647},
+        {R"({"max_level": "50"})", 35}, {R"({"max_level": 999.5})", 999},
+        // Far above any level: a broken table, the default cap.
+        {R"({"max_level": 1e9})", 35}, {R"({"max_level": 1e300})", 35},
     };
     for (const auto& [json, cap] : cases) {
         SCOPED_TRACE(json);
@@ -278,13 +280,16 @@ TEST_F(LevelSystemTest, LevelLabelPutsTheLevelBeforeTheName) {
     EXPECT_EQ(ls::format_level_name(12, "100%勇者"), "Lv.12 100%勇者");
 }
 
-TEST_F(LevelSystemTest, UnusableFileIsReportedAtEveryCallAndDefaultsStillWork) {
+TEST_F(LevelSystemTest, UnusableFileIsReportedOnceAndDefaultsStillWork) {
     Capture log;
-    EXPECT_EQ(ls::exp_to_next(1), 50);
-    EXPECT_EQ(ls::max_level(), 35);
-    EXPECT_EQ(ls::kill_exp(1), 25);
-    EXPECT_TRUE(ls::growth_for("player").empty());
-    EXPECT_EQ(log.count(Level::Error), 5);  // ours at each call, the loader's missing file once
+    // Every levelled body asks each frame: 600 frames of it.
+    for (int frame = 0; frame < 600; ++frame) {
+        EXPECT_EQ(ls::exp_to_next(1), 50);
+        EXPECT_EQ(ls::max_level(), 35);
+        EXPECT_EQ(ls::kill_exp(1), 25);
+        EXPECT_TRUE(ls::growth_for("player").empty());
+    }
+    EXPECT_EQ(log.count(Level::Error), 2);  // ours once, the loader's missing file once
     EXPECT_TRUE(log.contains("等级配置文件 JSON 解析失败: data/levels.json", Level::Error));
 
     // Once the file is there and usable, it is kept.

@@ -1,6 +1,6 @@
 // Moving items between the backpack and the time capsule: deposits, placing onto a cell
 // (fill, merge, exchange), takes, the stack limit and full sides, and a crash at each step
-// of a transfer that leaves the item on at least one side and never duplicates a stack.
+// of a transfer that leaves every item on exactly one side after the next load.
 
 #include <gtest/gtest.h>
 
@@ -167,13 +167,17 @@ struct KillCase {
 
 class CapsuleKilled : public CapsuleTransfers, public testing::WithParamInterface<KillCase> {};
 
-TEST_P(CapsuleKilled, TheItemIsOnOneSideAtLeastAndNeverDoubledBeyondOneCopy) {
+TEST_P(CapsuleKilled, EveryItemIsOnExactlyOneSideAfterTheNextLoad) {
     const KillCase c = GetParam();
     const std::string transfer = c.transfer;
     put(0, "sword", 1, game::item_db::gen_item_stats("sword", 1, 3));
     if (transfer == "take" || transfer == "exchange") {
         ASSERT_TRUE(p->capsule_deposit(0));
         if (transfer == "exchange") put(0, "bow");
+    }
+    if (transfer == "merge") {
+        tc::set_entry(2, tc::make_entry("arrows", {}, 1));
+        put(1, "arrows", 2);
     }
     p->save_now();
     const pid_t child = fork();
@@ -184,15 +188,15 @@ TEST_P(CapsuleKilled, TheItemIsOnOneSideAtLeastAndNeverDoubledBeyondOneCopy) {
         });
         if (transfer == "deposit") p->capsule_deposit(0);
         else if (transfer == "take") p->capsule_take(0);
-        else p->capsule_place(0, 0);
+        else if (transfer == "merge") p->capsule_place(1, 2);
+        else p->capsule_place(0, transfer == "place" ? 4 : 0);
         _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
 
-    // A fresh run: the save and the capsule file as the child left them, and the
-    // recovery the redeem screen runs.
+    // A fresh run: the save and the capsule file as the child left them.
     const eng::Dict saved = game::save_system::load_raw();
     p->queue_free();
     step();
@@ -200,21 +204,41 @@ TEST_P(CapsuleKilled, TheItemIsOnOneSideAtLeastAndNeverDoubledBeyondOneCopy) {
     open_world();
     p = spawn();
     p->apply_saved_state(saved, false);
-    p->recover_tapgift_pending();
-    const int64_t swords = total("sword") + count_in_capsule("sword");
-    const int64_t bows = total("bow") + count_in_capsule("bow");
-    EXPECT_GE(swords, 1) << transfer << " at " << c.step;
-    EXPECT_LE(swords, 2);
-    if (transfer == "exchange") {
-        EXPECT_GE(bows, 1);
-        EXPECT_LE(bows, 2);
-    }
+    int64_t arrows = total("arrows");
+    for (int64_t i = 0; i < tc::capacity(); ++i)
+        if (cell_type(i) == "arrows") arrows += cell_count(i);
+    EXPECT_EQ(total("sword") + count_in_capsule("sword"), 1) << transfer << " at " << c.step;
+    EXPECT_EQ(total("bow") + count_in_capsule("bow"), transfer == "exchange" ? 1 : 0) << transfer << " at " << c.step;
+    EXPECT_EQ(arrows, transfer == "merge" ? 3 : 0) << transfer << " at " << c.step;
+    EXPECT_TRUE(tc::open_transfers().empty());
+
+    // The sword keeps its stats on whichever side it ended up.
+    eng::Dict sword;
+    for (int64_t i = 0; i < p->inventory.size(); ++i)
+        if (type_at(i) == "sword") sword = p->inventory[i].as_dict();
+    for (int64_t i = 0; i < tc::capacity(); ++i)
+        if (cell_type(i) == "sword") sword = tc::entry_at(i);
+    EXPECT_EQ(game::item_db::get_stats_level(eng::dict_of(sword, "stats")), 3);
+
+    // The load settled the capsule for good: a second load changes nothing.
+    const eng::Dict capsule_before = tc::entry_at(0);
+    tc::reset(false);
+    EXPECT_EQ(tc::entry_at(0), capsule_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, CapsuleKilled,
-                         testing::Values(KillCase{"deposit", "capsule_written"}, KillCase{"deposit", "saved"},
-                                         KillCase{"take", "saved"}, KillCase{"take", "capsule_written"},
-                                         KillCase{"exchange", "parked"}, KillCase{"exchange", "saved"},
-                                         KillCase{"exchange", "capsule_written"}, KillCase{"exchange", "unparked"}));
+constexpr const char* TRANSFERS[] = {"deposit", "place", "merge", "take", "exchange"};
+constexpr const char* STEPS[] = {"capsule_written", "saved", "settled"};
+
+std::vector<KillCase> every_step_of_every_transfer() {
+    std::vector<KillCase> cases;
+    for (const char* t : TRANSFERS)
+        for (const char* s : STEPS) cases.push_back({t, s});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, CapsuleKilled, testing::ValuesIn(every_step_of_every_transfer()),
+                         [](const testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.transfer) + "_" + info.param.step;
+                         });
 
 }  // namespace

@@ -126,7 +126,8 @@ protected:
 
 TEST_F(ShopFileTest, GoodsReadTheirNumbersWithinBounds) {
     write_data(shop::SHOP_PATH, R"({"shops": {
-        "odd": {"title": "怪店", "goods": [3, {"type": "sword", "price": -5, "count": 0, "buy_limit": -2, "buy_limit_weekly": 2.9},
+        "odd": {"title": "怪店", "goods": [3, {"type": "sword", "price": -5}, {"type": "no_such_item", "price": 5},
+                                      {"type": "sword", "price": 7, "count": 0, "buy_limit": -2, "buy_limit_weekly": 2.9},
                                       "x", {"type": "potion", "price": 12.7, "count": 3.5, "buy_limit": "ten"},
                                       {"type": "sword", "price": 1e300, "count": 1e300}],
                 "recycle_rate": 4, "consume_recycle_rate": -1},
@@ -136,9 +137,10 @@ TEST_F(ShopFileTest, GoodsReadTheirNumbersWithinBounds) {
     }, "other": 1})");
     EXPECT_EQ(shop::title("odd"), "怪店");
     EXPECT_EQ(shop::title("no_goods"), "商店");
-    ASSERT_EQ(shop::goods("odd").size(), 3) << "goods that are not objects are dropped before counting";
+    // Goods that are no objects, name no item or would sell below nothing are dropped before counting.
+    ASSERT_EQ(shop::goods("odd").size(), 3);
     EXPECT_EQ(shop::good_type("odd", 0), "sword");
-    EXPECT_EQ(shop::good_price("odd", 0), 0);
+    EXPECT_EQ(shop::good_price("odd", 0), 7);
     EXPECT_EQ(shop::good_count("odd", 0), 1);
     EXPECT_EQ(shop::buy_limit("odd", 0), 0);
     EXPECT_EQ(shop::buy_limit_weekly("odd", 0), 2);

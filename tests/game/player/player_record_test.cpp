@@ -8,6 +8,7 @@
 
 #include "engine/core/json.h"
 #include "game/base/game_state.h"
+#include "game/combat/level_system.h"
 #include "game/items/forge_system.h"
 #include "game/items/item_db.h"
 #include "support/player_fixture.h"
@@ -243,6 +244,40 @@ TEST_F(PlayerRecord, TheLearnedSkillsOfTheSaveReplaceEachNewBodysRoll) {
     EXPECT_EQ(b->_learned_skills, rolled);
 }
 
+TEST_F(PlayerRecord, LongIdListsAreReadOnceEachIdAtMostOnceKeepingTheNewest) {
+    // A tampered save with 200,000 entries per list, every id twice: read in one pass (the
+    // benchmark times it), each list cut to what the game keeps, the newest ids kept.
+    constexpr int64_t N = 200000;
+    const auto numbered = [](const char* prefix) {
+        eng::Array out;
+        for (int64_t i = 0; i < N; ++i) out.push_back(prefix + std::to_string(i / 2));
+        return out;
+    };
+    Player* source = spawn("male_a");
+    eng::Dict record = source->collect_save_state();
+    record.set("used_static_codes", numbered("CODE"));
+    record.set("delivered_gift_ids", numbered("g"));
+    record.set("learned_skills", numbered("skill"));
+    record.set("city_registered", numbered("scenes/City"));
+    Player* p = spawn("male_a");
+    p->apply_saved_state(eng::Dict{{"player", record}}, false);
+
+    const struct {
+        const eng::Array& list;
+        int64_t kept;
+        const char* prefix;
+    } lists[] = {{p->used_static_codes, 1024, "CODE"},
+                 {p->delivered_gift_ids, Player::DELIVERED_GIFT_IDS_KEPT, "g"},
+                 {p->_learned_skills, 1024, "skill"},
+                 {p->_city_registered, 1024, "scenes/City"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.prefix);
+        ASSERT_EQ(l.list.size(), l.kept);
+        EXPECT_EQ(l.list[0], eng::Var(l.prefix + std::to_string(N / 2 - l.kept)));
+        EXPECT_EQ(l.list[l.kept - 1], eng::Var(l.prefix + std::to_string(N / 2 - 1)));
+    }
+}
+
 struct CapacityCase {
     eng::Var capacity, unlocked;
     int64_t usable, ad_unlocked;
@@ -327,6 +362,9 @@ TEST_F(PlayerRecord, ATamperedRecordRestoresClampedAndTheNextSaveIsValid) {
              EXPECT_EQ(p.bound_return_pos, glm::vec3(0.0f));
              EXPECT_EQ(p._item_cooldowns.keys(), (eng::Array{"bomb"}));
          }},
+        {"a level far above the top",
+         [](eng::Dict& r) { r.set("level", 1e9); },
+         [](const Player& p) { EXPECT_EQ(p.level, game::level_system::max_level()); }},
         {"huge and negative counts and capacities",
          [](eng::Dict& r) {
              r.set("level", -5);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/core/config_file.h"
+#include "engine/core/log.h"
 #include "support/game_data_fixture.h"
 
 namespace st = game::settings;
@@ -141,6 +142,18 @@ TEST_F(SettingsTest, MalformedFileGivesDefaultsAndIsLeftAlone) {
     st::load_all();
     EXPECT_DOUBLE_EQ(st::music_volume(), 0.8);
     EXPECT_EQ(*eng::files::read_file(file()), broken);
+}
+
+TEST_F(SettingsTest, AFileOverOneMebibyteKeepsTheDefaultsWithOneLine) {
+    std::string big = "[settings]\nmusic_volume=0.1\n";
+    while (big.size() <= size_t(eng::ConfigFile::MAX_FILE_BYTES)) big += "; padding padding padding padding\n";
+    write_file(big);
+    eng::log::Capture capture;
+    st::load_all();
+    EXPECT_DOUBLE_EQ(st::music_volume(), 0.8);
+    EXPECT_EQ(capture.count(eng::log::Level::Error), 1);
+    EXPECT_TRUE(capture.contains("设置文件无法读取，已使用默认设置", eng::log::Level::Error));
+    EXPECT_EQ(eng::files::read_file(file())->size(), big.size());
 }
 
 TEST_F(SettingsTest, FileIsReadOncePerRun) {

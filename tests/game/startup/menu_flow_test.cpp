@@ -63,9 +63,11 @@ TEST_F(Continue, GoodSaveIsHandedToEveryModule) {
     EXPECT_FALSE(scene_portal::has_pending_arrival());
 }
 
-TEST_F(Continue, OnlyAKnownSceneIsOpened) {
+TEST_F(Continue, OnlyAKnownPlaceOfTheWorldIsOpened) {
     use_own_data_root();
-    write_data("scenes/GreenCity.json", "{}");
+    for (const char* scene : {"GreenCity", "Cave07", "ForestDeep", "JunglePractice", "DungeonFloor", "IceCave", "Player",
+                              "Arrow", "Pickup", "MonsterBoss", "MainMenu"})
+        write_data("scenes/" + std::string(scene) + ".json", "{}");
     write_data("data/characters.json", "{}");
     struct Case {
         eng::Var scene;
@@ -73,6 +75,18 @@ TEST_F(Continue, OnlyAKnownSceneIsOpened) {
     };
     const Case cases[] = {
         {"scenes/GreenCity", "scenes/GreenCity"},
+        {"scenes/Cave07", "scenes/Cave07"},
+        {"scenes/ForestDeep", "scenes/ForestDeep"},
+        {"scenes/JunglePractice", "scenes/JunglePractice"},
+        {"scenes/DungeonFloor", "scenes/DungeonFloor"},
+        {"scenes/IceCave", "scenes/IceCave"},
+        {"scenes/Cave21", "scenes/ForestCamp"},  // no such cave
+        // Pieces of scenes and the menu: no hero would be restored there.
+        {"scenes/Player", "scenes/ForestCamp"},
+        {"scenes/Arrow", "scenes/ForestCamp"},
+        {"scenes/Pickup", "scenes/ForestCamp"},
+        {"scenes/MonsterBoss", "scenes/ForestCamp"},
+        {"scenes/MainMenu", "scenes/ForestCamp"},
         {"scenes/RemovedScene", "scenes/ForestCamp"},  // a scene that no longer exists
         {"scenes/../data/characters", "scenes/ForestCamp"},
         {"data/characters.json", "scenes/ForestCamp"},  // a file, but not a scene
@@ -126,6 +140,8 @@ TEST_F(Continue, RefusedSavesTouchNothingAndNameTheirReason) {
         EXPECT_EQ(game_state::get_character_id(), "before");
         EXPECT_FALSE(game_state::has_pending_save());
     }
+    EXPECT_EQ(menu_flow::_rejected_save_message("too_large"),
+              "存档文件过大（超过 64 MiB），已拒绝读取。\n\n可选择「开始新游戏」覆盖当前存档，或退出游戏。");
     EXPECT_EQ(menu_flow::_rejected_save_message("weird"),
               "存档无法读取，已拒绝加载。\n\n可选择「开始新游戏」覆盖当前存档，或退出游戏。");
     eng::clock::use_real_clock();

@@ -159,6 +159,26 @@ TEST_F(OutdoorCameraTest, AContinuedGameStandsWhereItWasSavedAndAnArrivalInATree
     EXPECT_GE(std::hypot(p.x + 20.0f, p.z + 20.0f), 0.5f + 0.3f) << "out of the trunk";
 }
 
+TEST_F(OutdoorCameraTest, AContinueToAPlaceWithNoFloorUnderItStartsAtTheSpawnMarker) {
+    struct Case {
+        glm::vec3 saved, expected;
+    };
+    const Case cases[] = {
+        {{1e9f, 0, 0}, {0, 0, 0}},
+        {{0, -100000, 0}, {0, 0, 0}},
+        {{150, 0, 40}, {0, 0, 0}},  // beside the ground
+        {{12, 5, -7}, {12, 5, -7}},  // above the ground, as after a jump
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<float>{c.saved.x, c.saved.y, c.saved.z}));
+        game_state::set_pending_save(eng::Dict{
+            {"player", eng::Dict{{"position", eng::Array{c.saved.x, c.saved.y, c.saved.z}}}}});
+        Player* player = player_of(open_probe());
+        ASSERT_TRUE(player);
+        EXPECT_NEAR(glm::distance(player->global_position(), c.expected), 0.0f, 1e-3f);
+    }
+}
+
 TEST_F(OutdoorCameraTest, TheBuildSystemGetsThePlacerOfTheScenesArea) {
     ForestCamp* camp = open_probe();
     auto* placer = dynamic_cast<BuildPlacer*>(camp->find_child("BuildPlacer", false));

@@ -15,6 +15,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "support/run_command.h"
 
@@ -23,12 +24,10 @@ namespace {
 using testing_support::CommandRun;
 
 // The arguments are our own: the executable's path, fixed options and a temporary file name.
+// Under the sanitizers the game's own leak check runs too: the game keeps the GL driver
+// loaded to its exit, so a drawing run ends clean.
 CommandRun run_game(const std::string& args) {
-    // Under the sanitizers the GL driver, unloaded at the game's exit, leaves leaks that name no
-    // library and so cannot be suppressed; the suite's own programs keep their context to exit.
-    const std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" '"
-                                GAME_EXECUTABLE "' " + args;
-    return testing_support::run_command(command);
+    return testing_support::run_command("SDL_VIDEODRIVER=offscreen '" GAME_EXECUTABLE "' " + args);
 }
 
 TEST(RenderDemoPicture, EsDrawsTheDemoAsDesktopGlDoes) {
@@ -71,6 +70,43 @@ TEST(RenderDemoPicture, EsDrawsTheDemoAsDesktopGlDoes) {
     EXPECT_LT(far_off, pixels / 500) << "pixels more than 16 apart in some channel: " << far_off << " of " << pixels;
     std::printf("desktop GL against ES: mean difference %.4f per channel, %d of %d pixels more than 16 apart\n",
                 mean, far_off, pixels);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(GameCommandLine, AnEmptyValueOrAValueGivenToASwitchStopsTheGameWithStatusTwo) {
+    const std::string dir = eng::paths::make_temp_dir("command_line_refusals_");
+    ASSERT_FALSE(dir.empty());
+    for (const char* args : {"--screenshot ''", "--screenshot=", "--save-path ''", "--headless=yes", "--fast=1",
+                             "--scene scenes/MainMenu --headless=0"}) {
+        SCOPED_TRACE(args);
+        const CommandRun run = run_game(std::string(args) + " --quit-after-frames 1 --user-dir '" + dir + "/user'");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << run.output;
+        EXPECT_NE(run.output.find("[CommandLine]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[Main]"), std::string::npos) << "nothing started:\n" << run.output;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(GameCommandLine, AScreenshotThatCannotBeWrittenIsReportedAsAFailure) {
+    // /dev/full takes the open and fails the flush, which the PNG library's writer ignores.
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 200);
+    EXPECT_FALSE(eng::write_png("/dev/full", pixels, {4, 4}));
+    const std::string dir = eng::paths::make_temp_dir("screenshot_write_");
+    ASSERT_FALSE(dir.empty());
+    EXPECT_FALSE(eng::write_png(dir + "/no_folder/x.png", pixels, {4, 4}));
+    ASSERT_TRUE(eng::write_png(dir + "/x.png", pixels, {4, 4}));
+    EXPECT_EQ(eng::Texture::load(dir + "/x.png")->width(), 4);
+
+    const CommandRun run = run_game("--scene scenes/RenderDemo --frames 2 --seed 1 --user-dir '" + dir +
+                                    "/user' --screenshot /dev/full");
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2)
+        GTEST_SKIP() << "no GL context for the game on this machine:\n" << run.output;
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("截图已保存"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("截图保存失败: /dev/full"), std::string::npos) << run.output;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
