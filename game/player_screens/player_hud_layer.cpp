@@ -16,6 +16,7 @@
 #include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
+#include "game/hud/world_banner.h"
 #include "game/hud/world_map_ui.h"
 #include "game/player/player.h"
 
@@ -125,6 +126,9 @@ void build_hud(Player& player) {
     player._side_buttons = root->add_child(with_player<SideButtons>(player));
     // The world map covers the buttons too: only the banner and the death dialog, added later, lie above it.
     root->move_child(world_map, root->child_count() - 1);
+    // The world banner scrolls above every screen of the layer; the death dialog, when it
+    // joins, goes after it and covers it.
+    root->add_child(std::make_unique<WorldBanner>());
 
     // Drag previews draw above every screen: one layer under the scene root.
     if (eng::Node* scene_root = player.tree() ? player.tree()->current_scene() : nullptr;

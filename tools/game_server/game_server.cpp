@@ -837,6 +837,20 @@ bool GameServer::grant(const std::string& openid, const std::string& currency, i
     }
 }
 
+bool GameServer::grant_mail(const std::string& openid, const std::string& currency, int64_t amount) {
+    if ((currency != "diamond" && currency != "gold") || amount <= 0 || openid.empty()) return false;
+    Lease lease(*this);
+    if (!lease.db()) return false;
+    try {
+        Stmt(lease.db(), "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
+        Handler h{*this, lease.db(), now(), openid};
+        h.mail_currency(openid, "GRANT", currency, amount);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 bool GameServer::grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty) {
     if (openid.empty() || type.empty() || level < 1 || qty < 1) return false;
     Lease lease(*this);

@@ -75,6 +75,8 @@ public:
     // ---- administration (the `admin` commands of the program) ----
     /// Adds diamonds or gold to an account, creating it (keyless) when new; false on a bad currency.
     bool grant(const std::string& openid, const std::string& currency, int64_t amount);
+    /// Mails diamonds or gold as compensation (reason "GRANT").
+    bool grant_mail(const std::string& openid, const std::string& currency, int64_t amount);
     /// Mails an item of a catalogue type as compensation (reason "GRANT").
     bool grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty);
     /// A server gift code (stored upper-case): a currency mail, or an item when `item_type` is set.

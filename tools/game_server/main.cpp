@@ -2,7 +2,8 @@
 //
 //   game_server --db FILE [--port 8787] [--gift-port N --tls-cert F --tls-key F --gift-client-id ID]
 //               [--market-always-open] [--catalogue data/equipment.json]
-//   game_server admin --db FILE grant OPENID diamond|gold AMOUNT
+//   game_server admin --db FILE grant OPENID diamond|gold AMOUNT        (into the account)
+//   game_server admin --db FILE grant-mail OPENID diamond|gold AMOUNT   (a compensation mail)
 //   game_server admin --db FILE grant-item OPENID TYPE [LEVEL] [QTY]
 //   game_server admin --db FILE add-code CODE (diamond|gold AMOUNT | item TYPE) [MAX_USES]
 //   game_server admin --db FILE add-gift-code CODE PRIZES_JSON
@@ -27,7 +28,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: game-server --db FILE [--port 8787] [--gift-port N --tls-cert F --tls-key F "
                  "--gift-client-id ID] [--market-always-open]\n"
-                 "       game-server admin --db FILE grant|grant-item|add-code|add-gift-code|announce ...\n");
+                 "       game-server admin --db FILE grant|grant-mail|grant-item|add-code|add-gift-code|announce ...\n");
     return 2;
 }
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         long long a = 0, b = 1;
         bool done = false;
         if (rest.size() == 4 && rest[0] == "grant" && whole(rest[3], a)) done = server.grant(rest[1], rest[2], a);
+        else if (rest.size() == 4 && rest[0] == "grant-mail" && whole(rest[3], a))
+            done = server.grant_mail(rest[1], rest[2], a);
         else if (rest.size() >= 3 && rest[0] == "grant-item") {
             long long level = 1, qty = 1;
             if ((rest.size() > 3 && !whole(rest[3], level)) || (rest.size() > 4 && !whole(rest[4], qty))) return usage();

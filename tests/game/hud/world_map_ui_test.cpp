@@ -523,9 +523,12 @@ TEST_F(WorldMapOnTheHud, KeyMAndTheCompassOpenAndCloseItAboveTheOtherScreens) {
     ASSERT_TRUE(map());
     EXPECT_FALSE(map()->is_visible()) << "built hidden";
     EXPECT_GT(map()->get_index(), side()->get_index()) << "moved above the side buttons";
-    // Only the action panel, which the stacking rule keeps on top and usable, lies above it.
-    for (int i = map()->get_index() + 1; i < hud_root()->child_count(); ++i)
-        EXPECT_EQ(hud_root()->children()[size_t(i)], actions()) << i;
+    // Only the world banner (which takes no input) and the action panel, which the stacking
+    // rule keeps on top and usable, lie above it.
+    for (int i = map()->get_index() + 1; i < hud_root()->child_count(); ++i) {
+        eng::Node* above = hud_root()->children()[size_t(i)];
+        EXPECT_TRUE(above == actions() || above->name() == "WorldBanner") << i << " " << above->name();
+    }
 
     press_m();
     EXPECT_TRUE(p->_world_map_open);
