@@ -109,7 +109,7 @@ eng::Dict _validate_params(std::string_view code, std::string_view character_id)
 
 eng::Dict _interpret(const eng::Dict& reply, int64_t local_time) {
     const int64_t t = whole_of(reply.find("timestamp"), 0);
-    if (t <= 0 || std::llabs(local_time - t) > TS_WINDOW) return failed("error", "礼包返回已过期，请重新兑换");
+    if (t <= 0 || t < local_time - TS_WINDOW || t > local_time + TS_WINDOW) return failed("error", "礼包返回已过期，请重新兑换");
 
     const eng::Var* content_v = reply.find("content");
     const std::string content = content_v && content_v->is_text() ? content_v->as_text() : std::string();

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -85,6 +86,28 @@ bool all_finite(const json& v) {
         for (const auto& e : v)
             if (!all_finite(e)) return false;
     return true;
+}
+
+// The same value whatever the sender's printer made of it: 3 and 3.0 are one number in
+// JSON, so a client that resends a body read back from its own journal matches its record.
+json canonical(const json& v) {
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) return json(int64_t(d));
+        return v;
+    }
+    if (v.is_object()) {
+        json out = json::object();
+        for (const auto& [k, e] : v.items()) out[k] = canonical(e);
+        return out;
+    }
+    if (v.is_array()) {
+        json out = json::array();
+        for (const auto& e : v) out.push_back(canonical(e));
+        return out;
+    }
+    if (v.is_number_unsigned() && v.get<uint64_t>() <= uint64_t(INT64_MAX)) return json(int64_t(v.get<uint64_t>()));
+    return v;
 }
 
 std::string new_id(const char* prefix) { return prefix + eng::web::secure_random_hex(12); }
@@ -193,8 +216,12 @@ struct Body {
             if (required) throw Refusal{"bad_request"};
             return fallback;
         }
-        if (!it->is_number_integer()) throw Refusal{"bad_request"};
-        return it->get<int64_t>();
+        // A whole number however it is printed (3 or 3.0); 1.5 or "3" is a bad request.
+        if (it->is_number_integer()) return it->get<int64_t>();
+        if (!it->is_number_float()) throw Refusal{"bad_request"};
+        const double d = it->get<double>();
+        if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.0e15) throw Refusal{"bad_request"};
+        return int64_t(d);
     }
 };
 
@@ -458,7 +485,7 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
         if (!body.v.is_object()) return refused("bad_request");
     }
     // What a repeat must match to be answered from its record.
-    const std::string digest = eng::web::sha256_hex(std::string(method) + " " + path + "\n" + body.v.dump());
+    const std::string digest = eng::web::sha256_hex(std::string(method) + " " + path + "\n" + canonical(body.v).dump());
 
     if (!post && path == "/health")
         return {200, json{{"ok", true}, {"market_open", server.market_open(now)}}.dump()};
@@ -782,7 +809,9 @@ Reply GameServer::handle_gift(std::string_view raw) {
         return answer(100001, nullptr);
     const int64_t ts = b["timestamp"].get<int64_t>();
     if (client != options_.gift_client_id) return answer(100001, nullptr);
-    if (sign != eng::web::sha1_hex(std::to_string(ts) + nonce + client) || std::llabs(ts - t) > GIFT_TS_WINDOW)
+    // Compared without subtracting: a stamp near the integer limits must not overflow.
+    const bool stale = ts < t - GIFT_TS_WINDOW || ts > t + GIFT_TS_WINDOW;
+    if (sign != eng::web::sha1_hex(std::to_string(ts) + nonce + client) || stale)
         return answer(100013, nullptr);
     Lease lease(*this);
     if (!lease.db()) return answer(500002, nullptr);
@@ -952,6 +981,8 @@ void serve_json(S& http, GameServer& server) {
     http.Get(".*", reply);
     http.Post(".*", reply);
     http.set_payload_max_length(MAX_BODY_BYTES * 4);
+    // Small replies on kept-alive connections would otherwise wait out Nagle and delayed ACKs.
+    http.set_tcp_nodelay(true);
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         const std::string code = res.status == 404 ? "not_found" : "bad_request";
@@ -1004,6 +1035,7 @@ int GiftFront::start(const std::string& cert_path, const std::string& key_path, 
         res.set_content(r.body, "application/json");
     });
     impl_->https->set_payload_max_length(MAX_BODY_BYTES * 4);
+    impl_->https->set_tcp_nodelay(true);
     return start_on_loopback(*impl_->https, impl_->thread, port);
 }
 

@@ -467,6 +467,24 @@ TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
     EXPECT_TRUE(game::server_outbox::entries().empty());
 }
 
+TEST_F(Mailbox, ADepositTheSaveNeverHeldComesBackOutOfTheStash) {
+    // A run handed a sword to the auctioneer and died before its save: the save still holds
+    // the sword, so the stash's copy, whether the server took it or not, goes back out.
+    put(0, "sword");
+    const std::string reached = "deposit-" + id + "-0-1";
+    const std::string lost = "deposit-" + id + "-0-2";
+    ASSERT_FALSE(wait(api->deposit("sword", eng::Dict{{"level", 1}}, 1, reached)).empty());
+    for (const std::string& key : {reached, lost})
+        ASSERT_TRUE(game::server_outbox::record(eng::Dict{{"key", key}, {"op", "deposit"}, {"type", "sword"},
+                                                          {"stats", eng::Dict{{"level", 1}}}, {"qty", 1}}));
+    const eng::Dict r = wait(p->settle_server_outbox());
+    EXPECT_TRUE(eng::flag(r, "ok"));
+    EXPECT_EQ(eng::whole(r, "settled"), 2);
+    EXPECT_EQ(eng::array_of(wait(api->inventory()), "items").size(), 0) << "nothing left in the stash";
+    EXPECT_EQ(count_of("sword"), 1) << "the save's sword, once";
+    EXPECT_TRUE(game::server_outbox::entries().empty());
+}
+
 // ---- the game killed mid-claim, then a fresh run ----------------------------------------------------
 
 class MailboxKilled : public Mailbox, public testing::WithParamInterface<const char*> {};

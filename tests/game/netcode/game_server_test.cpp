@@ -181,6 +181,10 @@ TEST_F(GameServerTest, AKeyActsOnceAndAKeyReusedForOtherContentIsRefused) {
     const auto first = s.call("POST", "/v1/account/deposit", buyer, body, "deposit-buyer-0-1");
     const auto again = s.call("POST", "/v1/account/deposit", buyer, body, "deposit-buyer-0-1");
     EXPECT_EQ(again.raw, first.raw);
+    // 3 and 3.0 are one JSON number: a body read back from a journal is the same content.
+    const auto reread = s.call("POST", "/v1/account/deposit", buyer,
+                               R"({"qty": 1.0, "stats": {"level": 3.0}, "type": "sword"})", "deposit-buyer-0-1");
+    EXPECT_EQ(reread.raw, first.raw);
     EXPECT_EQ(s.call("GET", "/v1/account/inventory", buyer).body["items"].size(), 1u);
     const auto other = s.call("POST", "/v1/account/deposit", buyer,
                               json{{"type", "bow"}, {"stats", json::object()}}.dump(), "deposit-buyer-0-1");
