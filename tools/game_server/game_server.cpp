@@ -880,8 +880,12 @@ bool GameServer::grant_mail(const std::string& openid, const std::string& curren
     }
 }
 
+bool GameServer::known_type(const std::string& type) const {
+    return contains(tradable_, type) || contains(consumables_, type) || contains(pet_items_, type);
+}
+
 bool GameServer::grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty) {
-    if (openid.empty() || type.empty() || level < 1 || qty < 1) return false;
+    if (openid.empty() || !known_type(type) || level < 1 || qty < 1) return false;
     Lease lease(*this);
     if (!lease.db()) return false;
     try {
@@ -904,6 +908,7 @@ bool GameServer::grant_item(const std::string& openid, const std::string& type, 
 bool GameServer::add_code(const std::string& code, const std::string& currency, int64_t amount,
                           const std::string& item_type, int64_t max_uses, double expires_at) {
     if (code.empty() || max_uses < 1) return false;
+    if (!item_type.empty() && !known_type(item_type)) return false;
     if (item_type.empty() && ((currency != "diamond" && currency != "gold") || amount <= 0)) return false;
     Lease lease(*this);
     if (!lease.db()) return false;

@@ -107,6 +107,7 @@ private:
     std::unique_ptr<Conn> take();
     void give_back(std::unique_ptr<Conn> conn);
     bool load_catalogue();
+    bool known_type(const std::string& type) const;
     bool market_open(double now) const;
     double now() const;
 };
