@@ -409,7 +409,14 @@ TEST(GameServerKill, AKillMidStormLeavesAWholeDatabaseThatAnswersReplaysAsBefore
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Killed in full flight: once a few calls have been answered (bounded at 5 s).
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (answered.size() >= 20) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     stop = true;
