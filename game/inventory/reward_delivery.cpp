@@ -562,6 +562,12 @@ eng::Task Player::_server_claim_task(eng::Promise<eng::Dict> out, eng::Dict mail
         out.resolve(result(false, ServerAPI::err_text(eng::text(claimed, "error"))));
         co_return;
     }
+    // The client is looked up again after every wait: a node is never held across frames.
+    api = server_api(tree());
+    if (!api) {
+        out.resolve(result(false, "网络异常，请稍后再试"));
+        co_return;
+    }
     if (!server_outbox::record(eng::Dict{{"key", withdraw_key}, {"op", "withdraw"}, {"item_uid", uid}})) {
         out.resolve(result(false, "本地记录写入失败，请稍后再试"));
         co_return;
@@ -591,6 +597,8 @@ eng::Task Player::_settle_outbox_task(eng::Promise<eng::Dict> out) {
     ServerAPI* api = server_api(tree());
     int64_t settled = 0, open = 0;
     for (const eng::Var& v : server_outbox::entries()) {
+        api = server_api(tree());  // again after each wait
+        if (!api) break;
         const eng::Dict entry = v.as_dict();
         const std::string key = eng::text(entry, "key"), op = eng::text(entry, "op");
         if (server_outbox::busy(key)) continue;
@@ -617,6 +625,8 @@ eng::Task Player::_settle_outbox_task(eng::Promise<eng::Dict> out) {
             // server did, the stash's copy goes back out, so the item stays in one place.
             reply = co_await api->deposit(eng::text(entry, "type"), eng::dict_of(entry, "stats"),
                                           std::max<int64_t>(1, saturated_whole(entry.get("qty"), 1)), key);
+            api = server_api(tree());
+            if (!api) reply = eng::Dict{{"ok", false}, {"error", "network_error"}};
             if (eng::text(reply, "error").empty()) {
                 const std::string uid = eng::text(reply, "uid");
                 reply = co_await api->withdraw(uid, eng::format("withdraw-%s-%s", api->open_id(), uid));
