@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 #include "engine/core/files.h"
@@ -45,7 +46,10 @@ std::string string_form(const eng::Dict& d, const char* key) {
     const eng::Var* v = d.find(key);
     if (!v || v->is_null()) return {};
     if (v->is_text()) return v->as_text();
-    if (v->is_num() && v->as_real() == double(int64_t(v->as_real()))) return std::to_string(int64_t(v->as_real()));
+    if (v->is_num()) {
+        const double d = v->as_real();
+        if (std::fabs(d) < 9.0e15 && d == std::floor(d)) return std::to_string(int64_t(d));
+    }
     return eng::json::print(*v);
 }
 

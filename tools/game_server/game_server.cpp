@@ -693,7 +693,7 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
         if (stats_text.size() > MAX_STATS_BYTES || !all_finite(*stats)) return refused("bad_stats");
         int64_t level = 1;
         if (const auto l = stats->find("level"); l != stats->end() && l->is_number())
-            level = std::clamp<int64_t>(int64_t(l->get<double>()), 1, 1000);
+            level = int64_t(std::clamp(l->get<double>(), 1.0, 1000.0));  // clamped before the cast
         return change(key, digest, [&] {
             check_type(type);
             if (stash_count() >= STASH_LIMIT) throw Refusal{"inventory_full"};
