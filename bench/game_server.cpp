@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -40,6 +41,12 @@ struct Bench {
         seller = login("seller");
         buyer = login("buyer");
         server->grant("buyer", "diamond", int64_t(1) << 40);
+    }
+    ~Bench() {
+        front->stop();
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
     std::string login(const std::string& id) {
         const auto r = server->handle("POST", "/v1/auth/login", "", "", json{{"openid", id}, {"level", 1}}.dump());

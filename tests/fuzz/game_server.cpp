@@ -27,6 +27,10 @@ struct World {
         return o;
     }()};
     std::string token;
+    ~World() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
     World() {
         const auto r = server.handle("POST", "/v1/auth/login", "", "", R"({"openid":"fuzz","nickname":"","level":1})");
         token = "Bearer " + nlohmann::json::parse(r.body).value("token", std::string());
