@@ -24,6 +24,7 @@
 #include "game/hud/message_log.h"
 #include "game/hud/touch_controls.h"
 #include "game/player/player.h"
+#include "game/world_events/world_announcement.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ struct HudWorld {
     eng::SceneTree tree;
     Player* player = nullptr;
 
-    HudWorld() {
+    explicit HudWorld(bool with_banner_queue = false) {
         static const std::string user = eng::paths::make_temp_dir("bench_hud_");
         eng::paths::set_user_dir(user);
         eng::paths::set_data_root(GAME_SOURCE_ROOT);
         eng::clock::set_fake_ticks_msec(100000);
         eng::random::seed(7);
         game::game_setup::install_scene_files(tree);
+        if (with_banner_queue) tree.add_shared_node(std::make_unique<game::WorldAnnounce>());
         auto root = std::make_unique<eng::Node3D>("World");
         eng::Node3D* scene = root.get();
         tree.change_scene_to_node(std::move(root), "scenes/BenchWorld");
@@ -101,6 +103,25 @@ void BM_HudFrame(benchmark::State& state) {
     state.counters["commands"] = double(list.commands.size());
 }
 BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the world banner scrolling a long announcement across it.
+void BM_HudFrameWithBanner(benchmark::State& state) {
+    HudWorld w(true);
+    game::WorldAnnounce* queue = game::world_announce(&w.tree);
+    eng::ui::GuiService& gui = eng::ui::GuiService::of(w.tree);
+    eng::ui::DrawList list;
+    const std::string line = "世界公告：魔王已在远方苏醒，勇士们请速往迎战！Demon lord awakens — rally now.";
+    for (auto _ : state) {
+        if (!queue->has_next()) queue->push(line);
+        w.keep_cooling();
+        w.tree.step(1.0 / 60.0);
+        list.clear();
+        gui.build_draw_list(list);
+        benchmark::DoNotOptimize(list.triangle_count());
+    }
+    state.counters["triangles"] = double(list.triangle_count());
+}
+BENCHMARK(BM_HudFrameWithBanner)->Unit(benchmark::kMicrosecond);
 
 void BM_RegenNumbers200Units(benchmark::State& state) {
     game::floating_text::reset();

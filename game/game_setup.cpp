@@ -41,6 +41,8 @@
 #include "game/settings/quality_settings.h"
 #include "game/settings/sun_shadow_mobile.h"
 #include "game/netcode/server_api.h"
+#include "game/netcode/taptap_gift.h"
+#include "game/world_events/world_announcement.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
@@ -276,6 +278,8 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
     if (!server_api(&tree)) tree.add_shared_node(std::make_unique<ServerAPI>());
     if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());
+    if (!tap_gift(&tree)) tree.add_shared_node(std::make_unique<TapGift>());
+    if (!world_announce(&tree)) tree.add_shared_node(std::make_unique<WorldAnnounce>());
 }
 
 void install(eng::SceneTree& tree) {

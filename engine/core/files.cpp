@@ -138,6 +138,10 @@ bool make_dirs(std::string_view dir) {
 }
 
 bool write_atomic(std::string_view path, std::string_view bytes, std::string* error) {
+    return write_atomic(path, bytes, FileAccess::Keep, error);
+}
+
+bool write_atomic(std::string_view path, std::string_view bytes, FileAccess access, std::string* error) {
     const std::string target = os_path(path);
     if (target.empty()) return errno = EINVAL, fail(error, "invalid path: " + std::string(path));
 
@@ -164,9 +168,12 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
         return fail(error, reason);
     };
 
-    // Keep the old file's permissions; a new file gets the usual rw-r--r--.
+    // Keep the old file's permissions; a new file gets the usual rw-r--r--. (mkstemp made
+    // the temporary file rw------- already, so an owner-only file is never readable by others.)
     struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const mode_t mode = access == FileAccess::OwnerOnly                ? mode_t(0600)
+                        : ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                            : mode_t(0644);
     if (::fchmod(fd, mode) != 0) return abandon("cannot set permissions of " + temp + ": " + errno_text(errno));
 
     size_t written = 0;

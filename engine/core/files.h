@@ -34,6 +34,15 @@ bool make_dirs(std::string_view dir);
 /// @note First it removes the folder's stale temporary files (see below).
 bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
 
+/// Who may read the file written by `write_atomic`.
+enum class FileAccess {
+    Keep,       ///< the old file's permissions; a new file gets rw-r--r--
+    OwnerOnly,  ///< rw------- whatever the old file allowed: for keys and other secrets
+};
+/// The same with the file's permissions chosen; OwnerOnly holds from the first byte
+/// written, so no other user ever sees the contents.
+bool write_atomic(std::string_view path, std::string_view bytes, FileAccess access, std::string* error = nullptr);
+
 /// A temporary file of `write_atomic` this old was left by a write that was killed.
 constexpr int STALE_TEMP_SECONDS = 60;
 /// Removes write_atomic's temporary files (".NAME.tmp-XXXXXX") in `dir` that are

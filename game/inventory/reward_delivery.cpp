@@ -23,6 +23,7 @@
 #include "game/inventory/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/netcode/server_api.h"
+#include "game/netcode/server_outbox.h"
 #include "game/player/player.h"
 #include "game/store_platform/time_capsule.h"
 #include "game/town/build_state.h"
@@ -252,14 +253,21 @@ eng::Dict Player::try_static_redeem(const std::string& input) {
 
 // ---- store gifts and the pending file -------------------------------------------------------------
 
-std::string Player::_write_tapgift_pending(const eng::Array& rewards) {
+std::string Player::_write_tapgift_pending(const eng::Array& rewards, const std::string& given_id, bool* on_disk) {
     bool present = false;
     eng::Array gifts = with_held(read_pending(&present).value_or(eng::Array()));
-    const std::string id = new_gift_id();
+    const std::string id = given_id.empty() ? new_gift_id() : given_id;
+    if (on_disk) *on_disk = false;
+    for (const eng::Var& g : gifts)
+        if (g.is_dict() && eng::text(g.as_dict(), "id") == id) {
+            if (on_disk) *on_disk = present;  // waiting already
+            return id;
+        }
     const eng::Dict gift{{"id", id}, {"rewards", rewards}};
     gifts.push_back(gift);
     if (write_pending(gifts)) {
         held_gifts.clear();
+        if (on_disk) *on_disk = true;
         return id;
     }
     // A granted gift is never dropped: it waits in memory, and every later write of the
@@ -436,61 +444,222 @@ void Player::clear_inventory_slot(int64_t slot) {
 
 // ---- the game server's mailbox --------------------------------------------------------------------
 
-eng::Dict Player::server_claim(const eng::Dict& mail) {
-    ServerAPI* api = server_api(is_inside_tree() ? tree() : nullptr);
-    if (!api) return result(false, "网络异常，请稍后再试");
-    const std::string mail_id = eng::text(mail, "id");
-    const bool currency = eng::text(mail, "kind") == "CURRENCY";
-    const std::string which = eng::text(mail, "currency");
-    // Refused before the claim: a currency the game has no purse for would be claimed away.
-    if (currency && which != "gold" && which != "diamond") return result(false, "暂不支持这种货币");
+namespace {
 
-    const eng::Dict item = eng::dict_of(mail, "item");
-    std::string want = eng::text(item, "type");
-    if (want.empty()) want = eng::text(eng::dict_of(item, "stats"), "type");
+/// The server answered and refused: the call did not act, so its journal entry can go.
+/// (A transport failure or a server error leaves it: the call may have acted.)
+bool refused_for_sure(const eng::Dict& reply) {
+    const int64_t status = eng::whole(reply, "_http", 0);
+    return !eng::text(reply, "error").empty() && status > 0 && status < 500;
+}
+
+bool pending_holds(const std::string& id) {
+    bool present = false;
+    for (const eng::Var& g : read_pending(&present).value_or(eng::Array()))
+        if (g.is_dict() && eng::text(g.as_dict(), "id") == id) return true;
+    return false;
+}
+
+eng::Future<eng::Dict> answered(eng::Dict d) {
+    eng::Promise<eng::Dict> p;
+    p.resolve(std::move(d));
+    return p.future();
+}
+
+}  // namespace
+
+bool Player::_save_holds_server_key(const std::string& key) const {
+    return delivered_gift_ids.has(key) || pending_holds(key);
+}
+
+eng::Future<eng::Dict> Player::server_claim(const eng::Dict& mail) {
+    if (!is_inside_tree() || !server_api(tree())) return answered(result(false, "网络异常，请稍后再试"));
+    eng::Promise<eng::Dict> out;
+    start(_server_claim_task(out, mail.duplicate(true)));
+    return out.future();
+}
+
+void Player::_credit_server_currency(const std::string& which, int64_t amount) {
+    if (which == "gold") add_gold(amount);
+    else diamond = amount > MAX_WHOLE - diamond ? MAX_WHOLE : diamond + amount;
+}
+
+eng::Dict Player::_take_withdrawn_item(const eng::Dict& reply, const std::string& key) {
     auto full_bag = [](const std::string& type) {
         return result(false, item_db::is_build(type) ? "建造背包已满，先清理出空格再领取" : "背包已满，先清理出空格再领取");
     };
-
-    const eng::Dict claimed = api->claim_mail(mail_id, eng::format("claim-%s-%s", api->open_id(), mail_id));
-    if (!eng::text(claimed, "error").empty()) return result(false, ServerAPI::err_text(eng::text(claimed, "error")));
-
-    if (currency) {
-        const int64_t amount = saturated_whole(mail.get("amount"), 0);
-        if (which == "gold") add_gold(amount);
-        else diamond = amount > MAX_WHOLE - diamond ? MAX_WHOLE : diamond + amount;
-        save_now();
-        return result(true, eng::format("已领取 %d %s", amount, which == "diamond" ? "钻石" : "金币"));
-    }
-    if (eng::text(item, "uid").empty()) return result(false, "物品数据异常");
-    if (!can_receive_item_type(want)) return full_bag(want);
-
-    const eng::Dict reply = api->withdraw(eng::text(item, "uid"));
-    if (!eng::text(reply, "error").empty()) return result(false, ServerAPI::err_text(eng::text(reply, "error")));
-    if (!eng::flag(reply, "ok", true) && eng::text(reply, "type").empty())
-        return result(false, ServerAPI::err_text(ServerAPI::err_of(reply)));
     const std::string type = eng::text(reply, "type");
     eng::Dict stats = eng::dict_of(reply, "stats").duplicate(true);
     if (!type.empty()) stats.set("type", type);
     const int64_t qty = std::max<int64_t>(1, saturated_whole(reply.get("qty"), 1));
 
-    // The server has let the item go: it waits in the pending file until a save holds it, so
-    // neither a crash nor a bag that filled meanwhile loses it.
+    // The server has let the item go: it waits in the pending file, under the withdrawal's
+    // key, until a save holds it, so neither a crash nor a bag that filled meanwhile loses it.
+    bool on_disk = false;
     const std::string id = _write_tapgift_pending(
-        eng::Array{eng::Dict{{"kind", "item"}, {"type", type}, {"count", qty}, {"stats", stats.duplicate(true)}}});
+        eng::Array{eng::Dict{{"kind", "item"}, {"type", type}, {"count", qty}, {"stats", stats.duplicate(true)}}}, key,
+        &on_disk);
     transfer_steps::reached("pending_written");
+    // The journal lets go only once the file holds the item; one waiting in memory alone is
+    // asked for again at the next log-in.
+    if (on_disk) server_outbox::remove(key);
     if (type.empty() || !add_item_from_server(type, stats, qty)) {
         eng::Dict refused = full_bag(type);
         if (!id.empty()) refused.set("msg", eng::text(refused, "msg") + "，奖励已暂存，清理后重新打开兑换面板即可补发");
         return refused;
     }
-    _record_gift_id(id);
+    _record_gift_id(id.empty() ? key : id);
     transfer_steps::reached("delivered");
     const bool saved = save_now();
     transfer_steps::reached("saved");
     if (saved && !id.empty()) drop_pending({id});
+    if (saved) server_outbox::remove(key);
     transfer_steps::reached("pending_removed");
     return result(true, eng::format("已领取 %s%s", item_db::get_equip_name(type), item_db::is_build(type) ? "（建造背包）" : ""));
+}
+
+eng::Task Player::_server_claim_task(eng::Promise<eng::Dict> out, eng::Dict mail) {
+    ServerAPI* api = server_api(tree());
+    const std::string mail_id = eng::text(mail, "id");
+    const bool currency = eng::text(mail, "kind") == "CURRENCY";
+    const std::string which = eng::text(mail, "currency");
+    // Refused before the claim: a currency the game has no purse for would be claimed away.
+    if (currency && which != "gold" && which != "diamond") {
+        out.resolve(result(false, "暂不支持这种货币"));
+        co_return;
+    }
+    const eng::Dict item = eng::dict_of(mail, "item");
+    std::string want = eng::text(item, "type");
+    if (want.empty()) want = eng::text(eng::dict_of(item, "stats"), "type");
+    const std::string open_id = api->open_id();
+    const std::string claim_key = eng::format("claim-%s-%s", open_id, mail_id);
+
+    // A key the save holds has delivered its goods: the server would answer a repeat from
+    // its record as a success, and the goods would arrive twice.
+    const std::string uid = eng::text(item, "uid");
+    const std::string withdraw_key = eng::format("withdraw-%s-%s", open_id, uid);
+    if (_save_holds_server_key(claim_key) || (!currency && !uid.empty() && _save_holds_server_key(withdraw_key))) {
+        out.resolve(result(false, ServerAPI::err_text("mail_not_found")));
+        co_return;
+    }
+
+    if (currency) {
+        const int64_t amount = saturated_whole(mail.get("amount"), 0);
+        // Journalled first: the currency crosses the wire once, even if the game dies before the save.
+        if (!server_outbox::record(eng::Dict{{"key", claim_key}, {"op", "claim"}, {"mail_id", mail_id},
+                                             {"currency", which}, {"amount", amount}})) {
+            out.resolve(result(false, "本地记录写入失败，请稍后再试"));
+            co_return;
+        }
+        server_outbox::begin(claim_key);
+        const eng::Dict claimed = co_await api->claim_mail(mail_id, claim_key);
+        server_outbox::end(claim_key);
+        if (!eng::text(claimed, "error").empty()) {
+            if (refused_for_sure(claimed)) server_outbox::remove(claim_key);
+            out.resolve(result(false, ServerAPI::err_text(eng::text(claimed, "error"))));
+            co_return;
+        }
+        transfer_steps::reached("claim_replied");
+        _credit_server_currency(which, amount);
+        _record_gift_id(claim_key);
+        if (save_now()) server_outbox::remove(claim_key);
+        out.resolve(result(true, eng::format("已领取 %d %s", amount, which == "diamond" ? "钻石" : "金币")));
+        co_return;
+    }
+    if (uid.empty()) {
+        out.resolve(result(false, "物品数据异常"));
+        co_return;
+    }
+    if (!can_receive_item_type(want)) {
+        out.resolve(result(false, item_db::is_build(want) ? "建造背包已满，先清理出空格再领取" : "背包已满，先清理出空格再领取"));
+        co_return;
+    }
+
+    // The claim only moves the item into the server's stash; the withdrawal brings it over.
+    const eng::Dict claimed = co_await api->claim_mail(mail_id, claim_key);
+    if (!eng::text(claimed, "error").empty()) {
+        out.resolve(result(false, ServerAPI::err_text(eng::text(claimed, "error"))));
+        co_return;
+    }
+    // The client is looked up again after every wait: a node is never held across frames.
+    api = server_api(tree());
+    if (!api) {
+        out.resolve(result(false, "网络异常，请稍后再试"));
+        co_return;
+    }
+    if (!server_outbox::record(eng::Dict{{"key", withdraw_key}, {"op", "withdraw"}, {"item_uid", uid}})) {
+        out.resolve(result(false, "本地记录写入失败，请稍后再试"));
+        co_return;
+    }
+    server_outbox::begin(withdraw_key);
+    eng::Future<eng::Dict> on_the_wire = api->withdraw(uid, withdraw_key);
+    transfer_steps::reached("withdraw_sent");
+    const eng::Dict reply = co_await on_the_wire;
+    server_outbox::end(withdraw_key);
+    if (!eng::text(reply, "error").empty() || (!eng::flag(reply, "ok", true) && eng::text(reply, "type").empty())) {
+        if (refused_for_sure(reply)) server_outbox::remove(withdraw_key);
+        out.resolve(result(false, ServerAPI::err_text(ServerAPI::err_of(reply))));
+        co_return;
+    }
+    out.resolve(_take_withdrawn_item(reply, withdraw_key));
+}
+
+eng::Future<eng::Dict> Player::settle_server_outbox() {
+    if (!is_inside_tree() || !server_api(tree()) || server_outbox::entries().empty())
+        return answered(eng::Dict{{"ok", true}, {"settled", int64_t(0)}});
+    eng::Promise<eng::Dict> out;
+    start(_settle_outbox_task(out));
+    return out.future();
+}
+
+eng::Task Player::_settle_outbox_task(eng::Promise<eng::Dict> out) {
+    ServerAPI* api = server_api(tree());
+    int64_t settled = 0, open = 0;
+    for (const eng::Var& v : server_outbox::entries()) {
+        api = server_api(tree());  // again after each wait
+        if (!api) break;
+        const eng::Dict entry = v.as_dict();
+        const std::string key = eng::text(entry, "key"), op = eng::text(entry, "op");
+        if (server_outbox::busy(key)) continue;
+        if (_save_holds_server_key(key)) {
+            // The save has the goods (or the pending file does): only the journal was left.
+            server_outbox::remove(key);
+            ++settled;
+            continue;
+        }
+        server_outbox::begin(key);
+        eng::Dict reply;
+        if (op == "claim") {
+            reply = co_await api->claim_mail(eng::text(entry, "mail_id"), key);
+            if (eng::text(reply, "error").empty()) {
+                _credit_server_currency(eng::text(entry, "currency"), saturated_whole(entry.get("amount"), 0));
+                _record_gift_id(key);
+                if (save_now()) server_outbox::remove(key);
+            }
+        } else if (op == "withdraw") {
+            reply = co_await api->withdraw(eng::text(entry, "item_uid"), key);
+            if (eng::text(reply, "error").empty()) _take_withdrawn_item(reply, key);
+        } else if (op == "deposit") {
+            // The save still holds the item the deposit took out of the backpack: whatever the
+            // server did, the stash's copy goes back out, so the item stays in one place.
+            reply = co_await api->deposit(eng::text(entry, "type"), eng::dict_of(entry, "stats"),
+                                          std::max<int64_t>(1, saturated_whole(entry.get("qty"), 1)), key);
+            api = server_api(tree());
+            if (!api) reply = eng::Dict{{"ok", false}, {"error", "network_error"}};
+            if (eng::text(reply, "error").empty()) {
+                const std::string uid = eng::text(reply, "uid");
+                reply = co_await api->withdraw(uid, eng::format("withdraw-%s-%s", api->open_id(), uid));
+            }
+            if (eng::text(reply, "error").empty()) server_outbox::remove(key);
+        } else {
+            server_outbox::remove(key);  // an entry this game never writes
+        }
+        server_outbox::end(key);
+        if (!eng::text(reply, "error").empty() && refused_for_sure(reply)) server_outbox::remove(key);
+        if (eng::text(reply, "error").empty()) ++settled;
+        else ++open;
+    }
+    out.resolve(eng::Dict{{"ok", open == 0}, {"settled", settled}});
 }
 
 }  // namespace game

@@ -1,14 +1,17 @@
 #include "game/netcode/server_api.h"
 
 #include <array>
-#include <ctime>
 #include <utility>
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/clock.h"
 #include "engine/net/http_client.h"
+#include "engine/net/http_service.h"
+#include "engine/net/web_codec.h"
 #include "game/store_platform/taptap_sdk.h"
 
 namespace game {
@@ -50,6 +53,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> ERR_TEXT
 
 eng::Dict failure(std::string_view code) { return eng::Dict{{"ok", false}, {"error", std::string(code)}}; }
 
+template <class T>
+eng::Future<T> ready(T value) {
+    eng::Promise<T> p;
+    p.resolve(std::move(value));
+    return p.future();
+}
+
+bool is_loopback_host(std::string_view host) {
+    return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
+}
+
 std::string trimmed(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
@@ -80,15 +94,53 @@ std::string ServerAPI::err_of(const eng::Dict& reply) {
     return error.empty() ? "network_error" : error;
 }
 
+bool ServerAPI::transport_allowed(std::string_view url) {
+    if (url.starts_with("https://")) return true;
+    if (!url.starts_with("http://")) return false;
+    std::string_view authority = url.substr(7);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return false;
+    std::string_view host = authority;
+    if (host.starts_with("[")) host = host.substr(0, host.find(']') + 1);
+    else host = host.substr(0, host.find(':'));
+    return is_loopback_host(host);
+}
+
+// ---- ids and keys ----
+
 void ServerAPI::_load_local_id() {
     const std::string path = eng::paths::resolve(LOCAL_ID_PATH);
     if (const auto text = eng::files::read_file(path)) {
         _local_id = trimmed(*text);
         if (!_local_id.empty()) return;
     }
-    _local_id = "local_" + std::to_string(int64_t(std::time(nullptr)));
+    // Random, not the time: an id that can be guessed opens the account to whoever guesses it.
+    const std::string digits = eng::web::secure_random_hex(16);
+    if (digits.empty()) return;  // no secure source: no id, so no log-in
+    _local_id = "local_" + digits;
     // Unwritable: the id serves this run and the next start makes another.
     eng::files::write_atomic(path, _local_id);
+}
+
+std::string ServerAPI::account_key(std::string_view openid) {
+    const auto text = eng::files::read_file(eng::paths::resolve(ACCOUNT_KEY_PATH));
+    if (!text) return {};
+    const eng::Var keys = eng::json::parse_or_null(*text);
+    if (!keys.is_dict()) return {};
+    return eng::text(keys.as_dict(), std::string(openid));
+}
+
+void ServerAPI::_keep_account_key(const std::string& openid, const std::string& key) {
+    const std::string path = eng::paths::resolve(ACCOUNT_KEY_PATH);
+    eng::Dict keys;
+    if (const auto text = eng::files::read_file(path)) {
+        const eng::Var old = eng::json::parse_or_null(*text);
+        if (old.is_dict()) keys = old.as_dict();
+    }
+    keys.set(openid, key);
+    // The key itself is never logged.
+    if (!eng::files::write_atomic(path, eng::json::print(keys), eng::files::FileAccess::OwnerOnly))
+        eng::log::warning("[ServerAPI] 无法保存账号密钥: " + path);
 }
 
 std::string ServerAPI::open_id() {
@@ -106,65 +158,183 @@ std::string ServerAPI::_nickname() const {
     return {};
 }
 
-eng::Dict ServerAPI::request(std::string_view method, std::string_view path, const eng::Dict& body,
-                             std::string_view key) {
+void ServerAPI::_set_online(bool online) {
+    if (!online) _market_open = false;
+    if (_online == online) return;
+    _online = online;
+    online_changed.emit(online);
+}
+
+// ---- requests ----
+
+ServerAPI::Reply ServerAPI::request(std::string_view method, std::string_view path, const eng::Dict& body,
+                                    std::string_view key) {
+    if (!is_inside_tree()) return ready(failure("network_error"));
+    eng::Promise<eng::Dict> out;
+    start(_request_task(out, std::string(method), std::string(path), body, std::string(key)));
+    return out.future();
+}
+
+eng::Task ServerAPI::_request_task(eng::Promise<eng::Dict> out, std::string method, std::string path, eng::Dict body,
+                                   std::string key) {
     eng::HttpRequest req;
     req.method = method == "POST" ? eng::HttpMethod::Post : eng::HttpMethod::Get;
-    req.url = base_url + std::string(path);
+    req.url = base_url + path;
     req.timeout_seconds = TIMEOUT;
     req.content_type = "application/json";
+    req.ca_cert_path = ca_cert_path;
+    req.headers.emplace_back("Content-Type", "application/json");
     if (!_token.empty()) req.headers.emplace_back("Authorization", "Bearer " + _token);
-    if (!key.empty()) req.headers.emplace_back("Idempotency-Key", std::string(key));
+    if (!key.empty()) req.headers.emplace_back("Idempotency-Key", key);
     if (req.method == eng::HttpMethod::Post) req.body = body.empty() ? std::string("{}") : eng::json::print(body);
+    // A token and an account key never travel in the clear beyond this machine.
+    if (!transport_allowed(req.url)) {
+        out.resolve(failure("network_error"));
+        co_return;
+    }
 
-    const eng::HttpReply reply = eng::http_exchange(req);
-    if (reply.error == eng::HttpError::InvalidRequest) return failure("network_error");
+    const eng::HttpReply reply = co_await tree()->service<eng::HttpService>().fetch(this, std::move(req));
+    if (reply.error == eng::HttpError::InvalidRequest) {
+        out.resolve(failure("network_error"));
+        co_return;
+    }
     const eng::Var parsed = reply.replied() ? eng::json::parse_or_null(reply.body) : eng::Var();
     if (!parsed.is_dict()) {
-        _online = false;
-        eng::Dict out = failure("bad_response");
-        out.set("_http", int64_t(reply.status));
-        return out;
+        _set_online(false);
+        eng::Dict bad = failure("bad_response");
+        bad.set("_http", int64_t(reply.status));
+        out.resolve(std::move(bad));
+        co_return;
     }
-    eng::Dict out = parsed.as_dict().duplicate(true);
-    out.set("_http", int64_t(reply.status));
-    if (reply.status >= 500) _online = false;
-    return out;
+    eng::Dict copy = parsed.as_dict().duplicate(true);
+    copy.set("_http", int64_t(reply.status));
+    if (reply.status >= 500) _set_online(false);
+    out.resolve(std::move(copy));
 }
 
-bool ServerAPI::ensure_login(bool force) {
-    if (!_token.empty() && !force) return true;
+eng::Future<bool> ServerAPI::ensure_login(bool force) {
+    if (!_token.empty() && !force) return ready(true);
+    if (!is_inside_tree()) return ready(false);
+    eng::Promise<bool> out;
+    start(_login_task(out, force));
+    return out.future();
+}
+
+eng::Task ServerAPI::_login_task(eng::Promise<bool> out, bool force) {
     const std::string id = open_id();
-    if (id.empty()) return false;
-    const eng::Dict reply =
-        request("POST", "/v1/auth/login", eng::Dict{{"openid", id}, {"nickname", _nickname()}, {"level", int64_t(1)}});
+    if (id.empty()) {
+        out.resolve(false);
+        co_return;
+    }
+    eng::Dict body{{"openid", id}, {"nickname", _nickname()}, {"level", int64_t(1)}};
+    if (const std::string key = account_key(id); !key.empty()) body.set("key", key);
+    const eng::Dict reply = co_await request("POST", "/v1/auth/login", body);
     if (!eng::flag(reply, "ok")) {
         _token.clear();
-        _online = false;
-        return false;
+        _set_online(false);
+        out.resolve(false);
+        co_return;
     }
+    if (const std::string key = eng::text(reply, "key"); !key.empty()) _keep_account_key(id, key);
     _token = eng::text(reply, "token");
-    _online = !_token.empty();
-    return _online;
+    _set_online(!_token.empty());
+    out.resolve(!_token.empty());
 }
 
-eng::Dict ServerAPI::authed_request(std::string_view method, std::string_view path, const eng::Dict& body,
-                                    std::string_view key) {
-    if (!ensure_login()) return failure("network_error");
-    eng::Dict reply = request(method, path, body, key);
+ServerAPI::Reply ServerAPI::authed_request(std::string_view method, std::string_view path, const eng::Dict& body,
+                                           std::string_view key) {
+    if (!is_inside_tree()) return ready(failure("network_error"));
+    eng::Promise<eng::Dict> out;
+    start(_authed_task(out, std::string(method), std::string(path), body, std::string(key)));
+    return out.future();
+}
+
+eng::Task ServerAPI::_authed_task(eng::Promise<eng::Dict> out, std::string method, std::string path, eng::Dict body,
+                                  std::string key) {
+    if (!co_await ensure_login()) {
+        out.resolve(failure("network_error"));
+        co_return;
+    }
+    eng::Dict reply = co_await request(method, path, body, key);
     const std::string error = eng::text(reply, "error");
-    if (error != "unauthorized" && error != "invalid_token") return reply;
-    _token.clear();
-    if (!ensure_login(true)) return failure("network_error");
-    return request(method, path, body, key);
+    if (error == "unauthorized" || error == "invalid_token") {
+        _token.clear();
+        if (!co_await ensure_login(true)) {
+            out.resolve(failure("network_error"));
+            co_return;
+        }
+        reply = co_await request(method, path, body, key);
+    }
+    out.resolve(std::move(reply));
 }
 
-eng::Dict ServerAPI::claim_mail(std::string_view mail_id, std::string_view key) {
-    return authed_request("POST", "/v1/mailbox/" + std::string(mail_id) + "/claim", {}, key);
+eng::Future<bool> ServerAPI::probe(bool force) {
+    const double now = double(eng::clock::ticks_msec()) / 1000.0;
+    if (!force && _probe_stamp >= 0.0 && now - _probe_stamp < PROBE_TTL) return ready(bool(_online));
+    _probe_stamp = now;  // before the request: a check in flight answers others at once
+    if (!is_inside_tree()) return ready(false);
+    eng::Promise<bool> out;
+    start(_probe_task(out));
+    return out.future();
 }
 
-eng::Dict ServerAPI::withdraw(std::string_view item_uid) {
-    return authed_request("POST", "/v1/account/withdraw", eng::Dict{{"item_uid", std::string(item_uid)}});
+eng::Task ServerAPI::_probe_task(eng::Promise<bool> out) {
+    const eng::Dict reply = co_await request("GET", "/health");
+    const bool up = eng::flag(reply, "ok");
+    if (up) _market_open = eng::flag(reply, "market_open");
+    _set_online(up);
+    out.resolve(up);
+}
+
+// ---- the operations ----
+
+ServerAPI::Reply ServerAPI::me() { return authed_request("GET", "/v1/account/me"); }
+ServerAPI::Reply ServerAPI::inventory() { return authed_request("GET", "/v1/account/inventory"); }
+ServerAPI::Reply ServerAPI::mailbox() { return authed_request("GET", "/v1/account/mailbox"); }
+
+ServerAPI::Reply ServerAPI::claim_mail(std::string_view mail_id, std::string_view key) {
+    // Encoded: an id of "../x" or "a?b" must still name one mail.
+    return authed_request("POST", "/v1/mailbox/" + eng::web::percent_encode(mail_id) + "/claim", {}, key);
+}
+
+ServerAPI::Reply ServerAPI::redeem(std::string_view code, std::string_view key) {
+    return authed_request("POST", "/v1/redeem", eng::Dict{{"code", std::string(code)}}, key);
+}
+
+ServerAPI::Reply ServerAPI::deposit(std::string_view type, const eng::Dict& stats, int64_t qty, std::string_view key) {
+    return authed_request("POST", "/v1/account/deposit",
+                          eng::Dict{{"type", std::string(type)}, {"stats", stats.duplicate(true)}, {"qty", qty}}, key);
+}
+
+ServerAPI::Reply ServerAPI::withdraw(std::string_view item_uid, std::string_view key) {
+    return authed_request("POST", "/v1/account/withdraw", eng::Dict{{"item_uid", std::string(item_uid)}}, key);
+}
+
+ServerAPI::Reply ServerAPI::listings(std::string_view type) {
+    std::string path = "/v1/market/listings?limit=100";
+    if (!type.empty()) path += "&type=" + eng::web::percent_encode(type);
+    return authed_request("GET", path);
+}
+
+ServerAPI::Reply ServerAPI::my_listings(int64_t limit) {
+    return authed_request("GET", "/v1/market/my_listings?limit=" + std::to_string(limit));
+}
+
+ServerAPI::Reply ServerAPI::bounds_by_item(std::string_view item_uid) {
+    return authed_request("GET", "/v1/market/bounds?item_uid=" + eng::web::percent_encode(item_uid));
+}
+
+ServerAPI::Reply ServerAPI::list_item(std::string_view item_uid, int64_t unit_price, int64_t qty) {
+    return authed_request("POST", "/v1/market/list",
+                          eng::Dict{{"item_uid", std::string(item_uid)}, {"unit_price", unit_price}, {"qty", qty}});
+}
+
+ServerAPI::Reply ServerAPI::cancel_listing(std::string_view listing_id) {
+    return authed_request("POST", "/v1/market/cancel", eng::Dict{{"listing_id", std::string(listing_id)}});
+}
+
+ServerAPI::Reply ServerAPI::buy_listing(std::string_view listing_id, std::string_view key) {
+    return authed_request("POST", "/v1/market/buy", eng::Dict{{"listing_id", std::string(listing_id)}}, key);
 }
 
 }  // namespace game

@@ -27,6 +27,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
+#include "engine/core/task.h"
 #include "engine/core/var.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/ui/types.h"
@@ -641,10 +642,11 @@ public:
     static std::string app_version();
     eng::Dict deliver_tapgift_rewards(const eng::Array& prizes);
     eng::Dict recover_tapgift_pending();
-    /// Adds a gift (with a fresh id) beside those already waiting; its id.
+    /// Adds a gift beside those already waiting, under `id` or a fresh one; its id. `on_disk`
+    /// tells whether the pending file holds it.
     /// @note When the file cannot be written the gift waits in memory and joins the file at its
     ///       next write; a recovery delivers it as well.
-    std::string _write_tapgift_pending(const eng::Array& rewards);
+    std::string _write_tapgift_pending(const eng::Array& rewards, const std::string& id = {}, bool* on_disk = nullptr);
     /// Forgets the gifts waiting in memory (tests: a fresh process).
     static void _reset_held_gifts();
     void _clear_tapgift_pending();
@@ -656,7 +658,17 @@ public:
     bool can_receive_item_type(const std::string& type) const;
     bool has_inventory_space() const;
     void clear_inventory_slot(int64_t slot);
-    eng::Dict server_claim(const eng::Dict& mail);
+    /// Claims a server mail while the game runs on: {ok, msg} once the goods are in the save.
+    eng::Future<eng::Dict> server_claim(const eng::Dict& mail);
+    /// Resends the journalled server calls of a run that ended before their goods were saved;
+    /// each lands once, whether its reply or its save was lost. {ok, settled}.
+    eng::Future<eng::Dict> settle_server_outbox();
+    eng::Task _server_claim_task(eng::Promise<eng::Dict> out, eng::Dict mail);
+    eng::Task _settle_outbox_task(eng::Promise<eng::Dict> out);
+    eng::Dict _take_withdrawn_item(const eng::Dict& reply, const std::string& key);
+    void _credit_server_currency(const std::string& which, int64_t amount);
+    /// Whether the save (or the pending file) holds the goods of a server call's key.
+    bool _save_holds_server_key(const std::string& key) const;
     /// Marks a store gift as held by this save (oldest ids dropped past the limit).
     void _record_gift_id(const std::string& id);
 

@@ -15,6 +15,7 @@
 #include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
+#include "game/hud/world_banner.h"
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
@@ -143,6 +144,7 @@ void register_landed_rows() {
         return actions;
     });
     register_if_missing("SideButtons", with_player<SideButtons>());
+    register_if_missing("WorldBanner", plain<WorldBanner>());
 }
 
 void clear_row_factories() { factories().clear(); }

@@ -57,7 +57,7 @@ void set_row_factory(std::string_view key, RowFactory factory);
 const RowFactory* row_factory(std::string_view key);
 /// Registers the factories of the widgets and screens built so far (touch controls, bars,
 /// compass, camera slider, performance read-out, message log, inventory, settings,
-/// automatic combat, world map, action and side buttons), each only when the row has no
+/// automatic combat, world map, action and side buttons, world banner), each only when the row has no
 /// factory yet.
 void register_landed_rows();
 /// Forgets every registered factory (tests).

@@ -42,11 +42,17 @@ std::vector<const eng::Node*> camera_ignored(const eng::Node* player) {
     return out;
 }
 
-// The update notice and the welcome line come with the screens and the announcement node
-// that show them; until then the player has nothing to show.
+// The update notice comes with the screens that show it; until then there is nothing to show.
 void maybe_show_announcement(eng::Node*) {}
 
-void show_welcome(eng::Node*) {}
+void show_welcome(eng::Node* player) {
+    auto* p = dynamic_cast<Player*>(player);
+    if (!p) return;
+    p->show_welcome();
+    // A scene start is also where server calls of a run that died before their save are
+    // settled (each once); without a journal this sends nothing.
+    p->settle_server_outbox();
+}
 
 void show_time_capsule(eng::Node* player) {
     if (auto* p = dynamic_cast<Player*>(player)) p->show_time_capsule();

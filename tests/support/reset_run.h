@@ -2,7 +2,7 @@
 // The run state of every module back to where a program starts: each save section's
 // new-game reset, walked through the one table, and what a new game keeps (the save
 // system's counters, the update notice, the compliance rules, the platform settings and
-// the cloud buffer, the time capsule).
+// the cloud buffer, the time capsule, the server calls under way).
 
 #include "engine/core/scene_tree.h"
 #include "game/base/cloud_buffer.h"
@@ -11,9 +11,11 @@
 #include "game/game_setup.h"
 #include "game/netcode/announcement.h"
 #include "game/combat/stealth_util.h"
+#include "game/netcode/server_outbox.h"
 #include "game/store_platform/anti_addiction.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/time_capsule.h"
+#include "game/world_events/world_announcement.h"
 
 namespace testing_support {
 
@@ -28,6 +30,8 @@ inline void reset_run(const eng::SceneTree* tree = nullptr) {
     game::cloud_buffer::reset();
     game::time_capsule::reset(false);
     game::stealth_util::reset();
+    game::server_outbox::reset();
+    game::WorldAnnounce::reset_class_state();
 }
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/gl_context.h"
+#include "game/world_events/world_announcement.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     use_own_temp_dir();
+    // No test polls whatever server runs on the default port of this machine; the queue's
+    // own tests turn the poll on against a server of their own.
+    game::WorldAnnounce::POLL_ENABLED = false;
     ::testing::InitGoogleTest(&argc, argv);
     // `--gles`: every context of the run is OpenGL ES 3.0, the phone's GL (the suite runs the
     // programs that draw once on each).

@@ -81,6 +81,19 @@ TEST_F(FilesTest, WriteAtomicKeepsThePermissionsOfTheOldFile) {
     EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(FilesTest, AnOwnerOnlyWriteClosesAFileThatOthersCouldRead) {
+    const auto owner = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string fresh = path("key_new");
+    ASSERT_TRUE(files::write_atomic(fresh, "k1", files::FileAccess::OwnerOnly));
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, owner);
+    const std::string opened = path("key_old");
+    ASSERT_TRUE(files::write_atomic(opened, "k0"));
+    ::chmod(opened.c_str(), 0666);
+    ASSERT_TRUE(files::write_atomic(opened, "k2", files::FileAccess::OwnerOnly));
+    EXPECT_EQ(fs::status(opened).permissions() & fs::perms::all, owner);
+    EXPECT_EQ(files::read_file(opened).value_or(""), "k2");
+}
+
 TEST_F(FilesTest, FailedWritesLeaveTheOldFileAndNoLeftovers) {
     // Root ignores permission bits, so the failures come from paths that cannot
     // be written by anyone.

@@ -1,13 +1,11 @@
 // Rewards from outside play: the built-in codes of the shipped table, store gifts through
 // the pending file (every gift exactly once, also across a crash), the build bag, and the
-// game server's mailbox over real HTTP on 127.0.0.1.
+// game server's mailbox against the local game server on 127.0.0.1, also across a kill.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <atomic>
 #include <functional>
@@ -19,9 +17,12 @@
 #include "game/base/save_system.h"
 #include "game/inventory/transfer_steps.h"
 #include "game/netcode/server_api.h"
+#include "game/netcode/server_outbox.h"
 #include "game/store_platform/time_capsule.h"
 #include "game/town/build_state.h"
+#include "support/await_reply.h"
 #include "support/inventory_fixture.h"
+#include "support/local_game_server.h"
 
 namespace {
 
@@ -415,132 +416,184 @@ TEST_P(RewardsKilled, AStoreGiftArrivesExactlyOnce) {
 INSTANTIATE_TEST_SUITE_P(EachStep, RewardsKilled,
                          testing::Values("pending_written", "delivered", "saved", "pending_removed"));
 
-// ---- the mailbox against a local server -----------------------------------------------------------
+// ---- the mailbox against the local game server ---------------------------------------------------
 
 class Mailbox : public Rewards {
 protected:
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-    std::atomic<int> claims{0}, withdrawals{0}, logins{0};
-    std::string claim_error, withdraw_error;
-    std::string withdraw_type = "sword";
-    std::function<void()> while_withdrawing;
-    std::string last_key;
+    test_support::LocalGameServer local;
     game::ServerAPI* api = nullptr;
+    std::string id;
 
     void SetUp() override {
         Rewards::SetUp();
-        server.Post("/v1/auth/login", [this](const httplib::Request&, httplib::Response& res) {
-            ++logins;
-            res.set_content(R"({"ok": true, "token": "t1"})", "application/json");
-        });
-        server.Post(R"(/v1/mailbox/([^/]+)/claim)", [this](const httplib::Request& req, httplib::Response& res) {
-            ++claims;
-            last_key = req.get_header_value("Idempotency-Key");
-            res.set_content(claim_error.empty() ? R"({"ok": true})" : R"({"ok": false, "error": ")" + claim_error + "\"}",
-                            "application/json");
-        });
-        server.Post("/v1/account/withdraw", [this](const httplib::Request&, httplib::Response& res) {
-            ++withdrawals;
-            if (while_withdrawing) while_withdrawing();
-            if (!withdraw_error.empty()) {
-                res.set_content(R"({"ok": false, "error": ")" + withdraw_error + "\"}", "application/json");
-                return;
-            }
-            res.set_content(R"({"ok": true, "type": ")" + withdraw_type + R"(", "stats": {"level": 7}, "qty": 2})",
-                            "application/json");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::string base = local.serve();
+        ASSERT_GT(local.port, 0);
         api = game::server_api(&tree);
         if (!api) api = tree.add_shared_node(std::make_unique<game::ServerAPI>());
-        api->base_url = "http://127.0.0.1:" + std::to_string(port);
+        api->base_url = base;
+        id = api->open_id();
     }
     void TearDown() override {
-        server.stop();
-        if (thread.joinable()) thread.join();
+        local.stop();
         Rewards::TearDown();
     }
-    static eng::Dict item_mail(const char* id, const char* type) {
-        return eng::Dict{{"id", id}, {"kind", "ITEM"}, {"item", eng::Dict{{"uid", "u1"}, {"type", type}}}};
+    template <class T>
+    T wait(eng::Future<T> f) {
+        return test_support::await_reply(tree, std::move(f));
     }
+    /// The player's open mails, oldest first.
+    eng::Array mails() { return eng::array_of(wait(api->mailbox()), "mails"); }
+    eng::Dict newest_mail() {
+        const eng::Array all = mails();
+        return all.empty() ? eng::Dict() : all[all.size() - 1].as_dict();
+    }
+    eng::Dict claim(const eng::Dict& mail) { return wait(p->server_claim(mail)); }
+    int64_t server_count(const std::string& sql) { return local.server->count(sql); }
 };
 
-TEST_F(Mailbox, CurrencyAndItemsAreClaimedWithTheirKeyAndServerErrorsBecomeTexts) {
-    eng::Dict r = p->server_claim(eng::Dict{{"id", "m1"}, {"kind", "CURRENCY"}, {"currency", "gold"}, {"amount", 300}});
+TEST_F(Mailbox, CurrencyAndItemsArriveOnceAndServerRefusalsBecomeTexts) {
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 300));
+    ASSERT_TRUE(local.server->grant_mail(id, "diamond", 5));
+    ASSERT_TRUE(local.server->grant_item(id, "sword", 7, 2));
+    ASSERT_TRUE(local.server->grant_item(id, "wall_stone", 1, 2));
+    const eng::Array all = mails();
+    ASSERT_EQ(all.size(), 4);
+
+    eng::Dict r = claim(all[0].as_dict());
     EXPECT_EQ(msg(r), "已领取 300 金币");
     EXPECT_EQ(p->gold, 300);
-    EXPECT_EQ(last_key, "claim-" + api->open_id() + "-m1");
-    r = p->server_claim(eng::Dict{{"id", "m2"}, {"kind", "CURRENCY"}, {"currency", "diamond"}, {"amount", 5}});
+    r = claim(all[1].as_dict());
     EXPECT_EQ(msg(r), "已领取 5 钻石");
     EXPECT_EQ(p->diamond, 5);
-    // A purse the game lacks is refused before anything is claimed away.
-    const int before = claims;
-    EXPECT_FALSE(eng::flag(p->server_claim(eng::Dict{{"id", "m3"}, {"kind", "CURRENCY"}, {"currency", "ruby"}}), "ok"));
-    EXPECT_EQ(claims, before);
+    EXPECT_EQ(eng::whole(eng::dict_of(wait(api->me()), "account"), "diamond"), 5) << "the mirror of the account";
+    // The same mail again: the server has it claimed.
+    EXPECT_EQ(msg(claim(all[0].as_dict())), "该条记录已被领取");
+    EXPECT_EQ(p->gold, 300);
 
-    r = p->server_claim(item_mail("m4", "sword"));
+    r = claim(all[2].as_dict());
     ASSERT_TRUE(eng::flag(r, "ok")) << msg(r);
     EXPECT_EQ(msg(r), "已领取 " + game::item_db::get_equip_name("sword"));
     EXPECT_EQ(count_of("sword"), 2);
     EXPECT_EQ(game::item_db::get_stats_level(eng::dict_of(p->inventory[0].as_dict(), "stats")), 7);
-    EXPECT_EQ(logins, 1);
-
-    withdraw_type = "wall_stone";
-    r = p->server_claim(item_mail("m5", "wall_stone"));
+    r = claim(all[3].as_dict());
     EXPECT_NE(msg(r).find("建造背包"), std::string::npos);
     EXPECT_EQ(bag().bag_count("wall_stone"), 2);
+    EXPECT_EQ(server_count("SELECT COUNT(*) FROM items WHERE place='withdrawn'"), 2);
 
-    struct Case {
-        std::string claim, withdraw, message;
-    };
-    for (const Case& c : std::vector<Case>{{"mail_not_found", "", "该条记录已被领取"},
-                                           {"", "item_not_in_mailbox", "领取箱里没有这件物品"},
-                                           {"odd_code", "", "odd_code"}}) {
-        claim_error = c.claim;
-        withdraw_error = c.withdraw;
-        r = p->server_claim(item_mail("m6", "sword"));
-        EXPECT_FALSE(eng::flag(r, "ok"));
-        EXPECT_EQ(msg(r), c.message);
-    }
-    claim_error.clear();
-    withdraw_error.clear();
-    EXPECT_EQ(msg(p->server_claim(eng::Dict{{"id", "m7"}, {"item", eng::Dict{{"type", "sword"}}}})), "物品数据异常");
+    // Nothing is left open, and a purse the game lacks is refused before the claim.
+    EXPECT_TRUE(game::server_outbox::entries().empty());
+    EXPECT_FALSE(eng::flag(claim(eng::Dict{{"id", "m3"}, {"kind", "CURRENCY"}, {"currency", "ruby"}}), "ok"));
+    EXPECT_EQ(msg(claim(eng::Dict{{"id", "m7"}, {"item", eng::Dict{{"type", "sword"}}}})), "物品数据异常");
+    // A claimed item mail shown again (a stale list) brings nothing twice.
+    EXPECT_EQ(msg(claim(all[2].as_dict())), "该条记录已被领取");
+    EXPECT_EQ(count_of("sword"), 2);
 }
 
 TEST_F(Mailbox, AFullBagStopsBeforeTheWithdrawalAndABagThatFillsMeanwhileLosesNothing) {
+    ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1));
     fill_backpack("potion");
-    eng::Dict r = p->server_claim(item_mail("m1", "sword"));
-    EXPECT_EQ(msg(r), "背包已满，先清理出空格再领取");
-    EXPECT_EQ(withdrawals, 0);
-    fill_build_bag();
-    r = p->server_claim(item_mail("m2", "wall_stone"));
-    EXPECT_EQ(msg(r), "建造背包已满，先清理出空格再领取");
-    EXPECT_EQ(bag().bag_count("wall_stone"), 0);
+    EXPECT_EQ(msg(claim(newest_mail())), "背包已满，先清理出空格再领取");
+    EXPECT_EQ(server_count("SELECT COUNT(*) FROM mails WHERE claimed=1"), 0) << "the mail stays on the server";
 
-    // The reply comes while the last slot is being taken.
+    // The last slot is taken while the withdrawal is under way.
     empty_backpack();
     fill_backpack("potion");
     p->inventory[5] = eng::Var();
-    while_withdrawing = [this] { put(5, "potion"); };
-    r = p->server_claim(item_mail("m3", "sword"));
+    game::transfer_steps::set_hook([this](std::string_view step) {
+        if (step == "withdraw_sent") put(5, "potion");
+    });
+    const eng::Dict r = claim(newest_mail());
     EXPECT_FALSE(eng::flag(r, "ok"));
     EXPECT_EQ(count_of("sword"), 0);
     ASSERT_TRUE(pending_exists());
+    game::transfer_steps::set_hook({});
     empty_backpack();
     EXPECT_TRUE(eng::flag(p->recover_tapgift_pending(), "ok"));
-    EXPECT_EQ(count_of("sword"), 2);
-    EXPECT_EQ(game::item_db::get_stats_level(eng::dict_of(p->inventory[0].as_dict(), "stats")), 7);
+    EXPECT_EQ(count_of("sword"), 1);
+    // The pending file settled it: the journal has nothing left to resend.
+    EXPECT_EQ(eng::whole(wait(p->settle_server_outbox()), "settled"), 0);
+    EXPECT_EQ(count_of("sword"), 1);
 }
 
-TEST_F(Mailbox, WithoutAServerTheClaimSaysSo) {
-    server.stop();
-    thread.join();
-    EXPECT_EQ(msg(p->server_claim(eng::Dict{{"id", "m1"}, {"kind", "CURRENCY"}, {"currency", "gold"}})),
-              "网络异常，请稍后再试");
+TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    const eng::Dict mail = newest_mail();
+    local.stop();
+    EXPECT_EQ(msg(claim(mail)), "服务端返回异常");
     EXPECT_EQ(p->gold, 0);
+    // Whether the claim reached the server is unknown: the journal resends it later.
+    EXPECT_EQ(game::server_outbox::entries().size(), 1);
+    local.serve();
+    api->base_url = "http://127.0.0.1:" + std::to_string(local.port);
+    EXPECT_TRUE(eng::flag(wait(p->settle_server_outbox()), "ok"));
+    EXPECT_EQ(p->gold, 40);
+    EXPECT_TRUE(game::server_outbox::entries().empty());
 }
+
+TEST_F(Mailbox, ADepositTheSaveNeverHeldComesBackOutOfTheStash) {
+    // A run handed a sword to the auctioneer and died before its save: the save still holds
+    // the sword, so the stash's copy, whether the server took it or not, goes back out.
+    put(0, "sword");
+    const std::string reached = "deposit-" + id + "-0-1";
+    const std::string lost = "deposit-" + id + "-0-2";
+    ASSERT_FALSE(wait(api->deposit("sword", eng::Dict{{"level", 1}}, 1, reached)).empty());
+    for (const std::string& key : {reached, lost})
+        ASSERT_TRUE(game::server_outbox::record(eng::Dict{{"key", key}, {"op", "deposit"}, {"type", "sword"},
+                                                          {"stats", eng::Dict{{"level", 1}}}, {"qty", 1}}));
+    const eng::Dict r = wait(p->settle_server_outbox());
+    EXPECT_TRUE(eng::flag(r, "ok"));
+    EXPECT_EQ(eng::whole(r, "settled"), 2);
+    EXPECT_EQ(eng::array_of(wait(api->inventory()), "items").size(), 0) << "nothing left in the stash";
+    EXPECT_EQ(count_of("sword"), 1) << "the save's sword, once";
+    EXPECT_TRUE(game::server_outbox::entries().empty());
+}
+
+// ---- the game killed mid-claim, then a fresh run ----------------------------------------------------
+
+class MailboxKilled : public Mailbox, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MailboxKilled, TheGoodsArriveOnceAfterARestart) {
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1));
+    const eng::Array all = mails();  // logs in here, before the fork
+    ASSERT_EQ(all.size(), 2);
+    p->save_now();
+    const std::string stop_at = GetParam();
+    const std::string db = local.db_path;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        game::transfer_steps::set_hook([&](std::string_view step) {
+            if (step != stop_at) return;
+            // Killed with the withdrawal on the wire: wait until the server has acted on it.
+            if (step == "withdraw_sent") {
+                test_support::LocalGameServer look;  // its own connection to the same file
+                look.db_path = db;
+                look.open();
+                for (int i = 0; i < 300 && look.server->count("SELECT COUNT(*) FROM items WHERE place='withdrawn'") == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            _exit(0);
+        });
+        claim(all[0].as_dict());
+        claim(all[1].as_dict());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    for (int run = 0; run < 2; ++run) {
+        fresh_run();
+        p->recover_tapgift_pending();
+        wait(p->settle_server_outbox());
+        EXPECT_EQ(p->gold, 40) << "stopped at " << stop_at << ", run " << run;
+        EXPECT_EQ(count_of("sword"), std::string(stop_at) == "claim_replied" ? 0 : 1) << stop_at << ", run " << run;
+        EXPECT_TRUE(game::server_outbox::entries().empty()) << stop_at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, MailboxKilled,
+                         testing::Values("claim_replied", "withdraw_sent", "pending_written", "delivered", "saved"));
 
 }  // namespace

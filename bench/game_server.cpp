@@ -1,0 +1,169 @@
+// The local game server over HTTP on 127.0.0.1: requests per second and the 99th
+// percentile of one request for the listings page, a purchase and a mail claim, each
+// from one client, and the account read from eight client threads at once.
+
+#include <benchmark/benchmark.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/paths.h"
+#include "tools/game_server/game_server.h"
+
+namespace {
+
+using nlohmann::json;
+using steady = std::chrono::steady_clock;
+
+struct Bench {
+    std::string dir = eng::paths::make_temp_dir("bench_game_server_");
+    std::unique_ptr<game_server::GameServer> server;
+    std::unique_ptr<game_server::HttpFront> front;
+    int port = 0;
+    std::string seller, buyer;
+    int64_t listed = 0;
+
+    Bench() {
+        game_server::Options o;
+        o.db_path = dir + "/server.db";
+        o.catalogue_path = GAME_CATALOGUE;
+        o.market_always_open = true;
+        server = std::make_unique<game_server::GameServer>(o);
+        front = std::make_unique<game_server::HttpFront>(*server);
+        port = front->start(0);
+        seller = login("seller");
+        buyer = login("buyer");
+        server->grant("buyer", "diamond", int64_t(1) << 40);
+    }
+    ~Bench() {
+        front->stop();
+        server.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string login(const std::string& id) {
+        const auto r = server->handle("POST", "/v1/auth/login", "", "", json{{"openid", id}, {"level", 1}}.dump());
+        return json::parse(r.body).value("token", std::string());
+    }
+    /// A listing made straight through the handler, by a new seller every ten (the cap of one seller).
+    std::string listing() {
+        if (listed++ % game_server::ACTIVE_LISTING_LIMIT == 0) seller = login("seller" + std::to_string(listed));
+        const std::string auth = "Bearer " + seller;
+        const auto d = server->handle("POST", "/v1/account/deposit", auth, "",
+                                      json{{"type", "sword"}, {"stats", {{"level", 3}}}}.dump());
+        const std::string uid = json::parse(d.body).value("uid", std::string());
+        const auto l = server->handle("POST", "/v1/market/list", auth, "", json{{"item_uid", uid}, {"unit_price", 10}}.dump());
+        return json::parse(l.body).value("listing_id", std::string());
+    }
+    httplib::Headers auth(const std::string& token) const { return {{"Authorization", "Bearer " + token}}; }
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+void report(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["p99_us"] = micros[size_t(double(micros.size() - 1) * 0.99)];
+    state.counters["requests_per_s"] = benchmark::Counter(double(micros.size()), benchmark::Counter::kIsRate);
+}
+
+void BM_ServerListings(benchmark::State& state) {
+    Bench& b = bench();
+    while (b.server->count("SELECT COUNT(*) FROM listings WHERE state='ON_SALE'") < 100) b.listing();
+    httplib::Client client("127.0.0.1", b.port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = steady::now();
+        auto r = client.Get("/v1/market/listings?limit=100", b.auth(b.buyer));
+        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
+        if (!r || r->status != 200) state.SkipWithError("listings failed");
+    }
+    report(state, micros);
+}
+BENCHMARK(BM_ServerListings)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The listings page through the handler alone: the server's own share of a request.
+void BM_HandlerListings(benchmark::State& state) {
+    Bench& b = bench();
+    while (b.server->count("SELECT COUNT(*) FROM listings WHERE state='ON_SALE'") < 100) b.listing();
+    const std::string auth = "Bearer " + b.buyer;
+    for (auto _ : state) benchmark::DoNotOptimize(b.server->handle("GET", "/v1/market/listings?limit=100", auth, "", ""));
+}
+BENCHMARK(BM_HandlerListings)->Unit(benchmark::kMicrosecond);
+
+void BM_ServerBuy(benchmark::State& state) {
+    Bench& b = bench();
+    httplib::Client client("127.0.0.1", b.port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    std::vector<double> micros;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string id = b.listing();
+        const std::string body = json{{"listing_id", id}}.dump();
+        httplib::Headers h = b.auth(b.buyer);
+        h.emplace("Idempotency-Key", "bench-buy-" + std::to_string(++n));
+        state.ResumeTiming();
+        const auto t0 = steady::now();
+        auto r = client.Post("/v1/market/buy", h, body, "application/json");
+        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
+        if (!r || r->status != 200) state.SkipWithError("buy failed");
+    }
+    report(state, micros);
+}
+BENCHMARK(BM_ServerBuy)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(400);
+
+void BM_ServerClaim(benchmark::State& state) {
+    Bench& b = bench();
+    httplib::Client client("127.0.0.1", b.port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.server->grant_mail("buyer", "diamond", 5);
+        auto box = client.Get("/v1/account/mailbox", b.auth(b.buyer));
+        const json mails = json::parse(box->body)["mails"];
+        const std::string id = mails.back()["id"].get<std::string>();
+        httplib::Headers h = b.auth(b.buyer);
+        h.emplace("Idempotency-Key", "claim-buyer-" + id);
+        state.ResumeTiming();
+        const auto t0 = steady::now();
+        auto r = client.Post(("/v1/mailbox/" + id + "/claim").c_str(), h, "{}", "application/json");
+        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
+        if (!r || r->status != 200) state.SkipWithError("claim failed");
+    }
+    report(state, micros);
+}
+BENCHMARK(BM_ServerClaim)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(400);
+
+void BM_ServerAccountEightClients(benchmark::State& state) {
+    Bench& b = bench();
+    httplib::Client client("127.0.0.1", b.port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = steady::now();
+        auto r = client.Get("/v1/account/me", b.auth(b.buyer));
+        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
+        if (!r || r->status != 200) state.SkipWithError("me failed");
+    }
+    report(state, micros);
+}
+BENCHMARK(BM_ServerAccountEightClients)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(8);
+
+}  // namespace

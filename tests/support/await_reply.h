@@ -1,0 +1,26 @@
+#pragma once
+// Steps a tree until a Future is ready (a server reply arrives on the tree's frame step),
+// bounded in real time so a lost reply fails the test instead of hanging it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/scene_tree.h"
+#include "engine/core/task.h"
+
+namespace test_support {
+
+template <class T>
+T await_reply(eng::SceneTree& tree, eng::Future<T> future, double seconds = 15.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!future.ready() && std::chrono::steady_clock::now() < until) {
+        tree.step(1.0 / 60.0);
+        if (!future.ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(future.ready()) << "no reply within " << seconds << " s";
+    return future.ready() ? future.value() : T{};
+}
+
+}  // namespace test_support

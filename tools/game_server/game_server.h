@@ -1,0 +1,143 @@
+#pragma once
+// The game's own server for development and tests: accounts, the stash of items it
+// holds for each account, the mailbox, server gift codes, the trading house and world
+// announcements, kept in one SQLite file (WAL). Beside it a stand-in for the store
+// platform's gift-code service, which the game reaches over HTTPS.
+//
+// `GameServer::handle` is the whole protocol as a function of one request, so tests and
+// the fuzz target drive it without sockets; `HttpFront` and `GiftFront` put it on
+// 127.0.0.1. Every change is one `BEGIN IMMEDIATE` transaction; a change sent with an
+// Idempotency-Key stores its reply in that same transaction, so a repeat is answered
+// from the record and never acts twice. Tokens and account keys are random, stored only
+// as digests and never logged.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+namespace game_server {
+
+inline constexpr size_t MAX_BODY_BYTES = size_t(64) << 10;
+inline constexpr int MAX_JSON_DEPTH = 32;
+inline constexpr size_t MAX_STATS_BYTES = size_t(8) << 10;
+inline constexpr int STASH_LIMIT = 100;
+inline constexpr int ACTIVE_LISTING_LIMIT = 10;
+inline constexpr double TOKEN_SECONDS = 24 * 3600.0;
+inline constexpr double LISTING_SECONDS = 48 * 3600.0;
+inline constexpr int MARKET_OPENS_HOUR = 8;
+inline constexpr int MARKET_CLOSES_HOUR = 22;
+inline constexpr int64_t GIFT_TS_WINDOW = 300;
+inline constexpr std::string_view GIFT_PATH = "/api/v1.0/cdk/game/submit-simple";
+
+struct Options {
+    std::string db_path;
+    /// The item catalogue whose types may be deposited (the game's data/equipment.json).
+    std::string catalogue_path;
+    bool market_always_open = false;
+    /// The store client id the gift-code stand-in signs with; empty: the stand-in refuses all.
+    std::string gift_client_id;
+    /// Wall-clock Unix seconds; tests move it.
+    std::function<double()> now;
+    /// The local hour (0–23) of a Unix time, for the market's opening hours.
+    std::function<int(double)> local_hour;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;  ///< a JSON object
+};
+
+class GameServer {
+public:
+    explicit GameServer(Options options);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    /// False when the database or the catalogue could not be opened; `error()` says why.
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+    /// One request of the game's protocol. `target` is the raw path with its query;
+    /// `authorization` and `idempotency_key` are the headers' values (empty when absent).
+    Reply handle(std::string_view method, std::string_view target, std::string_view authorization,
+                 std::string_view idempotency_key, std::string_view body);
+    /// One request to the gift-code stand-in (the POST body of its one path).
+    Reply handle_gift(std::string_view body);
+
+    // ---- administration (the `admin` commands of the program) ----
+    /// Adds diamonds or gold to an account, creating it (keyless) when new; false on a bad currency.
+    bool grant(const std::string& openid, const std::string& currency, int64_t amount);
+    /// Mails diamonds or gold as compensation (reason "GRANT").
+    bool grant_mail(const std::string& openid, const std::string& currency, int64_t amount);
+    /// Mails an item of a catalogue type as compensation (reason "GRANT").
+    bool grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty);
+    /// A server gift code (stored upper-case): a currency mail, or an item when `item_type` is set.
+    bool add_code(const std::string& code, const std::string& currency, int64_t amount, const std::string& item_type,
+                  int64_t max_uses, double expires_at);
+    /// A store gift code of the stand-in: `prizes` is a JSON array of {name, number}.
+    bool add_gift_code(const std::string& code, const std::string& prizes_json);
+    bool announce(const std::string& id, const std::string& text, const std::string& color);
+
+    /// The database's own check, "ok" when whole.
+    std::string integrity_check();
+    /// Runs a query returning one integer (tests look at the tables through it).
+    int64_t count(const std::string& sql);
+
+private:
+    struct Conn;
+    class Lease;
+
+    Options options_;
+    std::string error_;
+    std::vector<std::string> tradable_;      // sorted catalogue types that may be traded
+    std::vector<std::string> consumables_;   // sorted
+    std::vector<std::string> pet_items_;     // sorted
+    std::mutex pool_mutex_;
+    std::vector<std::unique_ptr<Conn>> pool_;
+
+    friend struct Handler;
+    std::unique_ptr<Conn> take();
+    void give_back(std::unique_ptr<Conn> conn);
+    bool load_catalogue();
+    bool known_type(const std::string& type) const;
+    bool market_open(double now) const;
+    double now() const;
+};
+
+/// Puts a GameServer on 127.0.0.1 over plain HTTP (a loopback address only, so nothing
+/// travels unencrypted across a network).
+class HttpFront {
+public:
+    explicit HttpFront(GameServer& server);
+    ~HttpFront();
+    /// Listens on the port (0: an ephemeral one); the port bound, or -1.
+    int start(int port = 0);
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Puts the gift-code stand-in on 127.0.0.1 over HTTPS with the given certificate and key.
+class GiftFront {
+public:
+    explicit GiftFront(GameServer& server);
+    ~GiftFront();
+    int start(const std::string& cert_path, const std::string& key_path, int port = 0);
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace game_server
