@@ -222,6 +222,8 @@ void FakeStorePlugin::put_archive_bytes(const std::string& name, std::string_vie
     if (!record.find("uuid")) record.set("uuid", "uuid-" + name);
     record.set("fileId", eng::format("file-%s-%d", name, ++file_serial_));
     record.set("data", eng::base64::encode(bytes));
+    const double now = eng::clock::unix_time();
+    record.set("modifiedTime", script.cloud_time_ms ? int64_t(now * 1000.0) : int64_t(now));
     all.set(eng::Var(name), record);
     store_archives(all);
 }
@@ -238,12 +240,7 @@ void FakeStorePlugin::upload(const std::string& name, const std::string& data_pa
         return;
     }
     put_archive_bytes(name, *bytes);
-    eng::Dict all = archives();
-    eng::Dict record = all.get(eng::Var(name)).as_dict();
-    const double now = eng::clock::unix_time();
-    record.set("modifiedTime", script.cloud_time_ms ? int64_t(now * 1000.0) : int64_t(now));
-    all.set(eng::Var(name), record);
-    store_archives(all);
+    const eng::Dict record = archives().get(eng::Var(name)).as_dict();
     if (script.cloud == FakeStoreScript::Cloud::NoConfirm) return;
     // The confirmation carries the record as JSON text, the way the platform's bridge does.
     const std::string reply = eng::json::print(eng::Var(eng::Dict{

@@ -95,7 +95,7 @@ public:
     /// The account's archives: name -> { name, uuid, fileId, modifiedTime, data (Base64) }.
     /// @note Read from and written to `cloud_dir` when the script names one.
     eng::Dict archives() const;
-    /// Replaces one archive's stored bytes (tests: a truncated cloud file).
+    /// Replaces one archive's stored bytes, modified now (tests: a truncated cloud file).
     void put_archive_bytes(const std::string& name, std::string_view bytes);
 
     void _process(double delta) override;
