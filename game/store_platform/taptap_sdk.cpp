@@ -265,6 +265,10 @@ std::string TapTapSDK::numeric_user_id() const {
     return {};
 }
 
+bool TapTapSDK::check_payment_limit(double amount) const { return anti_addiction::check_payment_limit(amount); }
+
+void TapTapSDK::record_payment(double amount) { anti_addiction::record_payment(amount); }
+
 void TapTapSDK::show_status(std::string_view text) const { eng::log::print("[CloudStatus] " + std::string(text)); }
 
 void TapTapSDK::open_leaderboard_board(std::string_view board) {

@@ -58,6 +58,10 @@ public:
     /// Asks for an archive's file; `archive_name` names the reply when its content does not.
     void cs_get_data(const std::string& uuid, const std::string& file_id, const std::string& archive_name);
 
+    /// The compliance rules' payment limits, forwarded unchanged.
+    bool check_payment_limit(double amount) const;
+    void record_payment(double amount);
+
     /// Prints "[CloudStatus] " and the text.
     void show_status(std::string_view text) const;
     /// Shows the platform's page of a board (asks for log-in first when needed).
