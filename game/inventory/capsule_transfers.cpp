@@ -8,7 +8,7 @@
 // copy sits on both sides; it is never on neither.
 
 #include "engine/core/format.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
 #include "game/store_platform/time_capsule.h"

@@ -12,6 +12,7 @@
 #include "engine/core/paths.h"
 #include "game/base/cloud_buffer.h"
 #include "game/base/save_system.h"
+#include "game/base/transfer_steps.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/store_platform/time_capsule.h"
 
@@ -157,6 +158,7 @@ void upload_one(const eng::SceneTree* tree, const std::string& name) {
         }
     }
     path = std::filesystem::absolute(path).string();
+    transfer_steps::reached("cloud_upload_copy_written");
 
     TapTapSDK* sdk = facade(tree);
     const std::string uuid = eng::text(archives().get(eng::Var(name)).as_dict(), "uuid");
@@ -164,11 +166,13 @@ void upload_one(const eng::SceneTree* tree, const std::string& name) {
         eng::log::print(eng::format("[CloudSave] 创建云端档案 %s -> %s", name, path));
         sdk->show_status(eng::format("云存档：上传 %s（首次创建）", name));
         mark_pending(tree, name);
+        transfer_steps::reached("cloud_upload_marked");
         sdk->cs_create(name, path);
     } else {
         eng::log::print(eng::format("[CloudSave] 更新云端档案 %s (uuid=%s)", name, uuid));
         sdk->show_status(eng::format("云存档：上传 %s（更新）", name));
         mark_pending(tree, name);
+        transfer_steps::reached("cloud_upload_marked");
         sdk->cs_update(uuid, name, path);
     }
 }

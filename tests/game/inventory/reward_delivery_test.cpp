@@ -16,7 +16,7 @@
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "game/base/save_system.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/netcode/server_api.h"
 #include "game/store_platform/time_capsule.h"
 #include "game/town/build_state.h"

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/core/clock.h"
@@ -15,6 +19,7 @@
 #include "engine/net/base64.h"
 #include "game/base/cloud_buffer.h"
 #include "game/base/save_system.h"
+#include "game/base/transfer_steps.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -174,6 +179,23 @@ TEST_F(CloudSave, FaultsEndWithTheNewestProgressOnBothDevices) {
              Session a = t.start(t.device_a, ",cloud=error:500");
              t.save_and_upload(a, 7, T0 + 50);
              // The run ends here: the memory goes, the copy and the mark stay.
+         }},
+        {"phone: a forked run killed after the upload copy, before the plug-in hears of it", true,
+         [](CloudSave& t) {
+             Session a = t.start(t.device_a);
+             t.save(7, T0 + 50);
+             const pid_t child = fork();
+             ASSERT_GE(child, 0);
+             if (child == 0) {
+                 transfer_steps::set_hook([](std::string_view step) {
+                     if (step == "cloud_upload_marked") _exit(0);
+                 });
+                 cloud_save::upload_all_guarded(a.tree.get());
+                 _exit(1);
+             }
+             int status = 0;
+             waitpid(child, &status, 0);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
          }},
         {"phone: the upload arrives but is never confirmed", true,
          [](CloudSave& t) {
