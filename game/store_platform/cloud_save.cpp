@@ -340,15 +340,16 @@ void _on_upload_ok(const std::string& name) {
 void _on_archive_list(const eng::SceneTree* tree, const eng::Array& entries) {
     bool capsule_listed = false;
     bool kept = false;
-    size_t seen = 0;
+    size_t others = 0;
     for (const eng::Var& entry : entries) {
         if (!entry.is_dict()) continue;
         const eng::Dict e = entry.as_dict();
         const eng::Var* name = e.find("name");
         const eng::Var* uuid = e.find("uuid");
         if (!name || !uuid || !name->is_text() || name->as_text().empty()) continue;
-        // A listing of thousands is not this game's: the first ones are enough to find its two.
-        if (++seen > MAX_FILE_ENTRIES) break;
+        // Other archives are only remembered; a listing of thousands keeps the table small.
+        const bool ours = name->as_text() == ARCHIVE_SAVE || name->as_text() == ARCHIVE_CAPSULE;
+        if (!ours && ++others > MAX_FILE_ENTRIES) continue;
         std::string file_id;
         if (const eng::Var* f = e.find("fileId"); f && !f->is_null()) file_id = f->as_text();
         else if (const eng::Var* g = e.find("file_id"); g && !g->is_null()) file_id = g->as_text();

@@ -30,7 +30,7 @@ constexpr std::string_view UPLOAD_COPY_FILE = "user://_cloud_up_%s.json";
 constexpr std::string_view CONFLICT_POLICY = "server_wins";
 /// Listed times above this are milliseconds.
 constexpr int64_t MILLISECOND_TIMES_FROM = 100'000'000'000;
-/// At most this many entries of a listing, queue or pending file are looked at.
+/// At most this many entries of a queue or pending file, or foreign archives of a listing, are kept.
 constexpr size_t MAX_FILE_ENTRIES = 64;
 
 /// The upload every save asks for: the same as `upload_all`.

@@ -416,3 +416,14 @@ TEST_F(CloudSave, TheFacadeNamesDataByItsContentAndReportsErrors) {
     EXPECT_EQ(uploaded.back(), std::make_pair(false, std::string()));
     EXPECT_EQ(downloaded, (std::vector<std::pair<bool, std::string>>{{false, ""}}));
 }
+
+TEST_F(CloudSave, TheGamesArchivesAreFoundBehindAHundredOthers) {
+    Session s = start(device_a, "", false);
+    eng::Array list;
+    for (int i = 0; i < 100; ++i) list.push_back(eng::Dict{{"name", "other_" + std::to_string(i)}, {"uuid", "o"}});
+    list.push_back(eng::Dict{{"name", "yexun_save"}, {"uuid", "U"}, {"modifiedTime", int64_t(T0)}});
+    cloud_save::_on_archive_list(s.tree.get(), list);
+    EXPECT_EQ(cloud_save::save_uuid(), "U");
+    EXPECT_EQ(cloud_save::archive_summaries().size(), 65u) << "foreign archives are kept up to a bound";
+    EXPECT_EQ(s.plugin->calls.back(), "get_cloud_archive_data U ") << "nothing local: fetched";
+}
