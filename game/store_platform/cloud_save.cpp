@@ -397,8 +397,8 @@ void _on_data_received(const eng::SceneTree* tree, const std::string& name, cons
         return;
     }
     eng::log::print("[CloudSave] 云端存档已覆盖本地 -> " + path);
+    // A chest already loaded keeps what it shows; the downloaded copy shows from its next reload.
     if (sdk) sdk->show_status("云存档：已拉取 " + name);
-    if (name == ARCHIVE_CAPSULE) time_capsule::load_capsule();
 }
 
 void set_save_uuid(std::string uuid) {
