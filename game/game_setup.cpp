@@ -44,6 +44,7 @@
 #include "game/netcode/taptap_gift.h"
 #include "game/world_events/world_announcement.h"
 #include "game/store_platform/cloud_save.h"
+#include "game/store_platform/taptap_sdk.h"
 #include "game/startup/main_menu.h"
 #include "game/town/build_state.h"
 #include "game/town/building_body.h"
@@ -182,6 +183,8 @@ void register_scene_types() {
     player_hud::set_builders({&ActionButtons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
                               &player_screens::build_hud, &player_screens::build_net_kick_dialog});
+    // The facade reads a save's board scores the way the player's record is laid out.
+    TapTapSDK::set_save_score_scan(&Player::leaderboard_scores_from_save);
 }
 
 void register_save_sections() {

@@ -11,7 +11,8 @@ namespace game::cloud_buffer {
 
 /// Whether the game runs on a phone: `eng::os::is_mobile` (Android, or `--mobile`; a test may act as either).
 bool is_android();
-/// On Android, whether a non-empty save record is in memory; false elsewhere.
+/// On Android, whether the current log-in's archive list has been handled and a non-empty
+/// save record is in memory; false elsewhere.
 bool has_memory_save();
 /// On Android the in-memory record itself, not a copy (empty when none); elsewhere empty.
 eng::Dict get_memory_save();
@@ -26,6 +27,13 @@ void set_memory_capsule(const eng::Var& capsule);
 /// the local file no longer counts.
 bool capsule_resolved();
 void set_capsule_resolved(bool resolved);
+
+/// The archive list of the current log-in has been handled: what memory holds now is the
+/// account's progress (until then the menu offers no continue).
+bool download_done();
+void set_download_done(bool done);
+/// Both records emptied and both flags false (every local log-out).
+void clear_memory();
 
 /// Tests: act as a phone (true), as a desktop (false), or as built (nullopt); the one platform switch.
 void set_android_for_tests(std::optional<bool> android);

@@ -174,6 +174,17 @@ eng::Dict load_raw() {
     return record;
 }
 
+std::string refusal_of(const eng::Dict& record) {
+    const eng::Var* saved_at = record.find("saved_at");
+    if (saved_at && !saved_at->is_null() && saved_at->as_real() > eng::clock::unix_time() + SAVE_TIME_TOLERANCE)
+        return "timestamp";
+    const std::string save_version = eng::text(record, "app_version");
+    if (!save_version.empty() && version_cmp(save_version, app_version()) == 1) return "version";
+    return {};
+}
+
+std::string file_path() { return os_save_path(); }
+
 LoadedSave load() {
     LoadedSave read;
     read.record = load_raw();

@@ -61,6 +61,12 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell = {},
 /// @note On Android the cloud buffer's record itself, not a copy; the file is not read.
 eng::Dict load_raw();
 
+/// Why a parsed save record would be refused: "timestamp" (written in the future),
+/// "version" (written by a newer game) or "" when it can be read. Logs nothing.
+std::string refusal_of(const eng::Dict& record);
+/// The file-system path of the save in force (`save_path` with "user://" resolved).
+std::string file_path();
+
 /// One read of the save with its verdict, for a caller that keeps it.
 struct LoadedSave {
     eng::Dict record;          ///< empty when there is none or it was refused

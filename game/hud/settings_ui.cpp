@@ -501,6 +501,8 @@ void SettingsUI::_delete_data() {
     time_capsule::reset(true);
     cloud_buffer::set_memory_save(eng::Dict());
     cloud_buffer::set_memory_capsule(eng::Dict());
+    // The phone's upload copies hold whole records; the pending and queue files would send them again.
+    cloud_save::delete_local_files();
     Player* p = player.get();
     if (!p) return;
     p->_show_toast(DELETED_TOAST);

@@ -10,7 +10,7 @@
 // entries back. Either way each item is on exactly one side.
 
 #include "engine/core/format.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
 #include "game/store_platform/time_capsule.h"

@@ -20,7 +20,7 @@
 #include "game/base/data_loader.h"
 #include "game/base/save_system.h"
 #include "game/inventory/player_panels.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/netcode/server_api.h"
 #include "game/netcode/server_outbox.h"

@@ -285,8 +285,7 @@ void Player::set_time_capsule_open(bool open) {
     }
     // Closed by its own button the chest is written and uploaded; the exclusivity step
     // only hides it, the chest's own operations having kept its store current.
-    time_capsule::save_capsule();
-    cloud_save::upload_all_guarded(is_inside_tree() ? tree() : nullptr);
+    time_capsule::save_and_sync(is_inside_tree() ? tree() : nullptr);
     _set_time_capsule_visible(false);
 }
 

@@ -1,6 +1,7 @@
 #include "game/store_platform/anti_addiction.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -28,6 +29,25 @@ double _play_sec_today = 0.0;
 std::string _last_day_key;
 double _server_remain = -1.0;
 int64_t _server_remain_at = 0;
+/// The payments recorded in this run, in yuan; never stored, never rolled over.
+double _spent_month = 0.0;
+
+struct PaymentLimits {
+    double single;  ///< 0: no limit of that kind
+    double sum;
+};
+
+PaymentLimits payment_limits(int tier) {
+    switch (tier) {
+        case ADULT: return {999999.0, 999999.0};
+        case MINOR_8_16: return {50.0, 200.0};
+        case MINOR_16_18: return {100.0, 400.0};
+        default: return {0.0, 0.0};
+    }
+}
+
+/// Sums of cents: 0.1 + 0.2 must not come out above 0.3.
+double cents(double yuan) { return std::round(yuan * 100.0); }
 bool _holidays_loaded = false;
 std::set<std::string> _holiday_cache;
 std::set<std::string> _workday_cache;
@@ -221,7 +241,27 @@ void set_time_override(int year, int month, int day, int hour, int minute, int s
 
 void clear_time_override() { _time_override.reset(); }
 
+bool check_payment_limit(double amount) {
+    // No amount of money is negative or not a number: such a request is refused outright.
+    if (!std::isfinite(amount) || amount < 0.0) return false;
+    if (_tier == UNKNOWN) return false;
+    if (!_is_minor) return true;
+    if (_tier == MINOR_UNDER_8) return false;
+    const PaymentLimits limits = payment_limits(_tier);
+    if (limits.single > 0.0 && cents(amount) > cents(limits.single)) return false;
+    if (limits.sum > 0.0 && cents(_spent_month) + cents(amount) > cents(limits.sum)) return false;
+    return true;
+}
+
+void record_payment(double amount) {
+    if (!std::isfinite(amount) || amount < 0.0) return;
+    _spent_month += amount;
+}
+
+double spent_this_run() { return _spent_month; }
+
 void reset_state() {
+    _spent_month = 0.0;
     _tier = UNKNOWN;
     _is_minor = false;
     _playable = false;

@@ -57,6 +57,14 @@ double daily_limit_sec();
 /// A minor's time ran out and play ends: every save goes to the cloud first.
 void on_blocked_quit(const eng::SceneTree* tree);
 
+/// Whether a payment of `amount` yuan is allowed now: an unknown age never, an adult
+/// always, a minor under 8 never, older minors within their single and run-total limits.
+/// @note Negative and non-finite amounts are refused.
+bool check_payment_limit(double amount);
+/// Adds a made payment to the run's total (negative and non-finite amounts are ignored).
+void record_payment(double amount);
+double spent_this_run();
+
 const std::string& block_reason();
 /// The text shown to a blocked player for the last recorded reason.
 std::string block_text();

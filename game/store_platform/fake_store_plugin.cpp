@@ -1,8 +1,13 @@
 #include "game/store_platform/fake_store_plugin.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "engine/core/clock.h"
 #include "engine/core/command_line.h"
+#include "engine/core/files.h"
+#include "engine/core/json.h"
+#include "engine/net/base64.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -67,6 +72,36 @@ std::optional<FakeStoreScript> parse_fake_store_script(std::string_view text, st
             else ok = false;
         } else if (key == "manual" && eq == std::string_view::npos) {
             script.manual = true;
+        } else if (key == "user") {
+            ok = !value.empty() && value.find('/') == std::string_view::npos && value != "." && value != "..";
+            if (ok) script.open_id = std::string(value);
+        } else if (key == "cloud_dir") {
+            ok = !value.empty();
+            script.cloud_dir = std::string(value);
+        } else if (key == "cloud_time") {
+            ok = value == "s" || value == "ms";
+            script.cloud_time_ms = value == "ms";
+        } else if (key == "cloud") {
+            if (value == "noconfirm") {
+                script.cloud = FakeStoreScript::Cloud::NoConfirm;
+            } else if (value.starts_with("error:") && value.size() > 6) {
+                script.cloud = FakeStoreScript::Cloud::Error;
+                script.cloud_error_code = std::string(value.substr(6));
+            } else {
+                ok = false;
+            }
+        } else if (key == "cloud_order") {
+            ok = value == "reverse";
+            script.reverse_order = ok;
+        } else if (key == "lb") {
+            if (value == "ok") script.board = FakeStoreScript::Board::Ok;
+            else if (value == "error") script.board = FakeStoreScript::Board::Error;
+            else if (value.starts_with("status:")) {
+                auto code = parse_int(value.substr(7));
+                ok = code.has_value();
+                script.board = FakeStoreScript::Board::Status;
+                if (ok) script.board_status = *code;
+            } else ok = false;
         } else {
             ok = false;
         }
@@ -100,6 +135,7 @@ void FakeStorePlugin::_process(double) {
     // Answers asked for while these are delivered wait for the next frame.
     std::vector<std::function<void()>> now;
     now.swap(pending_);
+    if (script.reverse_order) std::reverse(now.begin(), now.end());
     for (auto& fn : now) fn();
 }
 
@@ -116,7 +152,10 @@ void FakeStorePlugin::tap_login() {
     later([this, code] { answer_login(code); });
 }
 
-void FakeStorePlugin::logOut() { calls.push_back("logOut"); }
+void FakeStorePlugin::logOut() {
+    calls.push_back("logOut");
+    logged_open_id_.clear();
+}
 
 void FakeStorePlugin::quickCheck(const std::string& user_identifier) {
     calls.push_back("quickCheck");
@@ -132,6 +171,131 @@ std::optional<std::string> FakeStorePlugin::compliance_info() {
 
 void FakeStorePlugin::submit_leaderboard_scores(const eng::Array& scores) {
     calls.push_back("submit_leaderboard_scores " + eng::Var(scores).to_string());
+    switch (script.board) {
+        case FakeStoreScript::Board::Ok: {
+            const std::string result = eng::json::print(eng::Var(scores));
+            later([this, result] { onLeaderboardSubmitScores.emit(result); });
+            break;
+        }
+        case FakeStoreScript::Board::Error:
+            later([this] { onLeaderboardError.emit("submit_scores", "-1", "fake board error"); });
+            break;
+        case FakeStoreScript::Board::Status: {
+            const int code = script.board_status;
+            later([this, code] { onLeaderboardStatus.emit(code, "fake board status"); });
+            break;
+        }
+    }
+}
+
+std::string FakeStorePlugin::account() const {
+    return logged_open_id_.empty() ? script.open_id : logged_open_id_;
+}
+
+std::string FakeStorePlugin::archive_file() const {
+    return script.cloud_dir + "/" + account() + "/archives.json";
+}
+
+eng::Dict FakeStorePlugin::archives() const {
+    if (script.cloud_dir.empty()) {
+        const eng::Var& mine = memory_cloud_.get(eng::Var(account()));
+        return mine.is_dict() ? mine.as_dict() : eng::Dict();
+    }
+    std::optional<std::string> text = eng::files::read_file(archive_file());
+    eng::Var parsed = text ? eng::json::parse_or_null(*text) : eng::Var();
+    return parsed.is_dict() ? parsed.as_dict() : eng::Dict();
+}
+
+void FakeStorePlugin::store_archives(const eng::Dict& all) {
+    if (script.cloud_dir.empty()) {
+        memory_cloud_.set(eng::Var(account()), all);
+        return;
+    }
+    eng::files::make_dirs(script.cloud_dir + "/" + account());
+    eng::files::write_atomic(archive_file(), eng::json::print(eng::Var(all)));
+}
+
+void FakeStorePlugin::put_archive_bytes(const std::string& name, std::string_view bytes) {
+    eng::Dict all = archives();
+    eng::Dict record = all.get(eng::Var(name)).is_dict() ? all.get(eng::Var(name)).as_dict() : eng::Dict();
+    record.set("name", name);
+    if (!record.find("uuid")) record.set("uuid", "uuid-" + name);
+    record.set("fileId", eng::format("file-%s-%d", name, ++file_serial_));
+    record.set("data", eng::base64::encode(bytes));
+    const double now = eng::clock::unix_time();
+    record.set("modifiedTime", script.cloud_time_ms ? int64_t(now * 1000.0) : int64_t(now));
+    all.set(eng::Var(name), record);
+    store_archives(all);
+}
+
+void FakeStorePlugin::upload(const std::string& name, const std::string& data_path, bool created) {
+    if (script.cloud == FakeStoreScript::Cloud::Error) {
+        const std::string code = script.cloud_error_code;
+        later([this, code] { onCloudSaveError.emit(code, "fake cloud error"); });
+        return;
+    }
+    std::optional<std::string> bytes = eng::files::read_file(data_path);
+    if (!bytes) {
+        later([this] { onCloudSaveError.emit("404", "fake cloud: no such data file"); });
+        return;
+    }
+    put_archive_bytes(name, *bytes);
+    const eng::Dict record = archives().get(eng::Var(name)).as_dict();
+    if (script.cloud == FakeStoreScript::Cloud::NoConfirm) return;
+    // The confirmation carries the record as JSON text, the way the platform's bridge does.
+    const std::string reply = eng::json::print(eng::Var(eng::Dict{
+        {"name", name}, {"uuid", record.get("uuid")}, {"fileId", record.get("fileId")}}));
+    later([this, reply, created] {
+        (created ? onCloudSaveArchiveCreated : onCloudSaveArchiveUpdated).emit(eng::Var(reply));
+    });
+}
+
+void FakeStorePlugin::create_cloud_archive(const eng::Dict& metadata, const std::string& data_path,
+                                           const std::string& cover_path) {
+    const std::string name = eng::text(metadata, "name");
+    calls.push_back(eng::format("create_cloud_archive %s %s", name, eng::text(metadata, "extra")));
+    upload(name, data_path, true);
+}
+
+void FakeStorePlugin::update_cloud_archive(const std::string& uuid, const eng::Dict& metadata,
+                                           const std::string& data_path, const std::string& cover_path) {
+    const std::string name = eng::text(metadata, "name");
+    calls.push_back(eng::format("update_cloud_archive %s %s", uuid, name));
+    upload(name, data_path, false);
+}
+
+void FakeStorePlugin::get_cloud_archive_list() {
+    calls.push_back("get_cloud_archive_list");
+    if (script.cloud == FakeStoreScript::Cloud::Error) {
+        const std::string code = script.cloud_error_code;
+        later([this, code] { onCloudSaveError.emit(code, "fake cloud error"); });
+        return;
+    }
+    eng::Array list;
+    for (const auto& [name, record] : archives()) {
+        if (!record.is_dict()) continue;
+        eng::Dict entry = record.as_dict().duplicate(false);
+        entry.erase("data");
+        list.push_back(entry);
+    }
+    const std::string text = eng::json::print(eng::Var(list));
+    later([this, text] { onCloudSaveArchiveList.emit(eng::Var(text)); });
+}
+
+void FakeStorePlugin::get_cloud_archive_data(const std::string& uuid, const std::string& file_id) {
+    calls.push_back(eng::format("get_cloud_archive_data %s %s", uuid, file_id));
+    if (script.cloud == FakeStoreScript::Cloud::Error) {
+        const std::string code = script.cloud_error_code;
+        later([this, code] { onCloudSaveError.emit(code, "fake cloud error"); });
+        return;
+    }
+    for (const auto& [name, record] : archives()) {
+        if (!record.is_dict() || eng::text(record.as_dict(), "uuid") != uuid) continue;
+        const std::string data = eng::text(record.as_dict(), "data");
+        later([this, data] { onCloudSaveArchiveData.emit(data); });
+        return;
+    }
+    later([this] { onCloudSaveError.emit("404", "fake cloud: no such archive"); });
 }
 
 void FakeStorePlugin::open_leaderboard(const std::string& board_id, const std::string& collection) {
@@ -165,6 +329,7 @@ void FakeStorePlugin::ad_show_reward_video() {
 }
 
 void FakeStorePlugin::answer_login(int code) {
+    if (code == 200) logged_open_id_ = script.open_id;
     eng::Var profile = code == 200 ? eng::Var(eng::format("{\"openId\":\"%s\"}", script.open_id)) : eng::Var();
     onLoginResult.emit(code, profile);
 }

@@ -11,6 +11,14 @@
 //   remain=-1            remain_time of the compliance details; default -1
 //   ad=watch|skip|error|none   how rewarded videos end; default watch
 //   manual               nothing is answered until the test calls answer_login / answer_compliance
+//   user=ID              the open id of successful log-ins; default fake-open-id
+//   cloud_dir=DIR        cloud archives persist in DIR/<open id>/ (two user folders sharing one
+//                        DIR act as two devices of one account); default: in memory
+//   cloud_time=s|ms      unit of the listed modification times; default s
+//   cloud=error:CODE     every cloud call fails with CODE
+//   cloud=noconfirm      uploads are stored but never confirmed
+//   cloud_order=reverse  the answers gathered in one frame arrive in reverse order
+//   lb=ok|error|status:CODE   the reply to leaderboard submissions; default ok
 // e.g. --fake-store-plugin=login=499/200,compliance=1030/500
 
 #include <functional>
@@ -34,6 +42,16 @@ struct FakeStoreScript {
     Ad ad = Ad::Watch;
     /// Answers only when the test asks (answer_login, answer_compliance).
     bool manual = false;
+
+    enum class Cloud { Ok, Error, NoConfirm };
+    std::string cloud_dir;
+    bool cloud_time_ms = false;
+    Cloud cloud = Cloud::Ok;
+    std::string cloud_error_code;
+    bool reverse_order = false;
+    enum class Board { Ok, Error, Status };
+    Board board = Board::Ok;
+    int board_status = 0;
 };
 
 /// Reads a script text; nullopt with the reason in `error` for an item it does not know.
@@ -50,6 +68,12 @@ public:
     void logOut() override;
     void quickCheck(const std::string& user_identifier) override;
     std::optional<std::string> compliance_info() override;
+    void create_cloud_archive(const eng::Dict& metadata, const std::string& data_path,
+                              const std::string& cover_path) override;
+    void update_cloud_archive(const std::string& uuid, const eng::Dict& metadata, const std::string& data_path,
+                              const std::string& cover_path) override;
+    void get_cloud_archive_list() override;
+    void get_cloud_archive_data(const std::string& uuid, const std::string& file_id) override;
     void submit_leaderboard_scores(const eng::Array& scores) override;
     void open_leaderboard(const std::string& board_id, const std::string& collection) override;
     void ad_initialize(const std::string& media_id, const std::string& media_name, const std::string& media_key,
@@ -68,12 +92,27 @@ public:
     std::vector<std::string> calls;
     int login_requests = 0;
     int compliance_requests = 0;
+    /// The account's archives: name -> { name, uuid, fileId, modifiedTime, data (Base64) }.
+    /// @note Read from and written to `cloud_dir` when the script names one.
+    eng::Dict archives() const;
+    /// Replaces one archive's stored bytes, modified now (tests: a truncated cloud file).
+    void put_archive_bytes(const std::string& name, std::string_view bytes);
 
     void _process(double delta) override;
 
 private:
     int next_code(std::vector<int>& codes, int requests_so_far) const;
     void later(std::function<void()> fn);
+    std::string account() const;
+    std::string archive_file() const;
+    void store_archives(const eng::Dict& all);
+    /// Stores the file as the named archive and answers with the record (or an error).
+    void upload(const std::string& name, const std::string& data_path, bool created);
+
+    /// The archives of each open id when no cloud_dir is given.
+    eng::Dict memory_cloud_;
+    std::string logged_open_id_;
+    int file_serial_ = 0;
 
     std::vector<std::function<void()>> pending_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The store platform's plug-in as the game sees it: account log-in, the real-name
-// and minors' compliance check, leaderboards and rewarded ads. Builds that carry
+// and minors' compliance check, cloud archives, leaderboards and rewarded ads. Builds that carry
 // the platform (Android) register one under the scene root; desktop builds have
 // none, and every caller copes with its absence. The calls answer later, through
 // the signals, between frames.
@@ -39,7 +39,20 @@ public:
     /// nullopt when the plug-in does not offer the query.
     virtual std::optional<std::string> compliance_info() { return std::nullopt; }
 
-    /// A list of {leaderboardId, score} objects.
+    /// Uploads the file at `data_path` as a new archive; answers with `onCloudSaveArchiveCreated`
+    /// or `onCloudSaveError`. `metadata` holds `name`, `summary` and `extra` (the open id).
+    virtual void create_cloud_archive(const eng::Dict& metadata, const std::string& data_path,
+                                      const std::string& cover_path) = 0;
+    /// Replaces the archive's file; answers with `onCloudSaveArchiveUpdated` or `onCloudSaveError`.
+    virtual void update_cloud_archive(const std::string& uuid, const eng::Dict& metadata,
+                                      const std::string& data_path, const std::string& cover_path) = 0;
+    /// Answers with `onCloudSaveArchiveList`.
+    virtual void get_cloud_archive_list() = 0;
+    /// Answers with `onCloudSaveArchiveData` (the file's bytes in Base64) or `onCloudSaveError`.
+    virtual void get_cloud_archive_data(const std::string& uuid, const std::string& file_id) = 0;
+
+    /// A list of {leaderboardId, score} objects; answers with `onLeaderboardSubmitScores` or
+    /// `onLeaderboardError`.
     virtual void submit_leaderboard_scores(const eng::Array& scores) = 0;
     virtual void open_leaderboard(const std::string& board_id, const std::string& collection) = 0;
 
@@ -55,6 +68,28 @@ public:
     eng::Signal<int, eng::Var> onLoginResult;
     /// A compliance code (500 playable; see the facade for the others).
     eng::Signal<int> onAntiAddictionCallback;
+    /// An archive record (JSON text or a Dict) with `name`, `uuid` and `fileId`.
+    eng::Signal<eng::Var> onCloudSaveArchiveCreated;
+    eng::Signal<eng::Var> onCloudSaveArchiveUpdated;
+    /// An array (JSON text or an Array) of archive records, each with its modification time.
+    eng::Signal<eng::Var> onCloudSaveArchiveList;
+    /// The archive's file content in Base64.
+    eng::Signal<std::string> onCloudSaveArchiveData;
+    /// Error code and text.
+    eng::Signal<std::string, std::string> onCloudSaveError;
+
+    /// The platform's reply to a submission (JSON text).
+    eng::Signal<std::string> onLeaderboardSubmitScores;
+    /// Operation, code and text of a failed board call.
+    eng::Signal<std::string, std::string, std::string> onLeaderboardError;
+    /// A status code (500102: not logged in on the platform) and its text.
+    eng::Signal<int, std::string> onLeaderboardStatus;
+    eng::Signal<std::string> onLeaderboardShareSuccess;
+    eng::Signal<std::string> onLeaderboardShareError;
+    eng::Signal<std::string> onLeaderboardScores;
+    eng::Signal<std::string> onLeaderboardCurrentScore;
+    eng::Signal<std::string> onLeaderboardPlayerCenteredScores;
+
     eng::Signal<std::string> onAdCached;
     /// Code (0: watched to the end) and the verification token.
     eng::Signal<int, std::string> onAdClosed;

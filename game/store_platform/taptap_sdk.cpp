@@ -1,5 +1,6 @@
 #include "game/store_platform/taptap_sdk.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/format.h"
@@ -7,7 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/os.h"
+#include "game/base/game_state.h"
+#include "game/base/save_system.h"
+#include "engine/net/base64.h"
 #include "game/store_platform/anti_addiction.h"
+#include "game/store_platform/cloud_save.h"
 #include "game/store_platform/store_plugin.h"
 #include "game/store_platform/taptap_config.h"
 
@@ -35,7 +40,14 @@ std::string upper(std::string_view s) {
     return out;
 }
 
+TapTapSDK::SaveScoreScan& save_score_scan() {
+    static TapTapSDK::SaveScoreScan scan;
+    return scan;
+}
+
 }  // namespace
+
+void TapTapSDK::set_save_score_scan(SaveScoreScan scan) { save_score_scan() = std::move(scan); }
 
 StorePlugin* store_plugin(const eng::SceneTree* tree) {
     if (!tree) return nullptr;
@@ -56,6 +68,144 @@ void TapTapSDK::_ready() {
     // Connected with the facade as owner: a plug-in that outlives a test's facade calls nobody.
     tt->onLoginResult.connect([this](int code, eng::Var profile) { on_login_result(code, profile); }, this);
     tt->onAntiAddictionCallback.connect([this](int code) { on_anti_addiction_callback(code); }, this);
+    connect_leaderboard_replies(tt);
+    connect_cloud_replies(tt);
+}
+
+void TapTapSDK::connect_cloud_replies(StorePlugin* tt) {
+    tt->onCloudSaveArchiveCreated.connect([this](eng::Var a) { on_archive_confirmed(a); }, this);
+    tt->onCloudSaveArchiveUpdated.connect([this](eng::Var a) { on_archive_confirmed(a); }, this);
+    tt->onCloudSaveArchiveList.connect([this](eng::Var list) { on_archive_list(list); }, this);
+    tt->onCloudSaveArchiveData.connect([this](std::string data) { on_archive_data(data); }, this);
+    tt->onCloudSaveError.connect([this](std::string code, std::string message) { on_cloud_error(code, message); },
+                                 this);
+}
+
+eng::Dict TapTapSDK::archive_metadata(const std::string& archive_name) const {
+    return eng::Dict{{"name", archive_name}, {"summary", "夜巡手札存档"}, {"extra", _user_id}};
+}
+
+void TapTapSDK::cs_create(const std::string& archive_name, const std::string& data_file_path) {
+    if (StorePlugin* tt = plugin()) tt->create_cloud_archive(archive_metadata(archive_name), data_file_path, "");
+}
+
+void TapTapSDK::cs_update(const std::string& uuid, const std::string& archive_name,
+                          const std::string& data_file_path) {
+    if (StorePlugin* tt = plugin()) tt->update_cloud_archive(uuid, archive_metadata(archive_name), data_file_path, "");
+}
+
+void TapTapSDK::cs_list() {
+    if (StorePlugin* tt = plugin()) tt->get_cloud_archive_list();
+}
+
+void TapTapSDK::cs_get_data(const std::string& uuid, const std::string& file_id, const std::string& archive_name) {
+    _pending_archive_name = archive_name;
+    if (StorePlugin* tt = plugin()) tt->get_cloud_archive_data(uuid, file_id);
+}
+
+namespace {
+
+/// The plug-in hands records over as JSON text or as values.
+eng::Var as_value(const eng::Var& v) { return v.is_text() ? eng::json::parse_or_null(v.as_text()) : v; }
+
+std::string file_id_of(const eng::Dict& record) {
+    if (const eng::Var* id = record.find("fileId"); id && !id->is_null()) return id->as_text();
+    if (const eng::Var* id = record.find("file_id"); id && !id->is_null()) return id->as_text();
+    return {};
+}
+
+}  // namespace
+
+void TapTapSDK::on_archive_confirmed(const eng::Var& archive) {
+    const eng::Var v = as_value(archive);
+    if (!v.is_dict()) return;
+    const eng::Dict record = v.as_dict();
+    const eng::Var* uuid = record.find("uuid");
+    const eng::Var* name = record.find("name");
+    if (!uuid || !name || uuid->is_null() || name->is_null()) return;
+    const std::string archive_name = name->as_text();
+    cloud_save::_store_uuid(archive_name, uuid->as_text(), file_id_of(record));
+    cloud_save::_on_upload_ok(archive_name);
+    save_uploaded.emit(true, archive_name);
+    show_status("云存档：已同步 " + archive_name);
+}
+
+void TapTapSDK::on_archive_list(const eng::Var& list) {
+    const eng::Var v = as_value(list);
+    if (!v.is_array()) return;
+    const eng::Array entries = v.as_array();
+    std::string described;
+    for (const eng::Var& entry : entries) {
+        const auto field = [&](std::string_view key) -> std::string {
+            if (!entry.is_dict()) return "?";
+            const eng::Var* f = entry.as_dict().find(eng::Var(key));
+            return f && !f->is_null() ? f->as_text() : std::string("?");
+        };
+        if (!described.empty()) described += ", ";
+        described += eng::format("%s(uuid=%s)", field("name"), field("uuid"));
+    }
+    show_status(eng::format("云存档：服务端共 %d 个档案 %s", int64_t(entries.size()),
+                            described.empty() ? std::string("(无)") : described));
+    cloud_save::_on_archive_list(tree(), entries);
+}
+
+void TapTapSDK::on_archive_data(const std::string& base64) {
+    // Text that is not Base64 carries no bytes: the reply is handed on empty, which the
+    // cloud save refuses like any other record that is not an object.
+    const std::string bytes = eng::base64::decode(base64).value_or(std::string());
+    std::string name = _pending_archive_name;
+    const eng::Var parsed = eng::json::parse_or_null(bytes);
+    if (parsed.is_dict()) {
+        const eng::Dict record = parsed.as_dict();
+        if (record.find("slots")) name = std::string(cloud_save::ARCHIVE_CAPSULE);
+        else if (record.find("character_id") || record.find("player")) name = std::string(cloud_save::ARCHIVE_SAVE);
+    }
+    cloud_save::_on_data_received(tree(), name, bytes);
+}
+
+void TapTapSDK::on_cloud_error(const std::string& code, const std::string& message) {
+    eng::log::error(eng::format("[TapTapSDK] 云存档错误 %s: %s", code, message));
+    show_status(eng::format("云存档：失败 code=%s %s", code, message));
+    save_uploaded.emit(false, "");
+    save_downloaded.emit(false, "");
+}
+
+void TapTapSDK::connect_leaderboard_replies(StorePlugin* tt) {
+    tt->onLeaderboardSubmitScores.connect(
+        [this](std::string result) {
+            leaderboard_submitted.emit(true, best_sent_score());
+            show_status("排行榜提交成功：" + result);
+        },
+        this);
+    tt->onLeaderboardError.connect(
+        [this](std::string operation, std::string code, std::string message) {
+            leaderboard_submitted.emit(false, best_sent_score());
+            show_status(eng::format("排行榜错误 operation=%s code=%s %s", operation, code, message));
+        },
+        this);
+    tt->onLeaderboardStatus.connect(
+        [this](int code, std::string message) {
+            if (code == 500102) {
+                show_status("排行榜：未登录（500102）→ 拉起登录");
+                login();
+            }
+            leaderboard_status.emit(code, message);
+        },
+        this);
+    const auto status_line = [this](std::string prefix) {
+        return [this, prefix](std::string text) { show_status(prefix + text); };
+    };
+    tt->onLeaderboardShareSuccess.connect(status_line("排行榜分享成功："), this);
+    tt->onLeaderboardShareError.connect(status_line("排行榜分享失败："), this);
+    tt->onLeaderboardScores.connect(status_line("排行榜数据："), this);
+    tt->onLeaderboardCurrentScore.connect(status_line("排行榜当前成绩："), this);
+    tt->onLeaderboardPlayerCenteredScores.connect(status_line("排行榜附近排名："), this);
+}
+
+int64_t TapTapSDK::best_sent_score() const {
+    int64_t best = 0;
+    for (const auto& [board, score] : _sent_scores) best = std::max(best, score.as_int());
+    return best;
 }
 
 StorePlugin* TapTapSDK::plugin() const { return _tt.get(); }
@@ -115,6 +265,10 @@ std::string TapTapSDK::numeric_user_id() const {
     return {};
 }
 
+bool TapTapSDK::check_payment_limit(double amount) const { return anti_addiction::check_payment_limit(amount); }
+
+void TapTapSDK::record_payment(double amount) { anti_addiction::record_payment(amount); }
+
 void TapTapSDK::show_status(std::string_view text) const { eng::log::print("[CloudStatus] " + std::string(text)); }
 
 void TapTapSDK::open_leaderboard_board(std::string_view board) {
@@ -133,12 +287,27 @@ void TapTapSDK::open_leaderboard_board(std::string_view board) {
         tt->tap_login();
         return;
     }
+    // The board shows what the player has now, not what the last submission sent.
+    submit_current_scores();
     tt->open_leaderboard(id, "public");
 }
 
 bool TapTapSDK::submit_player_level(int64_t level) { return submit_score("level", level); }
 
 bool TapTapSDK::submit_dungeon_record(int64_t record) { return submit_score("dungeon", record); }
+
+bool TapTapSDK::submit_pet_score(int64_t score) { return submit_score("pet_score", score); }
+
+bool TapTapSDK::submit_enhance_level(int64_t enhance) { return submit_score("enhance", enhance); }
+
+void TapTapSDK::submit_current_scores() {
+    submit_dungeon_record(game_state::dungeon_record());
+    eng::Dict scores;
+    if (save_score_scan()) scores = save_score_scan()(save_system::load_raw());
+    submit_player_level(eng::whole(scores, "level", 0));
+    submit_pet_score(eng::whole(scores, "pet_score", 0));
+    submit_enhance_level(eng::whole(scores, "enhance", 0));
+}
 
 bool TapTapSDK::submit_score(std::string_view board, int64_t score) {
     StorePlugin* tt = plugin();
@@ -186,6 +355,10 @@ void TapTapSDK::on_login_result(int code, const eng::Var& profile) {
 
     // The verdict that opens the game follows every log-in.
     if (StorePlugin* tt = plugin()) tt->quickCheck("");
+
+    // The account's archives come down, then what was saved while logged out goes up.
+    cloud_save::download_on_startup(tree());
+    cloud_save::flush_queue(tree());
 }
 
 void TapTapSDK::on_anti_addiction_callback(int code) {
@@ -220,6 +393,8 @@ void TapTapSDK::on_anti_addiction_callback(int code) {
 void TapTapSDK::local_logout() {
     _logged_in = false;
     _user_id.clear();
+    // The next account must not see this one's progress in memory.
+    cloud_save::clear_memory();
     logout_done.emit();
 }
 

@@ -7,6 +7,7 @@
 // and answers false or empty text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,20 @@ public:
     /// Whether a plug-in was found when the facade started.
     bool has_plugin() const;
 
+    // ---- cloud archives (answers go to the cloud save) ----
+    /// Uploads the file as a new archive named `archive_name`.
+    void cs_create(const std::string& archive_name, const std::string& data_file_path);
+    /// Replaces the archive's file.
+    void cs_update(const std::string& uuid, const std::string& archive_name, const std::string& data_file_path);
+    /// Asks for the account's archive list.
+    void cs_list();
+    /// Asks for an archive's file; `archive_name` names the reply when its content does not.
+    void cs_get_data(const std::string& uuid, const std::string& file_id, const std::string& archive_name);
+
+    /// The compliance rules' payment limits, forwarded unchanged.
+    bool check_payment_limit(double amount) const;
+    void record_payment(double amount);
+
     /// Prints "[CloudStatus] " and the text.
     void show_status(std::string_view text) const;
     /// Shows the platform's page of a board (asks for log-in first when needed).
@@ -56,6 +71,19 @@ public:
     bool submit_player_level(int64_t level);
     /// The highest dungeon floor cleared as the score of the "dungeon" board; same rules.
     bool submit_dungeon_record(int64_t record);
+    /// The main pet's power after a synthesis, for the "pet_score" board; same rules.
+    bool submit_pet_score(int64_t score);
+    /// The enhancement count of a forged item, for the "enhance" board; same rules.
+    bool submit_enhance_level(int64_t enhance);
+    /// Sends every current score: the dungeon record from the game state, then level, pet
+    /// score and enhancement from the save record, each under the submission rules.
+    void submit_current_scores();
+
+    /// Reads { level, pet_score, enhance } out of a save record. The player's record format
+    /// lives above this layer, so the composition root hands the scan in; without one the
+    /// three scores count as 0.
+    using SaveScoreScan = std::function<eng::Dict(const eng::Dict& save)>;
+    static void set_save_score_scan(SaveScoreScan scan);
 
     /// Raised together with `cloud_upload_kick` by the cloud upload guard; the main menu clears it.
     bool upload_kick_pending = false;
@@ -67,7 +95,15 @@ public:
     /// Playable, minor, remaining seconds (always 0).
     eng::Signal<bool, bool, int> anti_addiction_checked;
     eng::Signal<> cloud_save_ready;
+    /// A confirmed upload (true, archive name); false with an empty name on a cloud error.
+    eng::Signal<bool, std::string> save_uploaded;
+    /// Only false with an empty name, on a cloud error.
+    eng::Signal<bool, std::string> save_downloaded;
     eng::Signal<> cloud_upload_kick;
+    /// A submission's reply: success, and the highest score sent to any board in this run.
+    eng::Signal<bool, int64_t> leaderboard_submitted;
+    /// Every board status the plug-in reports: code and text.
+    eng::Signal<int, std::string> leaderboard_status;
 
     void _ready() override;
 
@@ -77,6 +113,14 @@ private:
     void on_anti_addiction_callback(int code);
     void local_logout();
     bool submit_score(std::string_view board, int64_t score);
+    int64_t best_sent_score() const;
+    void connect_leaderboard_replies(StorePlugin* tt);
+    void connect_cloud_replies(StorePlugin* tt);
+    eng::Dict archive_metadata(const std::string& archive_name) const;
+    void on_archive_confirmed(const eng::Var& archive);
+    void on_archive_list(const eng::Var& list);
+    void on_archive_data(const std::string& base64);
+    void on_cloud_error(const std::string& code, const std::string& message);
 
     /// Per board: the highest score sent in this run, and the best one held back while logged out.
     eng::Dict _sent_scores;
@@ -88,6 +132,7 @@ private:
     std::string _user_id;
     std::string _login_profile_raw;
     bool _is_minor = false;
+    std::string _pending_archive_name;
 };
 
 /// The facade under the tree's root, or null.

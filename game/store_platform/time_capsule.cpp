@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/files.h"
@@ -10,6 +11,7 @@
 #include "engine/core/paths.h"
 #include "game/base/cloud_buffer.h"
 #include "game/items/item_db.h"
+#include "game/store_platform/cloud_save.h"
 
 namespace game::time_capsule {
 
@@ -139,7 +141,11 @@ void read_file() {
     if (!text) return;
     const eng::json::ParseResult parsed = eng::json::parse(*text);
     if (!parsed.ok || !parsed.value.is_dict()) {
-        eng::log::error("时光胶囊存档损坏：无法解析 " + file_path());
+        const std::string path = file_path();
+        eng::log::error("时光胶囊存档损坏：无法解析 " + path);
+        // Kept aside: the next save would otherwise write the blank chest over it.
+        std::error_code ec;
+        std::filesystem::rename(path, path + std::string(DAMAGED_SUFFIX), ec);
         return;
     }
     read_from(parsed.value);
@@ -199,6 +205,12 @@ bool save_capsule() {
         return false;
     }
     return true;
+}
+
+bool save_and_sync(const eng::SceneTree* tree) {
+    const bool saved = save_capsule();
+    cloud_save::upload_capsule_guarded(tree);
+    return saved;
 }
 
 // ---- queries ------------------------------------------------------------------------------------

@@ -16,6 +16,10 @@
 
 #include "engine/core/var.h"
 
+namespace eng {
+class SceneTree;
+}
+
 namespace game::time_capsule {
 
 constexpr int64_t SLOT_COUNT = 6;
@@ -26,8 +30,13 @@ constexpr int64_t STACK_LIMIT = 3;
 constexpr std::string_view DEFAULT_PATH = "user://time_capsule.json";
 constexpr int64_t VERSION = 1;
 
+/// Where a damaged chest file is moved before the next save writes over it.
+constexpr std::string_view DAMAGED_SUFFIX = ".damaged";
+
 /// Loads the chest if it is not loaded yet.
 void ensure();
+/// Writes the chest, then starts the guarded upload of its cloud archive (the screen's close).
+bool save_and_sync(const eng::SceneTree* tree);
 /// Blanks the chest and reads it from its source (the memory copy on Android, else the file).
 /// @note A file that is not a JSON object reports "时光胶囊存档损坏：无法解析 " + path and leaves it blank.
 void load_capsule();

@@ -547,6 +547,9 @@ TEST_F(SaveSystemTest, DeleteRemovesOnlyTheSaveFile) {
 TEST_F(SaveSystemTest, OnAndroidTheCloudBufferHoldsTheSave) {
     game::cloud_buffer::set_android_for_tests(true);
     EXPECT_FALSE(save::has_save());
+    ASSERT_TRUE(save_now());
+    EXPECT_FALSE(save::has_save()) << "until the log-in's listing is handled, memory is not the account's progress";
+    game::cloud_buffer::set_download_done(true);
 
     ASSERT_TRUE(save_now());
     EXPECT_TRUE(eng::files::exists(save::default_path())) << "the file is still written for the upload";

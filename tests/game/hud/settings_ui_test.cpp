@@ -345,6 +345,12 @@ TEST_F(SettingsScreen, RevokingConsentRemovesTheRecordAndChangesNothingElse) {
 
 TEST_F(SettingsScreen, DeletingTheDataAsksFirstThenLeavesForTheMenuWithNothingWrittenBack) {
     game::cloud_buffer::set_android_for_tests(true);
+    game::cloud_buffer::set_download_done(true);  // as after the log-in's listing
+    // The phone's upload copy (a whole record) and the files that would send it again.
+    const std::vector<std::string> cloud_files{eng::paths::resolve("user://_cloud_up_yexun_save.json"),
+                                               eng::paths::resolve(game::cloud_save::PENDING_FILE),
+                                               eng::paths::resolve(game::cloud_save::OFFLINE_QUEUE_FILE)};
+    for (const std::string& f : cloud_files) ASSERT_TRUE(eng::files::write_atomic(f, "{\"gold\":777}"));
     p->gold = 777;
     game::time_capsule::put("iron_sword", eng::Dict(), 1);
     ASSERT_TRUE(p->save_now());
@@ -373,6 +379,7 @@ TEST_F(SettingsScreen, DeletingTheDataAsksFirstThenLeavesForTheMenuWithNothingWr
     EXPECT_FALSE(std::filesystem::exists(save));
     EXPECT_FALSE(std::filesystem::exists(capsule));
     EXPECT_FALSE(game::cloud_buffer::has_memory_save()) << "the phone's copy for the cloud goes too";
+    for (const std::string& f : cloud_files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
     EXPECT_TRUE(game::cloud_buffer::get_memory_capsule().empty());
     const eng::NodeRef<Player> body(p);
     step(2);

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "game/base/save_system.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/store_platform/time_capsule.h"
 #include "support/inventory_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "game/base/save_system.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/netcode/server_api.h"
 #include "game/netcode/server_outbox.h"
 #include "game/store_platform/time_capsule.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine/core/command_line.h"
 #include "engine/core/input_event.h"
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/app/app_loop.h"
@@ -87,6 +89,32 @@ protected:
     InputKinds* kinds_ = nullptr;
     eng::log::Capture log_;
 };
+
+TEST_F(MobileWalk, AnotherPhonesUploadOffersTheContinueOnceTheCloudAnswers) {
+    // The first phone's upload, as the fake cloud keeps it for the account.
+    const std::string cloud = eng::paths::make_temp_dir("mobile_cloud_");
+    {
+        const eng::Dict save{{"character_id", "male_a"}, {"scene", "scenes/GreenCity"},
+                             {"player", eng::Dict{{"level", 3}}}};
+        FakeStoreScript script = *parse_fake_store_script("cloud_dir=" + cloud);
+        FakeStorePlugin first(script);
+        first.answer_login(200);
+        first.put_archive_bytes("yexun_save", eng::json::print(eng::Var(save)));
+    }
+    eng::cmdline::set(std::vector<std::string>{"--mobile", "--fake-store-plugin=cloud_dir=" + cloud});
+    start();
+    step(180);
+    ASSERT_TRUE(ui_->tap("同意并继续"));
+    for (int i = 0; i < 120 && !ui_->shows("继续游戏"); ++i) {
+        if (menu()->gate().state() == StoreGate::GATE_LOGIN_REQUIRED && ui_->shows("TapTapLoginBtn"))
+            ui_->tap("TapTapLoginBtn");
+        step();
+    }
+    EXPECT_TRUE(log_.contains("[CloudSave] 云端存档已载入内存（Android）-> yexun_save"));
+    EXPECT_TRUE(ui_->shows("继续游戏")) << visible();
+    EXPECT_EQ(eng::text(save_system::load_raw(), "character_id"), "male_a");
+    std::filesystem::remove_all(cloud);
+}
 
 TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     ASSERT_TRUE(eng::os::is_mobile()) << "--mobile makes the desktop a phone";

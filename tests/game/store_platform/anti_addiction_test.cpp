@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "game/store_platform/anti_addiction.h"
@@ -169,4 +172,42 @@ TEST(AntiAddiction, WithoutAFacadeBindDoesNothingAndPlayIsRefused) {
     aa::bind(&bare);
     EXPECT_FALSE(aa::can_play(&bare));
     EXPECT_EQ(aa::block_reason(), "unauthed");
+}
+
+TEST_F(Compliance, PaymentsFollowTheAgeTierLimitsOverTheRunsTotal) {
+    struct Step {
+        int tier;
+        std::vector<double> recorded;  // payments made first
+        double amount;
+        bool allowed;
+    };
+    const Step steps[] = {
+        {aa::UNKNOWN, {}, 0.01, false},
+        {aa::MINOR_UNDER_8, {}, 0.01, false},
+        {aa::MINOR_8_16, {}, 50, true},
+        {aa::MINOR_8_16, {}, 50.01, false},
+        {aa::MINOR_8_16, {50, 50, 50, 50}, 0.01, false},
+        {aa::MINOR_8_16, {50, 50, 50}, 50, true},
+        {aa::MINOR_16_18, {}, 100, true},
+        {aa::MINOR_16_18, {}, 100.01, false},
+        {aa::MINOR_16_18, {100, 100, 100, 100}, 0.01, false},
+        {aa::MINOR_16_18, {0.1, 0.2}, 99.7, true},  // sums in cents: 0.1 + 0.2 is not above 0.3
+        {aa::ADULT, {}, 999999, true},
+        {aa::ADULT, {}, -1, false},
+        {aa::MINOR_16_18, {}, std::nan(""), false},
+    };
+    for (const Step& s : steps) {
+        aa::reset_state();
+        aa::set_age_tier(s.tier);
+        for (double paid : s.recorded) aa::record_payment(paid);
+        EXPECT_EQ(aa::check_payment_limit(s.amount), s.allowed) << "tier " << s.tier << " amount " << s.amount;
+    }
+    // A refund-looking negative or a NaN never lowers the total.
+    aa::reset_state();
+    aa::record_payment(30);
+    aa::record_payment(-1000);
+    aa::record_payment(std::nan(""));
+    EXPECT_EQ(aa::spent_this_run(), 30);
+    aa::reset_state();
+    EXPECT_EQ(aa::spent_this_run(), 0) << "only reset_state clears the total";
 }

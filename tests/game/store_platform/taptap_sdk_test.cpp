@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/game_state.h"
 #include "game/store_platform/anti_addiction.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_config.h"
@@ -268,4 +270,130 @@ TEST_F(Facade, ALevelGoesToTheLevelBoardOnlyWhenItBeatsTheBestSentAndWaitsForALo
     EXPECT_FALSE(sdk->submit_player_level(6));
     EXPECT_TRUE(sdk->submit_player_level(7));
     EXPECT_EQ(submits(), 2);
+}
+
+namespace {
+
+/// The scores each submission sent, in order, as "boardId=score".
+std::vector<std::string> sent_scores(const FakeStorePlugin& plugin) {
+    std::vector<std::string> out;
+    for (const std::string& c : plugin.calls) {
+        if (!c.starts_with("submit_leaderboard_scores ")) continue;
+        eng::Var list = eng::json::parse_or_null(c.substr(26));
+        if (!list.is_array() || list.as_array().size() != 1) {
+            out.push_back("malformed: " + c);
+            continue;
+        }
+        const eng::Dict entry = list.as_array()[0].as_dict();
+        out.push_back(eng::text(entry, "leaderboardId") + "=" + std::to_string(eng::whole(entry, "score", -1)));
+    }
+    return out;
+}
+
+void configure_all_boards() {
+    taptap_config::set_setting("leaderboard_dungeon_id", "lb-dungeon");
+    taptap_config::set_setting("leaderboard_level_id", "lb-level");
+    taptap_config::set_setting("leaderboard_pet_score_id", "lb-pet");
+    taptap_config::set_setting("leaderboard_enhance_id", "lb-enh");
+}
+
+}  // namespace
+
+TEST_F(Facade, EveryBoardSendsOnlyScoresThatBeatTheBestSentAndHoldsBackTheBestWhileLoggedOut) {
+    install();
+    configure_all_boards();
+    using Submit = bool (TapTapSDK::*)(int64_t);
+    const std::pair<std::string, Submit> boards[] = {{"lb-dungeon", &TapTapSDK::submit_dungeon_record},
+                                                     {"lb-level", &TapTapSDK::submit_player_level},
+                                                     {"lb-pet", &TapTapSDK::submit_pet_score},
+                                                     {"lb-enh", &TapTapSDK::submit_enhance_level}};
+    // Logged out: 20 then 15 keeps 20 held; 0 is never held.
+    for (const auto& [id, submit] : boards) {
+        EXPECT_FALSE((sdk->*submit)(20));
+        EXPECT_FALSE((sdk->*submit)(15));
+        EXPECT_FALSE((sdk->*submit)(0));
+    }
+    EXPECT_TRUE(sent_scores(*plugin).empty());
+    sdk->login();
+    frame();
+    EXPECT_EQ(sent_scores(*plugin),
+              (std::vector<std::string>{"lb-dungeon=20", "lb-level=20", "lb-pet=20", "lb-enh=20"}))
+        << "each held score once, after the log-in";
+    plugin->calls.clear();
+    sdk->login();
+    frame();
+    EXPECT_TRUE(sent_scores(*plugin).empty()) << "nothing stays held after the flush";
+
+    // Logged in: 21, 21, 2, 30 sends 21 and 30 on every board; -5 never.
+    for (const auto& [id, submit] : boards) {
+        const std::pair<int64_t, bool> steps[] = {{21, true}, {21, false}, {2, false}, {-5, false}, {30, true}};
+        for (const auto& [score, sends] : steps) EXPECT_EQ((sdk->*submit)(score), sends) << id << " " << score;
+    }
+    EXPECT_EQ(sent_scores(*plugin).size(), 8u);
+
+    // A board without an id is skipped with its status line, held or not.
+    taptap_config::set_setting("leaderboard_pet_score_id", "");
+    EXPECT_FALSE(sdk->submit_pet_score(99));
+    EXPECT_TRUE(log.contains("排行榜「pet_score」未配置 leaderboard_id，跳过提交（score=99）"));
+}
+
+TEST_F(Facade, OpeningABoardSendsTheCurrentScoresFromTheGameStateAndTheSaveFirst) {
+    install();
+    configure_all_boards();
+    game_state::set_dungeon_record(12);
+    eng::Dict seen_save;
+    TapTapSDK::set_save_score_scan([&](const eng::Dict& save) {
+        seen_save = save;
+        return eng::Dict{{"level", 37}, {"pet_score", 0}, {"enhance", 9}};
+    });
+    sdk->login();
+    frame();
+    plugin->calls.clear();
+    sdk->open_leaderboard_board("level");
+    EXPECT_EQ(sent_scores(*plugin), (std::vector<std::string>{"lb-dungeon=12", "lb-level=37", "lb-enh=9"}))
+        << "a pet score of 0 is not sent";
+    EXPECT_EQ(plugin->calls.back(), "open_leaderboard lb-level public") << "the board opens after the scores";
+
+    plugin->calls.clear();
+    sdk->open_leaderboard_board("dungeon");
+    EXPECT_EQ(plugin->calls, std::vector<std::string>{"open_leaderboard lb-dungeon public"})
+        << "the same scores again send nothing";
+    TapTapSDK::set_save_score_scan(nullptr);
+    game_state::set_dungeon_record(0);
+}
+
+TEST_F(Facade, BoardRepliesBecomeSignalsAndStatusLines) {
+    FakeStoreScript script;
+    script.board = FakeStoreScript::Board::Error;
+    install(script);
+    configure_all_boards();
+    std::vector<std::pair<bool, int64_t>> replies;
+    std::vector<int> statuses;
+    sdk->leaderboard_submitted.connect([&](bool ok, int64_t best) { replies.emplace_back(ok, best); });
+    sdk->leaderboard_status.connect([&](int code, std::string) { statuses.push_back(code); });
+    sdk->login();
+    frame();
+    sdk->submit_player_level(8);
+    sdk->submit_dungeon_record(5);
+    frame();
+    EXPECT_EQ(replies, (std::vector<std::pair<bool, int64_t>>{{false, 8}, {false, 8}}))
+        << "the highest score sent to any board, also on failure";
+    EXPECT_TRUE(log.contains("排行榜错误 operation=submit_scores code=-1 fake board error"));
+    EXPECT_FALSE(sdk->submit_player_level(8)) << "a failed submission keeps its best";
+
+    plugin->script.board = FakeStoreScript::Board::Ok;
+    sdk->submit_player_level(9);
+    frame();
+    EXPECT_EQ(replies.back(), std::make_pair(true, int64_t(9)));
+    EXPECT_TRUE(log.contains("排行榜提交成功："));
+
+    // The platform's own "not logged in" starts the log-in; any status is passed on.
+    const int logins = plugin->login_requests;
+    plugin->onLeaderboardStatus.emit(500102, "not logged in");
+    plugin->onLeaderboardStatus.emit(7, "other");
+    EXPECT_EQ(plugin->login_requests, logins + 1);
+    EXPECT_EQ(statuses, (std::vector<int>{500102, 7}));
+    EXPECT_TRUE(log.contains("排行榜：未登录（500102）→ 拉起登录"));
+    plugin->onLeaderboardScores.emit("{\"list\":[]}");
+    EXPECT_TRUE(log.contains("排行榜数据：{\"list\":[]}"));
 }

@@ -200,3 +200,15 @@ TEST_F(TimeCapsule, OnAndroidTheMemoryCopyWinsAndOnceTheCloudAnsweredTheFileNoLo
 }
 
 }  // namespace
+
+TEST_F(TimeCapsule, ADamagedFileIsKeptAsideBeforeTheNextSaveWritesOverIt) {
+    const std::string damaged = "{\"slots\":[{\"type\":\"iron_sword\"";  // cut off mid-write elsewhere
+    ASSERT_TRUE(eng::files::write_atomic(file(), damaged));
+    eng::log::Capture log;
+    EXPECT_EQ(tc::used_count(), 0);
+    EXPECT_TRUE(log.contains("时光胶囊存档损坏：无法解析 " + file()));
+    EXPECT_EQ(eng::files::read_file(file() + std::string(tc::DAMAGED_SUFFIX)), damaged);
+    EXPECT_GE(tc::put("iron_sword", eng::Dict(), 1), 0);
+    EXPECT_EQ(eng::files::read_file(file() + std::string(tc::DAMAGED_SUFFIX)), damaged) << "the save leaves it alone";
+    EXPECT_EQ(eng::text(on_disk()["slots"].as_array()[0].as_dict(), "type"), "iron_sword");
+}

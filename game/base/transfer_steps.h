@@ -1,6 +1,6 @@
 #pragma once
 // Named points inside the transfers that must survive a crash (reward delivery, the time
-// capsule). Each transfer calls `reached` at its boundaries; a test hooks in to stop the
+// capsule, the cloud upload). Each transfer calls `reached` at its boundaries; a test hooks in to stop the
 // process there and check that a fresh run loses and doubles nothing.
 
 #include <functional>

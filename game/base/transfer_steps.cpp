@@ -1,4 +1,4 @@
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 
 #include <chrono>
 #include <random>
