@@ -15,7 +15,7 @@
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/items/pickup.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/player/player.h"
 #include "game/settings/settings.h"
 

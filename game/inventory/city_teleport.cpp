@@ -10,7 +10,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "game/base/scene_travel.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/player/player.h"
 
 namespace game {

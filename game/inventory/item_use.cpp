@@ -19,7 +19,7 @@
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/pets/pet_db.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/player/player.h"
 #include "game/player/player_hud.h"
 #include "game/quests/quest_system.h"

@@ -17,7 +17,7 @@
 #include "game/base/unique_unit.h"
 #include "game/citizens/refugee_system.h"
 #include "game/inventory/player_panels.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"

@@ -13,7 +13,7 @@
 
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/world/teleport_manager.h"
 #include "game/base/save_system.h"
 #include "game/quests/quest_system.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "game/base/save_system.h"
-#include "game/inventory/transfer_steps.h"
+#include "game/base/transfer_steps.h"
 #include "game/item_screens/inventory_fixture.h"
 
 using game::Player;
