@@ -41,6 +41,7 @@
 #include "game/netcode/server_api.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/startup/main_menu.h"
+#include "game/siege/siege_state.h"
 #include "game/town/build_state.h"
 #include "game/town/building_body.h"
 #include "game/world/arena.h"
@@ -263,6 +264,7 @@ void install_scene_files(eng::SceneTree& tree) {
 
 void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
+    siege_state::get_system(&tree);
     if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
     if (!server_api(&tree)) tree.add_shared_node(std::make_unique<ServerAPI>());
 }
