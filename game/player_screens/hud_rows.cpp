@@ -17,6 +17,7 @@
 #include "game/hud/touch_controls.h"
 #include "game/hud/world_map_ui.h"
 #include "game/player/player.h"
+#include "game/town_screens/build_bag_ui.h"
 
 namespace game::player_screens {
 
@@ -141,6 +142,7 @@ void register_landed_rows() {
         return actions;
     });
     register_if_missing("SideButtons", with_player<SideButtons>());
+    register_if_missing("build_bag", with_player<BuildBagUI>());
 }
 
 void clear_row_factories() { factories().clear(); }
