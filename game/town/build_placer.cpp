@@ -51,6 +51,7 @@ BuildPlacer::BuildPlacer() : eng::Node(NODE_NAME) { add_to_group(GROUP); }
 
 void BuildPlacer::_enter_tree() {
     if (scene_path.empty() && tree()) scene_path = tree()->current_scene_path();
+    _ensure_ui();
 }
 
 eng::Node* BuildPlacer::scene_root() const {

@@ -19,6 +19,12 @@
 #include "engine/core/var.h"
 #include "engine/render/aabb.h"
 
+namespace eng::ui {
+class Control;
+class Label;
+class LineEdit;
+}  // namespace eng::ui
+
 namespace eng {
 struct InputEvent;
 class StandardMaterial;
@@ -158,9 +164,28 @@ public:
     void _recycle_all_city();
     void _on_edit_rename();
     void _apply_rename(std::string_view name);
-    void _hide_rename() { _rename_uid.clear(); }
+    void _hide_rename();
     /// Leaves a move without moving: the building is selected again.
     void abandon_move();
+
+    // ---- the placer's own screen (layer 50) ------------------------------------------------
+    /// Builds the top row, the option card and the two dialogs once, hidden.
+    void _ensure_ui();
+    void _show_ui(bool show);
+    void _refresh_top_buttons();
+    void _on_ui_rotate();
+    void _on_ui_cancel();
+    void _on_ui_exit();
+    void _position_option_card(std::string_view uid);
+    void _on_rename_confirm();
+    void _on_rename_clear();
+    void _on_rename_cancel() { _hide_rename(); }
+    eng::ui::Control* ui_root() const { return ui_root_; }
+    eng::ui::Control* option_card() const { return option_card_; }
+    eng::ui::Control* confirm_dialog() const { return confirm_dialog_; }
+    eng::ui::Control* rename_dialog() const { return rename_dialog_; }
+    eng::ui::LineEdit* rename_line() const { return rename_line_; }
+    eng::ui::Label* option_card_name() const { return option_card_name_; }
 
     /// Whether the present ghost has stood on ground since it was made.
     bool ghost_grounded() const { return _ghost_grounded; }
@@ -259,6 +284,18 @@ private:
     eng::NodeRef<eng::Node3D> selected_node_;
     std::shared_ptr<eng::StandardMaterial> selection_mat_;
     eng::Camera3D* active_camera() const;
+    eng::ui::Control* ui_root_ = nullptr;
+    eng::ui::Control* rotate_btn_ = nullptr;
+    eng::ui::Control* cancel_btn_ = nullptr;
+    eng::ui::Control* exit_btn_ = nullptr;
+    eng::ui::Control* option_card_ = nullptr;
+    eng::ui::Label* option_card_name_ = nullptr;
+    eng::ui::Control* confirm_bg_ = nullptr;
+    eng::ui::Control* confirm_dialog_ = nullptr;
+    eng::ui::Label* confirm_label_ = nullptr;
+    eng::ui::Control* rename_bg_ = nullptr;
+    eng::ui::Control* rename_dialog_ = nullptr;
+    eng::ui::LineEdit* rename_line_ = nullptr;
 };
 
 namespace build_placer_ref {

@@ -13,6 +13,9 @@
 #include "engine/render/camera3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
 #include "game/citizens/citizen_system.h"
 #include "game/town/build_db.h"
 #include "game/town/build_placer.h"
@@ -117,6 +120,11 @@ void BuildPlacer::_select_building(std::string_view uid) {
         eng::set_overlay_recursive(model, selection_mat_);
         selected_node_ = model;
     }
+    if (option_card_) {
+        option_card_name_->set_text(town.placed_name(uid));
+        _position_option_card(uid);
+        option_card_->show();
+    }
 }
 
 void BuildPlacer::_hide_option_card() {
@@ -124,6 +132,7 @@ void BuildPlacer::_hide_option_card() {
     if (eng::Node3D* old = selected_node_.get()) eng::set_overlay_recursive(old, nullptr);
     selected_node_ = nullptr;
     _hide_rename();
+    if (option_card_) option_card_->hide();
 }
 
 void BuildPlacer::_on_edit_rotate() {
@@ -138,6 +147,7 @@ void BuildPlacer::_on_edit_rotate() {
     _reposition_placed_node(_selected_uid);
     if (build_db::is_city_hall(type)) _rebind_lord_manor_return(_selected_uid);
     _yaw = yaw;
+    _position_option_card(_selected_uid);
     _toast(eng::format("已旋转 %s（45°）", build_db::get_build_name(type)));
 }
 
@@ -152,6 +162,7 @@ void BuildPlacer::_on_edit_move() {
     _hide_option_card();
     _make_ghost();
     state = EDIT_MOVE;
+    _refresh_top_buttons();
     _toast(MOVE_HINT);
 }
 
@@ -179,6 +190,7 @@ void BuildPlacer::_request_move(glm::vec2 screen_pos) {
     if (build_db::is_city_hall(_moving_type)) _rebind_lord_manor_return(uid);
     _clear_ghost();
     state = EDIT;
+    _refresh_top_buttons();
     _moving_uid.clear();
     current_type.clear();
     _select_building(uid);
@@ -189,6 +201,7 @@ void BuildPlacer::_request_move(glm::vec2 screen_pos) {
 void BuildPlacer::abandon_move() {
     _clear_ghost();
     state = EDIT;
+    _refresh_top_buttons();
     const std::string uid = _moving_uid;
     _moving_uid.clear();
     current_type.clear();
@@ -252,11 +265,21 @@ void BuildPlacer::_show_confirm(int step, std::string_view uid) {
     } else {
         _confirm_text = HALL_QUESTION_2;
     }
+    if (!confirm_dialog_) return;
+    confirm_label_->set_text(_confirm_text);
+    confirm_bg_->show();
+    const glm::vec2 size = confirm_dialog_->get_rect().size.x > 0.0f ? confirm_dialog_->get_rect().size : glm::vec2(360.0f, 150.0f);
+    const eng::ui::GuiService* gui = eng::ui::GuiService::of(this);
+    const glm::vec2 screen = gui ? gui->canvas_size() : glm::vec2(1280.0f, 720.0f);
+    confirm_dialog_->set_position((screen - size) * 0.5f);
+    confirm_dialog_->show();
 }
 
 void BuildPlacer::_hide_confirm() {
     _confirm_step = 0;
     _confirm_text.clear();
+    if (confirm_bg_) confirm_bg_->hide();
+    if (confirm_dialog_) confirm_dialog_->hide();
 }
 
 void BuildPlacer::_on_confirm_ok() {
@@ -319,6 +342,15 @@ void BuildPlacer::_on_edit_rename() {
     if (_selected_uid.empty()) return;
     if (build_state_ref::get_state(is_inside_tree() ? tree() : nullptr).get_placed(_selected_uid).empty()) return;
     _rename_uid = _selected_uid;
+    if (!rename_dialog_) return;
+    rename_line_->set_text(build_state_ref::get_state(is_inside_tree() ? tree() : nullptr).placed_name(_rename_uid));
+    rename_bg_->show();
+    const glm::vec2 size = rename_dialog_->get_rect().size.x > 0.0f ? rename_dialog_->get_rect().size : glm::vec2(380.0f, 168.0f);
+    const eng::ui::GuiService* gui = eng::ui::GuiService::of(this);
+    const glm::vec2 screen = gui ? gui->canvas_size() : glm::vec2(1280.0f, 720.0f);
+    rename_dialog_->set_position((screen - size) * 0.5f);
+    rename_dialog_->show();
+    rename_line_->grab_focus();
 }
 
 void BuildPlacer::_apply_rename(std::string_view name) {
@@ -327,6 +359,7 @@ void BuildPlacer::_apply_rename(std::string_view name) {
     const std::string before = town.placed_name(_rename_uid);
     if (!town.set_placed_name(_rename_uid, name)) return;
     const std::string after = town.placed_name(_rename_uid);
+    if (option_card_name_ && _rename_uid == _selected_uid) option_card_name_->set_text(after);
     if (BuildingBody* body = _find_body_node(_rename_uid)) body->refresh_name();
     if (before == after) return;
     const bool cleared = town.get_placed(_rename_uid).get("name").is_null();

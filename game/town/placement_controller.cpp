@@ -246,6 +246,7 @@ void BuildPlacer::_do_place() {
         return;
     }
     state = PREVIEW;
+    _refresh_top_buttons();
 }
 
 void BuildPlacer::_rotate_step() {
@@ -264,6 +265,7 @@ void BuildPlacer::start_placing(std::string_view type) {
     _make_ghost();
     state = PREVIEW;
     _set_build_controls_hidden(true);
+    _show_ui(true);
     _toast(PLACE_HINT);
 }
 
@@ -274,10 +276,12 @@ void BuildPlacer::stop() {
         state = EDIT;
         _hide_option_card();
         _hide_confirm();
+        _show_ui(true);
         _refresh_hotbar();
     } else {
         state = OFF;
         _set_build_controls_hidden(false);
+        _show_ui(false);
     }
 }
 
@@ -289,6 +293,7 @@ void BuildPlacer::enter_edit_mode() {
     _hide_confirm();
     _clear_ghost();
     _set_build_controls_hidden(true);
+    _show_ui(true);
     _refresh_hotbar();
     _toast(EDIT_HINT);
 }
@@ -302,6 +307,7 @@ void BuildPlacer::exit_edit_mode() {
     current_type.clear();
     _moving_uid.clear();
     _set_build_controls_hidden(false);
+    _show_ui(false);
 }
 
 void BuildPlacer::bind_hotbar(eng::Node* hotbar) { hotbar_ = hotbar; }
@@ -335,6 +341,7 @@ bool BuildPlacer::begin_drag(std::string_view type, glm::vec2 screen_pos) {
     _drag_pointer = screen_pos;
     state = DRAG;
     _set_build_controls_hidden(true);
+    _show_ui(true);
     return true;
 }
 

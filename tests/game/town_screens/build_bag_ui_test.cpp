@@ -3,6 +3,8 @@
 // over the bar or the sky cancelling.
 #include <gtest/gtest.h>
 
+#include <SDL_keycode.h>
+
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
 #include "engine/ui/test_driver.h"
 #include "game/town/build_db.h"
 #include "game/town/build_placer.h"
@@ -147,6 +150,53 @@ TEST_F(BuildBar, DropsOverTheBarOrTheSkyPlaceNothing) {
     EXPECT_EQ(player->toasts.back(), BuildPlacer::NO_DROP);
     EXPECT_EQ(town->bag_count("wall_stone"), 2);
     EXPECT_TRUE(bar->begin_drag("house_small").is_null()) << "none in the bag";
+}
+
+TEST_F(BuildBar, TheEditScreenSelectsRenamesAndAsksBeforeTakingBack) {
+    const std::string house = eng::text(town->add_placed("house_small", GREEN, {6, 0, 6}, 0.0), "uid");
+    placer->_spawn_real("house_small", {6, 0, 6}, 0.0, house);
+    eng::Dict c = town->add_citizen(eng::Dict{{"name", "阿福"}, {"scene", GREEN}});
+    c.set("house_uid", town->occupy_bed(eng::text(c, "uid"), house).get("house_uid"));
+    ui->step(2);
+    ASSERT_TRUE(placer->ui_root()->is_visible());
+    EXPECT_FALSE(ui->shows("RotateButton")) << "the top row's turn is for a preview";
+
+    // A tap on the house opens its card.
+    auto* cam = dynamic_cast<eng::Camera3D*>(tree.current_scene()->find_child("Camera", false));
+    const glm::vec2 at = cam->unproject_position(placer->_find_placed_node(house)->global_position());
+    eng::clock::advance_fake(0.4);
+    ui->mouse_button(at, 1, true);
+    ui->mouse_button(at, 1, false);
+    ui->step(1);
+    ASSERT_EQ(placer->_selected_uid, house);
+    EXPECT_TRUE(placer->option_card()->is_visible());
+    EXPECT_EQ(placer->option_card_name()->get_text(), game::build_db::get_build_name("house_small"));
+
+    ASSERT_TRUE(ui->click(ui->find("RenameOption")));
+    ASSERT_TRUE(placer->rename_dialog()->is_visible());
+    placer->rename_line()->set_text("");
+    ui->focus(placer->rename_line());
+    ui->type("一二三四五六七八九十甲乙丙");  // 13 characters
+    ASSERT_TRUE(ui->click(ui->find("RenameOk")));
+    EXPECT_EQ(town->placed_name(house), "一二三四五六七八九十甲乙");
+    EXPECT_EQ(placer->option_card_name()->get_text(), "一二三四五六七八九十甲乙");
+    EXPECT_FALSE(placer->rename_dialog()->is_visible());
+
+    ASSERT_TRUE(ui->click(ui->find("RecycleOption")));
+    EXPECT_TRUE(placer->confirm_dialog()->is_visible());
+    EXPECT_EQ(placer->_confirm_step, 3);
+    ASSERT_TRUE(ui->click(ui->find("ConfirmCancel")));
+    EXPECT_FALSE(placer->confirm_dialog()->is_visible());
+    EXPECT_EQ(town->pop_used(), 1);
+    ASSERT_TRUE(ui->click(ui->find("RecycleOption")));
+    ASSERT_TRUE(ui->click(ui->find("ConfirmOk")));
+    EXPECT_EQ(town->bag_count("house_small"), 1);
+    EXPECT_FALSE(placer->option_card()->is_visible());
+    EXPECT_EQ(bar->slot(0)->type, "house_small") << "taking back refreshes the bar at once";
+
+    ui->key(SDLK_ESCAPE);
+    EXPECT_EQ(placer->state, BuildPlacer::OFF) << "Escape leaves edit mode";
+    EXPECT_FALSE(placer->ui_root()->is_visible());
 }
 
 }  // namespace
