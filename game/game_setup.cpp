@@ -46,6 +46,7 @@
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/startup/main_menu.h"
+#include "game/siege/siege_state.h"
 #include "game/town/build_state.h"
 #include "game/town/building_body.h"
 #include "game/world/arena.h"
@@ -278,6 +279,7 @@ void install_scene_files(eng::SceneTree& tree) {
 
 void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
+    siege_state::get_system(&tree);
     if (!SoundManager::find(&tree)) tree.add_shared_node(std::make_unique<SoundManager>());
     if (!server_api(&tree)) tree.add_shared_node(std::make_unique<ServerAPI>());
     if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());

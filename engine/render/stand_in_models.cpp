@@ -1168,18 +1168,19 @@ void build_wall(ModelData& m, const std::string& p) {
         return;
     }
     if (has_any(p, {"gate"})) {
-        // A gateway: two squat towers, an arch between them and a wooden double door.
-        MaterialPtr wood = mat({0.45f, 0.30f, 0.18f}), iron = mat({0.3f, 0.3f, 0.33f}, 0.5f, 0.6f);
+        // A gateway 3.85 wide, 3.3 high and 1.05 deep: two pillars of 0.16 of the width at
+        // the sides, a lintel over the top 0.3 of the height, and an open passage of 0.68 of
+        // the width by 0.7 of the height. It has no door of its own: a gate's door leaves
+        // are built with its body, so an open gate shows its passage free.
+        const float w = 3.85f, h = 3.3f, d = 1.05f;
+        const float pillar = 0.16f * w, lintel = 0.3f * h;
         for (int s : {-1, 1}) {
-            parts.add(s < 0 ? "TowerR" : "TowerL", prim(std::make_shared<BoxMesh>(glm::vec3(0.9f, 3.0f, 0.9f)), stone),
-                      {1.4f * s, 1.5f, 0});
-            parts.add(s < 0 ? "CapR" : "CapL", prim(std::make_shared<BoxMesh>(glm::vec3(1.05f, 0.3f, 1.05f)), dark),
-                      {1.4f * s, 3.15f, 0});
+            parts.add(s < 0 ? "PillarR" : "PillarL", prim(std::make_shared<BoxMesh>(glm::vec3(pillar, h, d)), stone),
+                      {0.42f * w * s, h * 0.5f, 0});
         }
-        parts.add("Arch", prim(std::make_shared<BoxMesh>(glm::vec3(1.9f, 0.6f, 0.7f)), stone), {0, 2.5f, 0});
-        parts.add("Door", prim(std::make_shared<BoxMesh>(glm::vec3(1.9f, 2.2f, 0.12f)), wood), {0, 1.1f, 0});
-        for (float y : {0.5f, 1.6f})
-            parts.add("Band", prim(std::make_shared<BoxMesh>(glm::vec3(1.9f, 0.08f, 0.16f)), iron), {0, y, 0});
+        parts.add("Lintel", prim(std::make_shared<BoxMesh>(glm::vec3(w - 2.0f * pillar, lintel, d * 0.9f)), stone),
+                  {0, h - lintel * 0.5f, 0});
+        parts.add("Coping", prim(std::make_shared<BoxMesh>(glm::vec3(w, 0.2f, d)), dark), {0, h - 0.1f, 0});
         return;
     }
     if (has_any(p, {"wood", "palisade", "log"})) {

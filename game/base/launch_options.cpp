@@ -17,7 +17,8 @@ std::optional<std::string> save_path() { return eng::cmdline::value("--save-path
 std::vector<eng::cmdline::Option> known_options() {
     using eng::cmdline::Takes;
     std::vector<eng::cmdline::Option> known = eng::cmdline::engine_options();
-    known.insert(known.end(), {{"--script"}, {"-s"}, {"--save-path", Takes::Value}, {"--fake-store-plugin", Takes::OptionalValue}});
+    known.insert(known.end(), {{"--script"}, {"-s"}, {"--save-path", Takes::Value}, {"--fake-store-plugin", Takes::OptionalValue},
+                                  {"--build-debug"}});
     return known;
 }
 

@@ -418,7 +418,7 @@ bool Player::_deliver_build_item(const std::string& type, int64_t count) {
     const int64_t amount = std::max<int64_t>(1, count);
     BuildState& bag = build_state_ref::get_state(is_inside_tree() ? tree() : nullptr);
     if (!bag.add_to_bag(type, amount)) return false;
-    if (auto* screen = dynamic_cast<PlayerPanel*>(_build_bag_ui.get())) screen->refresh();
+    if (auto* hotbar = dynamic_cast<BuildHotbarView*>(_build_bag_ui.get())) hotbar->refresh();
     const std::string name = item_db::get_equip_name(type);
     _show_toast(eng::format("获得建造物 %s ×%d（已放入建造背包）", name, amount));
     _log_message("item", eng::format("获得建造物 %s ×%d", name, amount));

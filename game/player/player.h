@@ -493,7 +493,7 @@ public:
     double facing_yaw() const override;
     void set_facing_yaw(double yaw);
     void _apply_gravity(double delta);
-    void set_build_input_locked(bool locked);
+    void set_build_input_locked(bool locked) override;
 
     // ==== model, collision, attachments and animation ===================================================
     void _build_model();
@@ -869,7 +869,7 @@ public:
     void set_build_bag_open(bool open);
     /// Starts build editing with the bag open: "此处无法建造" where no placer runs edit mode.
     void enter_build_edit();
-    void exit_build_edit();
+    void exit_build_edit() override;
     /// One build item of the type from the bag ("没有该建造物了" when it holds none).
     void start_build_placing(const std::string& type);
     void start_edit_mode();
@@ -891,7 +891,7 @@ public:
     void set_frost_city_lord_open(bool open);
     bool show_town_panel();
     /// The city hall's touch: the town screen, which carries the four-city teleport row.
-    bool show_city_hall_teleport();
+    bool show_city_hall_teleport() override;
     void set_town_open(bool open);
     void set_city_hall_teleport_open(bool open);
     /// The board lists every region; the region asked about is not needed.
@@ -1023,7 +1023,7 @@ public:
     void register_return_point();
     bool owns_lord_manor() const;
     bool is_city_registered(std::string_view scene_suffix) const;
-    void bind_return_point(const std::string& scene_path, const glm::vec3& pos);
+    void bind_return_point(const std::string& scene_path, const glm::vec3& pos) override;
     void clear_return_point() override;
     void grant_accept_items(const std::string& quest_id);
     /// Item type → count granted; empty when nothing was.
@@ -1065,7 +1065,7 @@ public:
     /// count} records; build items need none), else "".
     std::string _backpack_room_refusal(const eng::Array& items) const;
     /// Puts the frost lord's manor grant back on offer once the town has no lord manor.
-    void reconcile_lord_manor_quest();
+    void reconcile_lord_manor_quest() override;
     /// Opens the quest dialog on what the giver has to say now (or on one quest's topic),
     /// closing every other panel and remembering the service screen it came from.
     bool show_quest_dialog(eng::Node* speaker, const std::string& giver_id);

@@ -14,6 +14,7 @@
 #include "game/combat/skill_fx.h"
 #include "game/combat/slows.h"
 #include "game/effects/arrow.h"
+#include "game/inventory/player_panels.h"
 #include "game/items/item_db.h"
 #include "game/combat/stealth_util.h"
 #include "game/player/player.h"
@@ -250,6 +251,7 @@ bool Player::_build_pickup(const std::string& type, int64_t amount) {
         return false;
     }
     const std::string name = item_db::get_equip_name(type);
+    if (auto* hotbar = dynamic_cast<BuildHotbarView*>(_build_bag_ui.get())) hotbar->refresh();
     _show_toast(eng::format("捡起建造物 %s ×%d", name, amount));
     _log_message("item", eng::format("获得建造物 %s ×%d", name, amount));
     _update_hud();

@@ -4,6 +4,7 @@
 // else takes an empty slot), and records of every call the town makes.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -23,6 +24,11 @@ public:
     int inventory_refreshes = 0;
     int deferred_adds = 0;
     std::vector<std::string> toasts, notices;
+    std::vector<std::pair<std::string, glm::vec3>> return_points;
+    int lord_quest_reconciles = 0;
+    int hall_touches = 0;
+    bool input_locked = false;
+    int edit_exits = 0;
 
     void clear_return_point() override { ++cleared_return_points; }
     int64_t _inventory_add(const std::string& type, const eng::Dict& stats, int64_t count, bool defer_changed) override {
@@ -44,6 +50,11 @@ public:
     void _show_toast(const std::string& msg) override { toasts.push_back(msg); }
     bool is_vip_active() const override { return vip; }
     void show_notice(const std::string& msg, std::string_view = "info") override { notices.push_back(msg); }
+    void set_build_input_locked(bool locked) override { input_locked = locked; }
+    void bind_return_point(const std::string& scene, const glm::vec3& pos) override { return_points.emplace_back(scene, pos); }
+    void exit_build_edit() override { ++edit_exits; }
+    bool show_city_hall_teleport() override { return ++hall_touches > 0; }
+    void reconcile_lord_manor_quest() override { ++lord_quest_reconciles; }
 
     /// Pieces of every record together.
     int64_t pieces() const {
