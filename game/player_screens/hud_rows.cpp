@@ -18,6 +18,7 @@
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
+#include "game/player_screens/quest_dialog.h"
 
 namespace game::player_screens {
 
@@ -143,6 +144,7 @@ void register_landed_rows() {
         return actions;
     });
     register_if_missing("SideButtons", with_player<SideButtons>());
+    register_if_missing("QuestDialog", with_player<QuestDialog>());
 }
 
 void clear_row_factories() { factories().clear(); }
