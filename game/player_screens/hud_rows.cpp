@@ -20,6 +20,7 @@
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
 #include "game/town_screens/build_bag_ui.h"
+#include "game/player_screens/quest_dialog.h"
 
 namespace game::player_screens {
 
@@ -147,6 +148,7 @@ void register_landed_rows() {
     register_if_missing("SideButtons", with_player<SideButtons>());
     register_if_missing("WorldBanner", plain<WorldBanner>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
+    register_if_missing("QuestDialog", with_player<QuestDialog>());
 }
 
 void clear_row_factories() { factories().clear(); }

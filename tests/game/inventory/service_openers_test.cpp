@@ -51,6 +51,8 @@ protected:
 };
 
 TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
+    if (eng::Node* dialog = p->_quest_dialog.get()) dialog->queue_free();
+    p->_quest_dialog.reset();
     EXPECT_FALSE(p->show_shop(nullptr, "hunter"));
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));

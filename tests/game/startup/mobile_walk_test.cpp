@@ -174,6 +174,9 @@ TEST_F(MobileWalk, ANewGameFromTheSplashToTheCampByTouchAlone) {
     ui_->touch({640, 360}, false, 0);
     step(30);
     EXPECT_FALSE(player->operation_guide_open());
+    // Behind it the hunter asks the new hero's name; the walk goes on without answering.
+    EXPECT_TRUE(player->_quest_dialog_open) << "the naming offer";
+    player->set_quest_dialog_open(false);
 
     // The camp on a phone: the quality level's render scale, and a finger in the upper-right
     // quarter, clear of the launcher on the right edge, turns the camera (the fixed camera

@@ -152,6 +152,7 @@ protected:
             if (glm::length(world) > 0.05f) world = glm::normalize(world);
             // The joystick is read in the camera's frame.
             const float c = float(std::cos(hero->camera_yaw)), s = float(std::sin(hero->camera_yaw));
+            if (hero->_quest_dialog_open) hero->set_quest_dialog_open(false);  // the camp's naming offer
             hero->touch_move = {world.x * c - world.y * s, world.x * s + world.y * c};
             tree.step(1.0 / 60.0);
         }

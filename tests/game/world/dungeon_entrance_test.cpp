@@ -104,6 +104,8 @@ TEST_F(DungeonEntranceTest, ASlainGatekeeperLeavesTheRecordStoneThatOpensWithinT
     EXPECT_TRUE(stone->_armed) << "beyond the touch";
     stand(2.2f);
     EXPECT_FALSE(stone->_armed) << "the topic opened at 2.2 m";
+    EXPECT_TRUE(player()->_quest_dialog_open) << "the gatekeeper's topic shows";
+    player()->set_quest_dialog_open(false);
     stand(1.0f);
     EXPECT_FALSE(stone->_armed) << "standing by does not open it again";
     stand(2.3f);

@@ -67,6 +67,7 @@ protected:
             Player* walker = player();
             ASSERT_TRUE(walker);
             const glm::vec2 now(walker->global_position().x, walker->global_position().z);
+            if (walker->_quest_dialog_open) walker->set_quest_dialog_open(false);  // the camp's naming offer
             walker->touch_move = glm::normalize(beyond - now);
             for (eng::Node* n : tree.get_nodes_in_group("npc")) scene_bodies::despawn(n);
             tree.step(1.0 / 60.0);

@@ -134,8 +134,13 @@ TEST_F(ResidentsTest, EachResidentStandsAtItsPostTurnedWithItsLevelRadiusAndTrig
         EXPECT_EQ(t->screen(), p.screen);
         EXPECT_EQ(t->npc.get(), npc);
         EXPECT_EQ(t->player.get(), driver->_player.get());
-        // Until the player's screens come, every screen answers "not opened".
-        EXPECT_EQ(t->_fire(), Opened::NO);
+        // A giver with something to say opens the quest dialog; the screens still to come
+        // answer "not opened".
+        const bool talks = p.screen == TouchScreen::QUEST_DIALOG &&
+                           !eng::text(game::quest_system::dialogue_target(p.giver), "quest_id").empty();
+        EXPECT_EQ(t->_fire(), talks ? Opened::YES : Opened::NO);
+        if (auto* body = dynamic_cast<game::Player*>(driver->_player.get()); body && body->_quest_dialog_open)
+            body->set_quest_dialog_open(false);
     }
 }
 

@@ -37,6 +37,7 @@ protected:
                 if (!p || tree.current_scene() != start) return tree.current_scene_path() == arrives_in;
                 const glm::vec2 at(p->global_position().x, p->global_position().z);
                 if (glm::distance(at, to) < 0.6f) break;
+                if (p->_quest_dialog_open) p->set_quest_dialog_open(false);  // the camp's naming offer
                 p->touch_move = glm::normalize(to - at);  // camera yaw 0: screen right is east, down is south
                 last_ = carried();
                 clear_the_way();

@@ -1,0 +1,209 @@
+// The quest dialog on a real player body: the naming conversation with its popup, the
+// talent tutorial's two ways of speaking, gold paid in parts, backpack items handed in
+// slot by slot and in batches, a claim the backpack cannot take, and the finished
+// gatekeeper's bare card.
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
+#include "game/base/game_state.h"
+#include "game/base/word_filter.h"
+#include "game/player_screens/quest_dialog.h"
+#include "game/quests/quest_system.h"
+#include "support/inventory_fixture.h"
+
+namespace {
+
+using game::player_screens::QuestDialog;
+namespace quests = game::quest_system;
+using State = quests::State;
+
+constexpr const char* QUESTS = R"({"quests": {
+  "naming": {"name": "报上名来", "giver": "hunter", "giver_name": "老猎人", "auto": true, "summary": "名字",
+             "objective": {"kind": "rename"},
+             "dialogue": {"offer": ["你叫什么？"], "progress": ["想好了吗？"], "done": ["记住了。"]}},
+  "talent": {"name": "天赋初识", "giver": "mentor", "giver_name": "导师", "summary": "天赋",
+             "objective": {"kind": "open_skill", "count": 1}, "reward": {"type": "potion", "count": 3},
+             "dialogue": {"ready": ["看过了？"], "ready_yes": ["很好。"], "ready_no": ["还没有技能？"], "done": ["去吧。"]}},
+  "manor": {"name": "地契", "giver": "frost_city_lord", "summary": "缴金",
+            "objective": {"kind": "submit_gold", "count": 100}, "reward": {"type": "lord_manor", "count": 1},
+            "dialogue": {"offer": ["交钱。"], "progress": ["还没交齐。"]}},
+  "herbs": {"name": "送药", "giver": "healer", "summary": "药水",
+            "objective": {"kind": "turn_in_item", "target": "potion", "count": 5, "label": "药水"},
+            "dialogue": {"offer": ["要药水。"], "done": ["多谢。"]}},
+  "floors": {"name": "守墓", "giver": "ghost_gatekeeper", "giver_name": "守墓人", "summary": "地牢",
+             "objective": {"kind": "dungeon_floor", "level": 1}, "dialogue": {"done": ["你做到了。"]}}
+}})";
+
+class QuestDialogTest : public testing_support::InventoryTest {
+protected:
+    void SetUp() override {
+        InventoryTest::SetUp();
+        use_data_with({{"data/quests.json", QUESTS},
+                       {std::string(game::word_filter::WORD_LIST_PATH), R"({"cn": ["笨蛋"]})"}});
+        game::word_filter::reload_words();
+        p = spawn();
+        step();
+        dialog = dynamic_cast<QuestDialog*>(p->_quest_dialog.get());
+        ASSERT_NE(dialog, nullptr);
+    }
+    void set_state(const char* id, int state, int progress = 0) {
+        eng::Dict all = quests::to_save();
+        all.set(id, eng::Dict{{"state", state}, {"progress", progress}});
+        quests::from_save(all);
+    }
+    bool open(const char* giver, const char* quest, const char* key) {
+        return p->show_quest_topic(nullptr, giver, quest, key);
+    }
+    std::string action() const { return dialog->action_btn->get_text(); }
+    std::string spoken() const { return dialog->lines_label->get_text(); }
+    QuestDialog* dialog = nullptr;
+};
+
+TEST_F(QuestDialogTest, NamingTakesTheQuestOnAndANameFinishesIt) {
+    // A naming quest not yet taken on offers the same "确认": the press takes it on and opens
+    // the popup, so the name completes it.
+    ASSERT_TRUE(open("hunter", "naming", "offer"));
+    EXPECT_TRUE(p->_quest_dialog_open);
+    EXPECT_EQ(dialog->speaker_label()->get_text(), "老猎人");
+    EXPECT_EQ(dialog->quest_title->get_text(), "【任务】报上名来");
+    EXPECT_EQ(spoken(), "你叫什么？");
+    EXPECT_EQ(action(), "确认");
+    dialog->press_action();
+    EXPECT_EQ(quests::state_of("naming"), State::ACTIVE);
+    ASSERT_TRUE(dialog->name_popup_open());
+    EXPECT_TRUE(p->text_input_active);
+    EXPECT_EQ(dialog->name_field->get_text(), p->player_name);
+
+    struct Case { const char* typed; const char* tip; };
+    for (const Case& c : {Case{"   ", "名字不能为空。"}, Case{"大笨蛋", "这个名字用不了，换一个吧。"}}) {
+        dialog->confirm_name(c.typed);
+        EXPECT_EQ(dialog->name_tip->get_text(), c.tip) << c.typed;
+        EXPECT_TRUE(dialog->name_popup_open());
+        EXPECT_EQ(quests::state_of("naming"), State::ACTIVE);
+    }
+    dialog->confirm_name("  阿明 ");
+    EXPECT_EQ(p->player_name, "阿明");
+    EXPECT_EQ(quests::state_of("naming"), State::DONE);
+    EXPECT_FALSE(dialog->name_popup_open());
+    EXPECT_FALSE(p->text_input_active);
+    EXPECT_EQ(dialog->conversation_key(), "done");
+    EXPECT_TRUE(p->quest_dialog_is_done_chat());
+    EXPECT_EQ(spoken(), "记住了。");
+
+    // Closing by the "×" ends the conversation through the body.
+    dialog->close_button()->pressed.emit();
+    EXPECT_FALSE(p->_quest_dialog_open);
+    EXPECT_FALSE(dialog->is_visible());
+}
+
+TEST_F(QuestDialogTest, CancellingThePopupKeepsTheDialogAndClosingReleasesTheKeyboard) {
+    set_state("naming", 1);
+    ASSERT_TRUE(open("hunter", "naming", "progress"));
+    dialog->press_action();
+    ASSERT_TRUE(dialog->name_popup_open());
+    dialog->cancel_name_input();
+    EXPECT_FALSE(p->text_input_active);
+    EXPECT_TRUE(dialog->is_visible());
+    dialog->press_action();
+    p->set_quest_dialog_open(false);
+    EXPECT_FALSE(dialog->name_popup_open());
+    EXPECT_FALSE(p->text_input_active);
+}
+
+TEST_F(QuestDialogTest, TheTalentClaimSpeaksByTheSkillListAndPays) {
+    set_state("talent", 2);
+    ASSERT_TRUE(open("mentor", "talent", "ready"));
+    EXPECT_EQ(spoken(), p->skill_repo().empty() ? "还没有技能？" : "很好。");
+    EXPECT_EQ(action(), "领取奖励");
+    dialog->press_action();
+    EXPECT_EQ(quests::state_of("talent"), State::DONE);
+    EXPECT_EQ(dialog->conversation_key(), "done");
+    EXPECT_EQ(spoken(), "去吧。");
+    EXPECT_EQ(action(), "知道了");
+    dialog->press_action();
+    EXPECT_FALSE(p->_quest_dialog_open);
+}
+
+TEST_F(QuestDialogTest, AClaimTheBackpackCannotTakeStaysReady) {
+    for (eng::Var& slot : p->inventory) slot = eng::Dict{{"type", "sword"}, {"count", 1}};
+    set_state("talent", 2);
+    ASSERT_TRUE(open("mentor", "talent", "ready"));
+    dialog->press_action();
+    EXPECT_EQ(quests::state_of("talent"), State::READY);
+    EXPECT_EQ(dialog->conversation_key(), "ready");
+    EXPECT_TRUE(dialog->is_visible());
+    EXPECT_EQ(toast(), "背包空间不足，需要 1 个空格");
+}
+
+TEST_F(QuestDialogTest, GoldIsPaidInPartsUntilNothingIsDue) {
+    set_state("manor", 1);
+    ASSERT_TRUE(open("frost_city_lord", "manor", "progress"));
+    EXPECT_EQ(action(), "缴纳金币");
+    struct Step { int64_t gold; int64_t gold_after; const char* toast; State state; };
+    const Step steps[] = {
+        {0, 0, "金币不足，无法缴纳（还需 100）", State::ACTIVE},
+        {30, 0, "已缴纳 30 金币，还需 70", State::ACTIVE},
+        {500, 430, "金币已缴齐，去领取城主府图纸", State::READY},
+    };
+    for (const Step& s : steps) {
+        p->gold = s.gold;
+        dialog->press_action();
+        EXPECT_EQ(p->gold, s.gold_after) << s.toast;
+        EXPECT_EQ(toast(), s.toast);
+        EXPECT_EQ(quests::state_of("manor"), s.state) << s.toast;
+    }
+}
+
+TEST_F(QuestDialogTest, ItemsAreHandedInSlotBySlotAndInBatches) {
+    set_state("herbs", 1);
+    ASSERT_TRUE(open("healer", "herbs", "progress"));
+    EXPECT_EQ(action(), "交出物品");
+    EXPECT_NE(dialog->status_label->get_text().find("（点「交出物品」直接从背包扣除，可分批交）"), std::string::npos);
+
+    dialog->press_action();
+    EXPECT_EQ(toast(), "背包里没有药水（还需 5）");
+
+    // Locked stacks count like any other.
+    p->inventory[0] = eng::Dict{{"type", "potion"}, {"count", 2}, {"locked", true}};
+    dialog->press_action();
+    EXPECT_TRUE(p->inventory[0].is_null());
+    EXPECT_EQ(toast(), "已交出 药水 ×2，还需 3");
+    EXPECT_EQ(quests::progress_of("herbs"), 2);
+
+    p->inventory[2] = eng::Dict{{"type", "potion"}, {"count", 1}};
+    p->inventory[5] = eng::Dict{{"type", "potion"}, {"count", 4}};
+    dialog->press_action();
+    EXPECT_TRUE(p->inventory[2].is_null());
+    ASSERT_TRUE(p->inventory[5].is_dict());
+    EXPECT_EQ(eng::whole(p->inventory[5].as_dict(), "count"), 2);
+    EXPECT_EQ(quests::state_of("herbs"), State::READY);
+    EXPECT_EQ(dialog->conversation_key(), "done");
+    EXPECT_EQ(spoken(), "多谢。");
+}
+
+TEST_F(QuestDialogTest, TheFinishedGatekeeperShowsOnlyHisLinesAndTheRecord) {
+    set_state("floors", 3);
+    ASSERT_TRUE(open("ghost_gatekeeper", "floors", "done"));
+    EXPECT_FALSE(dialog->action_btn->is_visible());
+    EXPECT_FALSE(dialog->quest_title->is_visible());
+    EXPECT_FALSE(dialog->status_label->is_visible());
+    EXPECT_FALSE(dialog->claim_btn->is_visible());
+    EXPECT_EQ(spoken(), "你做到了。\n〔无限地牢纪录〕尚未通关任何一层\n〔地牢纪录奖励〕当前没有未领取的通关奖励");
+
+    game::game_state::set_dungeon_record(12);
+    dialog->refresh();
+    EXPECT_EQ(spoken(), "你做到了。\n〔无限地牢纪录〕最高通关：第 12 层\n〔地牢纪录奖励〕累积未领：宠物蛋 ×2");
+    EXPECT_TRUE(dialog->claim_btn->is_visible());
+}
+
+TEST_F(QuestDialogTest, AQuestWithoutDefinitionOrAGiverWithoutTopicOpensNothing) {
+    EXPECT_FALSE(open("hunter", "no_such_quest", "offer"));
+    EXPECT_FALSE(p->show_quest_dialog(nullptr, "nobody"));
+    EXPECT_FALSE(dialog->is_visible());
+    EXPECT_FALSE(p->_quest_dialog_open);
+}
+
+}  // namespace
