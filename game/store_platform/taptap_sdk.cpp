@@ -140,6 +140,8 @@ bool TapTapSDK::submit_player_level(int64_t level) { return submit_score("level"
 
 bool TapTapSDK::submit_dungeon_record(int64_t record) { return submit_score("dungeon", record); }
 
+bool TapTapSDK::submit_enhance_level(int64_t level) { return submit_score("enhance", level); }
+
 bool TapTapSDK::submit_score(std::string_view board, int64_t score) {
     StorePlugin* tt = plugin();
     if (!tt) return false;

@@ -56,6 +56,8 @@ public:
     bool submit_player_level(int64_t level);
     /// The highest dungeon floor cleared as the score of the "dungeon" board; same rules.
     bool submit_dungeon_record(int64_t record);
+    /// An item's enhancement level as the score of the "enhance" board; same rules.
+    bool submit_enhance_level(int64_t level);
 
     /// Raised together with `cloud_upload_kick` by the cloud upload guard; the main menu clears it.
     bool upload_kick_pending = false;

@@ -52,6 +52,7 @@ protected:
 
 TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
     EXPECT_FALSE(p->show_shop(nullptr, "hunter"));
+    p->_forge_ui = {};  // stands for a body built without its forge screen
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
     EXPECT_FALSE(p->show_town_panel());

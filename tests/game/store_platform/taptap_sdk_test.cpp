@@ -269,3 +269,26 @@ TEST_F(Facade, ALevelGoesToTheLevelBoardOnlyWhenItBeatsTheBestSentAndWaitsForALo
     EXPECT_TRUE(sdk->submit_player_level(7));
     EXPECT_EQ(submits(), 2);
 }
+
+TEST_F(Facade, AnEnhancementLevelGoesToTheEnhanceBoardHeldUntilLogInAndOnlyAboveTheBest) {
+    install(FakeStoreScript{});
+    taptap_config::set_setting("leaderboard_enhance_id", "board-enhance");
+    const auto submits = [&] {
+        return std::count_if(plugin->calls.begin(), plugin->calls.end(), [](const std::string& c) {
+            return c.starts_with("submit_leaderboard_scores") && c.find("board-enhance") != std::string::npos;
+        });
+    };
+    EXPECT_FALSE(sdk->submit_enhance_level(9));  // logged out: held back
+    EXPECT_FALSE(sdk->submit_enhance_level(3));
+    EXPECT_TRUE(log.contains("已缓存 enhance=9"));
+    EXPECT_EQ(submits(), 0);
+
+    sdk->login();
+    frame();
+    EXPECT_EQ(submits(), 1);
+    EXPECT_TRUE(log.contains("排行榜提交：单装备最高强化次数 = 9"));
+    EXPECT_FALSE(sdk->submit_enhance_level(8));
+    EXPECT_FALSE(sdk->submit_enhance_level(9));
+    EXPECT_TRUE(sdk->submit_enhance_level(10));
+    EXPECT_EQ(submits(), 2);
+}

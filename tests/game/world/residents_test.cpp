@@ -134,8 +134,8 @@ TEST_F(ResidentsTest, EachResidentStandsAtItsPostTurnedWithItsLevelRadiusAndTrig
         EXPECT_EQ(t->screen(), p.screen);
         EXPECT_EQ(t->npc.get(), npc);
         EXPECT_EQ(t->player.get(), driver->_player.get());
-        // Until the player's screens come, every screen answers "not opened".
-        EXPECT_EQ(t->_fire(), Opened::NO);
+        // The blacksmith's forge has landed; the other screens still answer "not opened".
+        EXPECT_EQ(t->_fire(), p.screen == TouchScreen::FORGE ? Opened::YES : Opened::NO);
     }
 }
 
