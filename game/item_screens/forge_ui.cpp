@@ -390,7 +390,11 @@ void ForgeUI::build_forge() {
         row->alignment = HAlign::Left;
         row->set_text_overrun_behavior(OverrunBehavior::Ellipsis);
         row->set_h_size_flags(SIZE_EXPAND_FILL);
-        if (auto icon = hud_images::load(item_db::get_equip_icon(t.type))) row->set_icon(icon);
+        row->set_custom_minimum_size({0, 36});
+        if (auto icon = hud_images::load(item_db::get_equip_icon(t.type))) {
+            row->set_icon(icon);
+            row->expand_icon = true;
+        }
         if (int(i) == _sel) row->add_theme_color_override("font_color", GOLD_TEXT);
         const int index = int(i);
         row->pressed.connect([this, index] { select_target(index); }, this);

@@ -5,6 +5,7 @@
 
 #include "game/item_screens/forge_ui.h"
 #include "game/items/forge_system.h"
+#include "game/quests/quest_system.h"
 #include "game/item_screens/inventory_fixture.h"
 
 namespace {
@@ -154,6 +155,53 @@ TEST_F(ForgeScreen, TheStoneDialogOpensFromTheRowIconAndCloses) {
     EXPECT_EQ(forge()->stone_dialog()->title_label()->get_text(), "月亮石 ×4");
     forge()->refresh();
     EXPECT_FALSE(forge()->stone_dialog()->is_open());
+}
+
+}  // namespace
+
+namespace {
+
+class ForgeDaily : public ForgeScreen {
+protected:
+    void open_daily(int state, int progress) {
+        game::quest_system::from_save(eng::Dict{{"daily_forge_hunt", eng::Dict{{"state", state}, {"progress", progress}}}});
+        p->set_forge_open(true);
+        forge()->show_page("daily");
+    }
+    bool has(const char* name) const { return forge()->page_body()->find_child(name) != nullptr; }
+};
+
+TEST_F(ForgeDaily, ThePageFollowsTheCommissionsStateAndAClaimNeedsRoom) {
+    ASSERT_TRUE(game::quest_system::has_quest("daily_forge_hunt")) << "ships with the quests";
+    open_daily(1, 3);
+    EXPECT_EQ(body_text("NotYet"), "目标未达成：继续去讨伐今日指定的怪物吧。");
+    EXPECT_FALSE(has("Claim"));
+    forge()->show_page("home");
+    auto* daily_btn = dynamic_cast<eng::ui::Button*>(forge()->page_body()->find_child("DailyRow")->find_child("Button"));
+    EXPECT_EQ(daily_btn->get_text(), "每日锻造委托");
+
+    open_daily(2, 20);
+    forge()->show_page("home");
+    daily_btn = dynamic_cast<eng::ui::Button*>(forge()->page_body()->find_child("DailyRow")->find_child("Button"));
+    EXPECT_EQ(daily_btn->get_text(), "每日锻造委托（可领奖）");
+    forge()->show_page("daily");
+    ASSERT_TRUE(has("Claim"));
+
+    // A full backpack: the room check refuses, the commission stays ready with its button.
+    for (int64_t i = 0; i < p->inventory_capacity; ++i) put(i, "sword", stats_of("sword", 1, {{"attack", 1.0}}));
+    forge()->claim_daily();
+    EXPECT_EQ(game::quest_system::state_of("daily_forge_hunt"), game::quest_system::State::READY);
+    EXPECT_NE(toast().find("背包空间不足"), std::string::npos) << toast();
+    EXPECT_TRUE(has("Claim"));
+
+    for (int64_t i = 0; i < 8; ++i) p->inventory[size_t(i)] = eng::Var();
+    forge()->claim_daily();
+    EXPECT_EQ(game::quest_system::state_of("daily_forge_hunt"), game::quest_system::State::DONE);
+    EXPECT_EQ(body_text("Done"), "今日委托已完成，明日期待新的委托。");
+    EXPECT_GE(stone_count("moon_shard"), 1);
+
+    forge()->claim_daily();  // pressed again once done
+    EXPECT_EQ(forge()->result_text(), "委托还没完成，先去把今日指定的怪物清掉 20 只。");
 }
 
 }  // namespace
