@@ -1,6 +1,7 @@
 #include "game/item_screens/item_screens_demo.h"
 
 #include "engine/core/scene_tree.h"
+#include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/items/forge_system.h"
 #include "game/items/item_db.h"
@@ -52,6 +53,15 @@ void ItemScreensDemo::_ready() {
     if (locked >= 0) p->set_item_locked(locked, true);
     p->_on_inventory_changed();
 
+    if (screen == "forge") {
+        // The forge page with the worn +11 sword picked.
+        p->set_forge_open(true);
+        if (auto* forge = dynamic_cast<ForgeUI*>(p->_forge_ui.get())) {
+            forge->show_page("forge");
+            forge->select_target(0);
+        }
+        return;
+    }
     p->set_inventory_open(true);
     if (screen == "inventory_compare") {
         // The bag's gold sword against the forged one in the right hand.

@@ -17,6 +17,7 @@
 #include "game/hud/touch_controls.h"
 #include "game/hud/world_banner.h"
 #include "game/hud/world_map_ui.h"
+#include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
 #include "game/town_screens/build_bag_ui.h"
@@ -131,6 +132,7 @@ void register_landed_rows() {
     register_if_missing("PerfHud", plain<PerfHud>());
     register_if_missing("MessageLog", plain<MessageLog>());
     register_if_missing(ROW_INVENTORY, with_player<InventoryUI>());
+    register_if_missing("ForgeUI", with_player<ForgeUI>());
     register_if_missing("SettingsUI", with_player<SettingsUI>());
     register_if_missing("AutoCombatUI", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
         auto screen = std::make_unique<AutoCombatUI>();

@@ -54,6 +54,7 @@ TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
     if (eng::Node* dialog = p->_quest_dialog.get()) dialog->queue_free();
     p->_quest_dialog.reset();
     EXPECT_FALSE(p->show_shop(nullptr, "hunter"));
+    p->_forge_ui = {};  // stands for a body built without its forge screen
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
     EXPECT_FALSE(p->show_town_panel());
