@@ -19,6 +19,7 @@
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
+#include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 
 namespace game::player_screens {
@@ -146,6 +147,7 @@ void register_landed_rows() {
     });
     register_if_missing("SideButtons", with_player<SideButtons>());
     register_if_missing("WorldBanner", plain<WorldBanner>());
+    register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
 }
 
