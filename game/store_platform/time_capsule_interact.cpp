@@ -23,11 +23,16 @@ void TimeCapsuleInteract::_ready() {
     body_exited.connect([this](eng::CollisionObject3D* b) { on_exited(b); }, this);
 }
 
+eng::Aabb TimeCapsuleInteract::local_visual_aabb(const eng::Node* root) {
+    return root ? eng::model_bounds(root) : eng::Aabb();
+}
+
 void TimeCapsuleInteract::fit_to(const eng::Node* node) {
     const auto* target = dynamic_cast<const eng::Node3D*>(node);
     if (!target) return;
-    const eng::Aabb bounds = eng::model_bounds(target);
-    if (bounds.size.x <= 0.0f || bounds.size.z <= 0.0f) return;
+    const eng::Aabb bounds = local_visual_aabb(target);
+    // A sliver of a model (a decal, a flat marker) gives no box to stand in.
+    if (bounds.size.x <= MIN_FIT_WIDTH || bounds.size.z <= MIN_FIT_WIDTH) return;
     const glm::mat3 basis = target->global_transform().basis;
     const glm::vec3 scale(glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2]));
     const glm::vec3 size = bounds.size * scale;

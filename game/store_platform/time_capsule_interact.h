@@ -10,6 +10,7 @@
 
 #include "engine/core/signal.h"
 #include "engine/physics/area_3d.h"
+#include "engine/render/aabb.h"
 
 namespace game {
 
@@ -18,6 +19,7 @@ public:
     static constexpr glm::vec3 DEFAULT_TOUCH_SIZE{2.02f, 1.4f, 1.81f};
     /// The collision bit of characters, which the trigger also detects.
     static constexpr uint32_t NPC_LAYER = 4;
+    static constexpr float MIN_FIT_WIDTH = 0.001f;
 
     TimeCapsuleInteract();
 
@@ -30,7 +32,11 @@ public:
 
     /// Fits the touch box over the node's visible bounds, taking its rotation: a box
     /// (width + 0.7, max(height, 1.2), depth + 0.7) centred over the bounds, its bottom at theirs.
+    /// Nothing changes when the bounds are 0.001 or less wide in x or z (a node without
+    /// visuals keeps the old box).
     void fit_to(const eng::Node* node);
+    /// The merged box of every visual below `root`, in root's own frame; empty without visuals.
+    static eng::Aabb local_visual_aabb(const eng::Node* root);
 
 protected:
     void _ready() override;

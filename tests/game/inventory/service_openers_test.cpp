@@ -58,6 +58,7 @@ TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
     EXPECT_FALSE(p->show_town_panel());
+    p->_capsule_ui = nullptr;  // the HUD builds this one; without it the opener must refuse
     EXPECT_FALSE(p->show_time_capsule());
     EXPECT_FALSE(p->show_quest_dialog(nullptr, "hunter"));
     EXPECT_FALSE(p->panel_open());
