@@ -55,6 +55,7 @@
 #include "game/world/announcement_board.h"
 #include "game/world/cave_scene.h"
 #include "game/world/deep_cell_driver.h"
+#include "game/world/town_demo.h"
 #include "game/world/dungeon_floor.h"
 #include "game/world/forest_camp.h"
 #include "game/world/jungle_practice.h"
@@ -107,6 +108,12 @@ void register_scene_types() {
                                                                      {"mezzanine", T::Bool},
                                                                      {"camera_dead_zone", T::Number},
                                                                      {"camera_dead_zone_y", T::Number}});
+    eng::scripts::register_class<TownDemo>(TownDemo::SCRIPT_PATH, {{"camera_offset", T::Vec3},
+                                                                   {"camera_lerp", T::Number},
+                                                                   {"camera_dead_zone", T::Number},
+                                                                   {"camera_dead_zone_y", T::Number},
+                                                                   {"camera_pitch_min", T::Number},
+                                                                   {"camera_pitch_max", T::Number}});
     eng::scripts::register_class<DeepCell>(DeepCell::SCRIPT_PATH, {{"camera_offset", T::Vec3},
                                                                  {"camera_lerp", T::Number},
                                                                  {"camera_dead_zone", T::Number},

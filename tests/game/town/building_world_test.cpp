@@ -3,9 +3,19 @@
 // city hall's return point, and settling after what held a building up is gone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/clock.h"
+#include "engine/core/files.h"
+#include "engine/core/json.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/physics/collision_shape_3d.h"
@@ -686,6 +696,89 @@ TEST_F(Editing, WhatWasPlacedTurnedRenamedAndHurtStandsAsItStoodAfterASave) {
     EXPECT_NEAR(body->global_position().y, 1.4f, 1e-4);
     EXPECT_NEAR(eng::num(record, "yaw"), BuildPlacer::ROTATE_STEP, 1e-9);
     EXPECT_EQ(town->bag_count("house_small"), 0) << "placed, so not in the bag";
+}
+
+// The game killed at any moment while walls go down and come back: each save holds the
+// town as it stood, so every wall is in the bag or placed, never both and never neither.
+class PlacingKilled : public Placing {
+protected:
+    static constexpr int WALLS = 8;
+    std::string file() const { return user_dir() + "/town.json"; }
+    void save() const { eng::files::write_atomic(file(), eng::json::print(town->collect_save_state())); }
+    eng::Dict load() const {
+        const std::optional<std::string> text = eng::files::read_file(file());
+        return text ? eng::json::parse_or_null(*text).as_dict() : eng::Dict();
+    }
+    static int64_t walls_in(const BuildState& t) {
+        int64_t n = t.bag_count("wall_stone");
+        for (const eng::Var& v : t.placed_in_scene(GREEN))
+            if (eng::text(v.as_dict(), "type") == "wall_stone") ++n;
+        return n;
+    }
+    // The child: continue from the save, then place and take back until killed, saving
+    // after some actions only, so kills land between a placing and its save too.
+    [[noreturn]] void play(uint64_t seed, int ready) {
+        const eng::Dict saved = load();
+        if (saved.empty()) _exit(3);
+        town->reset();
+        town->apply_saved_state(saved);
+        for (const eng::Var& v : town->placed_in_scene(GREEN)) {
+            const eng::Dict r = v.as_dict();
+            placer->_spawn_real(eng::text(r, "type"), BuildPlacer::_vec3_of(r), eng::num(r, "yaw"), eng::text(r, "uid"));
+        }
+        std::mt19937_64 steps(seed);
+        std::uniform_real_distribution<float> x(-40.0f, 40.0f), z(-20.0f, 40.0f);
+        for (bool told = false;; told = true) {
+            eng::clock::advance_fake(0.4);
+            std::vector<std::string> walls;
+            for (const eng::Var& v : town->placed_in_scene(GREEN))
+                if (eng::text(v.as_dict(), "type") == "wall_stone") walls.push_back(eng::text(v.as_dict(), "uid"));
+            if (town->bag_count("wall_stone") > 0 && (walls.empty() || steps() % 2 == 0)) {
+                placer->start_placing("wall_stone");
+                placer->_last_pos = {x(steps), 0.0f, z(steps)};
+                placer->_do_place();
+                placer->stop();
+            } else if (!walls.empty()) {
+                placer->_recycle_one(walls[steps() % walls.size()]);
+            }
+            step(1);
+            if (!told || steps() % 3 == 0) save();
+            if (!told && ::write(ready, "!", 1) != 1) _exit(4);
+        }
+    }
+};
+
+TEST_F(PlacingKilled, EveryWallIsInTheBagOrPlacedExactlyOnce) {
+    town->add_to_bag("wall_stone", WALLS);
+    save();
+    std::mt19937 random(47);
+    bool ever_placed = false;
+    for (int kill = 0; kill < 25; ++kill) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) play(uint64_t(kill) + 1, ready[1]);
+        ::close(ready[1]);
+        pollfd wait_for{ready[0], POLLIN, 0};
+        char byte = 0;
+        const bool started = ::poll(&wait_for, 1, 30'000) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(started) << "kill " << kill << ": the child never saved";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped by itself: " << status;
+
+        const eng::Dict record = load();
+        ASSERT_FALSE(record.empty()) << "kill " << kill << ": the save is whole";
+        BuildState saved;
+        saved.apply_saved_state(record);
+        EXPECT_EQ(walls_in(saved), WALLS) << "kill " << kill;
+        ever_placed = ever_placed || saved.bag_count("wall_stone") < WALLS;
+    }
+    EXPECT_TRUE(ever_placed) << "some save held a placed wall";
 }
 
 }  // namespace

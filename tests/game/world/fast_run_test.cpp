@@ -48,6 +48,13 @@ TEST(FastRun, TheGobiAndTheMapleCityEndInOneStatePerSeed) {
     }
 }
 
+// The town demo builds from a fixed plan and the camp it stands in has no wanderers, so
+// only the same seed ending in the same state is asked of it.
+TEST(FastRun, TheTownDemoEndsInOneStateForOneSeed) {
+    const std::string first = run_scene_fast("scenes/TownDemo", 1);
+    EXPECT_EQ(run_scene_fast("scenes/TownDemo", 1), first);
+}
+
 TEST(FastRun, TheClocksAdvanceOneFramePerStepFromTheFixedStart) {
     eng::SceneTree tree;
     eng::HeadlessOptions options;

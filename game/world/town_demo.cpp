@@ -1,0 +1,115 @@
+#include "game/world/town_demo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/core/format.h"
+#include "engine/core/scene_tree.h"
+#include "engine/physics/collision_shape_3d.h"
+#include "engine/physics/static_body_3d.h"
+#include "game/siege/siege_state.h"
+#include "game/town/build_db.h"
+#include "game/town/build_state.h"
+#include "game/town/building_body.h"
+
+namespace game {
+
+namespace {
+
+// Built one a second; the wall at index 1 is destroyed and the house at index 5 carries the lamp.
+constexpr TownDemo::Step PLAN[] = {
+    {"lord_manor", {0.0f, 0.0f, -12.0f}, 0.0},  {"wall_stone", {8.4f, 0.0f, 6.0f}, 0.0},
+    {"wall_stone", {12.6f, 0.0f, 6.0f}, 0.0},   {"gate_stone", {0.0f, 0.0f, 6.0f}, 0.0},
+    {"wall_stone", {4.2f, 0.0f, 6.0f}, 0.0},    {"house_small", {10.0f, 0.0f, -4.0f}, 0.0},
+    {"lamp_post", {10.0f, 0.0f, -4.0f}, 0.0},   {"house_small", {-12.0f, 0.0f, -4.0f}, 0.0},
+    {"lamp_post", {16.0f, 0.6f, 10.0f}, 0.0},
+};
+constexpr size_t PLAN_SIZE = sizeof(PLAN) / sizeof(PLAN[0]);
+constexpr size_t DESTROY_AFTER = PLAN_SIZE, TAKE_BACK_AFTER = PLAN_SIZE + 1;
+
+}  // namespace
+
+TownDemo::TownDemo(const eng::Dict& exports) : ForestCamp(exports) { set_name("TownDemo"); }
+
+BuildPlacer* TownDemo::_placer() const { return dynamic_cast<BuildPlacer*>(find_child(BuildPlacer::NODE_NAME)); }
+
+void TownDemo::_ready() {
+    // A slab to build on and a ramp beside it, before the camp places the player.
+    auto* slab = make_child<eng::StaticBody3D>("Slab");
+    slab->set_position({16.0f, 0.1f, 10.0f});
+    slab->make_child<eng::CollisionShape3D>(eng::Shape::box({6.0f, 1.0f, 6.0f}));
+    auto* slope = make_child<eng::StaticBody3D>("Slope");
+    slope->set_position({16.0f, -0.2f, 16.0f});
+    slope->set_rotation({0.12f, 0.0f, 0.0f});
+    slope->make_child<eng::CollisionShape3D>(eng::Shape::box({6.0f, 1.0f, 6.0f}));
+    ForestCamp::_ready();
+    BuildState& town = build_state_ref::get_state(tree());
+    town.reset();
+    for (const Step& s : PLAN) town.add_to_bag(s.type, 1);
+    if (BuildPlacer* placer = _placer()) placer->build_rect = {-30.0f, -30.0f, 60.0f, 60.0f};
+}
+
+int64_t TownDemo::placed_count() const {
+    BuildPlacer* placer = _placer();
+    return placer ? build_state_ref::get_state(tree()).placed_in_scene(placer->scene_path).size() : 0;
+}
+
+void TownDemo::_step_plan() {
+    BuildPlacer* placer = _placer();
+    if (!placer) return;
+    BuildState& town = build_state_ref::get_state(tree());
+    if (_next < PLAN_SIZE) {
+        const Step& s = PLAN[_next];
+        placer->start_placing(s.type);
+        placer->_last_pos = s.at;
+        if (s.type == std::string_view("lamp_post") && !_house.empty())
+            if (BuildingBody* house = placer->body_of(_house)) placer->_last_pos.y = house->global_position().y + 1.4f;
+        const int64_t before = placed_count();
+        placer->_do_place();
+        placer->stop();
+        const eng::Array placed = town.placed_in_scene(placer->scene_path);
+        const std::string uid = placed_count() > before ? eng::text(placed[placed.size() - 1].as_dict(), "uid") : std::string();
+        if (_next == 1) _wall_to_destroy = uid;
+        if (_next == 5) _house = uid;
+    } else if (_next == DESTROY_AFTER) {
+        if (BuildingBody* wall = placer->body_of(_wall_to_destroy)) {
+            wall->defense = 0.0;
+            wall->take_damage(1e9);
+            ++_destroyed;
+        }
+    } else if (_next == TAKE_BACK_AFTER && !_house.empty()) {
+        placer->_recycle_one(_house);
+    }
+    ++_next;
+}
+
+void TownDemo::_print_line() {
+    BuildPlacer* placer = _placer();
+    BuildState& town = build_state_ref::get_state(tree());
+    int64_t bag = 0;
+    std::vector<std::string_view> seen;
+    for (const Step& s : PLAN) {
+        if (std::find(seen.begin(), seen.end(), s.type) != seen.end()) continue;
+        seen.emplace_back(s.type);
+        bag += town.bag_count(s.type);
+    }
+    int gates_closed = 0;
+    if (placer)
+        for (eng::Node* c : children())
+            if (dynamic_cast<BuildingBody*>(c) && c->get_meta(BuildPlacer::GATE_CLOSED_TAG, false).truthy()) ++gates_closed;
+    std::printf("[TownDemo] t=%ds placed=%lld bag=%lld city=%s gates_closed=%d settled=%lld destroyed=%lld\n", _frame / 60,
+                (long long)placed_count(), (long long)bag, town.city_scene.empty() ? "-" : town.city_scene.c_str(),
+                gates_closed, (long long)(placer ? placer->settled_count() : 0), (long long)_destroyed);
+    std::fflush(stdout);
+}
+
+void TownDemo::_physics_process(double delta) {
+    ForestCamp::_physics_process(delta);
+    ++_frame;
+    if (_frame % 60 != 0) return;
+    _step_plan();
+    _print_line();
+}
+
+}  // namespace game
