@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,32 +190,35 @@ TEST_F(HubLayers, TheToastHangsAboveTheCollapsedLogAndStaysOnTop) {
 TEST_F(HubLayers, OnePanelAtATimeWithEachSettersExtra) {
     struct Panel {
         const char* what;
-        void (Player::*open)(bool);
+        std::function<void(Player&, bool)> open;
         bool Player::*flag;
         eng::NodeRef<> Player::*ui;
     };
+    const auto opener = [](void (Player::*setter)(bool)) {
+        return [setter](Player& body, bool open) { (body.*setter)(open); };
+    };
     const std::vector<Panel> panels = {
-        {"inventory", &Player::set_inventory_open, &Player::_inv_open, &Player::_inv_ui},
-        {"skills", &Player::set_skill_repo_open, &Player::_skill_open, &Player::_skill_ui},
-        {"settings", &Player::set_settings_open, &Player::_settings_open, &Player::_settings_ui},
-        {"quest log", &Player::set_quest_open, &Player::_quest_open, &Player::_quest_ui},
-        {"shop", &Player::set_shop_open, &Player::_shop_open, &Player::_shop_ui},
-        {"pets", &Player::set_pet_warehouse_open, &Player::_pet_open, &Player::_pet_ui},
-        {"forge", &Player::set_forge_open, &Player::_forge_open, &Player::_forge_ui},
-        {"codex", &Player::set_codex_open, &Player::_codex_open, &Player::_codex_ui},
+        {"inventory", opener(&Player::set_inventory_open), &Player::_inv_open, &Player::_inv_ui},
+        {"skills", opener(&Player::set_skill_repo_open), &Player::_skill_open, &Player::_skill_ui},
+        {"settings", opener(&Player::set_settings_open), &Player::_settings_open, &Player::_settings_ui},
+        {"quest log", opener(&Player::set_quest_open), &Player::_quest_open, &Player::_quest_ui},
+        {"shop", opener(&Player::set_shop_open), &Player::_shop_open, &Player::_shop_ui},
+        {"pets", opener(&Player::set_pet_warehouse_open), &Player::_pet_open, &Player::_pet_ui},
+        {"forge", opener(&Player::set_forge_open), &Player::_forge_open, &Player::_forge_ui},
+        {"codex", opener(&Player::set_codex_open), &Player::_codex_open, &Player::_codex_ui},
     };
     for (const Panel& first : panels)
         for (const Panel& second : panels) {
             if (&first == &second) continue;
             SCOPED_TRACE(std::string(first.what) + " then " + second.what);
-            (p->*first.open)(true);
+            first.open(*p, true);
             ASSERT_TRUE(p->*first.flag);
-            (p->*second.open)(true);
+            second.open(*p, true);
             EXPECT_FALSE(p->*first.flag);
             EXPECT_FALSE(shown(first.ui));
             EXPECT_TRUE(p->*second.flag);
             EXPECT_TRUE(shown(second.ui));
-            (p->*second.open)(false);
+            second.open(*p, false);
             EXPECT_FALSE(p->panel_open());
         }
 
@@ -266,15 +270,16 @@ TEST_F(HubLayers, TheActionButtonsFollowTheOpenPanel) {
         {"pets", &Player::set_pet_warehouse_open, false, false},
         {"world map", &Player::set_world_map_open, true, true},
     };
+    Player& body = *p;
     const int at = actions()->get_index();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.open) (p->*c.open)(true);
+        if (c.open) (body.*c.open)(true);
         step();
         EXPECT_EQ(actions()->is_visible(), c.shows);
         if (c.shows) EXPECT_EQ(actions()->mouse_filter != eng::ui::MouseFilter::Ignore, c.takes_input);
         EXPECT_EQ(actions()->get_index(), at);
-        if (c.open) (p->*c.open)(false);
+        if (c.open) (body.*c.open)(false);
         step();
         EXPECT_TRUE(actions()->is_visible());
     }

@@ -303,15 +303,16 @@ TEST_F(Facade, EveryBoardSendsOnlyScoresThatBeatTheBestSentAndHoldsBackTheBestWh
     install();
     configure_all_boards();
     using Submit = bool (TapTapSDK::*)(int64_t);
+    TapTapSDK& facade = *sdk;
     const std::pair<std::string, Submit> boards[] = {{"lb-dungeon", &TapTapSDK::submit_dungeon_record},
                                                      {"lb-level", &TapTapSDK::submit_player_level},
                                                      {"lb-pet", &TapTapSDK::submit_pet_score},
                                                      {"lb-enh", &TapTapSDK::submit_enhance_level}};
     // Logged out: 20 then 15 keeps 20 held; 0 is never held.
     for (const auto& [id, submit] : boards) {
-        EXPECT_FALSE((sdk->*submit)(20));
-        EXPECT_FALSE((sdk->*submit)(15));
-        EXPECT_FALSE((sdk->*submit)(0));
+        EXPECT_FALSE((facade.*submit)(20));
+        EXPECT_FALSE((facade.*submit)(15));
+        EXPECT_FALSE((facade.*submit)(0));
     }
     EXPECT_TRUE(sent_scores(*plugin).empty());
     sdk->login();
@@ -327,7 +328,7 @@ TEST_F(Facade, EveryBoardSendsOnlyScoresThatBeatTheBestSentAndHoldsBackTheBestWh
     // Logged in: 21, 21, 2, 30 sends 21 and 30 on every board; -5 never.
     for (const auto& [id, submit] : boards) {
         const std::pair<int64_t, bool> steps[] = {{21, true}, {21, false}, {2, false}, {-5, false}, {30, true}};
-        for (const auto& [score, sends] : steps) EXPECT_EQ((sdk->*submit)(score), sends) << id << " " << score;
+        for (const auto& [score, sends] : steps) EXPECT_EQ((facade.*submit)(score), sends) << id << " " << score;
     }
     EXPECT_EQ(sent_scores(*plugin).size(), 8u);
 
