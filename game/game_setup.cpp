@@ -19,6 +19,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/effects/effect_registry.h"
 #include "game/item_screens/item_screens_demo.h"
+#include "game/item_screens/shop_ui.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -257,6 +258,9 @@ void register_save_sections() {
                             teleport_manager::reset();
                             cloud_save::reset();
                         }});
+
+    // An unsettled shop visit lasts the run but is never saved.
+    save_sections::add({"", nullptr, nullptr, [](Tree) { ShopUI::reset_visit(); }});
 
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {

@@ -19,6 +19,8 @@
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
+#include "game/item_screens/shop_ui.h"
+#include "game/item_screens/skill_repo_ui.h"
 #include "game/player/player.h"
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
@@ -134,6 +136,8 @@ void register_landed_rows() {
     register_if_missing("MessageLog", plain<MessageLog>());
     register_if_missing(ROW_INVENTORY, with_player<InventoryUI>());
     register_if_missing("ForgeUI", with_player<ForgeUI>());
+    register_if_missing("ShopUI", with_player<ShopUI>());
+    register_if_missing("SkillRepoUI", with_player<SkillRepoUI>());
     register_if_missing("SettingsUI", with_player<SettingsUI>());
     register_if_missing("AutoCombatUI", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
         auto screen = std::make_unique<AutoCombatUI>();
