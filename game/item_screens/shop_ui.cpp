@@ -42,6 +42,8 @@ constexpr Color DANGER_BORDER{1.0f, 0.55f, 0.55f, 1.0f};
 constexpr Color DANGER_TEXT{1.0f, 0.94f, 0.94f, 1.0f};
 constexpr float FRAME_MARGIN = 40;
 constexpr float ICON_SIZE = 40;
+/// Room left beside a list for its scroll bar.
+constexpr int SCROLL_BAR_ROOM = 18;
 
 constexpr const char* HINT =
     "卖给俺的东西按优惠价收：1 级价 × 装备等级 × 折扣（箭矢 / 药水按支、个计价，不看等级）。关店时会再给你最后一次机会，把这次卖给俺的东西原价买回去。";
@@ -286,10 +288,13 @@ void ShopUI::build() {
     pending->hide();
 
     ScrollContainer* scroll = drag_scroll(*outer, "Scroll");
-    auto* body = scroll->make_child<VBoxContainer>("Body");
+    auto* margin = scroll->make_child<MarginContainer>("Margin");
+    margin->set_margins(0, 0, SCROLL_BAR_ROOM, 0);
+    margin->set_h_size_flags(SIZE_EXPAND_FILL);
+    margin->mouse_filter = MouseFilter::Pass;
+    auto* body = margin->make_child<VBoxContainer>("Body");
     body->set_h_size_flags(SIZE_EXPAND_FILL);
     body->set_separation(6);
-    body->set_offset(SIDE_RIGHT, -16);
     text_label(*body, "GoodsTitle", "出售", 18, TITLE_COLOR);
     goods_ = body->make_child<VBoxContainer>("Goods");
     goods_->set_separation(4);
@@ -364,7 +369,11 @@ void ShopUI::build_sold_dialog() {
     sold_total_ = text_label(*column, "Total", "", 16, GOLD_TEXT);
     ScrollContainer* scroll = drag_scroll(*column, "Scroll");
     scroll->set_custom_minimum_size({0, 220});
-    sold_rows_ = scroll->make_child<VBoxContainer>("Rows");
+    auto* rows_margin = scroll->make_child<MarginContainer>("Margin");
+    rows_margin->set_margins(0, 0, SCROLL_BAR_ROOM, 0);
+    rows_margin->set_h_size_flags(SIZE_EXPAND_FILL);
+    rows_margin->mouse_filter = MouseFilter::Pass;
+    sold_rows_ = rows_margin->make_child<VBoxContainer>("Rows");
     sold_rows_->set_h_size_flags(SIZE_EXPAND_FILL);
     sold_rows_->set_separation(4);
 
