@@ -13,6 +13,7 @@
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "game/base/transfer_steps.h"
 #include "game/combat/element_system.h"
 #include "game/combat/skill_db.h"
 #include "game/hud/hud_images.h"
@@ -588,7 +589,10 @@ void ForgeUI::forge_with(std::string_view key) {
     }
     if (t.kind == "slot" && !destroyed) p->forge_refresh_slot(t.slot_key);
     else p->_on_inventory_changed();
+    // Stone, item and leaderboard have moved in memory; the save takes them all at once.
+    transfer_steps::reached("forged");
     p->save_now();
+    transfer_steps::reached("forge_saved");
     refresh();
 }
 

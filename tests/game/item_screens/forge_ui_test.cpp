@@ -3,9 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/base/game_state.h"
+#include "game/base/save_sections.h"
+#include "game/base/save_system.h"
+#include "game/base/transfer_steps.h"
 #include "game/item_screens/forge_ui.h"
 #include "game/items/forge_system.h"
+#include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
+#include "game/startup/menu_flow.h"
 #include "game/item_screens/inventory_fixture.h"
 
 namespace {
@@ -202,6 +211,105 @@ TEST_F(ForgeDaily, ThePageFollowsTheCommissionsStateAndAClaimNeedsRoom) {
 
     forge()->claim_daily();  // pressed again once done
     EXPECT_EQ(forge()->result_text(), "委托还没完成，先去把今日指定的怪物清掉 20 只。");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a crash around the save of a forge step or a commission claim -------------------------------
+
+struct ForgeKill {
+    const char* what;
+    const char* step;
+    bool after_save;
+};
+
+class ForgeKilled : public ForgeScreen, public testing::WithParamInterface<ForgeKill> {};
+
+/// The saved stones of a type and the saved sword's enhancement, read from the save file.
+struct SavedForge {
+    int64_t stones = 0, enhance = -1, quest_state = -1;
+};
+
+SavedForge read_saved(const char* stone) {
+    const eng::Dict saved = game::save_system::load_raw();
+    const eng::Dict player = eng::dict_of(saved, "player");
+    SavedForge out;
+    for (const eng::Var& slot : eng::array_of(player, "inventory")) {
+        if (!slot.is_dict()) continue;
+        const eng::Dict record = slot.as_dict();
+        if (eng::text(record, "type") == stone) out.stones += eng::whole(record, "count", 1);
+        if (eng::text(record, "type") == "sword") out.enhance = game::forge_system::get_enhance(eng::dict_of(record, "stats"));
+    }
+    out.quest_state = eng::whole(eng::dict_of(eng::dict_of(saved, "quests"), "daily_forge_hunt"), "state", -1);
+    return out;
+}
+
+TEST_P(ForgeKilled, TheSaveHoldsStoneItemAndQuestAsTheyWereOrAllMoved) {
+    const ForgeKill c = GetParam();
+    const bool claim = std::string(c.what) == "claim";
+    put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+    stones(1, "rune_stone", 3);
+    game::quest_system::from_save(eng::Dict{{"daily_forge_hunt", eng::Dict{{"state", 2}, {"progress", 20}}}});
+    open_forge_page();
+    forge()->select_target(0);
+    ASSERT_TRUE(p->save_now());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        game::transfer_steps::set_hook([&](std::string_view step) {
+            if (step == c.step) _exit(0);
+        });
+        if (claim) forge()->claim_daily();
+        else forge()->forge_with("rune_stone");
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child stopped at its step";
+
+    const SavedForge saved = read_saved("rune_stone");
+    if (claim) {
+        EXPECT_EQ(saved.quest_state, c.after_save ? 3 : 2);
+        EXPECT_EQ(saved.stones, c.after_save ? 4 : 3) << "the commission pays one rune stone";
+        EXPECT_EQ(saved.enhance, 0);
+    } else {
+        EXPECT_EQ(saved.stones, c.after_save ? 2 : 3);
+        EXPECT_EQ(saved.enhance, c.after_save ? 1 : 0);
+        EXPECT_EQ(saved.quest_state, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSide, ForgeKilled,
+                         testing::Values(ForgeKill{"forge", "forged", false}, ForgeKill{"forge", "forge_saved", true},
+                                         ForgeKill{"claim", "quest_paid", false}, ForgeKill{"claim", "quest_saved", true}));
+
+TEST_F(ForgeScreen, AForgedPieceAndAClaimedCommissionSurviveASaveAndContinue) {
+    game::daily_system::ensure_daily_forge(int(p->level));  // today's monster picked, as in a new game
+    put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+    stones(1, "rune_stone", 2);
+    game::quest_system::from_save(eng::Dict{{"daily_forge_hunt", eng::Dict{{"state", 2}, {"progress", 20}}}});
+    open_forge_page();
+    forge()->select_target(0);
+    forge()->forge_with("rune_stone");
+    forge()->show_page("daily");
+    forge()->claim_daily();
+    ASSERT_EQ(game::quest_system::state_of("daily_forge_hunt"), game::quest_system::State::DONE);
+    p->set_character_id("male_a");
+    ASSERT_TRUE(p->save_now());
+
+    game::save_sections::reset_all(&tree);
+    ASSERT_EQ(game::menu_flow::restore_saved_game(&tree).kind, game::menu_flow::ContinueResult::Kind::Ready);
+    open_world();
+    p = spawn();
+    step();
+    p->apply_saved_state(game::game_state::take_pending_save());
+    EXPECT_EQ(game::quest_system::state_of("daily_forge_hunt"), game::quest_system::State::DONE);
+    EXPECT_EQ(game::forge_system::get_enhance(eng::dict_of(p->inventory[0].as_dict(), "stats")), 1);
+    EXPECT_EQ(stone_count("rune_stone"), 2) << "one used, one paid by the commission";
+    EXPECT_GE(stone_count("moon_shard"), 1);
 }
 
 }  // namespace

@@ -203,4 +203,20 @@ TEST_F(SkillScreen, AnActiveSkillDraggedOntoAQuickSlotIsBound) {
     EXPECT_EQ(eng::text(p->quick_bindings[0].as_dict(), "kind"), "skill");
 }
 
+TEST_F(SkillScreen, TheLoadoutSurvivesASaveAndContinue) {
+    open_passive();
+    ASSERT_TRUE(drop(loadout(3), learned(1)->_get_drag_data({0, 0})));
+    ASSERT_EQ(slot(3), "hp_up");
+    const eng::Dict record = p->collect_save_state();
+    open_world();
+    p = spawn();
+    step();
+    p->apply_saved_state(eng::Dict{{"player", record}});
+    open_passive();
+    EXPECT_EQ(slot(3), "hp_up");
+    EXPECT_EQ(loadout(3)->skill_id, "hp_up");
+    EXPECT_EQ(learned(0)->skill_id, "attack_up");
+    ASSERT_EQ(game::passive_skills::passive_entries(p).size(), 1u);
+}
+
 }  // namespace
