@@ -613,12 +613,14 @@ void ShopUI::buy_many(int64_t i, int64_t n) {
     }
     if (bought == 0) return;
     p->_on_inventory_changed();
+    // The player's refresh reaches this screen while it is open; a screen driven while
+    // closed redraws itself.
     p->_refresh_panels();
+    if (!p->_shop_open) refresh();
     const std::string name = item_db::get_equip_name(shop_system::good_type(giver, i));
     const int64_t items = saturating_mul(bought, shop_system::good_count(giver, i));
     p->_show_toast(eng::format("买下 %s ×%d（-%d 金币）", name, items, spent));
     p->_log_message(MessageLog::KIND_ITEM, eng::format("商店购买：%s ×%d（-%d 金币）", name, items, spent));
-    refresh();
 }
 
 void ShopUI::sell(int64_t slot, int64_t n) {
