@@ -149,7 +149,9 @@ int64_t ForgeUI::count_stones(const Player& p, std::string_view key) {
         if (!entry.is_dict()) continue;
         const eng::Dict record = entry.as_dict();
         if (eng::text(record, "type") != key) continue;
-        total += std::max<int64_t>(1, eng::whole(record, "count", 1));
+        // Tampered counts must not wrap the sum.
+        const int64_t n = std::max<int64_t>(1, eng::whole(record, "count", 1));
+        total = n > INT64_MAX - total ? INT64_MAX : total + n;
     }
     return total;
 }

@@ -194,8 +194,13 @@ void SkillRepoUI::_ready() {
     mouse_filter = MouseFilter::Stop;
     build();
     if (Player* p = player.get()) {
-        p->skill_repo_changed.connect([this] { refresh(); }, this);
-        p->passive_loadout_changed.connect([this] { refresh_at_frame_end(); }, this);
+        // A hidden screen is rebuilt when it opens: the backpack changes the repository often.
+        p->skill_repo_changed.connect([this] {
+            if (is_visible()) refresh();
+        }, this);
+        p->passive_loadout_changed.connect([this] {
+            if (is_visible()) refresh_at_frame_end();
+        }, this);
     }
     refresh();
 }

@@ -154,6 +154,32 @@ TEST_F(ForgeScreen, ADestroyedBackpackPieceLeavesItsCellAndTheNextEntryIsSelecte
     EXPECT_EQ(forge()->targets()[0].type, "shield_round");
 }
 
+TEST_F(ForgeScreen, TamperedStoneCountsCountAsOneOrSaturateAndAStepStillTakesOne) {
+    struct Case {
+        const char* what;
+        eng::Var first, second;
+        int64_t shown;
+    };
+    const eng::Var huge(1e30);
+    for (const Case& c : {Case{"negative", eng::Var(-3), eng::Var(), 1}, Case{"zero", eng::Var(0), eng::Var(), 1},
+                          Case{"text", eng::Var("many"), eng::Var(), 1},
+                          Case{"two huge stacks", huge, huge, INT64_MAX}}) {
+        SCOPED_TRACE(c.what);
+        for (int64_t i = 0; i < p->inventory.size(); ++i) p->inventory[i] = eng::Var();
+        put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+        p->inventory[1] = eng::Dict{{"type", "rune_stone"}, {"stats", eng::Dict{{"type", "rune_stone"}}}, {"count", c.first}};
+        if (!c.second.is_null())
+            p->inventory[2] = eng::Dict{{"type", "rune_stone"}, {"stats", eng::Dict{{"type", "rune_stone"}}}, {"count", c.second}};
+        open_forge_page();
+        forge()->select_target(0);
+        EXPECT_EQ(stone_count("rune_stone"), c.shown);
+        forge()->forge_with("rune_stone");
+        EXPECT_TRUE(forge()->result_good()) << forge()->result_text();
+        EXPECT_EQ(game::forge_system::get_enhance(eng::dict_of(p->inventory[0].as_dict(), "stats")), 1);
+        EXPECT_EQ(stone_count("rune_stone"), c.second.is_null() ? 0 : INT64_MAX);
+    }
+}
+
 TEST_F(ForgeScreen, TheStoneDialogOpensFromTheRowIconAndCloses) {
     put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
     stones(1, "moon_shard", 4);
