@@ -16,6 +16,7 @@
 #include "game/quests/quest_system.h"
 #include "game/startup/menu_flow.h"
 #include "game/item_screens/inventory_fixture.h"
+#include "support/inventory_fixture.h"
 
 namespace {
 
@@ -336,6 +337,31 @@ TEST_F(ForgeScreen, AForgedPieceAndAClaimedCommissionSurviveASaveAndContinue) {
     EXPECT_EQ(game::forge_system::get_enhance(eng::dict_of(p->inventory[0].as_dict(), "stats")), 1);
     EXPECT_EQ(stone_count("rune_stone"), 2) << "one used, one paid by the commission";
     EXPECT_GE(stone_count("moon_shard"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ForgeWithoutCommission : public testing_support::InventoryTest {};
+
+TEST_F(ForgeWithoutCommission, TheDailyPageSaysTheCommissionIsNotThereAndAClaimPaysNothing) {
+    use_data_with({{"data/quests.json", R"({"quests": {}})"}});
+    p = spawn();
+    step();
+    p->set_forge_open(true);
+    auto* forge = dynamic_cast<game::ForgeUI*>(p->_forge_ui.get());
+    ASSERT_NE(forge, nullptr);
+    auto* daily = dynamic_cast<eng::ui::Button*>(forge->page_body()->find_child("DailyRow")->find_child("Button"));
+    EXPECT_EQ(daily->get_text(), "每日锻造委托");
+    forge->show_page("daily");
+    auto* missing = dynamic_cast<eng::ui::Label*>(forge->page_body()->find_child("Missing"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->get_text(), "今日委托尚未生成（先去营地/主城触发每日任务）。");
+    const int64_t gold = p->gold;
+    forge->claim_daily();
+    EXPECT_EQ(p->gold, gold);
+    EXPECT_EQ(game::ForgeUI::count_stones(*p, "moon_shard"), 0);
 }
 
 }  // namespace
