@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,9 @@
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/startup/menu_flow.h"
+#include "game/store_platform/fake_store_plugin.h"
+#include "game/store_platform/taptap_config.h"
+#include "game/store_platform/taptap_sdk.h"
 #include "game/item_screens/inventory_fixture.h"
 #include "support/inventory_fixture.h"
 
@@ -138,6 +143,27 @@ TEST_F(ForgeScreen, ARuneStoneStepTakesOneStoneSavesAndTheWornWeaponKeepsItsSlot
     EXPECT_EQ(stone_count("rune_stone"), 2);
     EXPECT_EQ(forge()->selection(), 0);
     EXPECT_NE(body_text("Enhance").find("强化 +1"), std::string::npos);
+}
+
+TEST_F(ForgeScreen, ASuccessfulRuneStoneSendsTheNewLevelToTheEnhanceBoard) {
+    ASSERT_EQ(game::taptap_sdk(&tree), nullptr);
+    game::taptap_config::set_setting("leaderboard_enhance_id", "lb-enh");
+    auto* plugin = tree.add_shared_node(std::make_unique<game::FakeStorePlugin>(game::FakeStoreScript{}));
+    auto* sdk = tree.add_shared_node(std::make_unique<game::TapTapSDK>());
+    sdk->login();
+    step();
+    plugin->calls.clear();
+    put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+    stones(1, "rune_stone", 2);
+    open_forge_page();
+    forge()->select_target(0);
+    forge()->forge_with("rune_stone");  // +0 → +1 always succeeds
+    const auto sent = std::find_if(plugin->calls.begin(), plugin->calls.end(), [](const std::string& c) {
+        return c.starts_with("submit_leaderboard_scores") && c.find("lb-enh") != std::string::npos;
+    });
+    ASSERT_NE(sent, plugin->calls.end());
+    EXPECT_NE(sent->find("\"score\": 1 "), std::string::npos) << *sent;
+    game::taptap_config::reset();
 }
 
 TEST_F(ForgeScreen, ADestroyedBackpackPieceLeavesItsCellAndTheNextEntryIsSelected) {
