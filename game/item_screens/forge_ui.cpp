@@ -394,7 +394,7 @@ void ForgeUI::build_forge() {
         row->set_text_overrun_behavior(OverrunBehavior::Ellipsis);
         row->set_h_size_flags(SIZE_EXPAND_FILL);
         row->set_custom_minimum_size({0, 36});
-        if (auto icon = hud_images::load(item_db::get_equip_icon(t.type))) {
+        if (auto icon = icons_.get(item_db::get_equip_icon(t.type))) {
             row->set_icon(icon);
             row->expand_icon = true;
         }
@@ -445,7 +445,7 @@ void ForgeUI::build_forge() {
         Button* icon = button(*row, "Icon", "");
         icon->set_custom_minimum_size({40, 40});
         icon->tooltip_text = "点击查看宝石说明";
-        if (auto tex = hud_images::load(item_db::get_equip_icon(s.key))) {
+        if (auto tex = icons_.get(item_db::get_equip_icon(s.key))) {
             icon->set_icon(tex);
             icon->expand_icon = true;
         } else {
@@ -516,7 +516,7 @@ void ForgeUI::open_stone_dialog(std::string_view key) {
     Player* p = player.get();
     if (!p || !stone_dialog_) return;
     const eng::Dict stats = _sel >= 0 && _sel < int(_targets.size()) ? _targets[size_t(_sel)].stats : eng::Dict{};
-    static_cast<TextureRect*>(stone_icon_)->set_texture(hud_images::load(item_db::get_equip_icon(key)));
+    static_cast<TextureRect*>(stone_icon_)->set_texture(icons_.get(item_db::get_equip_icon(key)));
     stone_dialog_->title_label()->set_text(eng::format("%s ×%d", stone_label(key), count_stones(*p, key)));
     stone_type_->set_text("类型: 消耗品    " + item_db::get_equip_desc(key));
     stone_effect_->set_text(eng::format("效果: %s\n\n无论成败都会消耗一颗；每次锻造立即存档（防读档刷随机）。",

@@ -108,10 +108,10 @@ Label* text_label(Control& parent, const std::string& name, std::string text, in
 }
 
 /// The type's icon on a button, or the first character of its name when it has none.
-Button* icon_button(Control& parent, const std::string& type) {
+Button* icon_button(Control& parent, const std::string& type, IconCache& icons) {
     Button* b = action(parent, "Icon", "", "点击查看物品信息");
     b->set_custom_minimum_size({ICON_SIZE, ICON_SIZE});
-    if (auto tex = hud_images::load(item_db::get_equip_icon(type))) {
+    if (auto tex = icons.get(item_db::get_equip_icon(type))) {
         b->set_icon(tex);
         b->expand_icon = true;
     } else {
@@ -451,7 +451,7 @@ void ShopUI::rebuild_goods() {
         samples_.push_back(type.empty() ? eng::Dict() : item_db::gen_item_stats(type, level, level));
         auto* row = goods_->make_child<HBoxContainer>(eng::format("Good%d", i));
         row->set_separation(10);
-        icon_button(*row, type)->pressed.connect([this, i] { open_goods_card(i); }, this);
+        icon_button(*row, type, icons_)->pressed.connect([this, i] { open_goods_card(i); }, this);
         Label* name = text_label(*row, "Name", goods_label(i));
         name->set_h_size_flags(SIZE_EXPAND_FILL);
         name->set_autowrap_mode(AutowrapMode::Char);
@@ -492,7 +492,7 @@ void ShopUI::rebuild_recycle() {
         recycle_stacks_.push_back({s, held});
         auto* row = recycle_->make_child<HBoxContainer>(eng::format("Recycle%d", s));
         row->set_separation(10);
-        icon_button(*row, type)->pressed.connect([this, s] { open_recycle_card(s); }, this);
+        icon_button(*row, type, icons_)->pressed.connect([this, s] { open_recycle_card(s); }, this);
         const std::string name = item_db::get_equip_name(type) + level_part(type, stats);
         Label* label = text_label(*row, "Name", held > 1 ? eng::format("%s ×%d", name, held) : name);
         label->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -522,7 +522,7 @@ void ShopUI::rebuild_sold_rows() {
         const int64_t id = e.id;
         auto* row = sold_rows_->make_child<HBoxContainer>(eng::format("Sold%d", id));
         row->set_separation(10);
-        icon_button(*row, e.type)->pressed.connect([this, id] { open_sold_card(id); }, this);
+        icon_button(*row, e.type, icons_)->pressed.connect([this, id] { open_sold_card(id); }, this);
         Label* name = text_label(*row, "Name", eng::format("%s%s ×%d", item_db::get_equip_name(e.type), level_part(e.type, e.stats), e.count));
         name->set_h_size_flags(SIZE_EXPAND_FILL);
         text_label(*row, "Gold", eng::format("%d 金币", saturating_mul(e.unit, e.count)), 16, PRICE);
@@ -538,7 +538,7 @@ void ShopUI::show_card(const std::string& type, eng::Dict stats, int64_t count, 
         const Player* p = player.get();
         stats = item_db::gen_item_stats(type, p ? p->level : 1);
     }
-    card_icon_->set_texture(hud_images::load(item_db::get_equip_icon(type)));
+    card_icon_->set_texture(icons_.get(item_db::get_equip_icon(type)));
     card_name_->set_text(name_line(type, count));
     card_type_->set_text(type_line(type));
     std::string text = stats_text(type, stats);

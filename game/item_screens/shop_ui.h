@@ -20,6 +20,7 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
+#include "game/item_screens/icon_cache.h"
 
 namespace eng::ui {
 class Button;
@@ -158,6 +159,7 @@ private:
     eng::ui::Button* sold_finish_ = nullptr;
 
     std::vector<std::unique_ptr<eng::Node>> retired_;
+    IconCache icons_;
 };
 
 }  // namespace game

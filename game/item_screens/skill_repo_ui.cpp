@@ -116,7 +116,7 @@ void SkillSlot::restyle() {
 void SkillSlot::set_skill(const std::string& id) {
     skill_id = id;
     const std::string path = id.empty() ? std::string() : skill_db::get_skill_icon(id);
-    icon_->set_texture(path.empty() ? nullptr : hud_images::load(path));
+    icon_->set_texture(path.empty() || !owner_ ? nullptr : owner_->icon(path));
 }
 
 void SkillSlot::set_locked(bool on, bool is_next) {

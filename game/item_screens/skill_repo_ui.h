@@ -14,6 +14,7 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
+#include "game/item_screens/icon_cache.h"
 
 namespace eng::ui {
 class Button;
@@ -122,6 +123,8 @@ public:
     eng::ui::Button* tab_button(bool passive) const { return passive ? tab_passive_ : tab_active_; }
     SkillSlot* selected() const { return selected_; }
     SkillSlot* cell(const eng::ui::GridContainer* grid, int index) const;
+    /// A skill icon, read once per screen.
+    std::shared_ptr<eng::ui::ImageTexture> icon(const std::string& path) { return icons_.get(path); }
 
     void _ready() override;
 
@@ -153,6 +156,7 @@ private:
     eng::ui::Button* unequip_ = nullptr;
     /// Cells taken down by a refresh live until the next frame: a handler of one may be running.
     std::vector<std::unique_ptr<eng::Node>> retired_;
+    IconCache icons_;
 };
 
 }  // namespace game
