@@ -9,6 +9,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/rich_text_label.h"
+#include "engine/ui/test_driver.h"
 #include "game/base/save_sections.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/item_screens/shop_ui.h"
@@ -42,10 +43,16 @@ protected:
         InventoryTest::SetUp();
         use_data_with({{"data/shop.json", TEST_SHOPS}});
         game::shop_system::reset();
+        ui = std::make_unique<eng::ui::UiDriver>(tree);
         p = spawn();
         step();
         for (int64_t i = 0; i < p->inventory.size(); ++i) p->inventory[i] = eng::Var();
     }
+    void TearDown() override {
+        ui.reset();
+        InventoryTest::TearDown();
+    }
+    std::unique_ptr<eng::ui::UiDriver> ui;
     ShopUI* shop() const { return dynamic_cast<ShopUI*>(p->_shop_ui.get()); }
     bool open(const std::string& giver = "tester") {
         const bool ok = p->show_shop(nullptr, giver);
@@ -367,6 +374,37 @@ TEST_F(ShopScreen, PurchaseCountersShownByTheShopSurviveASaveAndContinue) {
     ASSERT_TRUE(open());
     EXPECT_EQ(good_name(3), "蓝药水 ×1（限购 10，已购 1）");
     EXPECT_EQ(good_name(5), "红药水 ×1（每周限购 3，本周已购 1）");
+}
+
+TEST_F(ShopScreen, AWalkWithThePointerThroughCardSaleSoldListAndBuyBack) {
+    put(0, "sword", 1, sword(4));
+    p->gold = 1000;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(ui->click(good_button(0, "Icon")));
+    ASSERT_TRUE(shop()->card()->is_open());
+    ui->mouse_button({20, 700}, 1, true);  // beside the card
+    ui->mouse_button({20, 700}, 1, false);
+    ui->step();
+    EXPECT_FALSE(shop()->card()->is_open());
+
+    auto* sell_all = dynamic_cast<Button*>(row(shop()->recycle_list(), "Recycle0")->find_child("SellAll", false));
+    ASSERT_TRUE(ui->click(sell_all));
+    ui->step();
+    ASSERT_EQ(ShopUI::sold_entries().size(), 1u);
+    ASSERT_TRUE(ui->click(shop()->close_button()));
+    ui->step();
+    ASSERT_TRUE(shop()->sold_dialog()->is_visible());
+    ui->mouse_button({20, 700}, 1, true);  // beside the sold list: nothing happens
+    ui->mouse_button({20, 700}, 1, false);
+    ui->step();
+    EXPECT_TRUE(shop()->sold_dialog()->is_visible());
+    ASSERT_TRUE(ui->click("不卖了"));
+    ui->step();
+    EXPECT_EQ(count_type("sword"), 1);
+    ASSERT_TRUE(ui->click("结束交易"));
+    ui->step();
+    EXPECT_FALSE(p->_shop_open);
+    EXPECT_FALSE(shop()->is_visible());
 }
 
 }  // namespace
