@@ -201,6 +201,7 @@ eng::ui::Button* CityLordUI::add_row(const char* name, const std::string& button
     label->set_autowrap_mode(AutowrapMode::Char);
     label->set_custom_minimum_size({MENU_WIDTH - ROW_BUTTON_WIDTH - 12, 0});
     label->set_h_size_flags(SIZE_FILL | SIZE_EXPAND);
+    label->set_vertical_alignment(VAlign::Center);
     label->mouse_filter = MouseFilter::Ignore;
     if (text.empty()) label->hide();
     return btn;
