@@ -30,6 +30,13 @@ using State = quests::State;
 
 constexpr const char* QUEST = "daily_jungle_practice";
 
+/// A body that carries the rewarded-ad offer of one more entry.
+class OfferingPlayer : public game::Player, public game::DailyRefreshOffer {
+public:
+    void request_daily_dungeon_refresh_ad() override { ++asked; }
+    int asked = 0;
+};
+
 class DailyScreen : public testing_support::InventoryTest {
 protected:
     void SetUp() override {
@@ -162,6 +169,28 @@ TEST_F(DailyScreen, ANewDayShowsItsEntryAndTheQuestAgain) {
     EXPECT_EQ(daily::remaining_entries(), 0);
     step();
     EXPECT_EQ(tree.current_scene_path(), "scenes/JunglePractice");
+}
+
+TEST_F(DailyScreen, TheRefreshButtonAsksTheBodysOfferWhileTheDayHasOne) {
+    p->queue_free();
+    step();
+    auto* body = world->add_child(std::make_unique<OfferingPlayer>());
+    p = body;
+    step();
+    p->level = 5;
+    today(1, false);
+    open();
+    ASSERT_TRUE(ui->click("刷新次数"));
+    EXPECT_EQ(body->asked, 1);
+    // The offer's grant refreshes the day and opens the screen again; a used refresh is no
+    // longer offered.
+    daily::refresh_dungeon();
+    p->set_daily_dungeon_open(true);
+    ui->step();
+    EXPECT_TRUE(button("RefreshButton")->is_disabled());
+    ui->click("刷新次数");
+    EXPECT_EQ(body->asked, 1);
+    EXPECT_EQ(text("EntryStatus"), "今日剩余进入次数：1");
 }
 
 TEST_F(DailyScreen, AGameKilledAroundTheEntrysSaveKeepsItSpentOnceSaved) {
