@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/var.h"
 #include "engine/ui/style_box.h"
 #include "game/base/action_button_style.h"
 #include "game/base/hp_display.h"
@@ -18,6 +19,7 @@ class Control;
 class Label;
 class BaseButton;
 class Button;
+class VBoxContainer;
 }  // namespace eng::ui
 
 namespace game::ui_widgets {
@@ -55,5 +57,22 @@ void drop_keyboard_focus(eng::Node& root);
 /// engine name it.
 eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std::string text, int font_size,
                           eng::ui::Color color);
+/// A card centred over a dimmed backdrop: its column and its header's title and "×".
+struct CentredCard {
+    eng::ui::VBoxContainer* column = nullptr;
+    eng::ui::Label* title = nullptr;
+    eng::ui::Button* close = nullptr;
+};
+/// Makes `root` a full-view control that takes every pointer, dimmed by black at `dim`
+/// opacity, with a centred panel (`fill`, framed in `border`) holding a column `width`
+/// wide under a header of the title and the close button (which the owner connects).
+CentredCard add_centred_card(eng::ui::Control& root, float dim, eng::ui::Color fill, eng::ui::Color border, float width,
+                             const std::string& title, int title_font, eng::ui::Color title_color);
+/// The text entries of a list, one per line; other entries are left out.
+std::string lines_text(const eng::Array& lines);
+/// Takes every child of `parent` off the screen at once and frees them at the end of the
+/// frame (at once outside a tree): a screen that rebuilds its rows from a row's own press
+/// must not free the button whose press is still running.
+void retire_children(eng::ui::Control& parent);
 
 }  // namespace game::ui_widgets

@@ -25,6 +25,8 @@
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 #include "game/player_screens/quest_dialog.h"
+#include "game/player_screens/city_lord_ui.h"
+#include "game/player_screens/daily_dungeon_ui.h"
 
 namespace game::player_screens {
 
@@ -93,6 +95,15 @@ RowFactory with_player() {
     };
 }
 
+template <Lord L>
+RowFactory lord_screen() {
+    return [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto screen = std::make_unique<CityLordUI>(L);
+        screen->player = &player;
+        return screen;
+    };
+}
+
 template <class W>
 RowFactory plain() {
     return [](Player&) -> std::unique_ptr<eng::ui::Control> { return std::make_unique<W>(); };
@@ -157,6 +168,11 @@ void register_landed_rows() {
     register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
+    register_if_missing("CityLordUI", lord_screen<Lord::Green>());
+    register_if_missing("MapleCityLordUI", lord_screen<Lord::Maple>());
+    register_if_missing("NorthWasteCityLordUI", lord_screen<Lord::NorthWaste>());
+    register_if_missing("FrostCityLordUI", lord_screen<Lord::Frost>());
+    register_if_missing("DailyDungeonUI", with_player<DailyDungeonUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

@@ -49,16 +49,6 @@ bool claim_refugee(Player* player, const std::string& quest_id) {
     return refugee_system::auto_claim(player->is_inside_tree() ? player->tree() : nullptr, quest_id, &claimant);
 }
 
-std::string join_lines(const eng::Array& lines) {
-    std::string out;
-    for (const eng::Var& line : lines) {
-        if (!line.is_text()) continue;
-        if (!out.empty()) out += '\n';
-        out += line.as_text();
-    }
-    return out;
-}
-
 eng::ui::Label* wrapped(eng::ui::Control& parent, const char* name, int size, eng::ui::Color color) {
     auto* label = ui_widgets::add_label(parent, name, "", size, color);
     label->set_autowrap_mode(eng::ui::AutowrapMode::Char);
@@ -172,7 +162,7 @@ void QuestDialog::refresh() {
     }
     if (lines.empty()) lines = quest_system::lines(quest_, "offer");
     if (lines.empty()) lines = quest_system::lines(quest_, "done");
-    std::string spoken = join_lines(lines);
+    std::string spoken = ui_widgets::lines_text(lines);
 
     const bool gatekeeper = quest_system::giver_of(quest_) == GATEKEEPER;
     bool rewards_wait = false;
