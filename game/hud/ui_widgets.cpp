@@ -2,6 +2,8 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/core/format.h"
+#include "game/items/item_db.h"
 
 namespace game::ui_widgets {
 
@@ -47,6 +49,16 @@ eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std
     label->set_font_size(font_size);
     label->set_font_color(color);
     return label;
+}
+
+std::string item_line(const std::string& type, const eng::Dict& stats, int64_t count) {
+    std::string out = item_db::get_equip_name(type);
+    const int64_t level = eng::whole(stats, "level", 0);
+    if (level > 0) out += eng::format("  Lv.%d", level);
+    if (count > 1) out += eng::format("  ×%d", count);
+    const std::string desc = item_db::get_equip_desc(type);
+    if (!desc.empty()) out += "\u3000" + desc;
+    return out;
 }
 
 }  // namespace game::ui_widgets

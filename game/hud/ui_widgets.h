@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/var.h"
 #include "engine/ui/style_box.h"
 #include "game/base/action_button_style.h"
 #include "game/base/hp_display.h"
@@ -55,5 +56,9 @@ void drop_keyboard_focus(eng::Node& root);
 /// engine name it.
 eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std::string text, int font_size,
                           eng::ui::Color color);
+/// An item as the footers of the item-moving screens describe it: its catalogue name, then
+/// "  Lv.%d" for a stats level above 0, "  ×%d" for a count above 1, and an ideographic space
+/// with the catalogue description when it has one.
+std::string item_line(const std::string& type, const eng::Dict& stats, int64_t count);
 
 }  // namespace game::ui_widgets

@@ -23,6 +23,8 @@
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 #include "game/player_screens/quest_dialog.h"
+#include "game/player_screens/quest_turnin_ui.h"
+#include "game/player_screens/quest_ui.h"
 
 namespace game::player_screens {
 
@@ -153,6 +155,8 @@ void register_landed_rows() {
     register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
+    register_if_missing("QuestTurnInUI", with_player<QuestTurnInUI>());
+    register_if_missing("QuestUI", with_player<QuestUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

@@ -72,15 +72,6 @@ int64_t index_in(const eng::Dict& data, const char* key) {
     return -1;
 }
 
-std::string item_text(const std::string& type, const eng::Dict& stats, int64_t count) {
-    std::string out = item_db::get_equip_name(type);
-    const int64_t level = eng::whole(stats, "level", 0);
-    if (level > 0) out += eng::format("  Lv.%d", level);
-    if (count > 1) out += eng::format("  ×%d", count);
-    const std::string desc = item_db::get_equip_desc(type);
-    if (!desc.empty()) out += IDEOGRAPHIC_SPACE + desc;
-    return out;
-}
 
 }  // namespace
 
@@ -288,7 +279,7 @@ void TimeCapsuleUI::update_footer() {
         return;
     }
     std::string text =
-        item_text(type, eng::dict_of(entry, "stats"), std::max<int64_t>(1, eng::whole(entry, "count", 1)));
+        ui_widgets::item_line(type, eng::dict_of(entry, "stats"), std::max<int64_t>(1, eng::whole(entry, "count", 1)));
     if (banned) text += std::string(IDEOGRAPHIC_SPACE) + "（背包扩容道具无法存入）";
     else if (stack_full)
         text += std::string(IDEOGRAPHIC_SPACE) +

@@ -722,6 +722,17 @@ namespace game::quest_system {
 
 // ---- turn-in bookkeeping ----------------------------------------------------------------------
 
+namespace {
+
+/// A stage's own label when the definition gives a text, else the kind's default: a number
+/// or a list typed into the data would otherwise show as "7.0" or "[]".
+std::string turnin_label(const eng::Dict& objective, const char* fallback) {
+    const eng::Var label = objective.get("label");
+    return label.is_text() && !label.text_ref().empty() ? label.as_text() : std::string(fallback);
+}
+
+}  // namespace
+
 eng::Dict turnin_spec(std::string_view quest_id) {
     const eng::Dict objective = current_objective(quest_id);
     const std::string kind = kind_of(objective);
@@ -729,13 +740,13 @@ eng::Dict turnin_spec(std::string_view quest_id) {
         return eng::Dict{{"kind", kind},
                          {"set", eng::text(objective, "set")},
                          {"pieces", required_pieces(objective)},
-                         {"label", eng::text(objective, "label", "上交一套套装")}};
+                         {"label", turnin_label(objective, "上交一套套装")}};
     if (kind == "turn_in_pet")
         return eng::Dict{{"kind", kind},
                          {"min_synth", std::max<int64_t>(1, eng::whole(objective, "min_synth", 1))},
                          {"distinct_types", distinct_need(objective)},
                          {"exclude", eng::array_of(objective, "exclude")},
-                         {"label", eng::text(objective, "label", "上交一只宠物")}};
+                         {"label", turnin_label(objective, "上交一只宠物")}};
     return eng::Dict();
 }
 
