@@ -310,6 +310,7 @@ void QuestTurnInUI::build() {
     ui_widgets::add_label(*left, "TurnInTitle", "提交格", HEADING_FONT, HEADING);
     turnin_grid_ = grid(*left, "TurnInGrid", TURNIN_COLS);
     pet_target_ = left->add_child(std::make_unique<TurnInPetSlot>(true, this));
+    pet_target_->set_h_size_flags(SIZE_SHRINK_CENTER);
     pet_target_->hide();
     tip_ = ui_widgets::add_label(*left, "Tip", SET_TIP, CAPTION_FONT, CAPTION);
     tip_->set_autowrap_mode(AutowrapMode::Char);
