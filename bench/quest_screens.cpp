@@ -6,6 +6,7 @@
 
 #include "engine/ui/gui.h"
 #include "game/inventory/quest_turnin.h"
+#include "game/pets/pet_db.h"
 #include "game/player_screens/hud_rows.h"
 #include "game/player_screens/quest_turnin_ui.h"
 #include "game/player_screens/quest_ui.h"
@@ -69,10 +70,11 @@ void BM_PetStageRebuild96Pets(benchmark::State& state) {
     world.add_ground(40);
     ps::register_landed_rows();
     game::Player& p = world.add_hero();
+    // Past the warehouse's own capacity: the screen lists whatever the roster holds.
     for (int i = 0; i < 96; ++i) {
-        p.add_pet_to_warehouse(i % 2 ? "dog" : "cat", 5);
-        eng::Dict e = p._pet_warehouse[p._pet_warehouse.size() - 1].as_dict();
+        eng::Dict e = game::pet_db::make_warehouse_entry(i % 2 ? "dog" : "cat", 5);
         e.set("synth_count", 10);
+        p._pet_warehouse.push_back(e);
     }
     quests::from_save(eng::Dict{{"pk_slot2", eng::Dict{{"state", 1}, {"stage", 5}}}});
     auto* screen = dynamic_cast<ps::QuestTurnInUI*>(p._turnin_ui.get());
