@@ -196,8 +196,7 @@ void QuestTurnInUI::TurnInPetSlot::set_pet(const eng::Dict& entry) {
         return;
     }
     pet_uid = eng::text(entry, "uid");
-    const std::string icon = codex_state::pet_icon(eng::text(entry, "type"));
-    picture_->set_texture(icon.empty() ? nullptr : hud_images::load(icon));
+    picture_->set_texture(ui_ref ? ui_ref->pet_picture(eng::text(entry, "type")) : nullptr);
     name_->set_text(pet_db::display_name(entry));
     meta_->set_text(eng::format("Lv%d · +%d", level_of(entry), pet_db::synth_count(entry)));
 }
@@ -560,6 +559,12 @@ void QuestTurnInUI::update_pet_footer() {
     }
     hand_in_btn_->set_disabled(!enabled);
     info_->set_text(text);
+}
+
+std::shared_ptr<eng::ui::ImageTexture> QuestTurnInUI::pet_picture(const std::string& type) {
+    if (const auto it = _pictures.find(type); it != _pictures.end()) return it->second;
+    const std::string icon = codex_state::pet_icon(type);
+    return _pictures.emplace(type, icon.empty() ? nullptr : hud_images::load(icon)).first->second;
 }
 
 eng::Dict QuestTurnInUI::chosen_entry() const { return pet_by_uid(player.get(), _sel_pet_uid); }

@@ -6,6 +6,8 @@
 // only after the confirmation "TurnInConfirm".
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "game/item_screens/slot_control.h"
 
 namespace eng::ui {
+class ImageTexture;
 class Button;
 class GridContainer;
 class Label;
@@ -124,6 +127,8 @@ public:
     void _on_put_take_pressed();
     void _on_hand_in_pressed();
     void _on_confirm_pressed();
+    /// The pet type's picture, read once per screen: the pet bag is rebuilt on every refresh.
+    std::shared_ptr<eng::ui::ImageTexture> pet_picture(const std::string& type);
     /// The per-frame drop-target marks (also what `_process` runs).
     void update_drop_targets();
 
@@ -169,6 +174,7 @@ private:
     eng::Dict chosen_entry() const;
 
     eng::Dict _spec;
+    std::map<std::string, std::shared_ptr<eng::ui::ImageTexture>, std::less<>> _pictures;
     std::string _sel_kind;
     int64_t _sel_index = -1;
     std::string _sel_pet_uid;
