@@ -11,6 +11,7 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
 #include "engine/ui/gui.h"
+#include "game/base/transfer_steps.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
 #include "game/combat/skill_effects.h"
@@ -107,7 +108,9 @@ void Player::enter_daily_dungeon() {
     }
     // Spent from here on, whatever happens inside; the save is taken where the player stands.
     daily_system::on_dungeon_entered();
+    transfer_steps::reached("daily_spent");
     save_now();
+    transfer_steps::reached("daily_saved");
     if (travel) travel->teleport_deferred(*tree(), DAILY_DUNGEON_SCENE, "进入每日副本");
 }
 
