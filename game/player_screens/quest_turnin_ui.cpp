@@ -28,8 +28,6 @@ namespace {
 
 using namespace eng::ui;
 
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color FRAME_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr Color HEADING{0.85f, 0.88f, 0.95f, 1.0f};
 constexpr Color CAPTION{0.72f, 0.74f, 0.8f, 1.0f};
 constexpr Color NEED_COLOR{0.85f, 0.85f, 0.9f, 0.8f};
@@ -45,27 +43,9 @@ constexpr const char* IDEOGRAPHIC_SPACE = "\u3000";
 constexpr const char* SET_TIP = "拖进来 = 上交；拖回背包 = 取回（交齐之前都能反悔）";
 constexpr const char* PET_TIP = "拖进左边提交格，或点右侧宠物选它（交齐之前都能反悔）";
 
-VBoxContainer* column(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<VBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
-
-HBoxContainer* row(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<HBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
-
-GridContainer* grid(Control& parent, const char* name, int columns) {
-    auto* g = parent.make_child<GridContainer>(name, columns);
-    g->add_theme_constant_override("h_separation", CELL_GAP);
-    g->add_theme_constant_override("v_separation", CELL_GAP);
-    g->mouse_filter = MouseFilter::Pass;
-    return g;
-}
+using ui_widgets::add_column;
+using ui_widgets::add_grid;
+using ui_widgets::add_row;
 
 bool is_set_stage(const eng::Dict& spec) { return eng::text(spec, "kind") == "turn_in_set"; }
 bool is_pet_stage(const eng::Dict& spec) { return eng::text(spec, "kind") == "turn_in_pet"; }
@@ -91,14 +71,6 @@ bool excluded(const eng::Dict& spec, std::string_view type) { return holds_text(
 int64_t count_of(const eng::Dict& record) { return std::max<int64_t>(1, eng::whole(record, "count", 1)); }
 int64_t level_of(const eng::Dict& entry) { return eng::whole(entry, "level", 1); }
 
-/// A finite whole number held by a drag record, or -1.
-int64_t index_in(const eng::Dict& data, const char* key) {
-    const eng::Var v = data.get(key);
-    if (v.is_int()) return v.as_int();
-    if (v.is_real() && std::isfinite(v.as_real()) && v.as_real() == std::floor(v.as_real())) return int64_t(v.as_real());
-    return -1;
-}
-
 eng::Dict pet_by_uid(const Player* p, const std::string& uid) {
     if (!p || uid.empty()) return {};
     for (const eng::Var& v : p->_pet_warehouse)
@@ -111,8 +83,7 @@ eng::Dict pet_by_uid(const Player* p, const std::string& uid) {
 // ---- the item cell --------------------------------------------------------------------------------
 
 QuestTurnInUI::TurnInSlot::TurnInSlot(std::string kind, int64_t index, Player* player, QuestTurnInUI* owner)
-    : SlotControl(std::move(kind), index, "", player, nullptr), screen(owner) {
-    set_custom_minimum_size({SLOT_SIZE, SLOT_SIZE});
+    : GridSlot(std::move(kind), index, player, owner, SLOT_SIZE) {
     need_ = make_child<Label>("Need");
     need_->set_full_rect(2);
     need_->set_font_size(NEED_FONT);
@@ -124,34 +95,9 @@ QuestTurnInUI::TurnInSlot::TurnInSlot(std::string kind, int64_t index, Player* p
     need_->hide();
 }
 
-void QuestTurnInUI::TurnInSlot::set_item(const std::string& type, const eng::Dict& stats, int64_t count, bool locked) {
-    SlotControl::set_item(type, stats, count, locked || item_db::is_stats_locked(stats));
-}
-
 void QuestTurnInUI::TurnInSlot::set_need(const std::string& name) {
     need_->set_text(name.empty() ? std::string() : "要\n" + name);
     need_->set_visible(!name.empty());
-}
-
-bool QuestTurnInUI::TurnInSlot::accepts(const eng::Var& data) const {
-    return screen && screen->turnin_can_drop(slot_kind, slot_index, data);
-}
-
-void QuestTurnInUI::TurnInSlot::receive_drop(const eng::Var& data) {
-    if (screen) screen->turnin_drop(slot_kind, slot_index, data);
-}
-
-eng::Var QuestTurnInUI::TurnInSlot::_get_drag_data(glm::vec2 pos) {
-    eng::Var data = SlotControl::_get_drag_data(pos);
-    if (!data.is_dict()) return data;
-    eng::Dict d = data.as_dict();
-    d.set("source_index", slot_index);
-    d.erase("source_hand");
-    return d;
-}
-
-void QuestTurnInUI::TurnInSlot::on_pressed() {
-    if (screen) screen->select_slot(this);
 }
 
 // ---- the pet cell ---------------------------------------------------------------------------------
@@ -274,24 +220,9 @@ void QuestTurnInUI::_ready() {
 }
 
 void QuestTurnInUI::build() {
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
-    // The side buttons stay usable on the right.
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
-    frame->set_offset(SIDE_TOP, FRAME_MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
-    auto frame_style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    frame_style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", frame_style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    VBoxContainer* outer = column(*frame, "Outer", 8);
-    HBoxContainer* head = row(*outer, "HeadRow", 16);
+    PanelContainer* frame = ui_widgets::add_screen_frame(*this, BACKDROP_ALPHA, FRAME_MARGIN);
+    VBoxContainer* outer = add_column(*frame, "Outer", 8);
+    HBoxContainer* head = add_row(*outer, "HeadRow", 16);
     title_ = ui_widgets::add_label(*head, "Title", "任务上交", TITLE_FONT, Color(1, 1, 1, 1));
     title_->set_h_size_flags(SIZE_EXPAND_FILL);
     close_btn_ = head->add_child(ui_widgets::make_close_button());
@@ -302,12 +233,12 @@ void QuestTurnInUI::build() {
     hint_ = ui_widgets::add_label(*outer, "Hint", "", CAPTION_FONT, CAPTION);
     hint_->set_autowrap_mode(AutowrapMode::Char);
 
-    HBoxContainer* body = row(*outer, "Body", 20);
+    HBoxContainer* body = add_row(*outer, "Body", 20);
     body->set_v_size_flags(SIZE_EXPAND_FILL);
 
-    VBoxContainer* left = column(*body, "TurnInColumn", 6);
+    VBoxContainer* left = add_column(*body, "TurnInColumn", 6);
     ui_widgets::add_label(*left, "TurnInTitle", "提交格", HEADING_FONT, HEADING);
-    turnin_grid_ = grid(*left, "TurnInGrid", TURNIN_COLS);
+    turnin_grid_ = add_grid(*left, "TurnInGrid", TURNIN_COLS);
     pet_target_ = left->add_child(std::make_unique<TurnInPetSlot>(true, this));
     pet_target_->set_h_size_flags(SIZE_SHRINK_CENTER);
     pet_target_->hide();
@@ -315,7 +246,7 @@ void QuestTurnInUI::build() {
     tip_->set_autowrap_mode(AutowrapMode::Char);
     tip_->set_custom_minimum_size({TURNIN_COLS * (SLOT_SIZE + CELL_GAP), 0});
 
-    VBoxContainer* right = column(*body, "BagColumn", 6);
+    VBoxContainer* right = add_column(*body, "BagColumn", 6);
     right->set_h_size_flags(SIZE_EXPAND_FILL);
     right_heading_ = ui_widgets::add_label(*right, "BagTitle", "背包", HEADING_FONT, HEADING);
     auto* scroll = right->make_child<ScrollContainer>("BagScroll");
@@ -324,14 +255,14 @@ void QuestTurnInUI::build() {
     scroll->mouse_filter = MouseFilter::Pass;
     scroll->set_v_size_flags(SIZE_EXPAND_FILL);
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
-    VBoxContainer* lists = column(*scroll, "Lists", 4);
-    inv_grid_ = grid(*lists, "BagGrid", INV_COLS);
-    pet_grid_ = grid(*lists, "PetGrid", PET_COLS);
+    VBoxContainer* lists = add_column(*scroll, "Lists", 4);
+    inv_grid_ = add_grid(*lists, "BagGrid", INV_COLS);
+    pet_grid_ = add_grid(*lists, "PetGrid", PET_COLS);
     pet_grid_->hide();
     pet_hint_ = ui_widgets::add_label(*lists, "PetHint", "", CAPTION_FONT, CAPTION);
     pet_hint_->hide();
 
-    HBoxContainer* footer = row(*outer, "Footer", 12);
+    HBoxContainer* footer = add_row(*outer, "Footer", 12);
     info_ = ui_widgets::add_label(*footer, "Info", "点一个格子选中它", INFO_FONT, Color(1, 1, 1, 1));
     info_->set_h_size_flags(SIZE_EXPAND_FILL);
     info_->set_vertical_alignment(VAlign::Center);
@@ -354,7 +285,7 @@ void QuestTurnInUI::build_confirm() {
     confirm_text_ = ui_widgets::add_label(*confirm_->content(), "Text", "", 16, Color(1, 1, 1, 1));
     confirm_text_->set_autowrap_mode(AutowrapMode::Char);
     confirm_text_->set_custom_minimum_size({380, 0});
-    HBoxContainer* buttons = row(*confirm_->content(), "Buttons", 12);
+    HBoxContainer* buttons = add_row(*confirm_->content(), "Buttons", 12);
     confirm_btn_ = buttons->make_child<Button>("ConfirmButton", "确认上交");
     ui_widgets::apply_action_button_style(*confirm_btn_);
     confirm_btn_->pressed.connect([this] { _on_confirm_pressed(); }, this);
@@ -571,7 +502,7 @@ eng::Dict QuestTurnInUI::chosen_entry() const { return pet_by_uid(player.get(), 
 
 // ---- presses and buttons --------------------------------------------------------------------------
 
-void QuestTurnInUI::select_slot(SlotControl* slot) { select_slot(dynamic_cast<TurnInSlot*>(slot)); }
+void QuestTurnInUI::grid_pressed(GridSlot* slot) { select_slot(dynamic_cast<TurnInSlot*>(slot)); }
 
 void QuestTurnInUI::select_slot(TurnInSlot* slot) {
     if (!slot) return;
@@ -676,10 +607,10 @@ void QuestTurnInUI::turnin_drop(const std::string& kind, int64_t index, const en
         return;
     }
     if (source == KIND_INVENTORY) {
-        const int64_t from = index_in(d, "source_index");
+        const int64_t from = ui_widgets::whole_index(d, "source_index");
         if (from >= 0) quest_turnin::place(*p, from);
     } else if (source == KIND_TURNIN) {
-        if (const int64_t at = placed_index_of_piece(index_in(d, "source_index")); at >= 0) quest_turnin::take(*p, at);
+        if (const int64_t at = placed_index_of_piece(ui_widgets::whole_index(d, "source_index")); at >= 0) quest_turnin::take(*p, at);
     }
     clear_selection();
     refresh();

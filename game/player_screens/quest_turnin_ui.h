@@ -14,7 +14,7 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
-#include "game/item_screens/slot_control.h"
+#include "game/player_screens/grid_slot.h"
 
 namespace eng::ui {
 class ImageTexture;
@@ -33,7 +33,7 @@ class Player;
 
 namespace player_screens {
 
-class QuestTurnInUI : public eng::ui::Control, public PlayerPanel, private SlotHost {
+class QuestTurnInUI : public eng::ui::Control, public PlayerPanel, private GridSlotHost {
 public:
     static constexpr const char* NAME = "QuestTurnInUI";
     static constexpr const char* CONFIRM_NAME = "TurnInConfirm";
@@ -54,21 +54,13 @@ public:
 
     /// A cell of the turn-in grid (index: the piece's position) or of the backpack grid
     /// (index: the backpack slot it shows).
-    class TurnInSlot : public SlotControl {
+    class TurnInSlot : public GridSlot {
     public:
         TurnInSlot(std::string kind, int64_t index, Player* player, QuestTurnInUI* screen);
         const char* kind() const override { return "TurnInSlot"; }
-        QuestTurnInUI* screen = nullptr;
-        void set_item(const std::string& type, const eng::Dict& stats, int64_t count, bool locked = false) override;
         /// "要", a line break and the piece's name over the cell; empty clears it.
         void set_need(const std::string& name);
-        bool accepts(const eng::Var& data) const override;
-        void receive_drop(const eng::Var& data) override;
-        eng::Var _get_drag_data(glm::vec2 pos) override;
         eng::ui::Label* need_label() const { return need_; }
-
-    protected:
-        void on_pressed() override;
 
     private:
         eng::ui::Label* need_ = nullptr;
@@ -158,9 +150,11 @@ protected:
     void _process(double delta) override;
 
 private:
-    void select_slot(SlotControl* slot) override;
-    SlotControl* selected_slot() const override { return nullptr; }
-    void show_item_info(const std::string&, const eng::Dict&, int64_t, bool) override {}
+    bool grid_can_drop(const std::string& kind, int64_t index, const eng::Var& data) const override {
+        return turnin_can_drop(kind, index, data);
+    }
+    void grid_drop(const std::string& kind, int64_t index, const eng::Var& data) override { turnin_drop(kind, index, data); }
+    void grid_pressed(GridSlot* slot) override;
 
     void build();
     void build_confirm();
