@@ -1,6 +1,6 @@
-// The turn-in screen and the quest log drawn over the player's scene: the silver stage while
-// a piece is dragged (its cells framed in the drag-target gold), the pet stage's footer,
-// and a quest card folded out.
+// The quest screens drawn over the player's scene: the naming popup over its dialog, the
+// silver stage while a piece is dragged (its cells framed in the drag-target gold), the pet
+// stage's footer, and a quest card folded out.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
+#include "game/player_screens/quest_dialog.h"
 #include "game/hud/hud_picture_fixture.h"
 #include "game/inventory/quest_turnin.h"
 #include "game/player_screens/quest_turnin_ui.h"
@@ -82,6 +84,21 @@ TEST_F(QuestScreensPicture, AQuestCardFoldedOut) {
     const QuestUI::Card* card = log->card("pk_slot2");
     ASSERT_NE(card, nullptr);
     EXPECT_GT(ink(folded, open, card->detail->get_global_rect()), 1000) << "the card's detail";
+}
+
+TEST_F(QuestScreensPicture, TheNamingPopupOverItsDialog) {
+    p->close_operation_guide();
+    const std::vector<uint8_t> before = shoot("naming_before.png");
+    ASSERT_TRUE(p->show_quest_topic(nullptr, "hunter", "hunter_naming", "offer"));
+    auto* dialog = dynamic_cast<game::player_screens::QuestDialog*>(p->_quest_dialog.get());
+    ASSERT_NE(dialog, nullptr);
+    dialog->press_action();
+    ASSERT_TRUE(dialog->name_popup_open());
+    dialog->confirm_name("大笨蛋");
+    run_for(0.2);
+    const std::vector<uint8_t> popup = shoot("naming_popup.png");
+    EXPECT_GT(ink(before, popup, dialog->name_field->get_global_rect()), 300) << "the name field";
+    EXPECT_GT(ink(before, popup, dialog->name_tip->get_global_rect()), 100) << "the red refusal";
 }
 
 }  // namespace

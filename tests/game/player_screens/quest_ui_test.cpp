@@ -150,4 +150,25 @@ TEST_F(QuestLog, OpensFromItsToggleAndClosesForAnotherScreen) {
     EXPECT_FALSE(p->panel_open());
 }
 
+TEST_F(QuestLog, DefinitionsOfTheWrongTypesShowDefaults) {
+    start(R"({"quests": {
+      "odd_chain": {"name": 7, "giver": ["x"], "chain": true, "stages": [5, {"label": [], "objective": "kill"}]},
+      "odd_plain": {"name": "怪", "giver": "g", "objective": {"kind": 3, "count": "many", "target": {}},
+                    "reward": "lots", "summary": 4},
+      "no_stages": {"name": "空环", "giver": "h", "chain": true, "stages": "none"}
+    }})");
+    states({{"odd_chain", 1}, {"odd_plain", 2}, {"no_stages", 1}});
+    for (const QuestUI::Card& c : std::vector<QuestUI::Card>(log->cards())) log->toggle_card(c.quest_id);
+    log->refresh();
+    ASSERT_EQ(log->cards().size(), 3u);
+    for (const QuestUI::Card& c : log->cards()) {
+        EXPECT_TRUE(c.detail->is_visible()) << c.quest_id;
+        EXPECT_FALSE(detail_text(c).empty()) << c.quest_id;
+    }
+    EXPECT_NE(detail_text(*log->card("odd_chain")).find("任务环"), std::string::npos);
+    log->claim("odd_plain");
+    ASSERT_NE(log->card("odd_plain"), nullptr) << "still listed after the claim";
+    EXPECT_EQ(log->card("odd_chain")->name->get_text(), "odd_chain") << "a name that is no text reads as the id";
+}
+
 }  // namespace
