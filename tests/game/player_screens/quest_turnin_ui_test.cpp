@@ -197,7 +197,12 @@ TEST_F(TurnInScreen, SilverPiecesGoInByButtonAndDragAndComeBackOutOfOrder) {
 TEST_F(TurnInScreen, APlusTenPetGoesAfterItsConfirmationAndTheChainIsReady) {
     at_stage("pk_slot2", 5);
     ASSERT_TRUE(p->add_pet_to_warehouse("dog", 3));
+    // Opened from the keeper's home (a stand-in: that screen has not landed), which comes back.
+    p->_pet_keeper_ui = eng::NodeRef<>(p->add_child(std::make_unique<eng::ui::Control>("PetKeeperStandIn")));
+    p->set_pet_keeper_open(true);
+    ASSERT_TRUE(p->_pet_keeper_open);
     open();
+    EXPECT_FALSE(p->_pet_keeper_open) << "one screen at a time";
     EXPECT_EQ(screen->pet_bag_hint()->get_text(), "（没有合成≥10 的宠物，先去宠物合成）");
     EXPECT_TRUE(screen->pet_bag_hint()->is_visible());
     EXPECT_EQ(screen->pet_target()->name_label()->get_text(), "（空）");
@@ -240,7 +245,7 @@ TEST_F(TurnInScreen, APlusTenPetGoesAfterItsConfirmationAndTheChainIsReady) {
     EXPECT_EQ(quests::state_of("pk_slot2"), State::READY);
     EXPECT_EQ(toast(), "六环都走完了！去找宠物管理员领最终奖励");
     EXPECT_FALSE(screen->is_visible());
-    EXPECT_FALSE(p->panel_open());
+    EXPECT_TRUE(p->_pet_keeper_open) << "back at the keeper's home";
 }
 
 TEST_F(TurnInScreen, OnePerKindHidesExcludedTypesAndMarksTheHandedIn) {
