@@ -7,11 +7,14 @@
 #include <cmath>
 
 #include "engine/scene/scene_files.h"
+#include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "game/base/game_state.h"
 #include "game/npc/npc.h"
 #include "game/player/player.h"
 #include "game/player_screens/hud_rows.h"
+#include "game/player_screens/quest_dialog.h"
+#include "game/town/build_state.h"
 #include "game/quests/quest_giver.h"
 #include "game/quests/quest_system.h"
 #include "game/world/forest_camp.h"
@@ -212,6 +215,33 @@ TEST_F(TriggerWalk, TheNamingDialogOfANewGameDisarmsTheHunterUntilThePlayerWalks
     EXPECT_FALSE(trigger->armed) << "still disarmed beside him";
     probe(0, 9.0);
     EXPECT_TRUE(trigger->armed);
+}
+
+TEST_F(TriggerWalk, AFinishedRefugeeKeepsHisDialogOnItsDoneTopicAndOpensNoShop) {
+    player_screens::set_row_factory("ShopUI", [](Player&) -> std::unique_ptr<eng::ui::Control> {
+        auto stand_in = std::make_unique<eng::ui::Control>("ShopUI");
+        stand_in->hide();
+        return stand_in;
+    });
+    start("ForestCamp", "hunter");
+    // The camp's hunter body stands in for a refugee: the touch goes by the giver id.
+    quest_system::from_save(eng::Dict{{"refugee_breeder_1", eng::Dict{{"state", 2}, {"stage", 2}}}});  // before the definition: a load forgets run-time ones
+    const eng::Dict kill{{"kind", "kill"}, {"target", "green_blob"}, {"count", 1}};
+    quest_system::register_runtime_def(
+        "refugee_breeder_1",
+        eng::Dict{{"name", "饲养员的请求"}, {"giver", "refugee_breeder"}, {"chain", true},
+                  {"stages", eng::Array{eng::Dict{{"objective", kill}}, eng::Dict{{"objective", kill}}}},
+                  {"dialogue", eng::Dict{{"done", eng::Array{"谢谢你，我愿意跟你走。"}}}}});
+    build_state_ref::get_state(&tree).refugee_pool.set("refugee_breeder_1", eng::Dict{{"type", "refugee_breeder"}});
+    trigger->giver_id = "refugee_breeder";
+    EXPECT_TRUE(probe(0, 1.5));
+    EXPECT_EQ(quest_system::state_of("refugee_breeder_1"), quest_system::State::DONE) << "claimed as it opened";
+    ASSERT_TRUE(body->_quest_dialog_open) << "the dialog stays";
+    EXPECT_FALSE(body->_shop_open) << "a refugee has no shop";
+    EXPECT_TRUE(body->quest_dialog_is_done_chat());
+    auto* dialog = dynamic_cast<player_screens::QuestDialog*>(body->_quest_dialog.get());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->recruit_btn->is_visible());
 }
 
 }  // namespace
