@@ -21,6 +21,7 @@ bool g_world_boss_reward_claimed = false;
 eng::Dict g_scene_monster_index;  // type id -> the scenes it was met in, in registration order
 
 constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
+constexpr std::string_view PET_TYPES_PATH = "data/pet_types.json";
 
 /// A saved monster's scenes or drops: each at most once, no more than the game has.
 constexpr int64_t SAVED_LIST_KEPT = 1024;
@@ -97,6 +98,15 @@ void unlock_pet(std::string_view pet_type) {
 }
 
 bool pet_discovered(std::string_view pet_type) { return g_pets.has(std::string(pet_type)); }
+
+std::string pet_icon(std::string_view pet_type) {
+    if (pet_type.empty()) return {};
+    const eng::Var entry = eng::dict_of(DataLoader::load_json(std::string(PET_TYPES_PATH)).as_dict(), "types")
+                               .get(std::string(pet_type));
+    if (!entry.is_dict()) return {};
+    const eng::Var icon = entry.as_dict().get("icon");
+    return icon.is_text() ? icon.text_ref() : std::string();
+}
 
 void register_scene_monster(std::string_view scene_id, std::string_view type_id) {
     if (scene_id.empty() || type_id.empty() || is_excluded(type_id)) return;

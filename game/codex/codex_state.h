@@ -3,6 +3,7 @@
 // one for the run, kept under the save's `codex` key.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "engine/core/var.h"
@@ -44,6 +45,9 @@ bool skill_discovered(std::string_view skill_id);
 /// Marks a pet type as seen; an empty id is ignored.
 void unlock_pet(std::string_view pet_type);
 bool pet_discovered(std::string_view pet_type);
+/// The `icon` picture path of the pet type in the pet type table; empty when the type or
+/// its icon is missing.
+std::string pet_icon(std::string_view pet_type);
 
 /// Records that a character of the type was met in the scene (every character body calls
 /// it when it starts); nothing for an empty id, an excluded type or scene, or a type the

@@ -15,6 +15,10 @@ namespace eng {
 class Node;
 }
 namespace eng::ui {
+class GridContainer;
+class HBoxContainer;
+class PanelContainer;
+class VBoxContainer;
 class Control;
 class Label;
 class BaseButton;
@@ -74,5 +78,20 @@ std::string lines_text(const eng::Array& lines);
 /// frame (at once outside a tree): a screen that rebuilds its rows from a row's own press
 /// must not free the button whose press is still running.
 void retire_children(eng::ui::Control& parent);
+/// The full-screen item screens' look: a dimming backdrop that lets pointer input through,
+/// and a framed panel inside `margin` of the view on three sides that leaves the side
+/// buttons' band free on the right and takes the pointer. Returns the panel.
+eng::ui::PanelContainer* add_screen_frame(eng::ui::Control& screen, float backdrop_alpha, float margin = 24);
+/// A column, a row or a grid (4 px between cells) under `parent` that passes the pointer on.
+eng::ui::VBoxContainer* add_column(eng::ui::Control& parent, const char* name, int separation);
+eng::ui::HBoxContainer* add_row(eng::ui::Control& parent, const char* name, int separation);
+eng::ui::GridContainer* add_grid(eng::ui::Control& parent, const char* name, int columns);
+/// A whole number a drag record holds under `key` (an integer, or a finite real without a
+/// fraction); -1 for anything else.
+int64_t whole_index(const eng::Dict& data, const char* key);
+/// An item as the footers of the item-moving screens describe it: its catalogue name, then
+/// "  Lv.%d" for a stats level above 0, "  ×%d" for a count above 1, and an ideographic space
+/// with the catalogue description when it has one.
+std::string item_line(const std::string& type, const eng::Dict& stats, int64_t count);
 
 }  // namespace game::ui_widgets

@@ -2,6 +2,7 @@
 
 #include "engine/core/format.h"
 #include "engine/ui/control.h"
+#include "game/base/transfer_steps.h"
 #include "game/inventory/player_panels.h"
 #include "game/items/item_db.h"
 #include "game/pets/pet_db.h"
@@ -71,6 +72,8 @@ bool place(Player& player, int64_t backpack_index) {
     }
     player.inventory[size_t(backpack_index)] = eng::Var();
     player._on_inventory_changed();
+    // Nothing saves here: until the next save the piece is still in the saved backpack.
+    transfer_steps::reached("piece_placed");
     after_turnin(player, id);
     return true;
 }

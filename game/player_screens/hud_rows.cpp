@@ -27,6 +27,8 @@
 #include "game/player_screens/quest_dialog.h"
 #include "game/player_screens/city_lord_ui.h"
 #include "game/player_screens/daily_dungeon_ui.h"
+#include "game/player_screens/quest_turnin_ui.h"
+#include "game/player_screens/quest_ui.h"
 
 namespace game::player_screens {
 
@@ -173,6 +175,8 @@ void register_landed_rows() {
     register_if_missing("NorthWasteCityLordUI", lord_screen<Lord::NorthWaste>());
     register_if_missing("FrostCityLordUI", lord_screen<Lord::Frost>());
     register_if_missing("DailyDungeonUI", with_player<DailyDungeonUI>());
+    register_if_missing("QuestTurnInUI", with_player<QuestTurnInUI>());
+    register_if_missing("QuestUI", with_player<QuestUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

@@ -11,6 +11,7 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/texture_rect.h"
 #include "game/base/game_state.h"
+#include "game/base/transfer_steps.h"
 #include "game/citizens/refugee_system.h"
 #include "game/hud/ui_widgets.h"
 #include "game/npc/npc.h"
@@ -372,7 +373,9 @@ void QuestDialog::hand_in_items() {
     player->_on_inventory_changed();
     const int64_t stage_before = quest_system::stage_of(quest_);
     quest_system::notify_turn_in_item(target, take, quest_);
+    transfer_steps::reached("items_handed_in");
     player->save_now();
+    transfer_steps::reached("items_saved");
 
     const State state = quest_system::state_of(quest_);
     if (state != State::READY && quest_system::stage_of(quest_) > stage_before) {

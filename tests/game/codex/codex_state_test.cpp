@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/json.h"
+#include "game/base/data_loader.h"
 
 namespace {
 
@@ -102,6 +103,28 @@ TEST(CodexState, AMonsterMetInASceneIsRecordedOnceUnlessTheCodexLeavesItOut) {
     EXPECT_EQ(codex::registered_scenes("green_blob"), (eng::Array{"ForestEdge", "Cave01"}));
     codex::reset();
     EXPECT_TRUE(codex::registered_scenes("green_blob").empty());
+}
+
+TEST(CodexState, PetIconIsTheTypesPictureOrNothing) {
+    // The shared table is edited in place for the odd rows and restored afterwards.
+    eng::Dict types = eng::dict_of(game::DataLoader::load_json("data/pet_types.json").as_dict(), "types");
+    ASSERT_TRUE(types.get("cat").is_dict());
+    eng::Dict dog = types.get("dog").as_dict();
+    const eng::Var dog_icon = dog.get("icon");
+    dog.set("icon", 5);
+    types.set("no_icon_pet", eng::Dict{{"name", "无图"}});
+    types.set("not_a_record", "x");
+    const struct {
+        const char* type;
+        const char* icon;
+    } cases[] = {
+        {"cat", "asserts/pets/cat.png"}, {"dog", ""}, {"no_icon_pet", ""}, {"not_a_record", ""},
+        {"no_such_pet", ""},             {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codex::pet_icon(c.type), c.icon) << c.type;
+    dog.set("icon", dog_icon);
+    types.erase("no_icon_pet");
+    types.erase("not_a_record");
 }
 
 }  // namespace
