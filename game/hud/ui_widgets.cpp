@@ -105,6 +105,8 @@ void retire_children(eng::ui::Control& parent) {
     std::vector<std::shared_ptr<eng::Node>> retired;
     while (parent.child_count() > 0) retired.push_back(parent.remove_child(parent.child(parent.child_count() - 1)));
     if (eng::SceneTree* tree = parent.tree()) tree->call_deferred([retired = std::move(retired)] {});
+}
+
 std::string item_line(const std::string& type, const eng::Dict& stats, int64_t count) {
     std::string out = item_db::get_equip_name(type);
     const int64_t level = eng::whole(stats, "level", 0);
