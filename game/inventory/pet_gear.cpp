@@ -8,6 +8,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/random.h"
+#include "game/base/transfer_steps.h"
 #include "game/combat/level_system.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/skill_db.h"
@@ -261,7 +262,9 @@ eng::Dict Player::pet_learn_skill(const std::string& uid, int64_t index) {
                                 aptitude));
     notify_quest_action("pet_learn_skill");
     _refresh_pet_screens();
+    transfer_steps::reached("used");
     save_now();
+    transfer_steps::reached("saved");
     return result;
 }
 
@@ -317,7 +320,9 @@ eng::Dict Player::pet_use_exp_potion(const std::string& uid, int64_t index) {
     }
     _show_toast(eng::format("%s 获得 %d 经验", name, amount));
     _refresh_pet_screens(true);
+    transfer_steps::reached("used");
     save_now();
+    transfer_steps::reached("saved");
     return eng::Dict{{"success", true}, {"exp", amount}, {"level", after}, {"before_level", before}, {"name", name}};
 }
 

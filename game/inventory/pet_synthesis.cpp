@@ -8,6 +8,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/random.h"
+#include "game/base/transfer_steps.h"
 #include "game/items/item_db.h"
 #include "game/pets/pet.h"
 #include "game/pets/pet_db.h"
@@ -180,7 +181,9 @@ eng::Dict Player::batch_hatch_pet_eggs() {
     _update_hud();
     if (used > 0) {
         notify_quest_action("hatch_pet");
+        transfer_steps::reached("used");
         save_now();
+        transfer_steps::reached("saved");
     }
     result.set("used", used);
     result.set("hatched", used);
