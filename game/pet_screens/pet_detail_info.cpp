@@ -292,11 +292,7 @@ void PetDetailUI::_on_compare_pressed() {
     const std::string type = cell->_current_type;
     const eng::Dict stats = cell->_current_stats;
     VBoxContainer* root = compare_box_;
-    while (root->child_count() > 0) {
-        eng::Node* old = add_child(root->remove_child(root->children().front()));
-        if (auto* c = dynamic_cast<Control*>(old)) c->hide();
-        old->queue_free();
-    }
+    discard_children(*root, *this);
     const eng::Dict base = _pet_equipped_stats_for(type);
     auto* grid = root->make_child<GridContainer>("CompareGrid", 3);
     grid->add_theme_constant_override("h_separation", 18);

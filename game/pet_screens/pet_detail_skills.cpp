@@ -179,11 +179,7 @@ void PetDetailUI::_refresh_skills() {
 
 void PetDetailUI::_refresh_extra_skill_list() {
     if (!extra_list_) return;
-    while (extra_list_->child_count() > 0) {
-        eng::Node* old = add_child(extra_list_->remove_child(extra_list_->children().front()));
-        if (auto* c = dynamic_cast<Control*>(old)) c->hide();
-        old->queue_free();
-    }
+    discard_children(*extra_list_, *this);
     const Player* p = player.get();
     if (!p) return;
     const eng::Array learned = p->pet_skill_slots(_uid);
@@ -273,11 +269,7 @@ std::vector<int64_t> PetDetailUI::_skill_book_indices() const {
 
 void PetDetailUI::_build_books_content() {
     VBoxContainer* root = books_dialog()->content();
-    while (root->child_count() > 0) {
-        eng::Node* old = add_child(root->remove_child(root->children().front()));
-        if (auto* c = dynamic_cast<Control*>(old)) c->hide();
-        old->queue_free();
-    }
+    discard_children(*root, *this);
     auto* halves = root->make_child<HBoxContainer>("Halves");
     halves->set_separation(12);
     auto* left = halves->make_child<VBoxContainer>("Left");
@@ -321,11 +313,7 @@ void PetDetailUI::_on_pick_book(int64_t index) {
 
 void PetDetailUI::_refresh_books() {
     if (!book_list_) return;
-    while (book_list_->child_count() > 0) {
-        eng::Node* old = add_child(book_list_->remove_child(book_list_->children().front()));
-        if (auto* c = dynamic_cast<Control*>(old)) c->hide();
-        old->queue_free();
-    }
+    discard_children(*book_list_, *this);
     const Player* p = player.get();
     if (!p) return;
     const eng::Array learned = p->pet_skill_slots(_uid);

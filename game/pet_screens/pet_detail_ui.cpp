@@ -121,6 +121,14 @@ int64_t cut(double v) { return std::isfinite(v) ? int64_t(std::clamp(v, -9.0e15,
 
 }  // namespace
 
+void discard_children(eng::Node& from, eng::Node& bin) {
+    while (from.child_count() > 0) {
+        eng::Node* old = bin.add_child(from.remove_child(from.children().front()));
+        if (auto* c = dynamic_cast<Control*>(old)) c->hide();
+        old->queue_free();
+    }
+}
+
 // ---- the gear and bag cell ------------------------------------------------------------------------
 
 PetSlot::PetSlot(std::string kind, int64_t index, std::string hand, Player* player, PetDetailUI* owner,
@@ -310,13 +318,7 @@ void PetDetailUI::_on_inventory_changed() {
 
 void PetDetailUI::_build_detail_content() {
     VBoxContainer* root = detail_dialog()->content();
-    // The old content leaves the dialog at once, so that only the new one is laid out and
-    // found, and is freed at the end of the frame (a press may still be running in it).
-    while (root->child_count() > 0) {
-        eng::Node* old = add_child(root->remove_child(root->children().front()));
-        if (auto* c = dynamic_cast<Control*>(old)) c->hide();
-        old->queue_free();
-    }
+    discard_children(*root, *this);
     _equip_slots.clear();
     _inv_slots.clear();
     _base_labels.clear();

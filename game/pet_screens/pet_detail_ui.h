@@ -45,6 +45,10 @@ class ModalDialog;
 class Player;
 class PetDetailUI;
 
+/// Takes every child out of `from` at once (so only new content is laid out and found) and
+/// frees it at the end of the frame under `bin`, since a press may still be running in it.
+void discard_children(eng::Node& from, eng::Node& bin);
+
 /// A gear or bag cell of the window.
 class PetSlot : public SlotControl {
 public:

@@ -18,6 +18,7 @@
 #include "game/base/hp_display.h"
 #include "game/combat/level_system.h"
 #include "game/hud/hud_images.h"
+#include "game/pet_screens/pet_detail_ui.h"
 #include "game/pets/pet.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
@@ -132,12 +133,7 @@ PetTeamHud::Bar PetTeamHud::make_bar(Control& parent, const char* name, Color fi
 }
 
 void PetTeamHud::_rebuild() {
-    for (Member& m : _members)
-        if (m.row) {
-            eng::Node* old = add_child(rows_->remove_child(m.row));
-            if (auto* c = dynamic_cast<Control*>(old)) c->hide();
-            old->queue_free();
-        }
+    discard_children(*rows_, *this);
     _members.clear();
     Player* p = player.get();
     if (!p) return;

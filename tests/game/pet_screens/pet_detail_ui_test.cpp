@@ -247,6 +247,30 @@ TEST_F(PetScreens, TheItemCardComparesWithWhatThePetWouldTakeOff) {
     EXPECT_TRUE(win()->equip_btn_->is_disabled());
 }
 
+TEST_F(PetScreens, AWeaponGoesToTheHandTheWornWeaponsLeaveForIt) {
+    struct Case {
+        const char* right;
+        const char* left;
+        const char* item;
+        const char* hand;
+    };
+    const Case cases[] = {
+        {"", "", "sword", "right"},           {"sword", "", "gold_sword", "right"},
+        {"shield_round", "", "sword", "left"}, {"shield_round", "shield_wood", "sword", "left"},
+        {"", "", "shield_round", "left"},     {"sword", "arrows", "shield_round", "left"},
+        {"hat", "", "hat", "hat"},             {"", "", "potion", ""},
+    };
+    const std::string uid = add("cat", 5);
+    open(uid);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.right) + "/" + c.left + " + " + c.item);
+        entry(uid).set("equip", eng::Dict());
+        if (*c.right) wear(uid, std::string(c.right) == "hat" ? "hat" : "right", c.right);
+        if (*c.left) wear(uid, "left", c.left);
+        EXPECT_EQ(win()->_pet_hand_for(c.item), c.hand);
+    }
+}
+
 TEST_F(PetScreens, DropTargetsLightOnlyWhereADropWouldBeTaken) {
     const std::string uid = add("cat", 5);
     put(0, "hat");
@@ -349,6 +373,8 @@ TEST_F(PetScreens, RenameChecksItsTextAndAlwaysGivesTheKeyboardBack) {
     ASSERT_TRUE(ui->click(win()->rename_btn_));
     ASSERT_TRUE(win()->rename_dialog()->is_open());
     EXPECT_TRUE(p->text_input_active);
+    ui->step();
+    EXPECT_FALSE(dynamic_cast<eng::ui::Control*>(p->_side_buttons.get())->is_visible()) << "hidden under the window";
     eng::ui::LineEdit* field = win()->rename_field_;
     struct Case {
         const char* text;
@@ -396,6 +422,8 @@ TEST_F(PetScreens, RenameChecksItsTextAndAlwaysGivesTheKeyboardBack) {
         ui->step();
         EXPECT_FALSE(p->text_input_active);
     }
+    ui->step();
+    EXPECT_TRUE(dynamic_cast<eng::ui::Control*>(p->_side_buttons.get())->is_visible());
 }
 
 TEST_F(PetScreens, TheTeamRowShowsEverySlottedPetAndItsState) {
