@@ -307,6 +307,9 @@ TEST_F(PetScreens, SkillsBooksAndTheLearningNotices) {
     // The locked fifth cell explains itself.
     ASSERT_TRUE(ui->click(win()->_skill_slots[4]));
     EXPECT_NE(win()->skill_info_->get_text().find("第 5 格已锁定"), std::string::npos) << win()->skill_info_->get_text();
+    p->pet_swap_equip(uid, "right", "left");
+    win()->refresh();
+    EXPECT_NE(win()->skill_info_->get_text().find("第 5 格已锁定"), std::string::npos) << "kept across refreshes";
     // The gear's skill is listed once, and greyed once the pet knows it.
     EXPECT_EQ(win()->extra_list_->child_count(), 1);
 
@@ -547,6 +550,8 @@ TEST_F(PetScreens, TamperedEntriesShowDefaultsAndNeverBreakTheWindow) {
         ui->click(win()->back_btn_);
         win()->close_all();
     }
+    open("ghost");
+    EXPECT_FALSE(win()->is_open()) << "a uid without an entry shows nothing";
     ui->step(2);
     ASSERT_EQ(hud()->_members.size(), 3u);
     EXPECT_LE(eng::utf8::length(hud()->_members[2].name->get_text()), 12);
