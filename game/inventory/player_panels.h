@@ -112,14 +112,6 @@ public:
     virtual void open_daily() = 0;
 };
 
-/// The body's rewarded-ad offer of one more daily dungeon entry, which the daily dungeon
-/// screen's refresh button asks for; a body without it leaves that button without effect.
-class DailyRefreshOffer {
-public:
-    virtual ~DailyRefreshOffer() = default;
-    virtual void request_daily_dungeon_refresh_ad() = 0;
-};
-
 /// The apprentice knight's screen.
 class ApprenticeKnightView : public ServiceScreenView {
 public:

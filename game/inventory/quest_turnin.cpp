@@ -135,8 +135,8 @@ bool hand_in_pet(Player& player, const std::string& uid) {
 
     for (size_t slot = 0; slot < player.pet_slots.size(); ++slot)
         if (player.pet_slots[slot].is_text() && player.pet_slots[slot].as_text() == uid)
-            player._release_pet_slot(int(slot));
-    // The release writes the pet's state back into its entry; find it again before removing.
+            player.dismiss_pet_slot(int(slot));
+    // The dismissal writes the pet's state back into its entry; find it again before removing.
     const int64_t at = player._find_pet_index(uid, {});
     if (at >= 0 && at < int64_t(player._pet_warehouse.size())) player._pet_warehouse.remove_at(size_t(at));
     refresh_screen(player._pet_ui);

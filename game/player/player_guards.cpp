@@ -169,6 +169,8 @@ glm::vec3 Player::_aim_dir_to(const eng::Node* target) const {
 void Player::_release_lock_target() {
     _lock_target.reset();
     _lock_out_t = 0.0;
+    if (eng::Node3D* ring = _lock_indicator.get()) ring->queue_free();
+    _lock_indicator.reset();
 }
 
 void Player::release_lock_target() {

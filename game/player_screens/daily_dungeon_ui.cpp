@@ -191,8 +191,8 @@ void DailyDungeonUI::press_refresh(int index) {
     const auto& table = dungeons();
     if (index < 0 || size_t(index) >= table.size() || !table[size_t(index)].daily_system) return;
     // The offer (its checks, its toasts and the reopening of this screen) is the player's
-    // rewarded-ad flow; a body without it leaves the button without effect.
-    if (auto* offer = dynamic_cast<DailyRefreshOffer*>(player)) offer->request_daily_dungeon_refresh_ad();
+    // rewarded-ad flow.
+    if (player) player->request_daily_dungeon_refresh_ad();
 }
 
 void DailyDungeonUI::press_claim(int index) {

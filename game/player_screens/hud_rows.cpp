@@ -21,6 +21,8 @@
 #include "game/item_screens/inventory_ui.h"
 #include "game/item_screens/shop_ui.h"
 #include "game/item_screens/skill_repo_ui.h"
+#include "game/pet_screens/pet_detail_ui.h"
+#include "game/pet_screens/pet_team_hud.h"
 #include "game/player/player.h"
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
@@ -177,6 +179,8 @@ void register_landed_rows() {
     register_if_missing("DailyDungeonUI", with_player<DailyDungeonUI>());
     register_if_missing("QuestTurnInUI", with_player<QuestTurnInUI>());
     register_if_missing("QuestUI", with_player<QuestUI>());
+    register_if_missing("PetDetailUI", with_player<PetDetailUI>());
+    register_if_missing("PetTeamHud", with_player<PetTeamHud>());
 }
 
 void clear_row_factories() { factories().clear(); }

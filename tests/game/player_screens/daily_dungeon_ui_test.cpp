@@ -30,13 +30,6 @@ using State = quests::State;
 
 constexpr const char* QUEST = "daily_jungle_practice";
 
-/// A body that carries the rewarded-ad offer of one more entry.
-class OfferingPlayer : public game::Player, public game::DailyRefreshOffer {
-public:
-    void request_daily_dungeon_refresh_ad() override { ++asked; }
-    int asked = 0;
-};
-
 class DailyScreen : public testing_support::InventoryTest {
 protected:
     void SetUp() override {
@@ -161,7 +154,7 @@ TEST_F(DailyScreen, ANewDayShowsItsEntryAndTheQuestAgain) {
     EXPECT_EQ(text("QuestStatus"), "每日任务：进行中（进入并完成副本）");
     EXPECT_EQ(screen()->npc(), nullptr) << "opened without a mentor, it works the same";
 
-    // The refresh belongs to the rewarded-ad flow; a body without it changes nothing.
+    // The refresh belongs to the rewarded-ad flow, which no store answers here.
     ASSERT_TRUE(ui->click("刷新次数"));
     EXPECT_TRUE(daily::can_refresh_ad());
 
@@ -171,25 +164,18 @@ TEST_F(DailyScreen, ANewDayShowsItsEntryAndTheQuestAgain) {
     EXPECT_EQ(tree.current_scene_path(), "scenes/JunglePractice");
 }
 
-TEST_F(DailyScreen, TheRefreshButtonAsksTheBodysOfferWhileTheDayHasOne) {
-    p->queue_free();
-    step();
-    auto* body = world->add_child(std::make_unique<OfferingPlayer>());
-    p = body;
-    step();
+TEST_F(DailyScreen, TheRefreshButtonRefreshesAVipsDayOnceAndOpensTheScreenAgain) {
     p->level = 5;
+    p->vip = true;
     today(1, false);
     open();
     ASSERT_TRUE(ui->click("刷新次数"));
-    EXPECT_EQ(body->asked, 1);
-    // The offer's grant refreshes the day and opens the screen again; a used refresh is no
-    // longer offered.
-    daily::refresh_dungeon();
-    p->set_daily_dungeon_open(true);
     ui->step();
+    // The grant refreshes the day and opens the screen again; a used refresh is no longer
+    // offered.
+    EXPECT_FALSE(daily::can_refresh_ad());
+    EXPECT_TRUE(p->_daily_dungeon_open);
     EXPECT_TRUE(button("RefreshButton")->is_disabled());
-    ui->click("刷新次数");
-    EXPECT_EQ(body->asked, 1);
     EXPECT_EQ(text("EntryStatus"), "今日剩余进入次数：1");
 }
 
