@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "game/citizens/citizen_system.h"
 #include "game/citizens/citizen_team.h"
 #include "game/citizens/refugee_system.h"
 #include "game/quests/quest_system.h"
@@ -102,7 +103,14 @@ void TownDemo::_recruit_refugees() {
                    eng::Dict{{"state", int(quest_system::State::READY)}, {"stage", refugee_system::REFUGEE_QUEST_STAGES}});
     quest_system::from_save(states);
     refugee_system::register_saved_quests(t);
-    for (int64_t i = 0; i < RECRUITS; ++i) refugee_system::auto_settle(t, refugee_system::slot_key(REFUGEE_CITY, i), _player.get());
+    // Claimed and recruited without the player, whose saves would reach the user's file;
+    // the bodies are placed at their doors as a recruitment in the city places them.
+    for (int64_t i = 0; i < RECRUITS; ++i) {
+        const std::string key = refugee_system::slot_key(REFUGEE_CITY, i);
+        refugee_system::auto_claim(t, key, nullptr);
+        const eng::Dict done = refugee_system::recruit(t, key, nullptr);
+        if (eng::flag(done, "ok")) citizen_system::create_from_refugee(eng::dict_of(done, "citizen"), _player.get());
+    }
     // The first citizen follows the player.
     const eng::Array citizens = build_state_ref::get_state(t).citizens;
     if (!citizens.empty()) citizen_team::team(t, eng::text(citizens[0].as_dict(), "uid"), _player.get());
