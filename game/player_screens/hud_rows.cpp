@@ -21,7 +21,10 @@
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
 #include "game/player_screens/time_capsule_ui.h"
+#include "game/town_screens/apprentice_knight_ui.h"
 #include "game/town_screens/build_bag_ui.h"
+#include "game/town_screens/citizen_ui.h"
+#include "game/town_screens/town_ui.h"
 #include "game/player_screens/quest_dialog.h"
 
 namespace game::player_screens {
@@ -153,6 +156,9 @@ void register_landed_rows() {
     register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
+    register_if_missing("CitizenUI", with_player<CitizenUI>());
+    register_if_missing("TownUI", with_player<TownUI>());
+    register_if_missing("ApprenticeKnightUI", with_player<ApprenticeKnightUI>());
 }
 
 void clear_row_factories() { factories().clear(); }
