@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "engine/ui/button.h"
 #include "game/citizens/citizen_system.h"
 #include "game/citizens/citizen_team.h"
 #include "game/citizens/refugee_system.h"
@@ -15,6 +16,8 @@
 #include "game/siege/siege_state.h"
 #include "game/town/build_db.h"
 #include "game/town/build_state.h"
+#include "game/npc/npc.h"
+#include "game/player/player.h"
 #include "game/town/building_body.h"
 
 namespace game {
@@ -34,6 +37,17 @@ constexpr size_t DESTROY_AFTER = PLAN_SIZE, TAKE_BACK_AFTER = PLAN_SIZE + 1, REC
 /// The refugees of this city slot index are taken in once the town stands.
 constexpr std::string_view REFUGEE_CITY = "GreenCity";
 constexpr int64_t RECRUITS = 2;
+/// Then each of the town's screens in turn, one a second: how it opens, and the button a
+/// player presses on the screen before it (empty: opened through the player).
+struct ScreenStep {
+    const char* name;
+    const char* press;
+};
+constexpr ScreenStep SCREENS[] = {
+    {"CitizenUI", ""},   {"CitizenMoveUI", "换房"},       {"CitizenGiftUI", "赠予装备"},
+    {"TownUI", ""},      {"TownStoreUI", "城邦仓库"},     {"ApprenticeKnightUI", ""},
+};
+constexpr size_t SCREENS_FROM = RECRUIT_AFTER + 1;
 
 }  // namespace
 
@@ -89,6 +103,8 @@ void TownDemo::_step_plan() {
         placer->_recycle_one(_house);
     } else if (_next == RECRUIT_AFTER) {
         _recruit_refugees();
+    } else if (_next >= SCREENS_FROM && _next < SCREENS_FROM + std::size(SCREENS)) {
+        _show_screen(SCREENS[_next - SCREENS_FROM].name, SCREENS[_next - SCREENS_FROM].press);
     }
     ++_next;
 }
@@ -114,6 +130,41 @@ void TownDemo::_recruit_refugees() {
     // The first citizen follows the player.
     const eng::Array citizens = build_state_ref::get_state(t).citizens;
     if (!citizens.empty()) citizen_team::team(t, eng::text(citizens[0].as_dict(), "uid"), _player.get());
+}
+
+namespace {
+/// The visible button showing the text under the node, or null.
+eng::ui::Button* button_with(eng::Node* under, std::string_view text) {
+    if (!under) return nullptr;
+    if (auto* b = dynamic_cast<eng::ui::Button*>(under); b && b->get_text() == text && b->is_visible_in_tree()) return b;
+    for (eng::Node* child : under->children())
+        if (eng::ui::Button* found = button_with(child, text)) return found;
+    return nullptr;
+}
+}  // namespace
+
+void TownDemo::_show_screen(const char* name, const char* press) {
+    auto* player = dynamic_cast<Player*>(_player.get());
+    if (!player) return;
+    player->close_operation_guide();
+    BuildState& town = build_state_ref::get_state(tree());
+    const std::string first = town.citizens.empty() ? std::string() : eng::text(town.citizens[0].as_dict(), "uid");
+    const std::string_view screen(name);
+    if (*press) {
+        // A player's press of the button on the screen that is open.
+        if (eng::ui::Button* b = button_with(player, press)) b->pressed.emit();
+    } else if (screen == "CitizenUI") {
+        player->show_citizen_panel(nullptr, first);
+    } else if (screen == "TownUI") {
+        player->show_town_panel();
+    } else if (screen == "ApprenticeKnightUI") {
+        eng::Node* knight = nullptr;
+        for (eng::Node* n : tree()->get_nodes_in_group("npc"))
+            if (auto* npc = dynamic_cast<Npc*>(n); npc && npc->_self_type_id == "apprentice_knight") knight = npc;
+        player->show_apprentice_knight(knight);
+    }
+    std::printf("[TownDemo] showing %s at frame %d\n", name, _frame);
+    std::fflush(stdout);
 }
 
 void TownDemo::_print_line() {

@@ -4,7 +4,8 @@
 // camp's ground, a slope and a slab. One wall is destroyed and the house carrying a lamp
 // is taken back, so the lamp settles to the ground; then two refugees of the green city,
 // their chains written finished, are taken in through the record, and the first follows
-// the player. Once a second it prints `[TownDemo] t=%ds placed=%d bag=%d city=%s
+// the player; then each of the town's screens opens in turn over the town, each with a
+// line `[TownDemo] showing %s at frame %d`. Once a second it prints `[TownDemo] t=%ds placed=%d bag=%d city=%s
 // gates_closed=%d settled=%d destroyed=%d pop=%d/%d store=%d/%d follow=%s`.
 
 #include <string>
@@ -38,6 +39,7 @@ protected:
 private:
     void _step_plan();
     void _recruit_refugees();
+    void _show_screen(const char* name, const char* press);
     void _print_line();
     BuildPlacer* _placer() const;
 
