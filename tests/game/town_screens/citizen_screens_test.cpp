@@ -245,6 +245,24 @@ TEST_F(TownScreens, TheGiftScreenTakesUpToSixStacksAndGivesOnlyWhatIsStillThere)
     EXPECT_EQ(toast(), "城民收下了赠予：丢弃 5 件。") << "three potions, one and one";
     EXPECT_FALSE(gift->is_visible());
 
+    // A slot locked after it was picked is passed over; a citizen gone takes nothing.
+    put(10, "sword");
+    put(11, "sword");
+    panel->gift_screen()->open(who);
+    gift->pick_inventory(10);
+    gift->pick_inventory(11);
+    p->inventory[10].as_dict().set("locked", true);
+    gift->confirm();
+    EXPECT_EQ(type_at(10), "sword");
+    EXPECT_TRUE(p->inventory[11].is_null());
+    panel->gift_screen()->open(who);
+    gift->pick_inventory(10);
+    town().remove_citizen(who);
+    gift->confirm();
+    EXPECT_EQ(type_at(10), "sword") << "the citizen left: nothing is taken";
+    panel->move_screen()->open(who);
+    EXPECT_NE(ui->find_by_text("这位城民已经离开了。"), nullptr);
+
     const eng::Dict full{{"equipped", 2}, {"replaced", 1}, {"exp", 5000}, {"discarded", 3}, {"pruned", 1}, {"score_before", 10.0}, {"score_after", 30.5}};
     EXPECT_EQ(game::CitizenGiftUI::summary_of(full, true), "城民收下了赠予：换上 2 件（替换 1 件），获得经验 5000，丢弃 3 件，清理旧装备 1 件，战力 +20。");
     EXPECT_EQ(game::CitizenGiftUI::summary_of(full, false), "见习骑士收下了赠予：换上 2 件（替换 1 件），获得经验 5000，丢弃 3 件。");
