@@ -383,8 +383,9 @@ void TownStoreUI::_on_claim_all() {
 
 void TownStoreUI::_on_expand() {
     // The player's request for an ad slot (its VIP shortcut and the rewarded video) belongs
-    // to the screens hub's ad offers; until the player answers it, the press asks nothing.
-    // Each slot added makes the town record emit store_capacity_changed, which refreshes this screen.
+    // to the screens hub's ad offers: `if (parts::live(player)) player->request_expand_store_ad();`
+    // goes here once the player answers it. Each slot added makes the town record emit
+    // store_capacity_changed, which refreshes this screen.
 }
 
 }  // namespace game
