@@ -111,6 +111,8 @@ void TownDemo::_step_plan() {
 
 void TownDemo::_recruit_refugees() {
     eng::SceneTree* t = tree();
+    // From here on the town is looked at: the new game's guide is put away.
+    if (auto* player = dynamic_cast<Player*>(_player.get())) player->close_operation_guide();
     refugee_system::ensure_pool(t, REFUGEE_CITY, 1);
     // The chains are written finished into the quest record, as a save would bring them.
     eng::Dict states = quest_system::to_save();
