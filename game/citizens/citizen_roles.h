@@ -7,8 +7,10 @@
 // is simply not dressed, placed or followed.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -17,6 +19,7 @@
 namespace eng {
 class Node;
 class Node3D;
+class SceneTree;
 }  // namespace eng
 
 namespace game {
@@ -100,13 +103,6 @@ public:
 };
 
 }  // namespace game
-
-#include <memory>
-#include <vector>
-
-namespace eng {
-class SceneTree;
-}
 
 namespace game::citizen_bodies {
 

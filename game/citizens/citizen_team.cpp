@@ -1,7 +1,6 @@
 #include "game/citizens/citizen_team.h"
 
 #include "engine/core/format.h"
-#include "game/base/game_state.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
 #include "game/base/notice_target.h"
