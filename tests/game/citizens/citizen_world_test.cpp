@@ -13,6 +13,7 @@
 #include "game/citizens/refugee_system.h"
 #include "game/npc/npc.h"
 #include "game/quests/quest_giver.h"
+#include "game/town/building_body.h"
 #include "support/player_fixture.h"
 #include "tests/game/citizens/citizen_fixture.h"
 
@@ -284,6 +285,27 @@ TEST_F(CitizenWorldTest, OneCompanionAtATimeAndItComesAlongIntoTheNextScene) {
     game::game_state::set_unique_state("apprentice_knight", eng::Dict{{"teamed", true}, {"level", 15}});
     EXPECT_EQ(team::effective_teamed_uid(&tree), "apprentice_knight");
     EXPECT_NE(eng::text(team::can_team(&tree, a), "reason").find("见习骑士"), std::string::npos);
+}
+
+TEST_F(CitizenWorldTest, AGuardWithNothingToFightGoesToTheWallUnderAttack) {
+    const std::string home = place_house(town(), WORLD_SCENE, {0.0f, 0.0f, 0.0f});
+    eng::Dict record = citizen("阿铁", home);
+    record.set("is_guard", true);
+    record.set("profession", "guard");
+    citizens::rebuild_for_scene(world, player, WORLD_SCENE);
+    Npc* guard = body_of(eng::text(record, "uid"));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_TRUE(guard->_is_guard);
+    auto* wall = world->add_child(std::make_unique<game::BuildingBody>());
+    wall->setup("b_wall", "wall_stone", 1200.0, nullptr);
+    wall->set_global_position({20.0f, 1.0f, 0.0f});
+    step();
+    const double before = flat(guard->global_position(), wall->global_position());
+    for (int i = 0; i < 240; ++i) {
+        if (i % 30 == 0) wall->take_damage(5.0);
+        step();
+    }
+    EXPECT_LT(flat(guard->global_position(), wall->global_position()), before - 3.0) << "the guard went to defend it";
 }
 
 TEST_F(CitizenWorldTest, TheTeamedKnightComesAlongAndDiesALevelLowerUnteamedAndSlain) {
