@@ -90,7 +90,7 @@ void GiftScreen::GiftSlot::set_entry(const eng::Dict& entry) {
         tooltip_text.clear();
         return;
     }
-    _icon->set_texture(hud_images::load(item_db::get_equip_icon(type)));
+    _icon->set_texture(ui_ref ? ui_ref->icon_of(type) : nullptr);
     const std::string name = item_db::get_equip_name(type);
     _name->set_text(name);
     const int64_t count = eng::whole(entry, "count", 1);
@@ -135,6 +135,7 @@ void GiftScreen::_ready() {
     gutter->set_margins(0, 0, int(parts::SCROLLBAR_GUTTER), 0);
     gutter->set_h_size_flags(SIZE_EXPAND_FILL);
     _bag_grid = gutter->make_child<GridContainer>("BagGrid", INV_COLS);
+    _bag_empty = parts::wrapped(*_bag_grid, "Empty", "背包是空的", 14, parts::HINT_COLOR, 0);
     auto* foot = card.column->make_child<HBoxContainer>("Foot");
     foot->set_separation(12);
     _info = parts::wrapped(*foot, "Info", FIRST_INFO, 14, parts::TEXT_COLOR, 0);
@@ -142,6 +143,13 @@ void GiftScreen::_ready() {
     _confirm = parts::action_button(*foot, "确认提交", 150, 42, [this] { confirm(); });
     _confirm->set_name("ConfirmButton");
     refresh();
+}
+
+eng::ui::TexturePtr GiftScreen::icon_of(const std::string& type) {
+    // A backpack of hundreds of cells decodes each picture once.
+    const auto it = _icons.find(type);
+    if (it != _icons.end()) return it->second;
+    return _icons[type] = hud_images::load(item_db::get_equip_icon(type));
 }
 
 void GiftScreen::_set_info(const std::string& text) {
@@ -164,9 +172,8 @@ void GiftScreen::close() {
 
 std::vector<GiftScreen::GiftSlot*> GiftScreen::bag_cells() const {
     std::vector<GiftSlot*> out;
-    if (!_bag_grid) return out;
-    for (eng::Node* n : _bag_grid->children())
-        if (auto* cell = dynamic_cast<GiftSlot*>(n)) out.push_back(cell);
+    for (GiftSlot* cell : _bag_pool)
+        if (cell->is_visible()) out.push_back(cell);
     return out;
 }
 
@@ -178,15 +185,20 @@ void GiftScreen::refresh() {
     _confirm->set_disabled(_entries.empty());
     // 4.
     if (!player) return;
-    parts::clear_children(*_bag_grid);
-    int shown = 0;
+    // The grid shows the backpack as it is now; cells are kept between refreshes and
+    // given their slot afresh, which shows the same as building them anew.
+    size_t shown = 0;
     for (int64_t i = 0; i < player->inventory_capacity; ++i) {
         const eng::Dict item = backpack_slot(player, i);
         if (item.empty()) continue;
-        _bag_grid->add_child(std::make_unique<GiftSlot>(this, -1, i))->set_entry(item);
-        ++shown;
+        if (shown == _bag_pool.size()) _bag_pool.push_back(_bag_grid->add_child(std::make_unique<GiftSlot>(this, -1, i)));
+        GiftSlot* cell = _bag_pool[shown++];
+        cell->inv_index = i;
+        cell->set_entry(item);
+        cell->show();
     }
-    if (shown == 0) parts::wrapped(*_bag_grid, "Empty", "背包是空的", 14, parts::HINT_COLOR, 0);
+    for (size_t k = shown; k < _bag_pool.size(); ++k) _bag_pool[k]->hide();
+    _bag_empty->set_visible(shown == 0);
 }
 
 void GiftScreen::pick_inventory(int64_t index) {

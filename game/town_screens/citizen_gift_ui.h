@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/node.h"
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
+#include "engine/ui/texture.h"
 
 namespace eng::ui {
 class BaseButton;
@@ -73,6 +75,8 @@ public:
 
     const std::vector<eng::Dict>& entries() const { return _entries; }
     std::string info_text() const;
+    /// The catalogue picture of the type (none when its path names no file).
+    eng::ui::TexturePtr icon_of(const std::string& type);
     std::vector<GiftSlot*> bag_cells() const;
     GiftSlot* submit_cell(int i) const { return _submit[size_t(i)]; }
     eng::ui::Button* confirm_button() const { return _confirm; }
@@ -102,6 +106,9 @@ private:
     eng::ui::Button* _confirm = nullptr;
     eng::ui::ScrollContainer* _bag_view = nullptr;
     eng::ui::GridContainer* _bag_grid = nullptr;
+    eng::ui::Label* _bag_empty = nullptr;
+    std::map<std::string, eng::ui::TexturePtr> _icons;
+    std::vector<GiftSlot*> _bag_pool;  ///< the grid's cells in order; those past the items are hidden
     std::array<GiftSlot*, MAX_SLOTS> _submit{};
 };
 
