@@ -40,6 +40,7 @@
 #include "game/items/item_collector.h"
 #include "game/quests/daily_system.h"
 #include "game/town/town_player.h"
+#include "game/citizens/citizen_roles.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -68,6 +69,7 @@ class Player : public eng::CharacterBody3D,
                public ItemCollector,
                public NoticeTarget,
                public TownPlayer,
+               public CitizenPlayer,
                public PetOwner {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
@@ -247,6 +249,8 @@ public:
     /// Backpack slots: null or an item record {type, stats, count, locked}.
     eng::Array inventory;
     int64_t inventory_capacity = INVENTORY_SIZE;
+    eng::Array backpack_items() const override { return inventory; }
+    int64_t backpack_capacity() const override { return inventory_capacity; }
     int64_t ad_slots_unlocked = 0;
     int64_t gold = 0;
     int64_t diamond = 0;
@@ -841,7 +845,7 @@ public:
     void maybe_show_announcement();
     void show_welcome();
     /// Whether any player screen is open (the operation guide is none).
-    bool panel_open() const;
+    bool panel_open() const override;
     /// A player screen other than the world map is open.
     bool gameplay_locked() const;
     bool siege_report_open() const;
@@ -854,7 +858,7 @@ public:
     void _update_msg_log_visibility();
     /// Writes the whole save for the current scene and asks for a cloud upload; whether the
     /// save reached the disk.
-    bool save_now();
+    bool save_now() override;
     /// A panel's visibility setter by its key: writes the flag, shows or hides the screen
     /// (with the quest dialog's, pet warehouse's and codex's extras on hiding) and brings the
     /// message log up to date.
@@ -897,7 +901,7 @@ public:
     void start_build_placing(const std::string& type);
     void start_edit_mode();
     /// Opens the citizen screen on the citizen of the uid; false without such a citizen.
-    bool show_citizen_panel(eng::Node* citizen, const std::string& uid);
+    bool show_citizen_panel(eng::Node* citizen, const std::string& uid) override;
     void set_citizen_open(bool open);
     /// Opens the giver's shop; false (silently) while its unlock quest is not done.
     bool show_shop(eng::Node* speaker, const std::string& giver_id);
@@ -1152,7 +1156,7 @@ public:
     /// Claims a ready quest and pays every reward, then takes on the next link of its line;
     /// false (nothing paid) unless it is ready, and (with a toast) when the backpack lacks
     /// room for its items.
-    bool grant_quest_reward(const std::string& quest_id);
+    bool grant_quest_reward(const std::string& quest_id) override;
     void _grant_extra_rewards(const std::string& quest_id);
     void _auto_accept_next(const std::string& quest_id);
     /// "背包空间不足，需要 %d 个空格" when the usable backpack cannot take the items ({type,

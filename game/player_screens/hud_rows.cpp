@@ -25,7 +25,10 @@
 #include "game/pet_screens/pet_team_hud.h"
 #include "game/player/player.h"
 #include "game/player_screens/time_capsule_ui.h"
+#include "game/town_screens/apprentice_knight_ui.h"
 #include "game/town_screens/build_bag_ui.h"
+#include "game/town_screens/citizen_ui.h"
+#include "game/town_screens/town_ui.h"
 #include "game/player_screens/quest_dialog.h"
 #include "game/player_screens/city_lord_ui.h"
 #include "game/player_screens/daily_dungeon_ui.h"
@@ -181,6 +184,9 @@ void register_landed_rows() {
     register_if_missing("QuestUI", with_player<QuestUI>());
     register_if_missing("PetDetailUI", with_player<PetDetailUI>());
     register_if_missing("PetTeamHud", with_player<PetTeamHud>());
+    register_if_missing("CitizenUI", with_player<CitizenUI>());
+    register_if_missing("TownUI", with_player<TownUI>());
+    register_if_missing("ApprenticeKnightUI", with_player<ApprenticeKnightUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

@@ -59,6 +59,7 @@ TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
     p->_forge_ui = {};  // stands for a body built without its forge screen
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
+    p->_town_ui = {};  // stands for a body built without its town screen
     EXPECT_FALSE(p->show_town_panel());
     p->_capsule_ui = nullptr;  // the HUD builds this one; without it the opener must refuse
     EXPECT_FALSE(p->show_time_capsule());
