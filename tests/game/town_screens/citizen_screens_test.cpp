@@ -343,6 +343,12 @@ TEST_F(TownScreens, TheStoreClaimsStackByStackTellsProducersAndGrowsByAdsToTen) 
     town().town_store_ad_extra = 3;
     store->refresh();
     EXPECT_EQ(store->expand_button()->get_text(), "看广告扩容 (+7)");
+    // The button runs the player's ad offer; a VIP's slot comes at once.
+    p->vip = true;
+    ASSERT_TRUE(ui->click("看广告扩容 (+7)"));
+    EXPECT_EQ(town().town_store_ad_extra, 4);
+    EXPECT_EQ(store->expand_button()->get_text(), "看广告扩容 (+6)");
+    p->vip = false;
     town().town_store_ad_extra = 9;
     ASSERT_TRUE(town().expand_store_ad()) << "the signal refreshes the screen";
     EXPECT_EQ(store->expand_button()->get_text(), "仓库已满扩");
