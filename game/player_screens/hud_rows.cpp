@@ -23,6 +23,8 @@
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 #include "game/player_screens/quest_dialog.h"
+#include "game/pet_screens/pet_keeper_ui.h"
+#include "game/pet_screens/pet_warehouse_ui.h"
 
 namespace game::player_screens {
 
@@ -134,6 +136,8 @@ void register_landed_rows() {
     register_if_missing("MessageLog", plain<MessageLog>());
     register_if_missing(ROW_INVENTORY, with_player<InventoryUI>());
     register_if_missing("ForgeUI", with_player<ForgeUI>());
+    register_if_missing("PetWarehouseUI", with_player<PetWarehouseUI>());
+    register_if_missing("PetKeeperUI", with_player<PetKeeperUI>());
     register_if_missing("SettingsUI", with_player<SettingsUI>());
     register_if_missing("AutoCombatUI", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
         auto screen = std::make_unique<AutoCombatUI>();
