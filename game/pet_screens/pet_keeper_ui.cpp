@@ -116,6 +116,7 @@ void PetKeeperUI::_build_frame() {
     margin->set_offset(SIDE_BOTTOM, -40);
     margin->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
     margin->mouse_filter = MouseFilter::Ignore;
+    margin_ = margin;
     auto* centre = margin->make_child<CenterContainer>("Centre");
     centre->set_full_rect();
     centre->mouse_filter = MouseFilter::Ignore;
@@ -193,6 +194,7 @@ void PetKeeperUI::refresh() {
     if (!p || !built_) return;
     // The HUD drops every control's keyboard focus once it is built; the search fields type.
     store_search_->focus_mode = synth_search_->focus_mode = FocusMode::Click;
+    margin_->set_offset(SIDE_RIGHT, -w::right_band(*p));
     gold_->set_text(eng::format("金币 %d", p->gold));
     title_->set_text(_page == "synth" ? "宠物合成" : "宠物管家");
     store_tools_->set_visible(_page == "storage");

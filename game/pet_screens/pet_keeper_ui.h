@@ -145,6 +145,7 @@ private:
     std::vector<std::unique_ptr<eng::Node>> retired_;
     bool built_ = false;
 
+    eng::ui::Control* margin_ = nullptr;
     eng::ui::Label* title_ = nullptr;
     eng::ui::Label* gold_ = nullptr;
     eng::ui::VBoxContainer* body_ = nullptr;

@@ -1,5 +1,8 @@
 #include "game/pet_screens/pet_screen_widgets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/scene_tree.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
@@ -8,6 +11,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/hud/hud_images.h"
 #include "game/hud/line_edit_longpress.h"
+#include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
@@ -87,6 +91,13 @@ TextureRect* avatar(Control& parent, TexturePtr texture, float side, bool dimmed
     image->mouse_filter = MouseFilter::Ignore;
     if (dimmed) image->modulate = DIMMED;
     return image;
+}
+
+float right_band(const Player& player) {
+    float band = std::ceil(SideButtons::PANEL_BAND);
+    if (auto* launcher = dynamic_cast<const Control*>(player._side_buttons.get()); launcher && launcher->is_visible_in_tree())
+        band = std::max(band, std::ceil(launcher->get_size().x));
+    return band;
 }
 
 TexturePtr AvatarCache::get(const std::string& type_id) {

@@ -52,6 +52,10 @@ void make_dangerous(eng::ui::Button& button);
 /// A square avatar of the type's icon (aspect kept, centred), ignoring the pointer.
 eng::ui::TextureRect* avatar(eng::ui::Control& parent, eng::ui::TexturePtr texture, float side, bool dimmed = false);
 
+/// The width a full-screen pet screen keeps free at the right: the side-button band, or the
+/// launcher's own width while its secondary columns are unfolded (so no control lies under it).
+float right_band(const Player& player);
+
 /// Pet type icons by type id, loaded on first use; a missing file is remembered as none.
 class AvatarCache {
 public:

@@ -163,6 +163,7 @@ void PetWarehouseUI::_build_ui() {
     frame->set_offset(SIDE_TOP, 40);
     frame->set_offset(SIDE_BOTTOM, -40);
     frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame_ = frame;
     auto style = make_flat_style(FRAME_FILL, 10, 2, Color(0.4f, 0.45f, 0.55f, 1));
     style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", style);
@@ -367,6 +368,7 @@ void PetWarehouseUI::refresh() {
     if (!p || !built_) return;
     // The HUD drops every control's keyboard focus once it is built; the search field types.
     search_->focus_mode = FocusMode::Click;
+    frame_->set_offset(SIDE_RIGHT, -w::right_band(*p));
     std::string caption = eng::format("宠物栏 %d/%d", int64_t(order::entries_of(p->_pet_warehouse).size()), p->pet_capacity);
     const int64_t stored = int64_t(order::entries_of(p->pet_storage).size());
     if (stored > 0) caption += IDEO_SPACE + eng::format("寄存 %d/%d", stored, p->pet_storage_capacity);

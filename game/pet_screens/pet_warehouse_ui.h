@@ -145,6 +145,7 @@ private:
     std::vector<std::unique_ptr<eng::Node>> retired_;
     bool built_ = false;
 
+    eng::ui::Control* frame_ = nullptr;
     eng::ui::Label* capacity_ = nullptr;
     eng::ui::Label* slots_caption_ = nullptr;
     eng::ui::HBoxContainer* slots_row_ = nullptr;
