@@ -19,6 +19,8 @@
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
+#include "game/pet_screens/pet_detail_ui.h"
+#include "game/pet_screens/pet_team_hud.h"
 #include "game/player/player.h"
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
@@ -157,6 +159,8 @@ void register_landed_rows() {
     register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
+    register_if_missing("PetDetailUI", with_player<PetDetailUI>());
+    register_if_missing("PetTeamHud", with_player<PetTeamHud>());
 }
 
 void clear_row_factories() { factories().clear(); }
