@@ -213,7 +213,9 @@ void PetKeeperUI::_build_synth() {
     Label* result = w::label(*left, _synth_result_text, 14, _synth_result_good ? C_ACTIVE : C_DEAD, true, "SynthResult");
     result->set_autowrap_mode(AutowrapMode::Char);
     result->set_custom_minimum_size({250, 0});
-    w::button(*left, "返回", 110, 36, "Back")->pressed.connect([this] { _go_home(); }, this);
+    Button* back = w::button(*left, "返回", 110, 36, "Back");
+    back->set_h_size_flags(0);
+    back->pressed.connect([this] { _go_home(); }, this);
 
     auto* right = columns->make_child<VBoxContainer>("SynthRight");
     right->set_separation(6);

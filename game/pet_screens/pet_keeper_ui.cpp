@@ -14,6 +14,7 @@
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/item_screens/modal_dialog.h"
+#include "game/pet_screens/pet_detail_ui.h"
 #include "game/pet_screens/pet_list_order.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
@@ -78,6 +79,12 @@ HBoxContainer* dialog_buttons(ModalDialog& d) {
 std::shared_ptr<StyleBoxFlat> row_style(bool selected) {
     return selected ? make_flat_style(Color(0.22f, 0.3f, 0.4f, 0.9f), 6, 2, PetKeeperUI::C_ACTIVE, 8, 4)
                     : make_flat_style(Color(0.1f, 0.13f, 0.2f, 0.85f), 6, 1, Color(0.4f, 0.42f, 0.48f, 1), 8, 4);
+}
+
+Button* back_button(Control& parent) {
+    Button* back = w::button(parent, "返回", 110, 36, "Back");
+    back->set_h_size_flags(0);
+    return back;
 }
 
 int pages_of(size_t n, int size) { return std::max(1, int((n + size_t(size) - 1) / size_t(size))); }
@@ -199,7 +206,7 @@ void PetKeeperUI::refresh() {
     title_->set_text(_page == "synth" ? "宠物合成" : "宠物管家");
     store_tools_->set_visible(_page == "storage");
     synth_tools_->set_visible(_page == "synth");
-    w::retire_children(*body_, retired_, *this);
+    discard_children(*body_, *this);
     if (_page == "revive") _build_revive();
     else if (_page == "storage") _build_storage();
     else if (_page == "synth") _build_synth();
@@ -329,7 +336,7 @@ void PetKeeperUI::_build_revive() {
             }, this);
         }
     }
-    w::button(*body_, "返回", 110, 36, "Back")->pressed.connect([this] { _go_home(); }, this);
+    back_button(*body_)->pressed.connect([this] { _go_home(); }, this);
 }
 
 // ---- storage -------------------------------------------------------------------------------------
@@ -532,7 +539,7 @@ void PetKeeperUI::_build_recycle() {
             w::button(*line, "回收", 96, 36, "Recycle")->pressed.connect([this, uid] { _on_recycle_pressed(uid); }, this);
         }
     }
-    w::button(*body_, "返回", 110, 36, "Back")->pressed.connect([this] { _go_home(); }, this);
+    back_button(*body_)->pressed.connect([this] { _go_home(); }, this);
 }
 
 void PetKeeperUI::_on_recycle_pressed(const std::string& uid) {

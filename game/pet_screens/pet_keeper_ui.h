@@ -142,7 +142,6 @@ private:
     std::string _synth_result_text;
     bool _synth_result_good = false;
     pet_screen_widgets::AvatarCache avatars_;
-    std::vector<std::unique_ptr<eng::Node>> retired_;
     bool built_ = false;
 
     eng::ui::Control* margin_ = nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/scene_tree.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
@@ -107,23 +106,6 @@ TexturePtr AvatarCache::get(const std::string& type_id) {
     if (!path.empty() && hud_images::exists(path)) image = hud_images::load(path);
     cache_.emplace(type_id, image);
     return image;
-}
-
-void retire_children(Control& box, std::vector<std::unique_ptr<eng::Node>>& graveyard, eng::Node& owner) {
-    const bool had = !graveyard.empty();
-    while (box.child_count() > 0) graveyard.push_back(box.remove_child(box.child(0)));
-    if (had || graveyard.empty()) return;
-    eng::SceneTree* t = owner.tree();
-    if (!t) {
-        graveyard.clear();
-        return;
-    }
-    {
-        const eng::NodeRef<> self(&owner);
-        t->call_deferred([self, &graveyard] {
-            if (self.get()) graveyard.clear();
-        });
-    }
 }
 
 }  // namespace game::pet_screen_widgets

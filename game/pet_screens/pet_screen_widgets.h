@@ -1,8 +1,7 @@
 #pragma once
 // Pieces the pet warehouse and the pet keeper's screen share: the label and badge makers,
-// the small framed button, the per-type avatar cache, the dimmed look of a dead pet and the
-// way a screen rebuilds a box whole while one of the controls being replaced is still
-// handling the press that asked for the rebuild.
+// the small framed button and the "✕", the search field, the per-type avatar cache, the
+// dimmed look of a dead pet and the band the screens keep free for the launcher.
 
 #include <map>
 #include <memory>
@@ -65,9 +64,5 @@ public:
 private:
     std::map<std::string, eng::ui::TexturePtr> cache_;
 };
-
-/// Takes every child out of `box` into `graveyard`, emptied at the end of the frame (a press
-/// on one of them may be the reason for the rebuild, so it must outlive its handler).
-void retire_children(eng::ui::Control& box, std::vector<std::unique_ptr<eng::Node>>& graveyard, eng::Node& owner);
 
 }  // namespace game::pet_screen_widgets

@@ -15,6 +15,7 @@
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/item_screens/modal_dialog.h"
+#include "game/pet_screens/pet_detail_ui.h"
 #include "game/items/item_db.h"
 #include "game/pet_screens/pet_list_order.h"
 #include "game/pets/pet_db.h"
@@ -374,8 +375,8 @@ void PetWarehouseUI::refresh() {
     if (stored > 0) caption += IDEO_SPACE + eng::format("寄存 %d/%d", stored, p->pet_storage_capacity);
     capacity_->set_text(caption);
     slots_caption_->set_text(eng::format("出战栏（已解锁 %d/3）", p->pet_slot_count));
-    w::retire_children(*slots_row_, retired_, *this);
-    w::retire_children(*grid_, retired_, *this);
+    discard_children(*slots_row_, *this);
+    discard_children(*grid_, *this);
     _rebuild_slots();
     _rebuild_grid();
     _refresh_footer();
@@ -487,7 +488,7 @@ void PetWarehouseUI::_refresh_footer() {
     Player* p = player.get();
     eng::Dict entry = _selected_uid.empty() ? eng::Dict() : p->pet_entry_by_uid(_selected_uid);
     if (entry.empty()) _selected_uid.clear();
-    w::retire_children(*footer_avatar_box_, retired_, *this);
+    discard_children(*footer_avatar_box_, *this);
 
     if (entry.empty()) {
         name_line_->set_text(NONE_SELECTED);

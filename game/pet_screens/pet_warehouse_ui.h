@@ -142,7 +142,6 @@ private:
     std::string _release_uid;
     int _unlock_target = -1;
     pet_screen_widgets::AvatarCache avatars_;
-    std::vector<std::unique_ptr<eng::Node>> retired_;
     bool built_ = false;
 
     eng::ui::Control* frame_ = nullptr;
