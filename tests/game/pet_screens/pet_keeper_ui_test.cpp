@@ -104,6 +104,10 @@ TEST_F(PetKeeper, EveryOpeningLandsOnTheHomeMenuWithItsToolRowsHidden) {
     EXPECT_TRUE(screen->synth_tools()->is_visible());
     ASSERT_TRUE(ui->click("Back"));
     EXPECT_EQ(screen->page(), "home");
+    // No shop for the keeper in this build's screens: the press changes nothing.
+    ASSERT_TRUE(ui->click("购买道具"));
+    EXPECT_EQ(screen->is_visible(), !p->_shop_ui);
+    if (!screen->is_visible()) p->set_pet_keeper_open(true);
     ASSERT_TRUE(ui->click("Leave"));
     EXPECT_FALSE(screen->is_visible());
 }
@@ -377,6 +381,21 @@ TEST_F(PetKeeper, OneClickSynthesisAbsorbsEveryEligibleSubAndListsThem) {
     EXPECT_EQ(std::count(result.begin(), result.end(), '\n'), 3);
     EXPECT_EQ(p->_pet_warehouse.size(), 1);
     EXPECT_EQ(game::pet_db::synth_count(entry(main)), 3);
+}
+
+TEST_F(PetKeeper, EveryPageReadsRosterStateOfTheWrongKindAsDefaults) {
+    p->_pet_warehouse = eng::Array{eng::Var(5), eng::Dict(), eng::Dict{{"type", "nothing"}, {"dead", true}},
+                                   eng::Dict{{"name", std::string(200, 'n')}, {"synth_count", "x"}, {"aptitude", "high"}},
+                                   eng::Var("text")};
+    p->pet_storage = eng::Array{eng::Var(1.5), eng::Dict{{"name", "%s%d"}}};
+    open();
+    for (const char* page : {"revive", "storage", "recycle", "synth", "home"}) {
+        screen->_go_page(page);
+        ui->step();
+        EXPECT_EQ(screen->page(), page);
+    }
+    screen->_go_page("storage");
+    EXPECT_TRUE(ui->shows("%s%d")) << "an odd name is shown as it is, never as a format";
 }
 
 }  // namespace

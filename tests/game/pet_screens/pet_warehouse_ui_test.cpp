@@ -230,6 +230,27 @@ TEST_F(PetWarehouse, QuickDeployFillsTheFirstEmptySlotThenSaysTheSlotsAreFull) {
     (void)b;
 }
 
+TEST_F(PetWarehouse, TheDeployMenuNamesEachSlotsStateAndMovesThePet) {
+    p->pet_slot_count = 2;
+    const std::string a = add(), b = add("dog");
+    ASSERT_TRUE(p->set_pet_slot(0, a));
+    open();
+    screen->_select(a);
+    screen->_fill_deploy_menu();
+    eng::ui::PopupMenu* menu = screen->deploy_button()->get_popup();
+    ASSERT_EQ(menu->get_item_count(), 3);
+    EXPECT_EQ(menu->get_item_text(0), "槽位 1（已在此）");
+    EXPECT_EQ(menu->get_item_text(1), "槽位 2");
+    EXPECT_EQ(menu->get_item_text(2), "槽位 3（未解锁）");
+    EXPECT_TRUE(menu->is_item_disabled(2));
+    screen->_select(b);
+    screen->_fill_deploy_menu();
+    EXPECT_EQ(menu->get_item_text(0), "槽位 1（替换）");
+    screen->_on_deploy_menu(0);
+    EXPECT_EQ(p->pet_slot_of_uid(b), 0);
+    EXPECT_EQ(p->pet_slot_of_uid(a), -1);
+}
+
 TEST_F(PetWarehouse, LockingGuardsReleaseAndReleasingClearsTheSelection) {
     const std::string a = add();
     entry(a).set("locked", true);
