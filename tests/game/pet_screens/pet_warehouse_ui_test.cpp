@@ -11,6 +11,7 @@
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/test_driver.h"
 #include "game/item_screens/modal_dialog.h"
+#include "game/pet_screens/pet_detail_ui.h"
 #include "game/pet_screens/pet_warehouse_ui.h"
 #include "game/pets/pet_db.h"
 #include "support/inventory_fixture.h"
@@ -249,6 +250,26 @@ TEST_F(PetWarehouse, TheDeployMenuNamesEachSlotsStateAndMovesThePet) {
     screen->_on_deploy_menu(0);
     EXPECT_EQ(p->pet_slot_of_uid(b), 0);
     EXPECT_EQ(p->pet_slot_of_uid(a), -1);
+}
+
+TEST_F(PetWarehouse, DetailAndRenameOpenAboveTheWarehouseWhichStaysOpen) {
+    const std::string a = add();
+    open();
+    EXPECT_TRUE(button("Detail")->is_disabled()) << "nothing selected";
+    auto* window = dynamic_cast<game::PetDetailUI*>(p->_pet_detail_ui.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->is_any_open());
+    ASSERT_TRUE(ui->click(screen->cards()[0]));
+    ASSERT_TRUE(ui->click("Detail"));
+    EXPECT_TRUE(window->is_open());
+    EXPECT_TRUE(screen->is_visible()) << "the warehouse stays beneath the detail window";
+    window->close_all();
+    ui->step();
+    ASSERT_TRUE(ui->click("Rename"));
+    EXPECT_TRUE(window->rename_dialog()->is_open());
+    EXPECT_TRUE(screen->is_visible());
+    window->close_all();
+    (void)a;
 }
 
 TEST_F(PetWarehouse, LockingGuardsReleaseAndReleasingClearsTheSelection) {
