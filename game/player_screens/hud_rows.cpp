@@ -34,6 +34,8 @@
 #include "game/player_screens/daily_dungeon_ui.h"
 #include "game/player_screens/quest_turnin_ui.h"
 #include "game/player_screens/quest_ui.h"
+#include "game/pet_screens/pet_keeper_ui.h"
+#include "game/pet_screens/pet_warehouse_ui.h"
 
 namespace game::player_screens {
 
@@ -156,6 +158,8 @@ void register_landed_rows() {
     register_if_missing("ForgeUI", with_player<ForgeUI>());
     register_if_missing("ShopUI", with_player<ShopUI>());
     register_if_missing("SkillRepoUI", with_player<SkillRepoUI>());
+    register_if_missing("PetWarehouseUI", with_player<PetWarehouseUI>());
+    register_if_missing("PetKeeperUI", with_player<PetKeeperUI>());
     register_if_missing("SettingsUI", with_player<SettingsUI>());
     register_if_missing("AutoCombatUI", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
         auto screen = std::make_unique<AutoCombatUI>();
