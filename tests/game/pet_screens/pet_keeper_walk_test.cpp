@@ -74,9 +74,19 @@ TEST_F(KeeperWalk, WalkingToTheKeepersFrontOpensItsScreenOncePerApproach) {
     hero->set_pet_keeper_open(false);
     for (int i = 0; i < 60; ++i) tree.step(1.0 / 60.0);
     EXPECT_EQ(openings, 1);
-    walk(*hero, npc->global_position() + front * 4.0f);
-    walk(*hero, npc->global_position() + front * 1.2f);
-    for (int i = 0; i < 30; ++i) tree.step(1.0 / 60.0);
+    // The keeper goes back to his rounds once the screen closes: come back to where he
+    // stands now, in front of where he faces now.
+    auto front_of_keeper = [&] {
+        const double y = npc->facing_yaw();
+        return glm::vec3(float(-std::sin(y)), 0, float(-std::cos(y)));
+    };
+    walk(*hero, npc->global_position() + front_of_keeper() * 4.0f);
+    walk(*hero, npc->global_position() + front_of_keeper() * 1.2f);
+    // He answers only while he stands: keep in front of him until he does.
+    for (int i = 0; i < 600 && openings < 2; ++i) {
+        hero->set_global_position(npc->global_position() + front_of_keeper() * 1.2f);
+        tree.step(1.0 / 60.0);
+    }
     EXPECT_EQ(openings, 2);
     EXPECT_EQ(log.count(eng::log::Level::Error), 0);
 }
