@@ -484,10 +484,15 @@ void SiegeSystem::reset_class_state() {
 
 void SiegeSystem::_ready() {
     if (launch_options::is_script_run()) SCHEDULE_ENABLED = false;
-    load_state();
 }
 
 void SiegeSystem::_process(double delta) {
+    // Read at the first frame rather than when added, so the file is judged by the clock
+    // the ticks run on (a fast run's starts only with its loop).
+    if (!_loaded) {
+        _loaded = true;
+        load_state();
+    }
     _accumulator += delta;
     if (_accumulator < TICK_INTERVAL) return;
     _accumulator = 0.0;

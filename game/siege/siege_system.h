@@ -131,6 +131,7 @@ public:
 
 private:
     double _accumulator = 0.0;
+    bool _loaded = false;
 };
 
 namespace siege_system_ref {
