@@ -1,3 +1,4 @@
+#include "game/citizens/refugee_system.h"
 #include "game/game_setup.h"
 
 #include "engine/audio/audio_clip.h"
@@ -248,6 +249,9 @@ void register_save_sections() {
                             BuildState& town = build_state_ref::get_state(tree);
                             town.apply_saved_state(dict_or_empty(saved));
                             town.reoffer_lost_lord_manor();
+                            // Chains live in the slots; the quest system must know them before
+                            // the first kill counts, wherever the game continues.
+                            refugee_system::register_saved_quests(tree);
                         },
                         [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
 

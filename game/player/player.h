@@ -38,6 +38,7 @@
 #include "game/items/item_collector.h"
 #include "game/quests/daily_system.h"
 #include "game/town/town_player.h"
+#include "game/citizens/citizen_roles.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -66,6 +67,7 @@ class Player : public eng::CharacterBody3D,
                public ItemCollector,
                public NoticeTarget,
                public TownPlayer,
+               public CitizenPlayer,
                public PetOwner {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
@@ -245,6 +247,8 @@ public:
     /// Backpack slots: null or an item record {type, stats, count, locked}.
     eng::Array inventory;
     int64_t inventory_capacity = INVENTORY_SIZE;
+    eng::Array backpack_items() const override { return inventory; }
+    int64_t backpack_capacity() const override { return inventory_capacity; }
     int64_t ad_slots_unlocked = 0;
     int64_t gold = 0;
     int64_t diamond = 0;
@@ -818,7 +822,7 @@ public:
     void maybe_show_announcement();
     void show_welcome();
     /// Whether any player screen is open (the operation guide is none).
-    bool panel_open() const;
+    bool panel_open() const override;
     /// A player screen other than the world map is open.
     bool gameplay_locked() const;
     bool siege_report_open() const;
@@ -874,7 +878,7 @@ public:
     void start_build_placing(const std::string& type);
     void start_edit_mode();
     /// Opens the citizen screen on the citizen of the uid; false without such a citizen.
-    bool show_citizen_panel(eng::Node* citizen, const std::string& uid);
+    bool show_citizen_panel(eng::Node* citizen, const std::string& uid) override;
     void set_citizen_open(bool open);
     /// Opens the giver's shop; false (silently) while its unlock quest is not done.
     bool show_shop(eng::Node* speaker, const std::string& giver_id);
@@ -1058,7 +1062,7 @@ public:
     /// Claims a ready quest and pays every reward, then takes on the next link of its line;
     /// false (nothing paid) unless it is ready, and (with a toast) when the backpack lacks
     /// room for its items.
-    bool grant_quest_reward(const std::string& quest_id);
+    bool grant_quest_reward(const std::string& quest_id) override;
     void _grant_extra_rewards(const std::string& quest_id);
     void _auto_accept_next(const std::string& quest_id);
     /// "背包空间不足，需要 %d 个空格" when the usable backpack cannot take the items ({type,

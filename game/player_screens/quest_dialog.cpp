@@ -408,11 +408,12 @@ void QuestDialog::press_claim() {
 }
 
 void QuestDialog::press_recruit() {
-    // The town's people do not take refugees in yet: the chain is claimed and he waits in
-    // the city for a bed.
-    if (quest_system::state_of(quest_) == State::READY) claim_refugee(player, quest_);
+    const eng::Dict settled =
+        refugee_system::auto_settle(player && player->is_inside_tree() ? player->tree() : nullptr, quest_, player);
     close_dialog();
-    if (player) player->show_notice(NO_ROOM_NOTICE);
+    if (eng::flag(settled, "ok") || !player) return;
+    const std::string reason = eng::text(settled, "reason");
+    player->show_notice(reason.empty() ? NO_ROOM_NOTICE : reason);
 }
 
 void QuestDialog::close_dialog() {

@@ -8,6 +8,10 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "game/citizens/citizen_system.h"
+#include "game/citizens/citizen_team.h"
+#include "game/citizens/refugee_system.h"
+#include "game/quests/quest_system.h"
 #include "game/siege/siege_state.h"
 #include "game/town/build_db.h"
 #include "game/town/build_state.h"
@@ -23,10 +27,13 @@ constexpr TownDemo::Step PLAN[] = {
     {"wall_stone", {12.6f, 0.0f, 6.0f}, 0.0},   {"gate_stone", {0.0f, 0.0f, 6.0f}, 0.0},
     {"wall_stone", {4.2f, 0.0f, 6.0f}, 0.0},    {"house_small", {10.0f, 0.0f, -4.0f}, 0.0},
     {"lamp_post", {10.0f, 0.0f, -4.0f}, 0.0},   {"house_small", {-12.0f, 0.0f, -4.0f}, 0.0},
-    {"lamp_post", {16.0f, 0.6f, 10.0f}, 0.0},
+    {"lamp_post", {16.0f, 0.6f, 10.0f}, 0.0},   {"house_medium", {-20.0f, 0.0f, 12.0f}, 0.0},
 };
 constexpr size_t PLAN_SIZE = sizeof(PLAN) / sizeof(PLAN[0]);
-constexpr size_t DESTROY_AFTER = PLAN_SIZE, TAKE_BACK_AFTER = PLAN_SIZE + 1;
+constexpr size_t DESTROY_AFTER = PLAN_SIZE, TAKE_BACK_AFTER = PLAN_SIZE + 1, RECRUIT_AFTER = PLAN_SIZE + 2;
+/// The refugees of this city slot index are taken in once the town stands.
+constexpr std::string_view REFUGEE_CITY = "GreenCity";
+constexpr int64_t RECRUITS = 2;
 
 }  // namespace
 
@@ -80,8 +87,33 @@ void TownDemo::_step_plan() {
         }
     } else if (_next == TAKE_BACK_AFTER && !_house.empty()) {
         placer->_recycle_one(_house);
+    } else if (_next == RECRUIT_AFTER) {
+        _recruit_refugees();
     }
     ++_next;
+}
+
+void TownDemo::_recruit_refugees() {
+    eng::SceneTree* t = tree();
+    refugee_system::ensure_pool(t, REFUGEE_CITY, 1);
+    // The chains are written finished into the quest record, as a save would bring them.
+    eng::Dict states = quest_system::to_save();
+    for (int64_t i = 0; i < RECRUITS; ++i)
+        states.set(refugee_system::slot_key(REFUGEE_CITY, i),
+                   eng::Dict{{"state", int(quest_system::State::READY)}, {"stage", refugee_system::REFUGEE_QUEST_STAGES}});
+    quest_system::from_save(states);
+    refugee_system::register_saved_quests(t);
+    // Claimed and recruited without the player, whose saves would reach the user's file;
+    // the bodies are placed at their doors as a recruitment in the city places them.
+    for (int64_t i = 0; i < RECRUITS; ++i) {
+        const std::string key = refugee_system::slot_key(REFUGEE_CITY, i);
+        refugee_system::auto_claim(t, key, nullptr);
+        const eng::Dict done = refugee_system::recruit(t, key, nullptr);
+        if (eng::flag(done, "ok")) citizen_system::create_from_refugee(eng::dict_of(done, "citizen"), _player.get());
+    }
+    // The first citizen follows the player.
+    const eng::Array citizens = build_state_ref::get_state(t).citizens;
+    if (!citizens.empty()) citizen_team::team(t, eng::text(citizens[0].as_dict(), "uid"), _player.get());
 }
 
 void TownDemo::_print_line() {
@@ -98,9 +130,13 @@ void TownDemo::_print_line() {
     if (placer)
         for (eng::Node* c : children())
             if (dynamic_cast<BuildingBody*>(c) && c->get_meta(BuildPlacer::GATE_CLOSED_TAG, false).truthy()) ++gates_closed;
-    std::printf("[TownDemo] t=%ds placed=%lld bag=%lld city=%s gates_closed=%d settled=%lld destroyed=%lld\n", _frame / 60,
-                (long long)placed_count(), (long long)bag, town.city_scene.empty() ? "-" : town.city_scene.c_str(),
-                gates_closed, (long long)(placer ? placer->settled_count() : 0), (long long)_destroyed);
+    const std::string follow = citizen_team::effective_teamed_uid(tree());
+    std::printf("[TownDemo] t=%ds placed=%lld bag=%lld city=%s gates_closed=%d settled=%lld destroyed=%lld "
+                "pop=%lld/%lld store=%lld/%lld follow=%s\n",
+                _frame / 60, (long long)placed_count(), (long long)bag, town.city_scene.empty() ? "-" : town.city_scene.c_str(),
+                gates_closed, (long long)(placer ? placer->settled_count() : 0), (long long)_destroyed,
+                (long long)town.pop_used(), (long long)town.pop_capacity(), (long long)town.store_count(),
+                (long long)town.store_capacity(), follow.empty() ? "-" : follow.c_str());
     std::fflush(stdout);
 }
 

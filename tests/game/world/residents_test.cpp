@@ -160,7 +160,8 @@ TEST_F(ResidentsTest, TheGhostWizardTakesTheGhostBodyAndTheHunterIsKeptForTheTut
 TEST_F(ResidentsTest, SlainResidentsStayAwayWithNoTriggerAndTheOthersStand) {
     for (const char* t : {"pet_keeper", "auctioneer", "blacksmith", "green_city_lord", "hunter"}) game_state::register_slain(t);
     start_bare("GreenCity");
-    EXPECT_TRUE(tree.get_nodes_in_group("npc").empty());
+    for (eng::Node* n : tree.get_nodes_in_group("npc"))
+        EXPECT_TRUE(n->has_meta("refugee_slot")) << "only the city's refugees stand";
     ForestCamp* camp = start_bare("ForestCamp");
     EXPECT_TRUE(of_type("hunter").empty());
     EXPECT_FALSE(camp->_camp_hunter.get());
