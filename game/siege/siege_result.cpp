@@ -12,8 +12,8 @@
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
 #include "game/base/data_loader.h"
+#include "game/citizens/citizen_system.h"
 #include "game/base/notice_target.h"
-#include "game/base/unique_unit.h"
 #include "game/combat/level_system.h"
 #include "game/siege/siege_roster.h"
 #include "game/town/build_db.h"
@@ -45,18 +45,6 @@ void free_building_bodies(eng::SceneTree* tree, std::string_view uid) {
     for (eng::Node* child : scene->children())
         if (dynamic_cast<eng::Node3D*>(child) && child->get_meta("build_uid").as_text() == uid) doomed.push_back(child);
     for (eng::Node* node : doomed) node->queue_free();
-}
-
-/// The living bodies of the fallen citizens leave the scene.
-void despawn_citizen_bodies(eng::SceneTree* tree, const std::unordered_set<std::string>& uids) {
-    if (!tree || uids.empty()) return;
-    for (eng::Node* node : tree->get_nodes_in_group("npc")) {
-        auto* unit = dynamic_cast<UniqueUnit*>(node);
-        auto* combat = dynamic_cast<CombatUnit*>(node);
-        if (!unit || (combat && combat->is_dead()) || node->is_queued_for_deletion()) continue;
-        const std::string type = unit->self_type_id();
-        if (type.starts_with("citizen_") && uids.count(type.substr(8))) node->queue_free();
-    }
 }
 
 std::string join(const eng::Array& items, std::string_view sep) {
@@ -110,7 +98,11 @@ eng::Dict settle(eng::SceneTree* tree, const eng::Dict& result, const eng::Array
         }
         fallen.push_back(label);
     }
-    despawn_citizen_bodies(tree, fallen_uids);
+    if (!fallen_uids.empty()) {
+        eng::Array records;
+        for (const std::string& uid : fallen_uids) records.push_back(eng::Dict{{"uid", uid}});
+        citizen_system::_despawn_nodes(tree, records);
+    }
 
     // Survivors: wounds kept, experience earned, levels gained.
     eng::Array survivors, leveled, exp_lines;

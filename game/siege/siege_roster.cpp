@@ -6,8 +6,8 @@
 
 #include "engine/core/random.h"
 #include "game/base/data_loader.h"
+#include "game/citizens/citizen_gear.h"
 #include "game/combat/level_system.h"
-#include "game/items/item_db.h"
 #include "game/town/build_state.h"
 
 namespace game::siege_roster {
@@ -117,37 +117,11 @@ eng::Array citizen_units(const BuildState* town, std::string_view scene_path) {
     return out;
 }
 
-eng::Array worn_gear(const eng::Dict& citizen) {
-    // One piece per wear slot, from the birth set's pieces then the gear pool, in order;
-    // pieces above the citizen's level and anything that is no gear stay in the bag.
-    const int64_t level = level_of(citizen);
-    eng::Array sources;
-    const eng::Var birth_set = citizen.get("birth_set");
-    for (const eng::Var& piece : birth_set.is_dict() ? eng::array_of(birth_set.as_dict(), "pieces") : birth_set.as_array())
-        sources.push_back(piece);
-    for (const eng::Var& piece : eng::array_of(citizen, "gear_pool")) sources.push_back(piece);
-
-    eng::Array worn;
-    std::vector<std::string> taken;
-    for (const eng::Var& piece : sources) {
-        if (!piece.is_dict()) continue;
-        const eng::Dict d = piece.as_dict();
-        const std::string type = eng::text(d, "type");
-        const std::string slot = eng::text(item_db::get_equip_entry(type), "slot");
-        if (!item_db::is_gear_slot(slot) || std::find(taken.begin(), taken.end(), slot) != taken.end()) continue;
-        const eng::Dict stats = d.get("stats").is_dict() ? d.get("stats").as_dict() : d;
-        if (eng::num(stats, "level", 1.0) > double(level)) continue;
-        taken.push_back(slot);
-        worn.push_back(piece);
-    }
-    return worn;
-}
-
 eng::Dict citizen_unit(const eng::Dict& citizen) {
     const std::string template_id = eng::text(citizen, "template", DEFAULT_TEMPLATE);
     const int64_t level = level_of(citizen);
     eng::Dict stats = unit_stats(type_entry(template_id), level);
-    for (const eng::Var& item : worn_gear(citizen)) add_item_stats(stats, item);
+    for (const eng::Var& item : citizen_gear::select(citizen)) add_item_stats(stats, item);
 
     eng::Dict unit{{"uid", eng::text(citizen, "uid")},
                    {"name", eng::text(citizen, "name", "城民")},

@@ -65,7 +65,4 @@ eng::Dict type_entry(std::string_view type_id);
 /// The character scene that spawns the type, by its `monster_class` and model folder.
 std::string scene_path_for_type(std::string_view type_id);
 
-/// The items a citizen wears, at most one per wear slot.
-eng::Array worn_gear(const eng::Dict& citizen);
-
 }  // namespace game::siege_roster
