@@ -63,6 +63,7 @@
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
+#include "game/world/siege_battle.h"
 #include "game/world/teleport_manager.h"
 #include "game/world/world_travel.h"
 
@@ -103,6 +104,7 @@ void register_scene_types() {
                                                                        {"camera_dead_zone_y", T::Number},
                                                                        {"camera_pitch_min", T::Number},
                                                                        {"camera_pitch_max", T::Number}});
+    eng::scripts::register_script(SiegeBattle::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SiegeBattle>(); });
     eng::scripts::register_class<CaveScene>(CaveScene::SCRIPT_PATH, {{"title", T::Text},
                                                                      {"room_half", T::Number},
                                                                      {"cave_index", T::Whole},

@@ -488,10 +488,11 @@ void SiegeSystem::_ready() {
 
 void SiegeSystem::_process(double delta) {
     // Read at the first frame rather than when added, so the file is judged by the clock
-    // the ticks run on (a fast run's starts only with its loop).
+    // the ticks run on (a fast run's starts only with its loop); a state some call made
+    // before then is newer than the file.
     if (!_loaded) {
         _loaded = true;
-        load_state();
+        if (g_state.empty()) load_state();
     }
     _accumulator += delta;
     if (_accumulator < TICK_INTERVAL) return;
