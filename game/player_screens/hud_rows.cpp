@@ -24,6 +24,7 @@
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 #include "game/player_screens/quest_dialog.h"
+#include "game/player_screens/world_boss_board_ui.h"
 
 namespace game::player_screens {
 
@@ -128,6 +129,7 @@ const RowFactory* row_factory(std::string_view key) {
 
 void register_landed_rows() {
     register_if_missing("TouchControls", with_player<TouchControls>());
+    register_if_missing("WorldBossBoardUI", with_player<WorldBossBoardUI>());
     register_if_missing("SiegeHud", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
         auto row = std::make_unique<SiegeHud>();
         row->player = &player;
