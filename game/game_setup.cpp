@@ -44,6 +44,7 @@
 #include "game/netcode/server_api.h"
 #include "game/netcode/taptap_gift.h"
 #include "game/world_events/world_announcement.h"
+#include "game/world_events/world_boss.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/startup/main_menu.h"
@@ -64,6 +65,7 @@
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
 #include "game/world/siege_battle.h"
+#include "game/world/spawn_tables.h"
 #include "game/world/teleport_manager.h"
 #include "game/world/world_travel.h"
 
@@ -298,6 +300,21 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());
     if (!tap_gift(&tree)) tree.add_shared_node(std::make_unique<TapGift>());
     if (!world_announce(&tree)) tree.add_shared_node(std::make_unique<WorldAnnounce>());
+    if (!world_boss(&tree)) {
+        // The world boss stands inside its scene driver's own spawn area: a cave's room,
+        // else the rectangle the driver names for the scene.
+        WorldBoss::SPAWN_RECT_OF = [](const eng::Node* root) -> std::optional<WorldBoss::Rect> {
+            if (const auto* cave = dynamic_cast<const CaveScene*>(root)) {
+                const float half = float(cave->room_half) - 4.0f;
+                return WorldBoss::Rect{-half, -half, 2 * half, 2 * half};
+            }
+            const std::string_view name = spawn_tables::rect_name_for_scene(root ? root->name() : std::string());
+            if (const std::optional<spawn_tables::SpawnRect> r = name.empty() ? std::nullopt : spawn_tables::rect_named(name))
+                return WorldBoss::Rect{r->x0, r->z0, r->w, r->d};
+            return std::nullopt;
+        };
+        tree.add_shared_node(std::make_unique<WorldBoss>());
+    }
 }
 
 void install(eng::SceneTree& tree) {
