@@ -44,6 +44,7 @@
 #include "game/netcode/server_api.h"
 #include "game/netcode/taptap_gift.h"
 #include "game/world_events/world_announcement.h"
+#include "game/world_events/demon_lord.h"
 #include "game/world_events/world_boss.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -315,6 +316,7 @@ void add_shared_nodes(eng::SceneTree& tree) {
         };
         tree.add_shared_node(std::make_unique<WorldBoss>());
     }
+    if (!demon_lord_ref::get_system(&tree)) tree.add_shared_node(std::make_unique<DemonLord>());
 }
 
 void install(eng::SceneTree& tree) {

@@ -20,6 +20,7 @@
 #include "game/citizens/citizen_roles.h"
 #include "game/codex/codex_state.h"
 #include "game/siege/siege_result.h"
+#include "game/world_events/demon_lord.h"
 #include "game/world_events/world_announcement.h"
 
 namespace game {
@@ -82,22 +83,8 @@ std::optional<glm::vec3> place_of(const eng::Var& v) {
 
 eng::Node* player_of(const eng::SceneTree* tree) { return tree ? tree->get_first_node_in_group("player") : nullptr; }
 
-int64_t player_level(const eng::SceneTree* tree) {
-    const auto* unit = dynamic_cast<const CombatUnit*>(player_of(tree));
-    return unit ? unit->unit_level() : -1;
-}
-
 bool file_is_off_limits() {
     return launch_options::is_script_run() && WorldBoss::STATE_PATH == WorldBoss::DEFAULT_STATE_PATH;
-}
-
-/// The character scene of a world boss type (no "chick" case here).
-std::string character_scene(const eng::Dict& entry) {
-    const std::string cls = eng::text(entry, "monster_class");
-    if (cls == "flying") return "scenes/MonsterFlying";
-    if (cls == "boss") return "scenes/MonsterBoss";
-    if (cls == "humanoid") return "scenes/MonsterHumanoid";
-    return eng::text(entry, "model").starts_with("glb/") ? "scenes/Monster" : "scenes/NPC";
 }
 
 }  // namespace
@@ -210,6 +197,18 @@ std::string WorldBoss::board_text() const {
         lines.push_back("【待降临】");
         lines.insert(lines.end(), waiting.begin(), waiting.end());
     }
+    if (const DemonLord* lord = demon_lord_ref::get_system(is_inside_tree() ? tree() : nullptr)) {
+        lines.push_back("");
+        lines.push_back("【魔王】");
+        if (lord->is_active() && !lord->is_defeated() && now < lord->expire_time()) {
+            lines.push_back(eng::format("· 魔王【%s】降临于 %s（存活剩余：%s）", codex_state::monster_name(lord->current_lord_type()),
+                                        siege_result::_city_name(lord->current_scene_path()),
+                                        _format_duration(lord->expire_time() - now)));
+        } else {
+            const double left = lord->next_spawn_time() - now;
+            lines.push_back("· 魔王下次降临剩余时间：" + (left <= 0 ? std::string("即将降临") : _format_duration(left)));
+        }
+    }
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
     return text;
@@ -241,7 +240,7 @@ void WorldBoss::tick() {
             if (s.active && now >= s.expire_time) _clear_active(int(i));
             if (s.active || s.defeated) continue;
             if (now - s.last_spawn_time < SPAWN_INTERVAL) continue;
-            if (player_level(is_inside_tree() ? tree() : nullptr) <= MIN_PLAYER_LEVEL) continue;
+            if (world_events::player_level(is_inside_tree() ? tree() : nullptr) <= MIN_PLAYER_LEVEL) continue;
             _generate(int(i), now);
         }
         _maybe_announce(eng::clock::unix_time());
@@ -274,8 +273,8 @@ void WorldBoss::_generate(int i, double now) {
     const eng::Array ids = codex_state::all_world_boss_ids();
     if (region.count == 0 || ids.empty()) return;
     Slot& s = _slots[size_t(i)];
-    s.boss_type = ids[eng::random::randi_range(0, ids.size() - 1)].as_text();
-    s.scene_path = std::string(region.scenes[size_t(eng::random::randi_range(0, int64_t(region.count) - 1))]);
+    s.boss_type = ids[_rng.randi_range(0, ids.size() - 1)].as_text();
+    s.scene_path = std::string(region.scenes[size_t(_rng.randi_range(0, int64_t(region.count) - 1))]);
     s.spawn_time = now;
     s.expire_time = now + LIFETIME;
     s.last_spawn_time = now;
@@ -294,7 +293,7 @@ void WorldBoss::_generate(int i, double now) {
 int64_t WorldBoss::_resolve_boss_level(int i) {
     Slot& s = _slots[size_t(i)];
     if (s.boss_level > 0) return s.boss_level;
-    const int64_t p = player_level(is_inside_tree() ? tree() : nullptr);
+    const int64_t p = world_events::player_level(is_inside_tree() ? tree() : nullptr);
     s.boss_level = p <= 0 ? MIN_BOSS_LEVEL : std::max(MIN_BOSS_LEVEL, p + LEVEL_OFFSET);
     return s.boss_level;
 }
@@ -350,7 +349,7 @@ void WorldBoss::_spawn_boss_node(int i) {
         eng::log::warning("[WorldBoss] 未知世界 boss 类型: " + s.boss_type);
         return;
     }
-    const std::string path = character_scene(entry.as_dict());
+    const std::string path = world_events::boss_scene_for(entry.as_dict(), false);
     std::unique_ptr<eng::Node> made = t->load_scene(path);
     auto* role = dynamic_cast<CitizenBody*>(made.get());
     auto* body3d = dynamic_cast<eng::Node3D*>(made.get());
@@ -403,8 +402,8 @@ glm::vec3 WorldBoss::_resolve_spawn_pos(int i, eng::Node* scene) {
     glm::vec3 place = std::isfinite(a) ? glm::vec3(anchor.x, a + SPAWN_ALTITUDE, anchor.z) : anchor;
     if (space) {
         for (int k = 0; k < SPAWN_TRIES; ++k) {
-            const float x = float(eng::random::randf_range(rect.x0, rect.x0 + rect.w));
-            const float z = float(eng::random::randf_range(rect.z0, rect.z0 + rect.d));
+            const float x = float(_rng.randf_range(rect.x0, rect.x0 + rect.w));
+            const float z = float(_rng.randf_range(rect.z0, rect.z0 + rect.d));
             const float dist = std::hypot(x - anchor.x, z - anchor.z);
             if (dist < SPAWN_DIST_MIN || dist > SPAWN_DIST_MAX) continue;
             const float g = drop_placement::_ground_y(*space, x, z, anchor.y + 4.0f);

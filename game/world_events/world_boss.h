@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/node.h"
+#include "engine/core/random.h"
 #include "engine/core/var.h"
 #include "game/world_events/boss_scheduler.h"
 #include "game/world_events/world_boss_board_text.h"
@@ -114,6 +115,8 @@ private:
     };
     std::array<Slot, 4> _slots;
     double _accumulator = 0.0;
+    // Its own draws, so a turn starting never shifts the game-wide sequence of a seeded run.
+    eng::Rng _rng;
     bool _loaded = false;
 
     int _index(std::string_view region) const;   // -1 for an id that is no region
