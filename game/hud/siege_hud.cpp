@@ -75,6 +75,7 @@ SiegeHud::SiegeHud() : eng::ui::Control(NODE_NAME) {
     _report_text->set_custom_minimum_size({560.0f, 0.0f});
     _report_text->set_font_size(18);
     auto* close = action_button(column, "SiegeReportClose", "关闭", {96.0f, 32.0f});
+    close->set_h_size_flags(eng::ui::SIZE_SHRINK_CENTER);
     close->pressed.connect([this] { close_report(); }, this);
 }
 

@@ -41,6 +41,7 @@ WorldBossBoardUI::WorldBossBoardUI() : eng::ui::Control(NODE_NAME) {
     auto* close = column->make_child<eng::ui::Button>("Close", "关闭");
     apply_action_button_style(*close);
     close->set_custom_minimum_size({120.0f, 36.0f});
+    close->set_h_size_flags(eng::ui::SIZE_SHRINK_CENTER);
     close->pressed.connect([this] { _close(); }, this);
 }
 
