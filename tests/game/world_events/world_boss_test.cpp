@@ -317,3 +317,17 @@ TEST_F(WorldBossBodyTest, TheBodyStandsOnGoodGroundNearTheSpawnAndComesBackUntil
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldBossBodyTest, AnUnknownTypeIsReportedAndStandsNowhere) {
+    boss->reset_state();
+    boss->force_spawn("green", "no_such_worldboss", "scenes/ForestEdge", T, 25);
+    open_forest_edge();
+    eng::log::Capture log;
+    boss->spawn_now_if_here();
+    EXPECT_TRUE(log.contains("[WorldBoss] 未知世界 boss 类型: no_such_worldboss", eng::log::Level::Warning));
+    EXPECT_EQ(boss->spawned_node("green"), nullptr);
+}
+
+}  // namespace
