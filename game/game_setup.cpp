@@ -45,6 +45,8 @@
 #include "game/netcode/server_api.h"
 #include "game/netcode/taptap_gift.h"
 #include "game/world_events/world_announcement.h"
+#include "game/world_events/demon_lord.h"
+#include "game/world_events/world_boss.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/startup/main_menu.h"
@@ -64,6 +66,8 @@
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
+#include "game/world/siege_battle.h"
+#include "game/world/spawn_tables.h"
 #include "game/world/teleport_manager.h"
 #include "game/world/world_travel.h"
 
@@ -104,6 +108,7 @@ void register_scene_types() {
                                                                        {"camera_dead_zone_y", T::Number},
                                                                        {"camera_pitch_min", T::Number},
                                                                        {"camera_pitch_max", T::Number}});
+    eng::scripts::register_script(SiegeBattle::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SiegeBattle>(); });
     eng::scripts::register_class<CaveScene>(CaveScene::SCRIPT_PATH, {{"title", T::Text},
                                                                      {"room_half", T::Number},
                                                                      {"cave_index", T::Whole},
@@ -300,6 +305,22 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());
     if (!tap_gift(&tree)) tree.add_shared_node(std::make_unique<TapGift>());
     if (!world_announce(&tree)) tree.add_shared_node(std::make_unique<WorldAnnounce>());
+    if (!world_boss(&tree)) {
+        // The world boss stands inside its scene driver's own spawn area: a cave's room,
+        // else the rectangle the driver names for the scene.
+        WorldBoss::SPAWN_RECT_OF = [](const eng::Node* root) -> std::optional<WorldBoss::Rect> {
+            if (const auto* cave = dynamic_cast<const CaveScene*>(root)) {
+                const float half = float(cave->room_half) - 4.0f;
+                return WorldBoss::Rect{-half, -half, 2 * half, 2 * half};
+            }
+            const std::string_view name = spawn_tables::rect_name_for_scene(root ? root->name() : std::string());
+            if (const std::optional<spawn_tables::SpawnRect> r = name.empty() ? std::nullopt : spawn_tables::rect_named(name))
+                return WorldBoss::Rect{r->x0, r->z0, r->w, r->d};
+            return std::nullopt;
+        };
+        tree.add_shared_node(std::make_unique<WorldBoss>());
+    }
+    if (!demon_lord_ref::get_system(&tree)) tree.add_shared_node(std::make_unique<DemonLord>());
 }
 
 void install(eng::SceneTree& tree) {

@@ -15,6 +15,7 @@
 #include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
+#include "game/hud/siege_hud.h"
 #include "game/hud/world_banner.h"
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/forge_ui.h"
@@ -36,6 +37,7 @@
 #include "game/player_screens/quest_ui.h"
 #include "game/pet_screens/pet_keeper_ui.h"
 #include "game/pet_screens/pet_warehouse_ui.h"
+#include "game/player_screens/world_boss_board_ui.h"
 
 namespace game::player_screens {
 
@@ -149,6 +151,17 @@ const RowFactory* row_factory(std::string_view key) {
 
 void register_landed_rows() {
     register_if_missing("TouchControls", with_player<TouchControls>());
+    register_if_missing("WorldBossBoardUI", with_player<WorldBossBoardUI>());
+    register_if_missing("SiegeHud", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto row = std::make_unique<SiegeHud>();
+        row->player = &player;
+        // On the gold counter's line: 8 px right of it, 4 px above its top.
+        if (const eng::ui::Label* gold = player._gold_label.get())
+            row->row_position = {gold->get_position().x + std::max(gold->get_size().x, gold->get_custom_minimum_size().x) + 8.0f,
+                                 gold->get_position().y - 4.0f};
+        player._siege_report_ui = row.get();
+        return row;
+    });
     register_if_missing("HudBars", with_player<HudBars>());
     register_if_missing("Compass", with_player<HudCompass>());
     register_if_missing("CameraDistanceSlider", plain<CameraDistanceSlider>());
