@@ -42,6 +42,10 @@ TEST_F(PetScreensPicture, TheGearPageTheSkillPageAndTheTeamRow) {
     ASSERT_TRUE(p->set_pet_slot(0, uid(0)));
     ASSERT_TRUE(p->set_pet_slot(1, uid(1)));
     step(30);
+    // A world event announced at start scrolls its strip across the rows.
+    auto* banner = dynamic_cast<eng::ui::Control*>(p->_world_banner.get());
+    ASSERT_TRUE(banner);
+    banner->hide();
     const std::vector<uint8_t> row = shoot("pet_team_hud.png");
     ASSERT_EQ(hud()->_members.size(), 2u);
     for (const game::PetTeamHud::Member& m : hud()->_members) {

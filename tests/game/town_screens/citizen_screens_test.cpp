@@ -186,7 +186,7 @@ TEST_F(TownScreens, TheChangeBedScreenOffersTheFreeBedsOfTheCitysOtherHousesOnly
     EXPECT_EQ(town().collect_save_state(), before);
     EXPECT_NE(toast().find("攻城期间"), std::string::npos);
     EXPECT_FALSE(p->show_citizen_panel(nullptr, who)) << "nor does the card open";
-    game::siege_state::get_system(&tree)->set_phase(game::SiegeSystem::IDLE);
+    game::siege_state::get_system(&tree)->set_phase(game::SiegeSystem::IDLE, "");
 
     panel->move_screen()->_on_move_to(b, 1);
     const eng::Dict moved = town().citizen_by_uid(who);
