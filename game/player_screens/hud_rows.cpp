@@ -20,6 +20,7 @@
 #include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
+#include "game/player_screens/market_ui.h"
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 #include "game/player_screens/quest_dialog.h"
@@ -153,6 +154,7 @@ void register_landed_rows() {
     register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
+    register_if_missing("MarketUI", with_player<MarketUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

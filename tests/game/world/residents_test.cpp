@@ -134,14 +134,16 @@ TEST_F(ResidentsTest, EachResidentStandsAtItsPostTurnedWithItsLevelRadiusAndTrig
         EXPECT_EQ(t->screen(), p.screen);
         EXPECT_EQ(t->npc.get(), npc);
         EXPECT_EQ(t->player.get(), driver->_player.get());
-        // A giver with something to say opens the quest dialog, the blacksmith his forge; the
-        // screens still to come answer "not opened".
+        // A giver with something to say opens the quest dialog, the blacksmith his forge, the
+        // auctioneer the trading house; the screens still to come answer "not opened".
         const bool talks = p.screen == TouchScreen::QUEST_DIALOG &&
                            !eng::text(game::quest_system::dialogue_target(p.giver), "quest_id").empty();
-        EXPECT_EQ(t->_fire(), talks || p.screen == TouchScreen::FORGE ? Opened::YES : Opened::NO);
+        EXPECT_EQ(t->_fire(), talks || p.screen == TouchScreen::FORGE || p.screen == TouchScreen::MARKET ? Opened::YES
+                                                                                                    : Opened::NO);
         if (auto* body = dynamic_cast<game::Player*>(driver->_player.get())) {
             if (body->_quest_dialog_open) body->set_quest_dialog_open(false);
             if (body->_forge_open) body->set_forge_open(false);
+            if (body->_market_open) body->set_market_open(false);
         }
     }
 }
