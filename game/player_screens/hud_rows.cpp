@@ -20,7 +20,9 @@
 #include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
+#include "game/player_screens/announcement_ui.h"
 #include "game/player_screens/market_ui.h"
+#include "game/player_screens/redeem_ui.h"
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/build_bag_ui.h"
 #include "game/player_screens/quest_dialog.h"
@@ -155,6 +157,8 @@ void register_landed_rows() {
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
     register_if_missing("MarketUI", with_player<MarketUI>());
+    register_if_missing("RedeemUI", with_player<RedeemUI>());
+    register_if_missing("AnnouncementUI", with_player<AnnouncementUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

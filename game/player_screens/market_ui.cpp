@@ -149,6 +149,12 @@ void MarketUI::_ready() {
     mouse_filter = MouseFilter::Stop;
     build();
     resized.connect([this] { _fit_card(); }, this);
+    // A price field closed or rebuilt while the player types gives the keyboard back.
+    visibility_changed.connect([this] {
+        if (is_visible()) return;
+        if (price_field_ && price_field_->has_focus()) price_field_->release_focus();
+        if (Player* p = player.get()) p->text_input_active = false;
+    }, this);
 }
 
 void MarketUI::_process(double delta) {
@@ -398,6 +404,7 @@ void MarketUI::_sync_balance() {
 
 void MarketUI::_render() {
     if (!body_) return;
+    if (price_field_ && price_field_->has_focus()) price_field_->release_focus();
     // Out of the tree at once, so the new rows take their names; freed at the next frame, as a
     // row's own button may be the one that asked for this render.
     for (eng::Node* child : std::vector<eng::Node*>(body_->children().begin(), body_->children().end()))
