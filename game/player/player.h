@@ -846,7 +846,7 @@ public:
     void _update_msg_log_visibility();
     /// Writes the whole save for the current scene and asks for a cloud upload; whether the
     /// save reached the disk.
-    bool save_now();
+    bool save_now() override;
     /// A panel's visibility setter by its key: writes the flag, shows or hides the screen
     /// (with the quest dialog's, pet warehouse's and codex's extras on hiding) and brings the
     /// message log up to date.
