@@ -21,6 +21,7 @@
 #include "game/item_screens/inventory_ui.h"
 #include "game/player/player.h"
 #include "game/player_screens/announcement_ui.h"
+#include "game/player_screens/codex_ui.h"
 #include "game/player_screens/market_ui.h"
 #include "game/player_screens/redeem_ui.h"
 #include "game/player_screens/time_capsule_ui.h"
@@ -159,6 +160,7 @@ void register_landed_rows() {
     register_if_missing("MarketUI", with_player<MarketUI>());
     register_if_missing("RedeemUI", with_player<RedeemUI>());
     register_if_missing("AnnouncementUI", with_player<AnnouncementUI>());
+    register_if_missing("CodexUI", with_player<CodexUI>());
 }
 
 void clear_row_factories() { factories().clear(); }
