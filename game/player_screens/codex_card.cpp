@@ -1,8 +1,10 @@
 #include "game/player_screens/codex_card.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/core/format.h"
+#include "engine/core/paths.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/style_box.h"
@@ -42,16 +44,19 @@ void apply_frame(Button& b, const Frame& f) {
 }  // namespace
 
 CodexCard::CodexCard() : eng::ui::Button("CodexCard") {
-    set_custom_minimum_size({CARD_W, CARD_H});
+    // Tall enough for the picture box, the name and the progress line.
+    set_custom_minimum_size({CARD_W, std::max(CARD_H, ICON_SIZE + 42)});
     focus_mode = FocusMode::None;
 }
 
 TexturePtr CodexCard::_get_texture(const std::string& path) {
     if (path.empty()) return nullptr;
     auto& cache = textures();
-    if (const auto it = cache.find(path); it != cache.end()) return it->second;
+    // Keyed by where the path leads, so another data root (a test's, a mod's) loads afresh.
+    const std::string file = eng::paths::resolve(path);
+    if (const auto it = cache.find(file); it != cache.end()) return it->second;
     TexturePtr loaded = hud_images::load(path);
-    cache[path] = loaded;  // a failure is kept too: the file is not tried again
+    cache[file] = loaded;  // a failure is kept too: the file is not tried again
     return loaded;
 }
 
@@ -81,6 +86,7 @@ void CodexCard::build() {
     picture_ = box->make_child<TextureRect>("Picture");
     picture_->set_custom_minimum_size({ICON_SIZE, ICON_SIZE});
     picture_->stretch_mode = StretchMode::KeepAspectCentered;
+    picture_->expand_mode = ExpandMode::IgnoreSize;
     picture_->mouse_filter = MouseFilter::Ignore;
     name_ = column->make_child<Label>("Name");
     name_->set_font_size(NAME_FONT);

@@ -55,6 +55,7 @@ constexpr float CELL_W = 96;
 constexpr float CELL_H = 26;
 constexpr float WRAP_W = 420;
 constexpr int START_COLUMNS = 6;
+constexpr float MIN_WIDE_FRAME = 600;
 
 constexpr const char* TAB_TEXTS[4] = {"怪物", "物品", "技能", "宠物"};
 constexpr const char* ENTRY_TYPES[4] = {"monster", "equipment", "skill", "pet"};
@@ -102,6 +103,7 @@ void add_picture(Control& parent, const std::string& path, float size) {
     auto* pic = box->make_child<TextureRect>("Picture");
     pic->set_custom_minimum_size({size, size});
     pic->stretch_mode = StretchMode::KeepAspectCentered;
+    pic->expand_mode = ExpandMode::IgnoreSize;
     pic->mouse_filter = MouseFilter::Pass;
     pic->set_texture(CodexCard::_get_texture(path));
 }
@@ -162,6 +164,7 @@ void CodexUI::_ready() {
     build_detail();
     refresh();
     resized.connect([this] {
+        _fit_frame();
         _update_columns();
         if (detail_open()) _fit_detail_height();
     }, this);
@@ -173,6 +176,7 @@ void CodexUI::build() {
     dim->mouse_filter = MouseFilter::Ignore;
 
     auto* frame = make_child<PanelContainer>("Frame");
+    frame_ = frame;
     frame->set_full_rect();
     frame->set_offset(SIDE_LEFT, INSET_LEFT);
     frame->set_offset(SIDE_TOP, INSET_Y);
@@ -305,7 +309,15 @@ void CodexUI::_process(double delta) {
 
 // ---- refresh -------------------------------------------------------------------------------------
 
+void CodexUI::_fit_frame() {
+    // Clear of the whole launcher (its secondary columns hold the codex's own button) when
+    // the screen is wide enough; the grid's columns follow.
+    if (auto* layer = frame_ ? dynamic_cast<Control*>(parent()) : nullptr)
+        frame_->set_offset(SIDE_RIGHT, -SideButtons::clear_inset(*layer, get_size().x - INSET_LEFT, MIN_WIDE_FRAME));
+}
+
 void CodexUI::refresh() {
+    _fit_frame();
     for (GridContainer* g : _grids) {
         for (eng::Node* child : std::vector<eng::Node*>(g->children().begin(), g->children().end()))
             _discarded.push_back(g->remove_child(child));

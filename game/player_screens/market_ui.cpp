@@ -164,15 +164,9 @@ void MarketUI::_process(double delta) {
 }
 
 void MarketUI::_fit_card() {
-    if (!frame_) return;
-    // The card keeps clear of the whole launcher where the screen is wide enough, so that no
-    // row's button lies under a launcher icon; a narrow screen keeps only the band free.
-    float right = std::ceil(SideButtons::PANEL_BAND);
-    if (eng::Node* up = parent())
-        if (auto* launcher = dynamic_cast<Control*>(up->find_child(SideButtons::NODE_NAME, false));
-            launcher && launcher->is_visible() && get_size().x - FRAME_MARGIN - launcher->get_size().x >= MIN_WIDE_CARD)
-            right = std::max(right, std::ceil(launcher->get_size().x) + 8);
-    frame_->set_offset(SIDE_RIGHT, -right);
+    if (!frame_ || !parent()) return;
+    if (auto* layer = dynamic_cast<Control*>(parent()))
+        frame_->set_offset(SIDE_RIGHT, -SideButtons::clear_inset(*layer, get_size().x - FRAME_MARGIN, MIN_WIDE_CARD));
 }
 
 void MarketUI::build() {
