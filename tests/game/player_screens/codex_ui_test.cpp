@@ -148,6 +148,21 @@ TEST_F(Codex, AFullClearShowsItsBadgeAndTheClaimPaysOnceIntoTheBackpack) {
     EXPECT_FALSE(window->detail_open());
 }
 
+TEST_F(Codex, TheWorldBossRewardIsClaimedOnceEveryBossIsFound) {
+    for (const eng::Var& id : cs::all_world_boss_ids()) cs::unlock_monster(id.as_text(), "", {});
+    start();
+    open();
+    EXPECT_EQ(window->world_boss_button()->get_text(), "领取奖励");
+    fill_backpack("sword");
+    ASSERT_TRUE(ui->click("领取奖励"));
+    EXPECT_EQ(window->world_boss_button()->get_text(), "领取奖励") << "no room: nothing paid";
+    empty_backpack();
+    ASSERT_TRUE(ui->click("领取奖励"));
+    EXPECT_EQ(window->world_boss_button()->get_text(), "已领取");
+    EXPECT_TRUE(window->world_boss_button()->is_disabled());
+    EXPECT_EQ(count_at(0), cs::WORLD_BOSS_EGG_REWARD);
+}
+
 TEST_F(Codex, ADragOfMoreThanFourPixelsScrollsAndATapOpensAndTheWheelSteps64) {
     for (const eng::Var& v : cs::all_monster_ids()) cs::unlock_monster(v.as_text(), "", {});
     start();

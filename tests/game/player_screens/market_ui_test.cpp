@@ -25,6 +25,7 @@
 #include "game/player_screens/market_ui.h"
 #include "game/player_screens/server_mail.h"
 #include "game/store_platform/time_capsule.h"
+#include "support/await_reply.h"
 #include "support/inventory_fixture.h"
 #include "support/local_game_server.h"
 
@@ -66,16 +67,7 @@ protected:
         InventoryTest::TearDown();
     }
     /// Steps until no refresh or action is under way (a reply comes on a frame step).
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        int quiet = 0;
-        while (quiet < 3 && std::chrono::steady_clock::now() < until) {
-            tree.step(1.0 / 60.0);
-            quiet = screen->loading() || screen->busy() ? 0 : quiet + 1;
-            if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the market never came to rest";
-    }
+    void settle() { test_support::await_quiet(tree, [this] { return screen->loading() || screen->busy(); }); }
     void open() {
         ASSERT_TRUE(p->show_market(nullptr));
         settle();
@@ -191,6 +183,9 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
     const eng::Array saved = eng::array_of(game::save_system::load_raw(), "inventory");
     EXPECT_TRUE(saved.empty() || !saved[0].is_dict()) << "the unit left the backpack in a save";
     EXPECT_EQ(screen->price_field()->get_text(), "5") << "the field starts at the lower bound";
+    // Digits typed into the price are no quick-slot keys; leaving the page gives them back.
+    ASSERT_TRUE(ui->click(screen->price_field()));
+    EXPECT_TRUE(p->text_input_active);
     EXPECT_TRUE(ui->shows("允许单价：5 ~ 500 钻石"));
 
     // Prices outside the bounds, or not wholly digits, are refused here and sent nowhere.
@@ -204,6 +199,7 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
     type_price(" 120 ");
     press("确认上架");
     EXPECT_EQ(screen->page(), "mine");
+    EXPECT_FALSE(p->text_input_active);
     EXPECT_EQ(screen->hint_text(), "上架成功");
     EXPECT_EQ(count_of("arrows"), 3) << "listing takes nothing out of the backpack";
     ASSERT_EQ(screen->listings().size(), 1);

@@ -19,6 +19,7 @@
 #include "game/player_screens/redeem_ui.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/town/build_state.h"
+#include "support/await_reply.h"
 #include "support/inventory_fixture.h"
 #include "support/local_game_server.h"
 #include "support/test_certificate.h"
@@ -75,16 +76,7 @@ protected:
         eng::clock::use_real_clock();
         InventoryTest::TearDown();
     }
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        int quiet = 0;
-        while (quiet < 3 && std::chrono::steady_clock::now() < until) {
-            tree.step(1.0 / 60.0);
-            quiet = screen->loading() || screen->busy() ? 0 : quiet + 1;
-            if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the screen never came to rest";
-    }
+    void settle() { test_support::await_quiet(tree, [this] { return screen->loading() || screen->busy(); }); }
     void open() {
         ASSERT_TRUE(p->show_redeem());
         settle();

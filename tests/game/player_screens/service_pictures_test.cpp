@@ -18,6 +18,7 @@
 #include "game/player_screens/codex_ui.h"
 #include "game/player_screens/market_ui.h"
 #include "game/player_screens/redeem_ui.h"
+#include "support/await_reply.h"
 #include "support/local_game_server.h"
 
 namespace {
@@ -33,12 +34,7 @@ protected:
     /// Steps until `busy` answers false for a few frames (server replies come on frame steps).
     template <class F>
     void settle(F busy) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < until;) {
-            step();
-            quiet = busy() ? 0 : quiet + 1;
-            if (quiet == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        test_support::await_quiet(tree, busy);
     }
     game::ServerAPI* serve(test_support::LocalGameServer& local) {
         game::ServerAPI* api = game::server_api(&tree);
