@@ -6,7 +6,9 @@
 // name, each one distinct. Every icon gets a soft outline (a dark line and a light glow)
 // so it reads on dark and on light panels.
 //
-// Usage: make_icons [--out DIR] [--only heroes|items|skills|pets]
+// The codex shows each monster type as a picture of its model (asserts/codex/monsters/<type>.png).
+//
+// Usage: make_icons [--out DIR] [--only heroes|items|skills|pets|codex]
 //   --out DIR   write under DIR instead of the game's data root (the paths stay the data's)
 //   --only K    draw one group only
 // Character types get icons once their table gives an icon path; it gives none yet.
@@ -41,6 +43,7 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/base/character_catalog.h"
+#include "game/codex/codex_state.h"
 #include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 #include "game/items/mesh_normals.h"
@@ -719,7 +722,7 @@ int main(int argc, char** argv) {
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: make_icons [--out DIR] [--only heroes|items|skills|pets]\n");
+            std::fprintf(stderr, "usage: make_icons [--out DIR] [--only heroes|items|skills|pets|codex]\n");
             return 2;
         }
     }
@@ -757,6 +760,15 @@ int main(int argc, char** argv) {
             const eng::Dict type = game::pet_db::get_pet_entry(id.as_text());
             if (std::string model = eng::text(type, "model"); !model.empty())
                 jobs.emplace_back(model, eng::text(type, "icon"), eng::Dict());
+        }
+        draw_models(run, studio, jobs, false);
+    }
+    if (only.empty() || only == "codex") {
+        std::vector<std::tuple<std::string, std::string, eng::Dict>> jobs;
+        const eng::Dict types = eng::dict_of(game::npc::load_npc_config(), "types");
+        for (const eng::Var& id : game::codex_state::all_monster_ids()) {
+            const std::string model = eng::text(eng::dict_of(types, id), "model");
+            if (!model.empty()) jobs.emplace_back(model, "asserts/codex/monsters/" + id.as_text() + ".png", eng::Dict());
         }
         draw_models(run, studio, jobs, false);
     }

@@ -251,4 +251,14 @@ void SideButtons::_draw(eng::ui::Canvas& canvas) {
     canvas.draw_polyline(outline, STRIP_LINE, 2.0f, true);
 }
 
+float SideButtons::clear_inset(const eng::ui::Control& layer, float width, float min_card_w) {
+    float inset = std::ceil(PANEL_BAND);
+    // The launcher's secondary columns reach further left than the band: a press on a
+    // screen's button beneath them would open another screen.
+    if (auto* launcher = dynamic_cast<const eng::ui::Control*>(layer.find_child(NODE_NAME, false));
+        launcher && launcher->is_visible() && width - launcher->get_size().x - 8 >= min_card_w)
+        inset = std::max(inset, std::ceil(launcher->get_size().x) + 8);
+    return inset;
+}
+
 }  // namespace game

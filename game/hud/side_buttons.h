@@ -37,6 +37,9 @@ public:
     static constexpr float TOGGLE_W = 22 * UI_SCALE;
     static constexpr float TOGGLE_DRAW = 18 * UI_SCALE;
     static constexpr float PANEL_BAND = CELL_W + EDGE_MARGIN;
+    /// The right inset a full-screen screen under `layer` keeps free: the whole launcher
+    /// where `width` still leaves `min_card_w` for the screen, else the band alone.
+    static float clear_inset(const eng::ui::Control& layer, float width, float min_card_w);
     static constexpr int FALLBACK_FONT = 33;
     static constexpr float FALLBACK_DY = 12;
     static constexpr double FALLBACK_ACTION_TOP_RATIO = 0.62;

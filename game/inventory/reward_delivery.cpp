@@ -581,10 +581,28 @@ eng::Task Player::_server_claim_task(eng::Promise<eng::Dict> out, eng::Dict mail
         out.resolve(result(false, ServerAPI::err_text(eng::text(claimed, "error"))));
         co_return;
     }
+    out.resolve(co_await withdraw_from_stash(uid));
+}
+
+// ---- the auctioneer's stash -----------------------------------------------------------------------
+
+eng::Future<eng::Dict> Player::withdraw_from_stash(const std::string& uid) {
+    if (!is_inside_tree() || !server_api(tree())) return answered(result(false, "网络异常，请稍后再试"));
+    eng::Promise<eng::Dict> out;
+    start(_withdraw_task(out, uid));
+    return out.future();
+}
+
+eng::Task Player::_withdraw_task(eng::Promise<eng::Dict> out, std::string uid) {
     // The client is looked up again after every wait: a node is never held across frames.
-    api = server_api(tree());
+    ServerAPI* api = server_api(tree());
     if (!api) {
         out.resolve(result(false, "网络异常，请稍后再试"));
+        co_return;
+    }
+    const std::string withdraw_key = eng::format("withdraw-%s-%s", api->open_id(), uid);
+    if (uid.empty() || _save_holds_server_key(withdraw_key)) {
+        out.resolve(result(false, ServerAPI::err_text("item_not_found")));
         co_return;
     }
     if (!server_outbox::record(eng::Dict{{"key", withdraw_key}, {"op", "withdraw"}, {"item_uid", uid}})) {
@@ -598,10 +616,121 @@ eng::Task Player::_server_claim_task(eng::Promise<eng::Dict> out, eng::Dict mail
     server_outbox::end(withdraw_key);
     if (!eng::text(reply, "error").empty() || (!eng::flag(reply, "ok", true) && eng::text(reply, "type").empty())) {
         if (refused_for_sure(reply)) server_outbox::remove(withdraw_key);
-        out.resolve(result(false, ServerAPI::err_text(ServerAPI::err_of(reply))));
+        eng::Dict failed = result(false, ServerAPI::err_text(ServerAPI::err_of(reply)));
+        failed.set("error", ServerAPI::err_of(reply));
+        out.resolve(failed);
         co_return;
     }
-    out.resolve(_take_withdrawn_item(reply, withdraw_key));
+    eng::Dict taken = _take_withdrawn_item(reply, withdraw_key);
+    taken.set("type", eng::text(reply, "type"));
+    taken.set("withdrawn", true);
+    out.resolve(taken);
+}
+
+eng::Future<eng::Dict> Player::deposit_to_stash(int64_t slot, const std::string& key) {
+    if (!is_inside_tree() || !server_api(tree()))
+        return answered(eng::Dict{{"ok", false}, {"error", "network_error"}});
+    eng::Promise<eng::Dict> out;
+    start(_deposit_task(out, slot, key));
+    return out.future();
+}
+
+namespace {
+
+eng::Dict local_failure(const std::string& msg) {
+    return eng::Dict{{"ok", false}, {"error", "local_failure"}, {"msg", msg}};
+}
+
+/// Drops a key from the save's list of settled keys.
+void forget_key(eng::Array& keys, const std::string& key) {
+    while (keys.erase(eng::Var(key))) {
+    }
+}
+
+}  // namespace
+
+void Player::_give_back_deposit(const eng::Dict& entry) {
+    const std::string key = eng::text(entry, "key"), type = eng::text(entry, "type");
+    const eng::Dict stats = eng::dict_of(entry, "stats").duplicate(true);
+    const int64_t slot = eng::whole(entry, "slot", -1);
+    bool placed = false;
+    if (slot >= 0 && slot < inventory.size()) {
+        if (inventory[slot].is_null()) {
+            eng::Dict record{{"type", type}, {"stats", stats}, {"count", int64_t(1)}};
+            if (eng::flag(entry, "locked")) record.set("locked", true);
+            inventory[slot] = record;
+            placed = true;
+        } else if (inventory[slot].is_dict() && item_db::is_stackable(type) &&
+                   eng::text(inventory[slot].as_dict(), "type") == type) {
+            eng::Dict record = inventory[slot].as_dict();
+            record.set("count", eng::whole(record, "count", 1) + 1);
+            placed = true;
+        }
+    }
+    if (!placed) placed = _inventory_add(type, stats, 1, true) >= 0;
+    // No room after all (the slot filled meanwhile): the unit waits with the undelivered gifts.
+    if (!placed)
+        _write_tapgift_pending(eng::Array{eng::Dict{{"kind", "item"}, {"type", type}, {"count", int64_t(1)},
+                                                    {"stats", stats}}},
+                               "return-" + key);
+    // Forgotten before the save, so a run that dies after it does not bring the unit back twice.
+    forget_key(delivered_gift_ids, key);
+    _on_inventory_changed();
+    transfer_steps::reached("deposit_returned");
+    if (save_now()) server_outbox::remove(key);
+}
+
+eng::Task Player::_deposit_task(eng::Promise<eng::Dict> out, int64_t slot, std::string key) {
+    ServerAPI* api = server_api(tree());
+    const eng::Var held = slot >= 0 && slot < inventory.size() ? inventory[slot] : eng::Var();
+    const std::string type = held.is_dict() ? eng::text(held.as_dict(), "type") : std::string();
+    if (!api || type.empty() || key.empty()) {
+        out.resolve(eng::Dict{{"ok", false}, {"error", api ? "bad_stats" : "network_error"}});
+        co_return;
+    }
+    eng::Dict record = held.as_dict();
+    const eng::Dict stats = eng::dict_of(record, "stats").duplicate(true);
+    const eng::Dict entry{{"key", key},     {"op", "deposit"}, {"type", type},
+                          {"stats", stats}, {"qty", int64_t(1)}, {"slot", slot},
+                          {"locked", eng::flag(record, "locked")}};
+    if (!server_outbox::record(entry)) {
+        out.resolve(local_failure("本地记录写入失败，请稍后再试"));
+        co_return;
+    }
+
+    // The unit leaves the backpack in a save before the server sees it: whatever happens to
+    // the request, the item is never in the backpack and the stash at once. The save's key
+    // list tells a later run that this save gave the unit up.
+    const int64_t count = std::max<int64_t>(1, eng::whole(record, "count", 1));
+    if (count > 1) record.set("count", count - 1);
+    else inventory[slot] = eng::Var();
+    _record_gift_id(key);
+    _on_inventory_changed();
+    transfer_steps::reached("deposit_taken");
+    if (!save_now()) {
+        if (count > 1) record.set("count", count);
+        else inventory[slot] = record;
+        forget_key(delivered_gift_ids, key);
+        _on_inventory_changed();
+        server_outbox::remove(key);
+        out.resolve(local_failure("存档写入失败，物品未交出"));
+        co_return;
+    }
+    transfer_steps::reached("deposit_saved");
+
+    server_outbox::begin(key);
+    eng::Future<eng::Dict> on_the_wire = api->deposit(type, stats, 1, key);
+    const eng::Dict reply = co_await on_the_wire;
+    server_outbox::end(key);
+    transfer_steps::reached("deposit_replied");
+    if (eng::text(reply, "error").empty() && !eng::text(reply, "uid").empty()) {
+        server_outbox::remove(key);
+    } else if (refused_for_sure(reply)) {
+        _give_back_deposit(entry);
+    }
+    // Anything else is unknown (the server may have acted): the journal entry stays for the
+    // settling pass, which repeats the same key.
+    out.resolve(reply);
 }
 
 eng::Future<eng::Dict> Player::settle_server_outbox() {
@@ -621,6 +750,24 @@ eng::Task Player::_settle_outbox_task(eng::Promise<eng::Dict> out) {
         const eng::Dict entry = v.as_dict();
         const std::string key = eng::text(entry, "key"), op = eng::text(entry, "op");
         if (server_outbox::busy(key)) continue;
+        if (op == "deposit" && _save_holds_server_key(key)) {
+            // This save gave the unit up for the auctioneer: the deposit is finished with the
+            // same key (the server answers a repeat from its record); a refusal brings it back.
+            server_outbox::begin(key);
+            const eng::Dict reply = co_await api->deposit(eng::text(entry, "type"), eng::dict_of(entry, "stats"),
+                                                          std::max<int64_t>(1, saturated_whole(entry.get("qty"), 1)), key);
+            server_outbox::end(key);
+            if (eng::text(reply, "error").empty() && !eng::text(reply, "uid").empty()) {
+                server_outbox::remove(key);
+                ++settled;
+            } else if (refused_for_sure(reply)) {
+                _give_back_deposit(entry);
+                ++settled;
+            } else {
+                ++open;
+            }
+            continue;
+        }
         if (_save_holds_server_key(key)) {
             // The save has the goods (or the pending file does): only the journal was left.
             server_outbox::remove(key);

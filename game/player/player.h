@@ -681,6 +681,21 @@ public:
     eng::Task _server_claim_task(eng::Promise<eng::Dict> out, eng::Dict mail);
     eng::Task _settle_outbox_task(eng::Promise<eng::Dict> out);
     eng::Dict _take_withdrawn_item(const eng::Dict& reply, const std::string& key);
+    /// Hands one unit of a backpack slot to the auctioneer's stash. The unit leaves the backpack
+    /// in a save before the request goes out, journalled; a refusal brings it back. The deposit's
+    /// reply ({uid, type, stats, qty} or an `error`, with `msg` for a local failure).
+    /// @note A reply lost on the wire leaves the journal entry: the next settling pass finishes
+    ///       the deposit or, when the server refuses it then, brings the unit back.
+    eng::Future<eng::Dict> deposit_to_stash(int64_t slot, const std::string& key);
+    eng::Task _deposit_task(eng::Promise<eng::Dict> out, int64_t slot, std::string key);
+    /// Takes an item out of the stash into the backpack or build bag: {ok, msg, type, withdrawn}.
+    /// @note An item the server let go but the bag refused waits in the gift pending file
+    ///       (`withdrawn` true) and arrives with the next recovery.
+    eng::Future<eng::Dict> withdraw_from_stash(const std::string& uid);
+    eng::Task _withdraw_task(eng::Promise<eng::Dict> out, std::string uid);
+    /// Puts a unit whose deposit was refused back (its old slot when it can), saves, and closes
+    /// its journal entry once the save holds it.
+    void _give_back_deposit(const eng::Dict& entry);
     void _credit_server_currency(const std::string& which, int64_t amount);
     /// Whether the save (or the pending file) holds the goods of a server call's key.
     bool _save_holds_server_key(const std::string& key) const;

@@ -25,6 +25,10 @@
 #include "game/pet_screens/pet_detail_ui.h"
 #include "game/pet_screens/pet_team_hud.h"
 #include "game/player/player.h"
+#include "game/player_screens/announcement_ui.h"
+#include "game/player_screens/codex_ui.h"
+#include "game/player_screens/market_ui.h"
+#include "game/player_screens/redeem_ui.h"
 #include "game/player_screens/time_capsule_ui.h"
 #include "game/town_screens/apprentice_knight_ui.h"
 #include "game/town_screens/build_bag_ui.h"
@@ -204,6 +208,10 @@ void register_landed_rows() {
     register_if_missing("CitizenUI", with_player<CitizenUI>());
     register_if_missing("TownUI", with_player<TownUI>());
     register_if_missing("ApprenticeKnightUI", with_player<ApprenticeKnightUI>());
+    register_if_missing("MarketUI", with_player<MarketUI>());
+    register_if_missing("RedeemUI", with_player<RedeemUI>());
+    register_if_missing("AnnouncementUI", with_player<AnnouncementUI>());
+    register_if_missing("CodexUI", with_player<CodexUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

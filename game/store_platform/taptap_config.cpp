@@ -45,6 +45,8 @@ std::string setting(std::string_view key) {
 }  // namespace
 
 std::string CLIENT_ID() { return setting("client_id"); }
+std::string FORUM_URL() { return setting("forum_url"); }
+std::string GROUP_URL() { return setting("group_url"); }
 std::string CLIENT_TOKEN() { return setting("client_token"); }
 std::string AD_MEDIA_ID() { return setting("ad_media_id"); }
 std::string AD_MEDIA_KEY() { return setting("ad_media_key"); }

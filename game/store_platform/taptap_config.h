@@ -38,6 +38,9 @@ std::string AD_MEDIA_ID();
 std::string AD_MEDIA_KEY();
 std::string AD_CLEAR_CD_SPACE_ID();
 std::string AD_UNLOCK_SLOT_SPACE_ID();
+/// The game's discussion page on the platform and the players' chat-group invitation (the update notice's links).
+std::string FORUM_URL();
+std::string GROUP_URL();
 
 /// The board's id on the platform; empty for an unknown key or an unconfigured board.
 std::string leaderboard_id_of(std::string_view board);

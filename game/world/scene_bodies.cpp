@@ -42,8 +42,9 @@ std::vector<const eng::Node*> camera_ignored(const eng::Node* player) {
     return out;
 }
 
-// The update notice comes with the screens that show it; until then there is nothing to show.
-void maybe_show_announcement(eng::Node*) {}
+void maybe_show_announcement(eng::Node* player) {
+    if (auto* p = dynamic_cast<Player*>(player)) p->maybe_show_announcement();
+}
 
 void show_welcome(eng::Node* player) {
     auto* p = dynamic_cast<Player*>(player);

@@ -78,6 +78,9 @@ TEST_F(ServicePanels, EveryOpenScreenLocksPlayButTheWorldMapDoesNot) {
 }
 
 TEST_F(ServicePanels, AServiceScreenOpensAloneAndClosesOnlyItself) {
+    // A body without the HUD's service screens.
+    p->_announce_ui.reset();
+    p->_redeem_ui.reset();
     EXPECT_FALSE(p->show_announcement());  // no screen: nothing to show
     FakeScreen* settings = give_screen(&Player::_settings_ui);
     FakeScreen* notice = give_screen(&Player::_announce_ui);

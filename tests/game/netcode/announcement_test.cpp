@@ -59,3 +59,40 @@ TEST_F(Announcement, DamagedSeenFileCountsAsAFreshInstall) {
         EXPECT_EQ(announcement::seen_version(), save_system::app_version());
     }
 }
+
+namespace {
+
+TEST(AnnouncementNotes, TheBuiltVersionHasItsOwnNotesAndAnyOtherVersionTheNewest) {
+    const eng::Array all = announcement::entries();
+    ASSERT_GE(all.size(), 2);
+    EXPECT_EQ(eng::text(all[0].as_dict(), "version"), "1.15.1") << "newest first";
+    EXPECT_EQ(eng::text(all[0].as_dict(), "date"), "2026-11-12");
+    EXPECT_EQ(eng::text(announcement::entry_for("1.15.1"), "title"), "本次更新");
+    EXPECT_EQ(eng::text(announcement::entry_for("9.9.9"), "version"), "1.15.1");
+    EXPECT_EQ(eng::text(announcement::entry_for(""), "version"), "1.15.1");
+    // The panel's version line agrees with the settings' "版本 …".
+    EXPECT_EQ(announcement::version(), announcement::app_version());
+
+    // Every line of every entry: a bold category word, an ideographic space, then the note;
+    // a built-in code a note names is one the game ships.
+    for (const eng::Var& e : all) {
+        const eng::Array lines = eng::array_of(e.as_dict(), "lines");
+        EXPECT_EQ(lines.size(), 7);
+        for (const eng::Var& l : lines) {
+            const std::string line = l.as_text();
+            EXPECT_EQ(line.rfind("[b]", 0), 0u) << line;
+            const auto close = line.find("[/b]");
+            ASSERT_NE(close, std::string::npos) << line;
+            EXPECT_EQ(line.substr(close + 4, 3), "\u3000") << line;
+        }
+    }
+    const std::string body = announcement::body_bbcode();
+    size_t bullets = 0;
+    for (size_t at = 0; (at = body.find("• ", at)) != std::string::npos; ++at) ++bullets;
+    EXPECT_EQ(bullets, 7);
+    EXPECT_EQ(body.rfind("• ", 0), 0u);
+    EXPECT_EQ(body.back(), '\n');
+    EXPECT_NE(body.find("晨光启程"), std::string::npos);
+}
+
+}  // namespace

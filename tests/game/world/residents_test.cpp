@@ -135,14 +135,13 @@ TEST_F(ResidentsTest, EachResidentStandsAtItsPostTurnedWithItsLevelRadiusAndTrig
         EXPECT_EQ(t->npc.get(), npc);
         EXPECT_EQ(t->player.get(), driver->_player.get());
         // A giver with something to say opens the quest dialog, the blacksmith his forge, the
-        // lords, the mentor and the pet keeper their screens; the screens still to come answer
-        // "not opened".
+        // lords, the mentor and the pet keeper their screens, the auctioneer the trading house.
         const bool talks = p.screen == TouchScreen::QUEST_DIALOG &&
                            !eng::text(game::quest_system::dialogue_target(p.giver), "quest_id").empty();
         const bool built = p.screen == TouchScreen::FORGE || p.screen == TouchScreen::DAILY_DUNGEON ||
                            p.screen == TouchScreen::CITY_LORD || p.screen == TouchScreen::MAPLE_CITY_LORD ||
                            p.screen == TouchScreen::NORTH_WASTE_CITY_LORD || p.screen == TouchScreen::FROST_CITY_LORD ||
-                           p.screen == TouchScreen::PET_KEEPER;
+                           p.screen == TouchScreen::PET_KEEPER || p.screen == TouchScreen::MARKET;
         EXPECT_EQ(t->_fire(), talks || built ? Opened::YES : Opened::NO);
         if (auto* body = dynamic_cast<game::Player*>(driver->_player.get())) {
             if (body->_quest_dialog_open) body->set_quest_dialog_open(false);
