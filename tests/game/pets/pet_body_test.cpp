@@ -716,18 +716,32 @@ TEST_F(PetLife, ARunKilledWhileItSavesLeavesASaveThatRestoresWhole) {
         }
         monster({3, 0, 3});
         ASSERT_TRUE(p->save_now());
+        // The child tells when its first gain is saved, so a slow build still kills it
+        // while it is saving gains rather than before its first.
+        int saved_once[2];
+        ASSERT_EQ(pipe(saved_once), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(saved_once[0]);
             for (int frame = 1;; ++frame) {
                 step();
                 if (frame % 20 == 0) {
                     for (const eng::NodeRef<>& ref : p->_active_pets)
                         if (auto* pet = dynamic_cast<Pet*>(ref.get())) pet->apply_base_bonus_delta("hp", 10.0);
                     p->save_now();
+                    if (saved_once[1] >= 0) {
+                        (void)!write(saved_once[1], "s", 1);
+                        close(saved_once[1]);
+                        saved_once[1] = -1;
+                    }
                 }
             }
         }
+        close(saved_once[1]);
+        char byte = 0;
+        EXPECT_EQ(read(saved_once[0], &byte, 1), 1) << "the child saved a gain";
+        close(saved_once[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         kill(child, SIGKILL);
         int status = 0;

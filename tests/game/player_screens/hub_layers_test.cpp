@@ -151,11 +151,14 @@ TEST_F(HubLayers, RowsDrawInTheTableOrderWithTheMapRaisedAndTheButtonsUnderTheDe
     EXPECT_LT(drag->get_layer(), guide->get_layer());
 }
 
-TEST_F(HubLayers, ARowWithoutAFactoryIsSkipped) {
+TEST_F(HubLayers, ARowWhoseFactoryBuildsNothingIsLeftOut) {
+    // Every row has its screen now; a factory that builds nothing stands for a missing one.
     ps::clear_row_factories();
+    ps::set_row_factory("RedeemUI", [](Player&) -> std::unique_ptr<eng::ui::Control> { return nullptr; });
     Player* bare = spawn();
     step();
-    EXPECT_FALSE(bare->_redeem_ui);    // a row no landed screen fills
+    EXPECT_FALSE(bare->_redeem_ui);
+    EXPECT_TRUE(bare->_market_ui) << "the rows around it are built";
     EXPECT_TRUE(bare->_settings_ui);   // the HUD's own screens are always there
     EXPECT_TRUE(bare->_death_dialog);
 }
