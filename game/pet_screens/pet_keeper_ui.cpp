@@ -13,6 +13,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
+#include "game/inventory/quest_turnin.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/pet_screens/pet_detail_ui.h"
 #include "game/pet_screens/pet_list_order.h"
@@ -292,8 +293,14 @@ void PetKeeperUI::_build_home() {
     entry("购买道具", "宠物栏扩展卷轴 / 宠物仓库扩展卷轴（各限购 2 张）、宠物复活药水", [this] {
         if (Player* pl = player.get()) pl->show_shop(nullptr, GIVER);
     });
-    // The hand-in entry needs the roster's turn-in hooks; without them it stays hidden.
-    (void)p;
+    // The only way into the turn-in screen: shown while some chain stands at a hand-in stage.
+    if (p && !quest_turnin::due_id().empty()) {
+        std::string desc = eng::text(quest_turnin::due_spec(), "label");
+        if (desc.empty()) desc = "把这一环要的东西交给俺";
+        entry("上交任务物品", desc, [this] {
+            if (Player* pl = player.get()) quest_turnin::show(*pl);
+        });
+    }
 
     body_->make_child<HSeparator>();
     Button* leave = w::button(*body_, "离开", 120, 40, "Leave");

@@ -12,6 +12,7 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/test_driver.h"
 #include "game/item_screens/modal_dialog.h"
+#include "game/inventory/quest_turnin.h"
 #include "game/pet_screens/pet_keeper_ui.h"
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
@@ -104,10 +105,14 @@ TEST_F(PetKeeper, EveryOpeningLandsOnTheHomeMenuWithItsToolRowsHidden) {
     EXPECT_TRUE(screen->synth_tools()->is_visible());
     ASSERT_TRUE(ui->click("Back"));
     EXPECT_EQ(screen->page(), "home");
-    // No shop for the keeper in this build's screens: the press changes nothing.
+    // The keeper's shop takes the screen's place; closing the shop does not bring it back.
     ASSERT_TRUE(ui->click("购买道具"));
-    EXPECT_EQ(screen->is_visible(), !p->_shop_ui);
-    if (!screen->is_visible()) p->set_pet_keeper_open(true);
+    EXPECT_TRUE(p->_shop_open);
+    EXPECT_FALSE(screen->is_visible());
+    p->set_shop_open(false);
+    ui->step();
+    EXPECT_FALSE(screen->is_visible());
+    p->set_pet_keeper_open(true);
     ASSERT_TRUE(ui->click("Leave"));
     EXPECT_FALSE(screen->is_visible());
 }
@@ -148,6 +153,28 @@ TEST_F(PetKeeper, TheQuestEntryFollowsTheKeepersQuestAndReturnsHomeAfterTheDialo
         if (qs::giver_of(id.as_text()) == "pet_keeper") qs::complete(id.as_text());
     screen->refresh();
     EXPECT_FALSE(ui->shows("看看任务"));
+}
+
+TEST_F(PetKeeper, TheHandInEntryShowsWhileAStageIsDueAndLeadsToTheTurnInScreenAndBack) {
+    open();
+    EXPECT_FALSE(ui->shows("上交任务物品")) << "nothing is due in a new game";
+    p->set_pet_keeper_open(false);
+
+    // The keeper's second chain at its silver set stage.
+    qs::from_save(eng::Dict{{"pk_slot2", eng::Dict{{"state", 1}, {"stage", 3}}}});
+    ASSERT_EQ(game::quest_turnin::due_id(), "pk_slot2");
+    open();
+    ASSERT_TRUE(ui->shows("上交任务物品"));
+    const std::string label = eng::text(game::quest_turnin::due_spec(), "label");
+    EXPECT_TRUE(ui->shows(label.empty() ? "把这一环要的东西交给俺" : label));
+    ASSERT_TRUE(ui->click("上交任务物品"));
+    ui->step();
+    EXPECT_TRUE(p->_turnin_open);
+    EXPECT_FALSE(screen->is_visible());
+    game::quest_turnin::set_open(*p, false);
+    ui->step();
+    EXPECT_TRUE(screen->is_visible()) << "closing the turn-in screen brings the keeper back";
+    EXPECT_EQ(screen->page(), "home");
 }
 
 TEST_F(PetKeeper, ReviveCostsFiftyPlusTwentyALevelAndWantsTheGold) {
