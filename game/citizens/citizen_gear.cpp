@@ -32,7 +32,9 @@ int64_t level_of(const eng::Dict& c) { return std::max<int64_t>(1, eng::whole(c,
 /// The weighted stats of one set tier.
 double tier_weight(std::string_view set_id, int64_t tier) {
     double sum = 0.0;
-    for (const auto& [key, value] : set_db::get_set_bonus_stats(set_id, tier).entries())
+    // Held here: the loop walks the entries of this very dictionary.
+    const eng::Dict stats = set_db::get_set_bonus_stats(set_id, tier);
+    for (const auto& [key, value] : stats.entries())
         if (value.is_num()) sum += value.as_real() * key_weight(key.as_text());
     return sum;
 }

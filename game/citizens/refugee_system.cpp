@@ -122,7 +122,8 @@ std::string type_name(std::string_view type_id) {
 
 eng::Array monster_pool() {
     eng::Array out;
-    for (const auto& [id_var, entry] : character_types().entries()) {
+    const eng::Dict types = character_types();
+    for (const auto& [id_var, entry] : types.entries()) {
         if (!entry.is_dict()) continue;
         const eng::Dict e = entry.as_dict();
         const std::string id = id_var.as_text();
@@ -136,7 +137,8 @@ eng::Array monster_pool() {
 
 eng::Array unique_npc_pool() {
     eng::Array out;
-    for (const auto& [id_var, entry] : character_types().entries()) {
+    const eng::Dict types = character_types();
+    for (const auto& [id_var, entry] : types.entries()) {
         if (!entry.is_dict() || !eng::flag_true_only(entry.as_dict(), "unique")) continue;
         const std::string id = id_var.as_text();
         out.push_back(eng::Dict{{"id", id}, {"name", eng::text(entry.as_dict(), "name", id)}});
@@ -146,7 +148,8 @@ eng::Array unique_npc_pool() {
 
 eng::Array turn_in_item_pool() {
     eng::Array out;
-    for (const auto& [id_var, entry] : item_db::load_equip_config().entries()) {
+    const eng::Dict equipment = item_db::load_equip_config();
+    for (const auto& [id_var, entry] : equipment.entries()) {
         const std::string id = id_var.as_text();
         if (id.empty() || item_db::get_equip_slot(id) == "build") continue;
         out.push_back(id);

@@ -83,9 +83,15 @@ protected:
     /// Leaves the current city: what the body carries to the next scene.
     eng::Dict record() const { return p->collect_save_state(); }
 
-    CityLordUI* lord(Lord which) const { return dynamic_cast<CityLordUI*>((p->*row_of(which).ui).get()); }
+    // Member pointers are applied to a local body: the sanitizers' build misreads them
+    // through the fixture's member.
+    CityLordUI* lord(Lord which) const {
+        game::Player& body = *p;
+        return dynamic_cast<CityLordUI*>((body.*row_of(which).ui).get());
+    }
     CityLordUI* open(Lord which) {
-        EXPECT_TRUE((p->*row_of(which).open)(nullptr));
+        game::Player& body = *p;
+        EXPECT_TRUE((body.*row_of(which).open)(nullptr));
         ui->step();
         return lord(which);
     }
@@ -165,7 +171,8 @@ TEST_F(LordScreens, EachTeleportRowFollowsItsRegistrationAndTheGold) {
         ASSERT_NE(screen, nullptr);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(enabled(*screen, "TeleportButton" + std::to_string(i)), c.enabled[size_t(i)]) << "row " << i;
-        (p->*screen->spec().set_open)(false);
+        game::Player& body = *p;
+        (body.*screen->spec().set_open)(false);
     }
 
     // Only the green lord words a locked row differently; the others keep their one line.
