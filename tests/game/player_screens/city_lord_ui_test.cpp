@@ -1,8 +1,8 @@
 // The four city lords' screens on a real player body standing in their cities: a new
 // game at the green city lord, the teleport rows of every lord by registration and gold,
 // registering in two cities without a lord manor and with one, the quest entry that hands
-// over to the quest dialog and comes back, the frost lord's manor grant, and quest data of
-// the wrong shapes.
+// over to the quest dialog and comes back, the frost lord's manor grant, quest data of
+// the wrong shapes, and every lord silent while his own city is under siege.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "game/player_screens/city_lord_ui.h"
 #include "game/player_screens/quest_dialog.h"
 #include "game/quests/quest_system.h"
+#include "game/siege/siege_system.h"
 #include "game/town/build_state.h"
 #include "game/world/teleport_manager.h"
 #include "support/inventory_fixture.h"
@@ -312,6 +313,37 @@ TEST_F(LordScreens, AFinishedOrMissingQuestHidesTheEntry) {
     quests::from_save(eng::Dict{{"frost_odd", eng::Dict{{"state", 1}}}});
     frost->refresh();
     EXPECT_EQ(frost->line_label->get_text(), frost->spec().greeting);
+}
+
+TEST_F(LordScreens, NoLordTalksWhileHisOwnCityIsUnderSiege) {
+    using game::SiegeSystem;
+    const struct {
+        Lord lord;
+        const char* city;
+        const char* elsewhere;
+    } cities[] = {{Lord::Green, GREEN, MAPLE}, {Lord::Maple, MAPLE, NORTH}, {Lord::NorthWaste, NORTH, FROST}, {Lord::Frost, FROST, GREEN}};
+    for (const auto& c : cities) {
+        SCOPED_TRACE(c.city);
+        stand_in(c.city);
+        const LordRow& row = row_of(c.lord);
+
+        // A siege of another city leaves him talking.
+        SiegeSystem::set_phase(SiegeSystem::BATTLE, c.elsewhere);
+        ASSERT_TRUE((p->*row.open)(nullptr));
+        ui->step();
+        EXPECT_TRUE(lord(c.lord)->is_visible());
+        ASSERT_TRUE(ui->click("离开"));
+        EXPECT_FALSE(p->*row.is_open);
+
+        SiegeSystem::set_phase(SiegeSystem::BATTLE, c.city);
+        EXPECT_FALSE((p->*row.open)(nullptr));
+        ui->step();
+        EXPECT_EQ(toast(), "攻城期间无法对话");
+        EXPECT_FALSE(lord(c.lord)->is_visible());
+        EXPECT_FALSE(p->*row.is_open);
+        EXPECT_FALSE(p->panel_open());
+        SiegeSystem::set_phase(SiegeSystem::IDLE, "");
+    }
 }
 
 }  // namespace

@@ -1,18 +1,23 @@
 // The quest dialog on a real player body: the naming conversation with its popup, the
 // talent tutorial's two ways of speaking, gold paid in parts, backpack items handed in
-// slot by slot and in batches, a claim the backpack cannot take, and the finished
-// gatekeeper's bare card.
+// slot by slot and in batches, a claim the backpack cannot take, the finished
+// gatekeeper's bare card and his record rewards paid by the claim button once, and a
+// refugee's finished chain that takes him into the town only once a bed of the city is free.
 
 #include <gtest/gtest.h>
 
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/test_driver.h"
 #include "game/base/game_state.h"
 #include "game/base/word_filter.h"
+#include "game/citizens/refugee_system.h"
 #include "game/player_screens/quest_dialog.h"
 #include "game/quests/quest_system.h"
+#include "game/town/build_state.h"
 #include "support/inventory_fixture.h"
+#include "tests/game/citizens/citizen_fixture.h"
 
 namespace {
 
@@ -197,6 +202,105 @@ TEST_F(QuestDialogTest, TheFinishedGatekeeperShowsOnlyHisLinesAndTheRecord) {
     dialog->refresh();
     EXPECT_EQ(spoken(), "你做到了。\n〔无限地牢纪录〕最高通关：第 12 层\n〔地牢纪录奖励〕累积未领：宠物蛋 ×2");
     EXPECT_TRUE(dialog->claim_btn->is_visible());
+}
+
+TEST_F(QuestDialogTest, TheGatekeepersClaimButtonPaysTheWaitingRewardsOnce) {
+    eng::ui::UiDriver ui(tree);
+    p->close_operation_guide();
+    const auto total = [this](const char* type) {
+        int64_t n = 0;
+        for (int64_t i = 0; i < p->inventory.size(); ++i) n += type_at(i) == type ? count_at(i) : 0;
+        return n;
+    };
+    set_state("floors", 3);
+    game::game_state::set_dungeon_record(66);
+    ASSERT_TRUE(open("ghost_gatekeeper", "floors", "done"));
+    ui.step(2);
+    EXPECT_EQ(spoken(), "你做到了。\n〔无限地牢纪录〕最高通关：第 66 层\n〔地牢纪录奖励〕累积未领：宠物蛋 ×13、背包 ×1");
+
+    // A backpack without room refuses the claim whole: the button stays and the rewards wait.
+    fill_backpack();
+    ASSERT_TRUE(ui.click("领取纪录奖励"));
+    EXPECT_EQ(toast(), "背包满了，清出空位再来领取纪录奖励");
+    EXPECT_TRUE(dialog->claim_btn->is_visible());
+    EXPECT_EQ(total("pet_egg"), 0);
+
+    empty_backpack();
+    ui.step();
+    ASSERT_TRUE(ui.click("领取纪录奖励"));
+    EXPECT_EQ(total("pet_egg"), 13);
+    EXPECT_EQ(total("backpack"), 1);
+    EXPECT_TRUE(dialog->is_visible()) << "the dialog stays, now saying nothing waits";
+    EXPECT_FALSE(dialog->claim_btn->is_visible());
+    EXPECT_EQ(spoken(), "你做到了。\n〔无限地牢纪录〕最高通关：第 66 层\n〔地牢纪录奖励〕当前没有未领取的通关奖励");
+
+    // A second press, and a second conversation, deliver nothing more.
+    dialog->press_claim();
+    dialog->close_dialog();
+    ASSERT_TRUE(open("ghost_gatekeeper", "floors", "done"));
+    ui.step();
+    EXPECT_FALSE(ui.shows("领取纪录奖励"));
+    dialog->press_claim();
+    EXPECT_EQ(total("pet_egg"), 13);
+    EXPECT_EQ(total("backpack"), 1);
+}
+
+TEST_F(QuestDialogTest, ARefugeesFinishedChainTakesHimInOnlyWithAFreeBedOfTheCity) {
+    namespace refugees = game::refugee_system;
+    constexpr const char* CITY = "scenes/GreenCity";
+    const std::string key = refugees::slot_key("GreenCity", 0);
+    game::BuildState& town = game::build_state_ref::get_state(&tree);
+    town.set_city(CITY);
+    refugees::ensure_pool(&tree, "GreenCity", 1);
+    finish_chain(&tree, key);
+    eng::ui::UiDriver ui(tree);
+    p->close_operation_guide();
+    const auto slot = [&] { return town.refugee_pool.get(eng::Var(key)).as_dict(); };
+    const auto talk_and_recruit = [&] {
+        ASSERT_TRUE(p->show_quest_dialog(nullptr, key));
+        ui.step(2);
+        ASSERT_TRUE(ui.click("跟我回城里吧")) << "the recruit button is offered";
+        ui.step();
+        EXPECT_FALSE(dialog->is_visible());
+        EXPECT_FALSE(p->_quest_dialog_open);
+    };
+
+    // Talking to him claims the chain at once; nobody moves in until the button is pressed.
+    ASSERT_TRUE(p->show_quest_dialog(nullptr, key));
+    EXPECT_EQ(quests::state_of(key), State::DONE);
+    EXPECT_EQ(dialog->conversation_key(), "done");
+    EXPECT_TRUE(town.citizens.empty());
+    dialog->close_dialog();
+
+    // No bed: none at all, then a free one in another city only. He stays, and the player is told.
+    struct Refusal {
+        const char* what;
+        const char* other_city_house;
+        const char* toast;
+    };
+    for (const Refusal& r : {Refusal{"no house", nullptr, refugees::REASON_NO_ROOM},
+                             Refusal{"a bed elsewhere", "scenes/MapleCity", refugees::NO_BED_REASON}}) {
+        SCOPED_TRACE(r.what);
+        if (r.other_city_house) place_house(town, r.other_city_house, {0.0f, 0.0f, 0.0f});
+        talk_and_recruit();
+        EXPECT_EQ(toast(), r.toast);
+        EXPECT_TRUE(town.citizens.empty());
+        EXPECT_FALSE(eng::flag(slot(), "recruited"));
+        EXPECT_EQ(quests::state_of(key), State::DONE);
+    }
+
+    // A house of the city: the next press takes him in, with its bed, and his chain is gone.
+    const std::string house = place_house(town, CITY, {10.0f, 0.0f, 0.0f});
+    talk_and_recruit();
+    ASSERT_EQ(town.citizens.size(), 1);
+    const eng::Dict citizen = town.citizens[0].as_dict();
+    EXPECT_EQ(eng::text(citizen, "house_uid"), house);
+    EXPECT_EQ(eng::array_of(town.get_placed(house), "beds")[0].as_text(), eng::text(citizen, "uid"));
+    EXPECT_EQ(eng::text(citizen, "scene"), CITY);
+    EXPECT_TRUE(eng::flag(slot(), "recruited"));
+    EXPECT_NE(toast().find("成为了你的城民"), std::string::npos) << toast();
+    EXPECT_FALSE(quests::has_quest(key));
+    EXPECT_FALSE(p->show_quest_dialog(nullptr, key)) << "nothing left to talk about";
 }
 
 TEST_F(QuestDialogTest, AQuestWithoutDefinitionOrAGiverWithoutTopicOpensNothing) {

@@ -1,7 +1,8 @@
 // The four city lords and the training mentor, walked up to in their real scenes by the
 // hero of a new game: each screen opens from its character's trigger, registers, sells
 // its teleports and hands over to the quest dialog, first without a lord manor and then
-// with one placed at home; the mentor's screen takes the hero into the daily dungeon.
+// with one placed at home; the mentor's screen takes the hero into the daily dungeon; the
+// green city's notice board opens the world-boss board once for each walk up to it.
 
 #include <cmath>
 
@@ -12,10 +13,12 @@
 #include "game/player_screens/city_lord_ui.h"
 #include "game/player_screens/daily_dungeon_ui.h"
 #include "game/player_screens/quest_dialog.h"
+#include "game/player_screens/world_boss_board_ui.h"
 #include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
 #include "game/startup/menu_flow.h"
 #include "game/town/build_state.h"
+#include "game/world/announcement_board.h"
 #include "game/world/forest_camp.h"
 #include "world_fixture.h"
 
@@ -173,6 +176,44 @@ TEST_F(CityLordsWalk, TheMentorsScreenTakesTheHeroIntoTheDailyDungeon) {
     ASSERT_TRUE(ui->click("进入副本"));
     ASSERT_TRUE(arrive("scenes/JunglePractice"));
     EXPECT_EQ(daily_system::remaining_entries(), 0);
+}
+
+TEST_F(CityLordsWalk, TheNoticeBoardOpensTheWorldBossBoardOncePerWalkIn) {
+    ASSERT_TRUE(tree.change_scene_to_file("scenes/GreenCity"));
+    ASSERT_TRUE(arrive("scenes/GreenCity"));
+    auto* board = dynamic_cast<AnnouncementBoard*>(tree.current_scene()->get_node("AnnouncementBoard"));
+    ASSERT_NE(board, nullptr);
+    auto* screen = dynamic_cast<WorldBossBoardUI*>(player()->_world_boss_board_ui.get());
+    ASSERT_NE(screen, nullptr);
+    // Openings counted as the screen coming up, frame by frame.
+    int openings = 0;
+    const auto walk_to = [&](float metres_in_front, int frames) {
+        player()->set_global_position(board->to_global({0.0f, 0.1f, metres_in_front}));
+        for (int i = 0; i < frames; ++i) {
+            const bool was = player()->_world_boss_board_open;
+            ui->step();
+            openings += !was && player()->_world_boss_board_open;
+        }
+    };
+    walk_to(8.0f, 5);
+    ASSERT_FALSE(player()->panel_open());
+
+    walk_to(1.5f, 10);
+    EXPECT_EQ(openings, 1);
+    EXPECT_TRUE(screen->is_visible());
+    EXPECT_EQ(screen->title(), "世界BOSS降临情报");
+
+    // Closed while still standing there: it stays closed.
+    ASSERT_TRUE(ui->click("关闭"));
+    walk_to(1.5f, 120);
+    EXPECT_EQ(openings, 1);
+    EXPECT_FALSE(screen->is_visible());
+
+    // Out past its reach and back: one more opening.
+    walk_to(8.0f, 5);
+    walk_to(1.5f, 10);
+    EXPECT_EQ(openings, 2);
+    EXPECT_TRUE(screen->is_visible());
 }
 
 }  // namespace
