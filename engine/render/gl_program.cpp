@@ -1,5 +1,7 @@
 #include "engine/render/gl_program.h"
 
+#include <cstring>
+
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -73,6 +75,7 @@ bool GlProgram::compile(const std::string& vertex, const std::string& fragment, 
     program_ = p;
     generation_ = RenderContext::generation();
     locations_.clear();
+    fast_ = {};
     return true;
 }
 
@@ -85,10 +88,21 @@ bool GlProgram::compile(const ShaderSource& source, std::string* error) {
 void GlProgram::use() const { glUseProgram(program_); }
 
 int GlProgram::location(const char* name) {
+    // Names are nearly always the same literals frame after frame: a look-up by their
+    // address (checked against the text) costs no string and so no heap allocation.
+    const size_t slot = (reinterpret_cast<uintptr_t>(name) >> 3) % FAST_SLOTS;
+    FastSlot& fast = fast_[slot];
+    // The address alone could be a reused buffer now holding another name.
+    if (fast.name == name && fast.text && std::strcmp(fast.text->c_str(), name) == 0) return fast.location;
+    int loc;
     auto it = locations_.find(name);
-    if (it != locations_.end()) return it->second;
-    int loc = glGetUniformLocation(program_, name);
-    locations_.emplace(name, loc);
+    if (it != locations_.end()) {
+        loc = it->second;
+    } else {
+        loc = glGetUniformLocation(program_, name);
+        it = locations_.emplace(name, loc).first;
+    }
+    fast = {name, &it->first, loc};
     return loc;
 }
 

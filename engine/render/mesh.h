@@ -93,6 +93,8 @@ protected:
     mutable std::vector<Surface> surfaces_;
     mutable bool dirty_ = false;
     mutable uint64_t version_ = 1;
+    mutable uint64_t aabb_version_ = 0;  ///< the version `aabb_` was worked out for
+    mutable Aabb aabb_;
     std::shared_ptr<Material> primitive_material_;  ///< primitives keep their material across rebuilds
 };
 
