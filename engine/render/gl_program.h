@@ -61,7 +61,7 @@ private:
         const std::string* text = nullptr;  ///< the key in `locations_` (its nodes stay put)
         int location = -1;
     };
-    static constexpr size_t FAST_SLOTS = 64;
+    static constexpr size_t FAST_SLOTS = 256, FAST_PROBES = 4;
     std::array<FastSlot, FAST_SLOTS> fast_{};
 };
 

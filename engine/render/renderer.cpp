@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include <epoxy/gl.h>
 #include <glm/geometric.hpp>
@@ -127,6 +128,16 @@ void upload_instances(GLuint& buffer, const std::vector<glm::mat4>& data) {
 /// A multi-mesh instance scaled to nothing: hidden, as the obstacle fading does.
 bool hidden_instance(const glm::mat4& m) { return m[0][0] == 0 && m[1][1] == 0 && m[2][2] == 0 && m[0][1] == 0; }
 
+struct Frustum;
+/// Whether a caster's shadow can fall inside the camera's view: its box swept along the
+/// sun's direction down to the lowest caster, tested against the view.
+struct ShadowReach {
+    const Frustum* view = nullptr;
+    glm::vec3 dir{0.0f, -1.0f, 0.0f};  ///< the way the light travels, unit length
+    float floor_y = 0.0f;
+    bool reaches_view(const Aabb& box) const;
+};
+
 struct Frustum {
     std::array<glm::vec4, 6> planes;
     explicit Frustum(const glm::mat4& m) {
@@ -143,6 +154,16 @@ struct Frustum {
         return true;
     }
 };
+
+bool ShadowReach::reaches_view(const Aabb& box) const {
+    if (!view) return true;
+    // A light that runs nearly level would sweep without end: keep such casters.
+    if (dir.y > -0.05f) return true;
+    const float length = std::max(0.0f, box.end().y - floor_y) / -dir.y;
+    const glm::vec3 far = dir * length;
+    const Aabb swept = box.merged({box.position + far, box.size});
+    return view->intersects(swept);
+}
 
 Aabb item_bounds(const DrawItem& item) {
     Aabb local = item.instances ? item.instances->aabb() : item.mesh->aabb();
@@ -289,11 +310,18 @@ ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
 /// Below this many pixels of radius on screen a thing is not drawn: it would cover less than a pixel.
 constexpr float SMALL_RADIUS_PIXELS = 0.5f;
 
-/// Whether `box`, `depth` metres in front of the camera, would cover less than a pixel.
-bool below_a_pixel(const Aabb& box, float depth, const ViewInfo& v) {
-    if (v.pixels_per_metre <= 0.0f) return false;
+/// The pixels that `box`, `depth` metres in front of the camera, covers from its centre
+/// (a large figure when the camera is inside it or the view is orthogonal).
+float radius_in_pixels(const Aabb& box, float depth, const ViewInfo& v) {
     const float radius = 0.5f * glm::length(box.size);
-    return depth > radius && radius * v.pixels_per_metre < SMALL_RADIUS_PIXELS * depth;
+    if (v.pixels_per_metre <= 0.0f || depth <= radius) return 1e6f;
+    return radius * v.pixels_per_metre / depth;
+}
+
+/// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
+const Mesh& detail_for(const DrawItem& item, float radius) {
+    const Mesh& m = item.mesh->level_of_detail(radius);
+    return item.surface < m.surface_count() ? m : *item.mesh;
 }
 
 /// One thing a colour pass draws: an item, or one instance of an item's multi-mesh, with how
@@ -304,6 +332,8 @@ struct PassEntry {
     float depth;
     int instance = -1;  ///< the multi-mesh instance this entry is, or -1: the item as it stands
     int order = 0;      ///< where it came in the scene's list, so equal entries keep one order
+    float radius = 0.0f;  ///< pixels it covers on screen from its centre
+    const Mesh* mesh = nullptr;  ///< what it draws with: the item's mesh or a coarser copy
 };
 
 /// Opaque entries that draw in one call: `count` entries from `first` in the opaque list.
@@ -392,18 +422,24 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
                 const Aabb box = local.transformed(item.world * xs[k]);
                 if (!frustum.intersects(box)) continue;
                 const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
-                if (below_a_pixel(box, depth, v)) continue;
-                out.opaque.push_back({&item, b, depth, int(k), order});
+                const float radius = radius_in_pixels(box, depth, v);
+                if (radius < SMALL_RADIUS_PIXELS) continue;
+                out.opaque.push_back({&item, b, depth, int(k), order, radius, item.mesh});
                 any = true;
             }
             out.objects += any;
             continue;
         }
         const Aabb box = item_bounds(item);
-        if (!item.skip_cull && !frustum.intersects(box)) continue;
+        // A billboard's transform already faces the camera, so its box is the quad it draws;
+        // only particles (whose instances face the camera on their own) skip the test.
+        if (!(item.skip_cull && item.instances) && !frustum.intersects(box)) continue;
         const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
-        if (!item.skip_cull && !item.instances && below_a_pixel(box, depth, v)) continue;
-        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order});
+        // Multi-mesh holders and billboards keep their full detail; anything else may thin out.
+        const bool sized = !item.skip_cull && !item.instances;
+        const float radius = sized ? radius_in_pixels(box, depth, v) : 1e6f;
+        if (radius < SMALL_RADIUS_PIXELS) continue;
+        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, item.mesh});
         ++out.objects;
     }
 
@@ -422,10 +458,16 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
         return out.opaque[size_t(a.first)].order < out.opaque[size_t(b.first)].order;
     });
     for (Batch& batch : out.batches) {
-        if (batch.count == 1 && out.opaque[size_t(batch.first)].instance < 0) continue;
+        // One level of detail for the whole batch, the one its largest entry needs.
+        PassEntry& head = out.opaque[size_t(batch.first)];
+        float largest = 0.0f;
+        for (int k = 0; k < batch.count; ++k) largest = std::max(largest, out.opaque[size_t(batch.first + k)].radius);
+        head.mesh = &detail_for(*head.item, largest);
+        if (batch.count == 1 && head.instance < 0) continue;
         batch.offset = int(out.instances.size());
         for (int k = 0; k < batch.count; ++k) out.instances.push_back(entry_world(out.opaque[size_t(batch.first + k)]));
     }
+    for (PassEntry& e : out.blended) e.mesh = &detail_for(*e.item, e.radius);
     std::sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
         const int pa = priority_of(a), pb = priority_of(b);
         if (pa != pb) return pa < pb;
@@ -608,8 +650,8 @@ struct Renderer::Impl {
     /// Kept between frames so drawing one allocates nothing.
     SortedItems sorted;
     struct ShadowEntry {
-        const Mesh* mesh;
-        int surface;
+        const DrawItem* item;
+        float radius;  ///< shadow texels it covers from its centre
         glm::mat4 world;
     };
     std::vector<ShadowEntry> shadow_entries;
@@ -743,7 +785,7 @@ struct Renderer::Impl {
     }
 
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
-                                        const std::vector<const DrawItem*>& casters, float aspect,
+                                        const std::vector<const DrawItem*>& casters, const ViewInfo& view,
                                         int max_cascades, RenderCounters& counters);
     /// The opaque pass, then the blended one, into colour and (when `glow`) glow.
     void draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
@@ -752,8 +794,9 @@ struct Renderer::Impl {
                     RenderCounters& counters);
     /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
     /// instanced call per mesh surface.
-    void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum, float texel,
-                      const glm::mat4& lvp, const glm::mat4& light_view, RenderCounters& counters);
+    void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
+                      const ShadowReach& reach, float texel, const glm::mat4& lvp, const glm::mat4& light_view,
+                      RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
                                const ColourPassInputs& in);
@@ -813,8 +856,12 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192));
 
     const DirectionalLightInfo* sun = shadow_sun(scene);
+    const int calls_before = counters_.draw_calls;
+    const int64_t primitives_before = counters_.primitives;
     const ShadowCascades shadows =
-        im.draw_shadow_cascades(scene, sun, items.casters, view.aspect, limits_.max_shadow_cascades, counters_);
+        im.draw_shadow_cascades(scene, sun, items.casters, view, limits_.max_shadow_cascades, counters_);
+    counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
+    counters_.shadow_primitives += counters_.primitives - primitives_before;
     last_cascades_ = shadows.count;
 
     const FrameLights lights = frame_lights(scene, sun);
@@ -828,8 +875,10 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
 }
 
 ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
-                                                    const std::vector<const DrawItem*>& casters, float aspect,
+                                                    const std::vector<const DrawItem*>& casters, const ViewInfo& view,
                                                     int max_cascades, RenderCounters& counters) {
+    const float aspect = view.aspect;
+    const Frustum view_frustum(view.view_proj);
     ShadowCascades out;
     if (!sun || casters.empty() || scene.camera.orthogonal) return out;
     const int splits = std::min(sun->shadow_splits, max_cascades);
@@ -856,6 +905,12 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     float tan_y = std::tan(glm::radians(scene.camera.fov) * 0.5f), tan_x = tan_y * aspect;
     float prev = scene.camera.near;
+    // Casters whose shadow cannot reach the view are left out of every cascade.
+    ShadowReach reach;
+    reach.view = &view_frustum;
+    reach.dir = dir;
+    reach.floor_y = std::numeric_limits<float>::max();
+    for (const DrawItem* item : casters) reach.floor_y = std::min(reach.floor_y, item_bounds(*item).position.y);
     for (int c = 0; c < cascades; ++c) {
         float far_d = max_d * ratios[c];
         // Bounding sphere of this slice of the view frustum, in world space.
@@ -885,17 +940,18 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         prev = far_d;
 
         glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
-        draw_casters(casters, Frustum(lvp), texel, lvp, light_view, counters);
+        draw_casters(casters, Frustum(lvp), reach, texel, lvp, light_view, counters);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return out;
 }
 
 void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
-                                  float texel, const glm::mat4& lvp, const glm::mat4& light_view,
-                                  RenderCounters& counters) {
+                                  const ShadowReach& reach, float texel, const glm::mat4& lvp,
+                                  const glm::mat4& light_view, RenderCounters& counters) {
     // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
     auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
+    auto texels = [&](const Aabb& box) { return 0.5f * glm::length(box.size) / texel; };
     shadow_entries.clear();
     for (const DrawItem* item : casters) {
         const bool skinned = item->bones && !item->bones->empty();
@@ -905,15 +961,15 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                 if (hidden_instance(x)) continue;
                 const glm::mat4 world = item->world * x;
                 const Aabb box = local.transformed(world);
-                if (!light_frustum.intersects(box) || too_thin(box)) continue;
-                shadow_entries.push_back({item->mesh, item->surface, world});
+                if (!light_frustum.intersects(box) || too_thin(box) || !reach.reaches_view(box)) continue;
+                shadow_entries.push_back({item, texels(box), world});
             }
             continue;
         }
         const Aabb box = item_bounds(*item);
-        if (!light_frustum.intersects(box)) continue;
+        if (!light_frustum.intersects(box) || !reach.reaches_view(box)) continue;
         if (batching && !skinned && !item->instances) {
-            if (!too_thin(box)) shadow_entries.push_back({item->mesh, item->surface, item->world});
+            if (!too_thin(box)) shadow_entries.push_back({item, texels(box), item->world});
             continue;
         }
         GlProgram& p = skinned ? depth_skinned : depth;
@@ -927,9 +983,12 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
     }
     if (shadow_entries.empty()) return;
     // Depth needs no material: every caster of one mesh surface goes in one call.
+    auto same = [](const ShadowEntry& a, const ShadowEntry& b) {
+        return a.item->mesh == b.item->mesh && a.item->surface == b.item->surface;
+    };
     std::sort(shadow_entries.begin(), shadow_entries.end(), [](const ShadowEntry& a, const ShadowEntry& b) {
-        if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
-        return a.surface < b.surface;
+        if (a.item->mesh != b.item->mesh) return std::less<const Mesh*>()(a.item->mesh, b.item->mesh);
+        return a.item->surface < b.item->surface;
     });
     shadow_data.clear();
     for (const ShadowEntry& e : shadow_entries) shadow_data.push_back(e.world);
@@ -940,11 +999,12 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
     depth.set("u_model", glm::mat4(1.0f));
     for (size_t i = 0; i < shadow_entries.size();) {
         size_t j = i + 1;
-        while (j < shadow_entries.size() && shadow_entries[j].mesh == shadow_entries[i].mesh &&
-               shadow_entries[j].surface == shadow_entries[i].surface)
-            ++j;
+        float largest = shadow_entries[i].radius;
+        while (j < shadow_entries.size() && same(shadow_entries[i], shadow_entries[j]))
+            largest = std::max(largest, shadow_entries[j++].radius);
         const InstanceRange range{shadow_instances, int(i), int(j - i)};
-        draw_mesh_surface(*shadow_entries[i].mesh, shadow_entries[i].surface, nullptr, &range, counters);
+        const DrawItem& head = *shadow_entries[i].item;
+        draw_mesh_surface(detail_for(head, largest), head.surface, nullptr, &range, counters);
         i = j;
     }
 }
@@ -1016,7 +1076,7 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
     }
 
     apply_blend_state(e.blend);
-    draw_mesh_surface(*item.mesh, item.surface, item.instances, range, counters);
+    draw_mesh_surface(e.mesh ? *e.mesh : *item.mesh, item.surface, item.instances, range, counters);
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
