@@ -1,34 +1,29 @@
 // Heap allocations of a steady frame: 森林营地 with the hero and 20 green blobs fighting it
-// (automatic combat on, nobody dies), drawn at 1280 × 720 offscreen with its UI. Every
-// `operator new` of the process is counted over 600 frames after the first second, split
-// by phase: the tree's step (AI, physics, combat, UI layout), the 3D draw and the UI draw.
-// The aim is 0 in each phase.
+// (automatic combat with the basic attack and three skills, nobody dies), drawn at
+// 1280 × 720 offscreen with its UI. Every `operator new` of the process is counted over 600
+// frames after the first second, split by phase: the tree's step (AI, physics, combat, UI
+// layout), the 3D draw and the UI draw. The aim is 0 in each phase.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 
+#include "bench_user_dir.h"
+#include "hero_world.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
-#include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/camera3d.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
-#include "game/base/game_state.h"
-#include "game/game_setup.h"
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
 #include "game/player/player.h"
 #include "game/settings/settings.h"
-#include "game/startup/legal_consent.h"
 
 namespace {
 std::atomic<int64_t> g_news{0};
@@ -70,17 +65,9 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         return;
     }
     eng::log::Capture quiet;
-    const std::string user = eng::paths::make_temp_dir("bench_frame_allocations_");
-    eng::paths::set_user_dir(user);
-    game::legal_consent::write_consent("1.0.0");
-    game::settings::reset();
-    eng::random::seed(1);
+    bench_support::BenchUserDir user("bench_frame_allocations_");
     eng::SceneTree tree;
-    game::game_setup::install(tree);
-    game::game_state::set_character("male_a");
-    tree.service<eng::RenderService>().set_renderer_name(ctx->renderer_name());
-    eng::Camera3D::set_viewport_size(glm::vec2(SIZE));
-    if (!tree.change_scene_to_file("scenes/ForestCamp")) {
+    if (!bench_support::open_world_scene(tree, *ctx, "scenes/ForestCamp", SIZE)) {
         state.SkipWithError("the camp did not open");
         return;
     }
@@ -108,10 +95,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         crowd.emplace_back(placed);
     }
     hero->max_hp = 1e12;
-    eng::Dict config = hero->get_auto_combat_config();
-    config.set("auto_attack", true);
-    hero->set_auto_combat_config(config);
-    hero->set_auto_combat_enabled(true);
+    hero_bench::fight_automatically(*hero);
     auto heal = [&] {
         hero->set_hp(1e12);
         for (const auto& ref : crowd)
@@ -156,9 +140,6 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     state.counters["ui_allocs_per_frame"] = double(in_ui) / MEASURED_FRAMES;
     state.counters["draw_calls"] = tree.service<eng::RenderService>().last_frame.draw_calls;
     game::settings::reset();
-    eng::paths::set_user_dir("");
-    std::error_code ec;
-    std::filesystem::remove_all(user, ec);
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "bench/hero_world.h"
+#include "hero_world.h"
 #include "game/npc/npc.h"
 
 namespace {
@@ -37,16 +37,7 @@ struct Brawl : hero_bench::HeroWorld {
             crowd.emplace_back(placed);
         }
         player->max_hp = 1e12;
-        player->max_mana = 1e9;
-        player->_mana = 1e9;
-        for (const char* id : {"fireball", "ice_cone", "lightning_chain"}) player->_learned_skills.push_back(id);
-        player->_refresh_skill_repo();
-        eng::Dict config = player->get_auto_combat_config();
-        config.set("auto_attack", true);
-        config.set("auto_skill", true);
-        config.set("skill_order", eng::Array{"fireball", "ice_cone", "lightning_chain"});
-        player->set_auto_combat_config(config);
-        player->set_auto_combat_enabled(true);
+        hero_bench::fight_automatically(*player);
         heal();
         for (int i = 0; i < 60; ++i) tree.step(STEP);  // the crowd reaches the hero
     }

@@ -9,26 +9,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench_user_dir.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
-#include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
-#include "engine/render/camera3d.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/node3d.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
-#include "game/base/game_state.h"
-#include "game/game_setup.h"
 #include "game/settings/settings.h"
-#include "game/startup/legal_consent.h"
-#include "game/world/scene_portal.h"
 
 namespace {
 
@@ -50,21 +43,6 @@ const SceneCase SCENES[] = {
     {"ForestEdge", "scenes/ForestEdge", nullptr},   {"GreenCity", "scenes/GreenCity", nullptr},
     {"DungeonFloor", "scenes/DungeonFloor", nullptr}, {"Cave01", "scenes/Cave01", nullptr},
     {"JunglePractice", "scenes/JunglePractice", nullptr},
-};
-
-/// A user folder of the bench's own in which the legal texts are agreed and the guide was seen.
-struct BenchUserDir {
-    BenchUserDir() {
-        path = eng::paths::make_temp_dir("bench_world_draws_");
-        eng::paths::set_user_dir(path);
-        game::legal_consent::write_consent("1.0.0");
-    }
-    ~BenchUserDir() {
-        eng::paths::set_user_dir("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
 };
 
 struct Frame {
@@ -95,18 +73,11 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
         return;
     }
     eng::log::Capture quiet;
-    BenchUserDir user;
-    game::settings::reset();
-    eng::random::seed(1);
+    bench_support::BenchUserDir user("bench_world_draws_");
     eng::SceneTree tree;
-    game::game_setup::install(tree);
-    game::game_state::set_character("male_a");
-    tree.service<eng::RenderService>().set_renderer_name(ctx->renderer_name());
-    eng::Camera3D::set_viewport_size(glm::vec2(SIZE));
     Frame f;
     f.target.resize(SIZE);
-    if (scene.cell) game::scene_portal::set_pending_cell(scene.cell);
-    if (!tree.change_scene_to_file(scene.path)) {
+    if (!bench_support::open_world_scene(tree, *ctx, scene.path, SIZE, scene.cell)) {
         state.SkipWithError("the scene did not open");
         return;
     }
