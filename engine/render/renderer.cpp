@@ -352,6 +352,7 @@ struct SortedItems {
     std::vector<Batch> batches;
     std::vector<const DrawItem*> casters;
     std::vector<glm::mat4> instances;  ///< the batches' transforms, uploaded once a frame
+    std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
     int objects = 0;                   ///< items with anything in view
     void clear() {
         opaque.clear(), blended.clear(), batches.clear(), casters.clear(), instances.clear();
@@ -395,6 +396,43 @@ bool same_batch(const PassEntry& a, const PassEntry& b) {
 /// The transform an entry draws with: the item's, times its instance's when it is one.
 glm::mat4 entry_world(const PassEntry& e) {
     return e.instance >= 0 ? e.item->world * e.item->instances->transforms()[size_t(e.instance)] : e.item->world;
+}
+
+/// A batch split where the rest of it could draw coarser, when that saves this many triangles.
+constexpr int64_t SPLIT_TRIANGLES = 4000;
+
+int64_t triangles_of(const Mesh& mesh, int surface) { return int64_t(mesh.surface_arrays(surface).triangle_count()); }
+
+/// Turns one run of entries that may share a draw (nearest first) into batches: one, at the
+/// level of detail its largest entry needs, unless its far part could draw so much coarser
+/// that a draw more is worth it.
+void split_by_detail(SortedItems& out, size_t first, size_t end) {
+    const DrawItem& item = *out.opaque[first].item;
+    // coarsest_after[k]: the finest level any entry from k on needs.
+    std::vector<const Mesh*>& need = out.coarsest_after;
+    need.assign(end - first, nullptr);
+    const Mesh* finest = nullptr;
+    for (size_t k = end; k-- > first;) {
+        const Mesh* m = &detail_for(item, out.opaque[k].radius);
+        if (!finest || triangles_of(*m, item.surface) > triangles_of(*finest, item.surface)) finest = m;
+        need[k - first] = finest;
+    }
+    size_t start = first;
+    const Mesh* level = need[0];
+    auto push = [&](size_t from, size_t to, const Mesh* mesh) {
+        out.opaque[from].mesh = mesh;
+        out.batches.push_back({int(from), int(to - from), priority_of(out.opaque[from]), out.opaque[from].depth, -1});
+    };
+    for (size_t k = first + 1; k < end; ++k) {
+        const Mesh* rest = need[k - first];
+        if (rest == level) continue;
+        const int64_t saved = (triangles_of(*level, item.surface) - triangles_of(*rest, item.surface)) * int64_t(end - k);
+        if (saved < SPLIT_TRIANGLES) continue;
+        push(start, k, level);
+        start = k;
+        level = rest;
+    }
+    push(start, end, level);
 }
 
 /// Drops what cannot be drawn, is outside the view or would cover less than a pixel, and
@@ -449,7 +487,7 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
         size_t j = i + 1;
         if (batching)
             while (j < out.opaque.size() && same_batch(out.opaque[i], out.opaque[j])) ++j;
-        out.batches.push_back({int(i), int(j - i), priority_of(out.opaque[i]), out.opaque[i].depth, -1});
+        split_by_detail(out, i, j);
         i = j;
     }
     std::sort(out.batches.begin(), out.batches.end(), [&](const Batch& a, const Batch& b) {
@@ -458,11 +496,7 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
         return out.opaque[size_t(a.first)].order < out.opaque[size_t(b.first)].order;
     });
     for (Batch& batch : out.batches) {
-        // One level of detail for the whole batch, the one its largest entry needs.
-        PassEntry& head = out.opaque[size_t(batch.first)];
-        float largest = 0.0f;
-        for (int k = 0; k < batch.count; ++k) largest = std::max(largest, out.opaque[size_t(batch.first + k)].radius);
-        head.mesh = &detail_for(*head.item, largest);
+        const PassEntry& head = out.opaque[size_t(batch.first)];
         if (batch.count == 1 && head.instance < 0) continue;
         batch.offset = int(out.instances.size());
         for (int k = 0; k < batch.count; ++k) out.instances.push_back(entry_world(out.opaque[size_t(batch.first + k)]));

@@ -6,7 +6,8 @@
 //
 // Draw calls are what a software renderer pays most for, so the opaque pass draws every
 // item of one mesh surface and material (and every multi-mesh instance in view) in one
-// instanced call, nearest batch first, and the shadow pass every caster of one mesh
+// instanced call, nearest batch first (a long batch whose far part can draw much coarser
+// is split there), and the shadow pass every caster of one mesh
 // surface in one call; things that would cover less than a pixel (or a shadow texel) are
 // left out. Its working lists live from frame to frame: a steady frame allocates nothing.
 

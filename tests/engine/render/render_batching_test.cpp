@@ -179,6 +179,21 @@ TEST(LevelOfDetail, RoundPrimitivesThinOutOnlyAsFarAsTheirOutlineAllows) {
     EXPECT_FLOAT_EQ(after->aabb().size.x, 4.0f);
 }
 
+// A long row of one sphere receding from the camera: the batch splits where its far part
+// can draw coarser, so it costs a few calls and far fewer triangles than at full detail.
+TEST_F(BatchingTest, ALongBatchDrawsItsFarPartCoarser) {
+    eng::Node3D* w = make_world({0, 0, 1}, {0, 0, -10});
+    auto sphere = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 64, 32);
+    auto material = lit({0.9f, 0.9f, 0.9f, 1});
+    for (int i = 0; i < 40; ++i) add_mesh(w, sphere, material, {0.3f * float(i % 3) - 0.3f, 0, -float(i) * 3.0f});
+    const Both b = draw_both();
+    // Drawn one by one, each sphere takes the level it needs; the batch comes close to that
+    // (the nearest sphere's level for all forty would be over ten times as many).
+    EXPECT_LT(b.on_counts.primitives, 2 * b.off_counts.primitives);
+    EXPECT_LE(b.on_counts.draw_calls, 1 + 4);
+    EXPECT_LT(differing(b.on, b.off), W * H / 200);
+}
+
 // Something far enough away to cover less than a pixel is left out; a larger one nearer stays.
 TEST_F(BatchingTest, ThingsSmallerThanAPixelAreLeftOut) {
     eng::Node3D* w = make_world({0, 0, 0}, {0, 0, -1});
