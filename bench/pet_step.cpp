@@ -93,7 +93,7 @@ void BM_SummonAndDismiss1000(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             hero->_summon_pet_at_slot(0, 0);
-            hero->_release_pet_slot(0);
+            hero->dismiss_pet_slot(0, false);
             if (i % 50 == 49) field.tree.step(0.0);
         }
         field.tree.step(0.0);

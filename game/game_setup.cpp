@@ -1,3 +1,4 @@
+#include "game/citizens/refugee_system.h"
 #include "game/game_setup.h"
 
 #include "engine/audio/audio_clip.h"
@@ -19,6 +20,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/effects/effect_registry.h"
 #include "game/item_screens/item_screens_demo.h"
+#include "game/item_screens/shop_ui.h"
 #include "game/items/forge_glow_display.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
@@ -43,6 +45,8 @@
 #include "game/netcode/server_api.h"
 #include "game/netcode/taptap_gift.h"
 #include "game/world_events/world_announcement.h"
+#include "game/world_events/demon_lord.h"
+#include "game/world_events/world_boss.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/startup/main_menu.h"
@@ -62,6 +66,8 @@
 #include "game/world/scene_portal.h"
 #include "game/world/signpost.h"
 #include "game/world/skill_showcase.h"
+#include "game/world/siege_battle.h"
+#include "game/world/spawn_tables.h"
 #include "game/world/teleport_manager.h"
 #include "game/world/world_travel.h"
 
@@ -102,6 +108,7 @@ void register_scene_types() {
                                                                        {"camera_dead_zone_y", T::Number},
                                                                        {"camera_pitch_min", T::Number},
                                                                        {"camera_pitch_max", T::Number}});
+    eng::scripts::register_script(SiegeBattle::SCRIPT_PATH, [](const eng::Dict&) { return std::make_unique<SiegeBattle>(); });
     eng::scripts::register_class<CaveScene>(CaveScene::SCRIPT_PATH, {{"title", T::Text},
                                                                      {"room_half", T::Number},
                                                                      {"cave_index", T::Whole},
@@ -248,6 +255,9 @@ void register_save_sections() {
                             BuildState& town = build_state_ref::get_state(tree);
                             town.apply_saved_state(dict_or_empty(saved));
                             town.reoffer_lost_lord_manor();
+                            // Chains live in the slots; the quest system must know them before
+                            // the first kill counts, wherever the game continues.
+                            refugee_system::register_saved_quests(tree);
                         },
                         [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
 
@@ -257,6 +267,9 @@ void register_save_sections() {
                             teleport_manager::reset();
                             cloud_save::reset();
                         }});
+
+    // An unsettled shop visit lasts the run but is never saved.
+    save_sections::add({"", nullptr, nullptr, [](Tree) { ShopUI::reset_visit(); }});
 
     // The skill states, passive caches and merged numbers kept per unit: a new game has none.
     save_sections::add({"", nullptr, nullptr, [](Tree) {
@@ -292,6 +305,22 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!scene_travel_of(&tree)) tree.add_shared_node(std::make_unique<WorldTravel>());
     if (!tap_gift(&tree)) tree.add_shared_node(std::make_unique<TapGift>());
     if (!world_announce(&tree)) tree.add_shared_node(std::make_unique<WorldAnnounce>());
+    if (!world_boss(&tree)) {
+        // The world boss stands inside its scene driver's own spawn area: a cave's room,
+        // else the rectangle the driver names for the scene.
+        WorldBoss::SPAWN_RECT_OF = [](const eng::Node* root) -> std::optional<WorldBoss::Rect> {
+            if (const auto* cave = dynamic_cast<const CaveScene*>(root)) {
+                const float half = float(cave->room_half) - 4.0f;
+                return WorldBoss::Rect{-half, -half, 2 * half, 2 * half};
+            }
+            const std::string_view name = spawn_tables::rect_name_for_scene(root ? root->name() : std::string());
+            if (const std::optional<spawn_tables::SpawnRect> r = name.empty() ? std::nullopt : spawn_tables::rect_named(name))
+                return WorldBoss::Rect{r->x0, r->z0, r->w, r->d};
+            return std::nullopt;
+        };
+        tree.add_shared_node(std::make_unique<WorldBoss>());
+    }
+    if (!demon_lord_ref::get_system(&tree)) tree.add_shared_node(std::make_unique<DemonLord>());
 }
 
 void install(eng::SceneTree& tree) {

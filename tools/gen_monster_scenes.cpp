@@ -1,7 +1,8 @@
 // Writes data/monster_scenes.json from the outdoor spawn tables: for every monster type
-// of the character data (race "monster"), the scenes whose spawners place it, bosses and
-// elites included, in table order; an empty list for a type no table places. Worlds with
-// tables of their own (the deep forest, the caves) add their rows to the same list.
+// of the character data (race "monster") but the world bosses and demon lords, the scenes
+// whose spawners place it, bosses and elites included, in table order; an empty list for a
+// type no table places. Worlds with tables of their own (the deep forest, the caves) add
+// their rows to the same list.
 //
 // Usage: gen_monster_scenes [--out DIR]   (DIR: the data root to write data/ under; default the game's)
 

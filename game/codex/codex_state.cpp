@@ -6,7 +6,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/node.h"
+#include "game/base/combat_unit.h"
 #include "game/base/data_loader.h"
+#include "game/combat/skill_db.h"
 #include "game/items/item_db.h"
 
 namespace game::codex_state {
@@ -21,6 +24,37 @@ bool g_world_boss_reward_claimed = false;
 eng::Dict g_scene_monster_index;  // type id -> the scenes it was met in, in registration order
 
 constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
+constexpr std::string_view MONSTER_SCENES_PATH = "data/monster_scenes.json";
+constexpr std::string_view PET_TYPES_PATH = "data/pet_types.json";
+
+// The loader keeps each parsed file for the run and looks for a missing one again.
+eng::Dict npc_types() { return eng::dict_of(DataLoader::load_json(std::string(NPC_TYPES_PATH)).as_dict(), "types"); }
+eng::Dict pet_types() { return eng::dict_of(DataLoader::load_json(std::string(PET_TYPES_PATH)).as_dict(), "types"); }
+
+bool is_excluded_scene(std::string_view scene_id) {
+    return std::find(EXCLUDED_SCENES.begin(), EXCLUDED_SCENES.end(), scene_id) != EXCLUDED_SCENES.end();
+}
+
+/// Whether two lists hold the same texts, each compared as a set.
+bool same_set(const eng::Array& a, const eng::Array& b) {
+    std::unordered_set<std::string> left, right;
+    for (const eng::Var& v : a) left.insert(v.as_text());
+    for (const eng::Var& v : b) right.insert(v.as_text());
+    return left == right;
+}
+
+/// The record's flag, false for an excluded type or one without a record.
+bool record_flag(std::string_view type_id, const char* key) {
+    return !is_excluded(type_id) && eng::flag(g_monsters.get(std::string(type_id)).as_dict(), key);
+}
+
+/// Hands `count` reward eggs to the player; false when there is no player to take them or
+/// its backpack has no room. A claim without a player would be marked paid with nothing
+/// delivered, so it pays nothing instead and stays open.
+bool deliver_eggs(eng::Node* player, int64_t count) {
+    auto* unit = dynamic_cast<CombatUnit*>(player);
+    return unit && unit->pickup(REWARD_ITEM, count, eng::Dict());
+}
 
 /// A saved monster's scenes or drops: each at most once, no more than the game has.
 constexpr int64_t SAVED_LIST_KEPT = 1024;
@@ -55,6 +89,55 @@ eng::Dict true_keys_of(const eng::Var& saved) {
 bool is_excluded(std::string_view type_id) {
     if (std::find(EXCLUDED_IDS.begin(), EXCLUDED_IDS.end(), type_id) != EXCLUDED_IDS.end()) return true;
     return type_id.starts_with("citizen_") || type_id.ends_with(DEMON_LORD_SUFFIX);
+}
+
+eng::Array all_monster_ids() {
+    eng::Array out;
+    for (const auto& [id, entry] : npc_types())
+        if (!is_excluded(id.text_ref())) out.push_back(id);
+    return out;
+}
+
+std::string monster_name(std::string_view type_id) {
+    const std::string id(type_id);
+    return eng::text(npc_types().get(id).as_dict(), "name", id);
+}
+
+int64_t monster_level(std::string_view type_id) {
+    return int64_t(eng::num(npc_types().get(std::string(type_id)).as_dict(), "level", 0.0));
+}
+
+eng::Array monster_scene_list(std::string_view type_id) {
+    const std::string id(type_id);
+    const eng::Var listed = DataLoader::load_json(std::string(MONSTER_SCENES_PATH)).as_dict().get(id);
+    eng::Array out;
+    std::unordered_set<std::string> seen;
+    for (const eng::Var& scene : listed.as_array())
+        if (seen.insert(scene.as_text()).second) out.push_back(scene.as_text());
+    for (const eng::Var& scene : g_scene_monster_index.get(id).as_array())
+        if (seen.insert(scene.as_text()).second) out.push_back(scene.as_text());
+    return out;
+}
+
+eng::Array all_world_boss_ids() {
+    eng::Array out;
+    for (const auto& [id, entry] : npc_types())
+        if (is_world_boss(id.text_ref())) out.push_back(id);
+    return out;
+}
+
+eng::Array all_demon_lord_ids() {
+    eng::Array out;
+    for (const auto& [id, entry] : npc_types())
+        if (is_demon_lord(id.text_ref())) out.push_back(id);
+    return out;
+}
+
+eng::Array all_pet_ids() { return pet_types().keys(); }
+
+std::string pet_name(std::string_view pet_type) {
+    const std::string id(pet_type);
+    return eng::text(pet_types().get(id).as_dict(), "name", id);
 }
 
 bool is_equipment(std::string_view item_id) {
@@ -98,11 +181,17 @@ void unlock_pet(std::string_view pet_type) {
 
 bool pet_discovered(std::string_view pet_type) { return g_pets.has(std::string(pet_type)); }
 
+std::string pet_icon(std::string_view pet_type) {
+    if (pet_type.empty()) return {};
+    const eng::Var entry = pet_types().get(std::string(pet_type));
+    if (!entry.is_dict()) return {};
+    const eng::Var icon = entry.as_dict().get("icon");
+    return icon.is_text() ? icon.text_ref() : std::string();
+}
+
 void register_scene_monster(std::string_view scene_id, std::string_view type_id) {
-    if (scene_id.empty() || type_id.empty() || is_excluded(type_id)) return;
-    if (std::find(EXCLUDED_SCENES.begin(), EXCLUDED_SCENES.end(), scene_id) != EXCLUDED_SCENES.end()) return;
-    const eng::Var table = DataLoader::load_json(std::string(NPC_TYPES_PATH));
-    if (!eng::dict_of(table.as_dict(), "types").has(std::string(type_id))) return;
+    if (scene_id.empty() || type_id.empty() || is_excluded(type_id) || is_excluded_scene(scene_id)) return;
+    if (!npc_types().has(std::string(type_id))) return;
     const eng::Var key{std::string(type_id)};
     if (!g_scene_monster_index.has(key)) g_scene_monster_index.set(key, eng::Array());
     eng::Array scenes = g_scene_monster_index.get(key).as_array();
@@ -114,8 +203,7 @@ eng::Array registered_scenes(std::string_view type_id) {
 }
 
 void unlock_monster(std::string_view type_id, std::string_view scene_id, const eng::Array& dropped) {
-    if (type_id.empty() || is_excluded(type_id)) return;
-    if (std::find(EXCLUDED_SCENES.begin(), EXCLUDED_SCENES.end(), scene_id) != EXCLUDED_SCENES.end()) return;
+    if (type_id.empty() || is_excluded(type_id) || is_excluded_scene(scene_id)) return;
     const eng::Var key{std::string(type_id)};
     if (!g_monsters.get(key).is_dict())
         g_monsters.set(key, eng::Dict{{"discovered", false},
@@ -130,10 +218,85 @@ void unlock_monster(std::string_view type_id, std::string_view scene_id, const e
     eng::Array drops = record.get("drops").as_array();
     for (const eng::Var& item : dropped)
         if (item.is_text() && !item.text_ref().empty() && !drops.has(item)) drops.push_back(item);
+
+    // Evaluated at each kill only: a scene registered later can take the flag back
+    // until the type has been killed there too.
+    record.set("fully_cleared", same_set(scenes, monster_scene_list(type_id)) && same_set(drops, drop_union(type_id)));
 }
 
-bool monster_discovered(std::string_view type_id) {
-    return !is_excluded(type_id) && eng::flag(g_monsters.get(std::string(type_id)).as_dict(), "discovered");
+bool monster_discovered(std::string_view type_id) { return record_flag(type_id, "discovered"); }
+bool monster_fully_cleared(std::string_view type_id) { return record_flag(type_id, "fully_cleared"); }
+bool monster_claimed(std::string_view type_id) { return record_flag(type_id, "claimed"); }
+
+int64_t egg_reward_count(std::string_view type_id) {
+    if (is_excluded(type_id)) return 0;
+    if (type_id.ends_with(WORLD_BOSS_SUFFIX)) return EGG_REWARD_WORLD_BOSS;
+    if (type_id.ends_with("_boss")) return EGG_REWARD_BOSS;
+    if (type_id.ends_with("_elite")) return EGG_REWARD_ELITE;
+    if (type_id.ends_with("_big")) return EGG_REWARD_BIG;
+    return EGG_REWARD_NORMAL;
+}
+
+bool can_claim(std::string_view type_id) {
+    return monster_discovered(type_id) && monster_fully_cleared(type_id) && !monster_claimed(type_id);
+}
+
+int64_t claim_reward(std::string_view type_id, eng::Node* player) {
+    if (!can_claim(type_id)) return 0;
+    const int64_t count = egg_reward_count(type_id);
+    if (count <= 0 || !deliver_eggs(player, count)) return 0;
+    g_monsters.get(std::string(type_id)).as_dict().set("claimed", true);
+    return count;
+}
+
+bool world_boss_all_discovered() {
+    const eng::Array ids = all_world_boss_ids();
+    if (ids.empty()) return false;
+    for (const eng::Var& id : ids)
+        if (!monster_discovered(id.text_ref())) return false;
+    return true;
+}
+
+eng::Dict world_boss_progress() {
+    const eng::Array ids = all_world_boss_ids();
+    int64_t done = 0;
+    for (const eng::Var& id : ids) done += monster_discovered(id.text_ref());
+    return eng::Dict{{"done", done}, {"total", int64_t(ids.size())}};
+}
+
+bool can_claim_world_boss_reward() { return !g_world_boss_reward_claimed && world_boss_all_discovered(); }
+
+int64_t claim_world_boss_reward(eng::Node* player) {
+    if (!can_claim_world_boss_reward() || !deliver_eggs(player, WORLD_BOSS_EGG_REWARD)) return 0;
+    g_world_boss_reward_claimed = true;
+    return WORLD_BOSS_EGG_REWARD;
+}
+
+eng::Dict completion() {
+    int64_t monster_total = 0;
+    for (const auto& [id, entry] : npc_types()) monster_total += !is_excluded(id.text_ref());
+    int64_t monster_done = 0, monster_full = 0;
+    for (const auto& [id, record] : g_monsters) {
+        monster_done += eng::flag(record.as_dict(), "discovered");
+        monster_full += eng::flag(record.as_dict(), "fully_cleared");
+    }
+    const int64_t equip_total = item_db::load_equip_config().size();
+    const int64_t skill_total = skill_db::load_skills_config().size();
+    const int64_t pet_total = pet_types().size();
+    const int64_t equip_done = g_equipment.size(), skill_done = g_skills.size(), pet_done = g_pets.size();
+
+    const int64_t done = monster_done + equip_done + skill_done + pet_done;
+    const int64_t total = monster_total + equip_total + skill_total + pet_total;
+    const auto pair = [](int64_t d, int64_t t) { return eng::Dict{{"done", d}, {"total", t}}; };
+    return eng::Dict{
+        {"monster", pair(monster_done, monster_total)},
+        {"equip", pair(equip_done, equip_total)},
+        {"skill", pair(skill_done, skill_total)},
+        {"pet", pair(pet_done, pet_total)},
+        {"monster_full", pair(monster_full, monster_total)},
+        {"full_clear", pair(monster_full + equip_done + skill_done + pet_done, total)},
+        {"overall_pct", total > 0 ? double(done) / double(total) * 100.0 : 0.0},
+    };
 }
 
 eng::Array monster_discovered_scenes(std::string_view type_id) {

@@ -175,6 +175,14 @@ void Player::restore_pets(const eng::Dict& p) {
         const eng::Array saved = slots->as_array();
         for (int i = 0; i < PET_BATTLE_SLOTS && i < saved.size(); ++i) pet_slots[i] = saved[i].as_text();
     }
+    // A tampered record may name a pet twice, or one the warehouse does not hold: such a
+    // slot is left empty, so that no slot points past the roster.
+    for (int i = 0; i < PET_BATTLE_SLOTS; ++i) {
+        const std::string uid = pet_slots[i].is_text() ? pet_slots[i].as_text() : std::string();
+        bool twice = false;
+        for (int j = 0; j < i; ++j) twice = twice || (!uid.empty() && pet_slots[j].as_text() == uid);
+        if (!pet_slots[i].is_text() || twice || (!uid.empty() && _find_pet_index(uid, {}) < 0)) pet_slots[i] = "";
+    }
     if (const eng::Var* recalled = member(p, "pet_recalled"); recalled && recalled->is_array()) {
         const eng::Array saved = recalled->as_array();
         for (int i = 0; i < PET_BATTLE_SLOTS; ++i) pet_recalled[i] = i < saved.size() && is_true(saved[i]);

@@ -17,16 +17,6 @@ namespace game {
 
 namespace {
 
-void refresh_pet_screens(Player& p) {
-    if (auto* screen = dynamic_cast<PlayerPanel*>(p._pet_ui.get())) screen->refresh();
-    if (auto* detail = dynamic_cast<PlayerPanel*>(p._pet_detail_ui.get())) detail->refresh();
-}
-
-std::string name_of(const eng::Dict& entry) {
-    const std::string name = eng::text(entry, "name");
-    return name.empty() ? "宠物" : name;
-}
-
 bool gone(const eng::Node* n) { return !n || n->is_queued_for_deletion(); }
 
 }  // namespace
@@ -48,28 +38,19 @@ void Player::_on_pet_died(eng::Node* body, const std::vector<std::string>& dropp
     const int64_t index = _pet_index_of_body(body);
     if (index >= 0) {
         eng::Dict entry = _pet_warehouse[index].as_dict();
-        eng::Dict equip = eng::dict_of(entry, "equip");
-        for (const std::string& slot : dropped_slots)
-            if (equip.has(slot)) equip.set(slot, eng::Dict());
-        if (entry.get("inventory").is_array() && !dropped_indices.empty()) {
-            eng::Array bag = entry.get("inventory").as_array();
-            std::vector<int64_t> order = dropped_indices;
-            std::sort(order.rbegin(), order.rend());
-            for (int64_t i : order)
-                if (i >= 0 && i < bag.size()) bag.remove_at(i);
-        }
+        _clear_dropped_pet_gear(entry, dropped_slots, dropped_indices);
         entry.set("dead", true);
         entry.set("hp", 0.0);
-        _show_toast(eng::format("宠物 %s 阵亡了（可用复活药水或找宠物管家）", name_of(entry)));
+        _show_toast(eng::format("宠物 %s 阵亡了（可用复活药水或找宠物管家）", _pet_shown_name(entry)));
     }
-    refresh_pet_screens(*this);
+    _refresh_pet_screens(true);
 }
 
 void Player::_on_pet_despawned(eng::Node* body) {
     if (!body) return;
     for (eng::NodeRef<>& ref : _active_pets)
         if (ref.get() == body) ref.reset();
-    if (auto* screen = dynamic_cast<PlayerPanel*>(_pet_ui.get())) screen->refresh();
+    _refresh_pet_screens();
 }
 
 void Player::_on_pet_gain_exp(eng::Node* body, int64_t amount, int64_t level_before) {
@@ -82,15 +63,15 @@ void Player::_on_pet_gain_exp(eng::Node* body, int64_t amount, int64_t level_bef
     entry.set("level", pet->get_level());
     // A pet at the top level gains nothing: it is told, but no gain is logged.
     const bool gained = amount > 0 && !pet->is_dead() && level_before < level_system::max_level();
-    if (gained) _log_message("exp", eng::format("宠物 %s获得经验%d", name_of(entry), amount));
+    if (gained) _log_message("exp", eng::format("宠物 %s获得经验%d", _pet_shown_name(entry), amount));
     if (pet->get_level() > level_before) {
-        _log_message("level", eng::format("宠物 %s 等级提升 Lv.%d", name_of(entry), pet->get_level()));
+        _log_message("level", eng::format("宠物 %s 等级提升 Lv.%d", _pet_shown_name(entry), pet->get_level()));
         for (const eng::Var& id : quest_system::notify_pet_level(pet->get_level())) {
             if (quest_system::state_of(id.as_text()) != quest_system::State::READY) continue;
             show_notice(eng::format("任务达成：%s", quest_system::quest_name(id.as_text())), "quest");
         }
     }
-    refresh_pet_screens(*this);
+    _refresh_pet_screens(true);
 }
 
 void Player::notify_pack_attacked(eng::Node* attacker, double amount, const std::string& exclude_uid) {
@@ -103,6 +84,7 @@ void Player::notify_pack_attacked(eng::Node* attacker, double amount, const std:
 }
 
 void Player::notify_pets_attack_target(eng::Node* target) {
+    _maybe_lock_target(target);
     if (gone(target) || target == this || !combat_unit_of(target)) return;
     _recent_attack_target = eng::NodeRef<>(target);
     _recent_attack_at = eng::clock::ticks_msec();

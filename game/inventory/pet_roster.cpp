@@ -26,10 +26,6 @@ namespace {
 /// How far from the player a summoned pet appears.
 constexpr float SUMMON_DISTANCE = 1.6f;
 
-void refresh_pet_screen(Player& p) {
-    if (auto* screen = dynamic_cast<PlayerPanel*>(p._pet_ui.get())) screen->refresh();
-}
-
 }  // namespace
 
 bool Player::add_pet_to_warehouse(const std::string& type_id, int64_t level) {
@@ -46,8 +42,9 @@ bool Player::add_pet_to_warehouse(const std::string& type_id, int64_t level) {
     _ensure_pet_uid(entry, seen);
     _pet_warehouse.push_back(entry);
     codex_state::unlock_pet(type_id);
-    refresh_pet_screen(*this);
-    _show_toast(eng::format("获得宠物：%s（已入仓库）", eng::text(entry, "name")));
+    _refresh_pet_screens();
+    const std::string name = eng::text(entry, "name");
+    _show_toast(eng::format("获得宠物：%s（已入仓库）", name.empty() ? type_id : name));
     return true;
 }
 
@@ -60,7 +57,7 @@ bool Player::expand_pet_capacity(std::string_view target, bool consume) {
         return false;
     }
     if (consume) {
-        const char* scroll = warehouse ? "pet_slot_scroll" : "pet_storage_scroll";
+        const char* scroll = warehouse ? PET_SLOT_SCROLL : PET_STORAGE_SCROLL;
         if (!consume_item_type(scroll, 1)) {
             _show_toast(eng::format("需要「%s」", item_db::get_equip_name(scroll)));
             return false;
@@ -68,7 +65,7 @@ bool Player::expand_pet_capacity(std::string_view target, bool consume) {
     }
     capacity = std::min(capacity + PET_CAPACITY_STEP, PET_CAPACITY_MAX);
     _show_toast(eng::format("%s容量 +%d（当前 %d 只）", warehouse ? "宠物栏" : "寄存仓库", PET_CAPACITY_STEP, capacity));
-    refresh_pet_screen(*this);
+    _refresh_pet_screens();
     notify_capacity_quests();
     if (consume) save_now();
     return true;
@@ -85,7 +82,7 @@ eng::Dict Player::unlock_battle_slot(int64_t target, bool consume) {
     }
     pet_slot_count = target;
     _show_toast(eng::format("已解锁第 %d 出战栏", target));
-    refresh_pet_screen(*this);
+    _refresh_pet_screens();
     return eng::Dict{{"ok", true}, {"slot", target - 1}};
 }
 
@@ -108,31 +105,19 @@ void Player::_merge_pet_state_into_warehouse(const eng::Dict& state) {
     if (uid.empty()) entry.set("uid", kept_uid);
 }
 
-void Player::_release_pet_slot(int slot) {
-    if (slot < 0 || slot >= int(_active_pets.size())) return;
-    eng::Node* body = _active_pets[size_t(slot)].get();
-    _active_pets[size_t(slot)].reset();
-    if (!body) return;
-    if (auto* pet = dynamic_cast<PetUnit*>(body)) {
-        _merge_pet_state_into_warehouse(pet->save_pet_data());
-        pet->dismiss();
-    } else {
-        body->queue_free();
-    }
-}
-
 void Player::_summon_pet_at_slot(int slot, int64_t warehouse_index) {
     if (slot < 0 || slot >= PET_BATTLE_SLOTS) return;
     if (warehouse_index < 0 || warehouse_index >= _pet_warehouse.size() || !_pet_warehouse[warehouse_index].is_dict())
         return;
     if (int(_active_pets.size()) < PET_BATTLE_SLOTS) _active_pets.resize(PET_BATTLE_SLOTS);
-    _release_pet_slot(slot);
+    _release_active_pet_at(slot);
 
     eng::Dict entry = _pet_warehouse[warehouse_index].as_dict();
     if (eng::text(entry, "uid").empty()) entry.set("uid", pet_db::new_pet_uid());
     const std::string uid = eng::text(entry, "uid");
     if (pet_recalled[slot].truthy()) {
         pet_slots[slot] = uid;
+        _refresh_pet_screens();
         return;
     }
     eng::SceneTree* running = is_inside_tree() ? tree() : nullptr;
@@ -161,10 +146,19 @@ void Player::_summon_pet_at_slot(int slot, int64_t warehouse_index) {
     entry.set("skill_slot_locked", pet->get_skill_slot_locks());
     pet_slots[slot] = uid;
     _active_pets[size_t(slot)] = eng::NodeRef<>(pet);
-    if (eng::Node* recent = _recent_attack_target.get();
-        recent && eng::clock::ticks_msec() - _recent_attack_at <= RECENT_ATTACK_MS)
-        pet->on_owner_attack_target(recent);
-    refresh_pet_screen(*this);
+    if (eng::Node* recent = _valid_recent_attack_target()) pet->on_owner_attack_target(recent);
+    _refresh_pet_screens();
+}
+
+std::string Player::_pet_shown_name(const eng::Dict& entry) {
+    const std::string name = eng::text(entry, "name");
+    return name.empty() ? "宠物" : name;
+}
+
+void Player::_refresh_pet_screens(bool detail) {
+    if (auto* screen = dynamic_cast<PlayerPanel*>(_pet_ui.get())) screen->refresh();
+    if (!detail) return;
+    if (auto* window = dynamic_cast<PlayerPanel*>(_pet_detail_ui.get())) window->refresh();
 }
 
 int64_t Player::_max_pet_level() const {

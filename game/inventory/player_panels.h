@@ -51,6 +51,8 @@ public:
     virtual bool is_any_open() const = 0;
     /// Opens the detail window on its gear page for the pet.
     virtual void open(const std::string& uid) = 0;
+    /// Opens the rename dialog for the pet; windows without one ignore it.
+    virtual void open_rename(const std::string& uid) {}
     virtual void close_all() = 0;
 };
 

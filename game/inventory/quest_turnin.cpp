@@ -2,6 +2,7 @@
 
 #include "engine/core/format.h"
 #include "engine/ui/control.h"
+#include "game/base/transfer_steps.h"
 #include "game/inventory/player_panels.h"
 #include "game/items/item_db.h"
 #include "game/pets/pet_db.h"
@@ -71,6 +72,8 @@ bool place(Player& player, int64_t backpack_index) {
     }
     player.inventory[size_t(backpack_index)] = eng::Var();
     player._on_inventory_changed();
+    // Nothing saves here: until the next save the piece is still in the saved backpack.
+    transfer_steps::reached("piece_placed");
     after_turnin(player, id);
     return true;
 }
@@ -132,8 +135,8 @@ bool hand_in_pet(Player& player, const std::string& uid) {
 
     for (size_t slot = 0; slot < player.pet_slots.size(); ++slot)
         if (player.pet_slots[slot].is_text() && player.pet_slots[slot].as_text() == uid)
-            player._release_pet_slot(int(slot));
-    // The release writes the pet's state back into its entry; find it again before removing.
+            player.dismiss_pet_slot(int(slot));
+    // The dismissal writes the pet's state back into its entry; find it again before removing.
     const int64_t at = player._find_pet_index(uid, {});
     if (at >= 0 && at < int64_t(player._pet_warehouse.size())) player._pet_warehouse.remove_at(size_t(at));
     refresh_screen(player._pet_ui);

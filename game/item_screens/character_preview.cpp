@@ -60,14 +60,12 @@ void CharacterPreview::_ready() {
     build_scene();
 }
 
-void CharacterPreview::build_scene() {
-    if (built_) return;
-    built_ = true;
-    auto* view = make_child<eng::SubViewport>("PreviewWorld");
-    view->size = {VIEW_SIZE, VIEW_SIZE};
+eng::Node3D* preview_world::build(eng::ui::SubViewportContainer& holder, eng::NodeRef<eng::SubViewport>& view_ref) {
+    auto* view = holder.make_child<eng::SubViewport>("PreviewWorld");
+    view->size = {CharacterPreview::VIEW_SIZE, CharacterPreview::VIEW_SIZE};
     view->render_target_update_mode = eng::SubViewport::UpdateMode::Always;
     view->transparent_bg = false;
-    view_ = view;
+    view_ref = view;
 
     auto* env = view->make_child<eng::WorldEnvironment>();
     env->environment.background = BACKGROUND;
@@ -80,12 +78,18 @@ void CharacterPreview::build_scene() {
     light->shadow_enabled = false;
 
     auto* camera = view->make_child<eng::Camera3D>("Camera");
-    camera->fov = FOV;
+    camera->fov = CharacterPreview::FOV;
     camera->set_position(CAMERA_POS);
     camera->current = true;
-    rig_ = view->make_child<eng::Node3D>("Rig");
+    auto* rig = view->make_child<eng::Node3D>("Rig");
     camera->look_at(CAMERA_LOOK);
+    return rig;
+}
 
+void CharacterPreview::build_scene() {
+    if (built_) return;
+    built_ = true;
+    rig_ = preview_world::build(*this, view_);
     build_model();
 }
 

@@ -20,6 +20,13 @@ namespace game {
 
 class Player;
 
+namespace preview_world {
+/// The turning-model world of the item and pet screens under `holder`: a 384 × 384 view
+/// drawn every frame on an opaque sky blue, its ambient and directional light, the camera
+/// at (0, 1, 3.4) looking at (0, 0.8, 0), and an empty rig at the origin, which it returns.
+eng::Node3D* build(eng::ui::SubViewportContainer& holder, eng::NodeRef<eng::SubViewport>& view);
+}  // namespace preview_world
+
 class CharacterPreview : public eng::ui::SubViewportContainer {
 public:
     static constexpr int VIEW_SIZE = 384;

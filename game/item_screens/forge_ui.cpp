@@ -13,6 +13,7 @@
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "game/base/transfer_steps.h"
 #include "game/combat/element_system.h"
 #include "game/combat/skill_db.h"
 #include "game/hud/hud_images.h"
@@ -148,7 +149,9 @@ int64_t ForgeUI::count_stones(const Player& p, std::string_view key) {
         if (!entry.is_dict()) continue;
         const eng::Dict record = entry.as_dict();
         if (eng::text(record, "type") != key) continue;
-        total += std::max<int64_t>(1, eng::whole(record, "count", 1));
+        // Tampered counts must not wrap the sum.
+        const int64_t n = std::max<int64_t>(1, eng::whole(record, "count", 1));
+        total = n > INT64_MAX - total ? INT64_MAX : total + n;
     }
     return total;
 }
@@ -391,7 +394,7 @@ void ForgeUI::build_forge() {
         row->set_text_overrun_behavior(OverrunBehavior::Ellipsis);
         row->set_h_size_flags(SIZE_EXPAND_FILL);
         row->set_custom_minimum_size({0, 36});
-        if (auto icon = hud_images::load(item_db::get_equip_icon(t.type))) {
+        if (auto icon = icons_.get(item_db::get_equip_icon(t.type))) {
             row->set_icon(icon);
             row->expand_icon = true;
         }
@@ -442,7 +445,7 @@ void ForgeUI::build_forge() {
         Button* icon = button(*row, "Icon", "");
         icon->set_custom_minimum_size({40, 40});
         icon->tooltip_text = "点击查看宝石说明";
-        if (auto tex = hud_images::load(item_db::get_equip_icon(s.key))) {
+        if (auto tex = icons_.get(item_db::get_equip_icon(s.key))) {
             icon->set_icon(tex);
             icon->expand_icon = true;
         } else {
@@ -513,7 +516,7 @@ void ForgeUI::open_stone_dialog(std::string_view key) {
     Player* p = player.get();
     if (!p || !stone_dialog_) return;
     const eng::Dict stats = _sel >= 0 && _sel < int(_targets.size()) ? _targets[size_t(_sel)].stats : eng::Dict{};
-    static_cast<TextureRect*>(stone_icon_)->set_texture(hud_images::load(item_db::get_equip_icon(key)));
+    static_cast<TextureRect*>(stone_icon_)->set_texture(icons_.get(item_db::get_equip_icon(key)));
     stone_dialog_->title_label()->set_text(eng::format("%s ×%d", stone_label(key), count_stones(*p, key)));
     stone_type_->set_text("类型: 消耗品    " + item_db::get_equip_desc(key));
     stone_effect_->set_text(eng::format("效果: %s\n\n无论成败都会消耗一颗；每次锻造立即存档（防读档刷随机）。",
@@ -588,7 +591,10 @@ void ForgeUI::forge_with(std::string_view key) {
     }
     if (t.kind == "slot" && !destroyed) p->forge_refresh_slot(t.slot_key);
     else p->_on_inventory_changed();
+    // Stone, item and leaderboard have moved in memory; the save takes them all at once.
+    transfer_steps::reached("forged");
     p->save_now();
+    transfer_steps::reached("forge_saved");
     refresh();
 }
 

@@ -15,6 +15,7 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
+#include "game/item_screens/icon_cache.h"
 
 namespace eng::ui {
 class Label;
@@ -111,6 +112,7 @@ private:
     eng::ui::Label* stone_effect_ = nullptr;
     /// Pages taken down during a press live until the next frame: the pressed button is among them.
     std::vector<std::unique_ptr<eng::Node>> _old_pages;
+    IconCache icons_;
 };
 
 }  // namespace game

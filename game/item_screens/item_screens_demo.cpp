@@ -3,6 +3,8 @@
 #include "engine/core/scene_tree.h"
 #include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
+#include "game/item_screens/shop_ui.h"
+#include "game/item_screens/skill_repo_ui.h"
 #include "game/items/forge_system.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
@@ -60,6 +62,22 @@ void ItemScreensDemo::_ready() {
             forge->show_page("forge");
             forge->select_target(0);
         }
+        return;
+    }
+    if (screen == "shop") {
+        // The blacksmith's shop with the card of his first good open.
+        p->add_gold(500);
+        p->show_shop(nullptr, "blacksmith");
+        if (auto* shop = dynamic_cast<ShopUI*>(p->_shop_ui.get())) shop->open_goods_card(0);
+        return;
+    }
+    if (screen == "skill_repo") {
+        // The passive tab: two active and two passive skills learned, one passive worn.
+        p->_learned_skills = eng::Array{"arc_slash", "triple_slash", "attack_up", "hp_up"};
+        p->_refresh_skill_repo();
+        p->set_skill_repo_open(true);
+        if (auto* repo = dynamic_cast<SkillRepoUI*>(p->_skill_ui.get())) repo->show_tab("passive");
+        p->equip_passive_at("attack_up", 0);
         return;
     }
     p->set_inventory_open(true);

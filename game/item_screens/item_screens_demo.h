@@ -14,8 +14,10 @@ class ItemScreensDemo : public PlayerDemo {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/item_screens_demo";
 
-    /// Exports: those of the player demo and `screen` ("inventory", the default, or
-    /// "inventory_compare" with the compare dialog open on the bag's gold sword).
+    /// Exports: those of the player demo and `screen`: "inventory" (the default),
+    /// "inventory_compare" (the compare dialog open on the bag's gold sword), "forge" (the
+    /// forge page on the worn sword), "shop" (the blacksmith's shop with its first good's
+    /// card) or "skill_repo" (the passive tab of the learned-skills screen).
     explicit ItemScreensDemo(const eng::Dict& exports = eng::Dict());
 
     std::string screen;

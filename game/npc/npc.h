@@ -34,8 +34,9 @@
 #include "engine/core/var.h"
 #include "engine/physics/character_body_3d.h"
 #include "engine/scene/state_digest.h"
-#include "game/combat/intake_unit.h"
 #include "game/base/unique_unit.h"
+#include "game/citizens/citizen_roles.h"
+#include "game/combat/intake_unit.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -47,7 +48,11 @@ class Sprite3D;
 
 namespace game {
 
-class Npc : public eng::CharacterBody3D, public IntakeUnit, public UniqueUnit, public eng::DigestSource {
+class Npc : public eng::CharacterBody3D,
+            public IntakeUnit,
+            public UniqueUnit,
+            public CitizenBody,
+            public eng::DigestSource {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/npc";
     static constexpr const char* SCENE_PATH = "scenes/NPC";
@@ -359,7 +364,7 @@ public:
     /// Copies the type's entry onto the body and rolls its birth; an unknown id (or an
     /// entry that is not an object) reports UNKNOWN_TYPE_ERROR and changes nothing.
     /// @note Call once, after `level_range` and before the body enters the scene.
-    virtual void apply_type_config(std::string_view type_id);
+    void apply_type_config(std::string_view type_id) override;
     /// A saved or given birth variance (a copy) replaces the rolled one; then the base
     /// bonus hook runs and the birth stats are written again from the raw values.
     void apply_birth_variance(const eng::Dict& variance, const eng::Var& bonus = eng::Var());
@@ -378,10 +383,10 @@ public:
     std::string self_type_id() const override { return _self_type_id; }
 
     // ==== body and labels (npc.cpp, npc_labels.cpp) ===================================================
-    void set_player(eng::Node* player);
-    void set_patrol_home(const glm::vec3& position);
+    void set_player(eng::Node* player) override;
+    void set_patrol_home(const glm::vec3& position) override;
     void set_patrol_hold(bool hold) { patrol_hold = hold; }
-    void set_follow_enabled(bool on);
+    void set_follow_enabled(bool on) override;
     /// A siege rally: investigates `position` unless dead or fighting.
     void rally_if_no_target(const glm::vec3& position);
     void _push_out_of_player();
@@ -427,14 +432,14 @@ public:
     /// Draws the random birth skills from the pool, never repeating a birth skill.
     void _setup_random_skills();
     /// 1: put into a slot, 0: stacked onto the same stackable type in the left hand, -1: refused.
-    int _try_equip_type(const std::string& type, const eng::Dict& stats);
+    int _try_equip_type(const std::string& type, const eng::Dict& stats) override;
     /// A stackable type joins its first entry; anything else is a new entry.
     void _add_to_inventory(const std::string& type, const eng::Dict& stats, int64_t count);
     /// Gifts of item records {type, stats, count}: worn when a slot is free or the gift scores
     /// better, experience potions drunk, the rest discarded. The counters of what happened.
-    eng::Dict accept_gift_items(const eng::Array& records);
+    eng::Dict accept_gift_items(const eng::Array& records) override;
     /// Empties all six slots and takes their models down; inventory and skills stay.
-    void clear_all_equipment();
+    void clear_all_equipment() override;
     /// Item types of the filled slots, right, left, hat, boots, armor, accessory.
     std::vector<std::string> _equipped_types() const;
     /// Distinct worn item types that are pieces of the set.
@@ -442,9 +447,9 @@ public:
     /// The tier the last set refresh recorded, else the catalogue's tier for the current count.
     int64_t get_set_active(std::string_view set_id) const;
     /// Set tiers of every set and the summed bonus stats of the active ones.
-    void _refresh_set_bonus();
+    void _refresh_set_bonus() override;
     /// The skill list from birth skills, random skills, gear, forge and sets, each once.
-    virtual void _refresh_skill_repo();
+    void _refresh_skill_repo() override;
     /// A slot's stats and count by name ("right" … "accessory"); null for another name.
     eng::Dict* _slot_stats(std::string_view slot);
     const eng::Dict* _slot_stats(std::string_view slot) const;
@@ -468,7 +473,7 @@ public:
     virtual void _equip_accessory_model();
     void _unequip_accessory_model();
     /// Mounts what is worn: both hands by type, then hat, armour and accessory when filled.
-    void _rebuild_equip_visual();
+    void _rebuild_equip_visual() override;
 
     // ==== skill choice and casting (npc_skills.cpp) =======================================================
     /// The ready skill to cast now, "" for none.
@@ -605,7 +610,7 @@ public:
 
     // ==== death (npc_death.cpp) ==========================================================================================
     /// Silent removal: refused while `no_despawn` is set or when dead.
-    virtual void despawn();
+    void despawn() override;
     /// Whether the player or one of its pets is on the threat table.
     bool _killed_by_player_or_pet() const;
     void _notify_quest_kill();
@@ -620,7 +625,19 @@ public:
     /// Makes the body a town citizen from its record (uid, profession, is_guard, name):
     /// type id "citizen_" + uid, unique, human, no drops, no despawn, no patrol, worth no
     /// kill experience of its own. Call after `apply_type_config`, before it enters the scene.
-    void configure_as_citizen(const eng::Dict& cfg);
+    void configure_as_citizen(const eng::Dict& cfg) override;
+
+    // ---- the citizen-body role (npc_type_config.cpp) ----
+    void set_level_range(int64_t low, int64_t high) override;
+    void set_no_equip_drop(bool on) override { no_equip_drop = on; }
+    void set_patrol_radius(double radius) override { patrol_radius = radius; }
+    std::string body_citizen_uid() const override { return citizen_uid; }
+    bool is_following() const override { return follow_enabled; }
+    void set_no_despawn(bool on) override { no_despawn = on; }
+    int64_t body_exp() const override { return _exp; }
+    double hp() const override { return IntakeUnit::hp(); }
+    void set_hp(double value) override { IntakeUnit::set_hp(value); }
+    void set_level_and_exp(int64_t new_level, int64_t exp) override;
 
     // ---- clones (npc_clone.cpp) ---------------------------------------------------------------------
     /// The stats a clone copies from its caster, each scaled (16 keys besides hit points, mana and attack).

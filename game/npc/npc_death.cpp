@@ -78,6 +78,8 @@ void Npc::_die() {
             state.set("shield_max", 0.0);
             follow_enabled = false;
             game_state::set_unique_state(_self_type_id, state);
+            // The slot lets him go as if his following were switched off.
+            citizen_team::on_knight_follow_changed(tree(), false);
         } else {
             game_state::clear_unique_state(_self_type_id);
         }

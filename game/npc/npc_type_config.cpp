@@ -185,4 +185,17 @@ void Npc::configure_as_citizen(const eng::Dict& cfg) {
     kill_exp_value = 0.0;
 }
 
+void Npc::set_level_range(int64_t low, int64_t high) {
+    level_range[0] = low;
+    level_range[1] = high;
+}
+
+void Npc::set_level_and_exp(int64_t new_level, int64_t exp) {
+    if (level == new_level && _exp == exp) return;
+    level = new_level;
+    _exp = exp;
+    _refresh_growth();
+    _update_name_text();
+}
+
 }  // namespace game

@@ -24,12 +24,14 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "engine/core/var.h"
 #include "engine/physics/character_body_3d.h"
+#include "engine/render/texture.h"
 #include "engine/ui/types.h"
 #include "game/combat/intake_unit.h"
 #include "game/base/notice_target.h"
@@ -38,6 +40,7 @@
 #include "game/items/item_collector.h"
 #include "game/quests/daily_system.h"
 #include "game/town/town_player.h"
+#include "game/citizens/citizen_roles.h"
 
 namespace eng {
 class AnimationPlayer;
@@ -66,6 +69,7 @@ class Player : public eng::CharacterBody3D,
                public ItemCollector,
                public NoticeTarget,
                public TownPlayer,
+               public CitizenPlayer,
                public PetOwner {
 public:
     static constexpr const char* SCRIPT_PATH = "scripts/player";
@@ -245,6 +249,8 @@ public:
     /// Backpack slots: null or an item record {type, stats, count, locked}.
     eng::Array inventory;
     int64_t inventory_capacity = INVENTORY_SIZE;
+    eng::Array backpack_items() const override { return inventory; }
+    int64_t backpack_capacity() const override { return inventory_capacity; }
     int64_t ad_slots_unlocked = 0;
     int64_t gold = 0;
     int64_t diamond = 0;
@@ -599,6 +605,15 @@ public:
     TapTapSDK* _ttsdk() const;
     StorePlugin* _ttplug() const;
     void _start_ad_load_timer();
+    /// The death dialog's ad button: at once with VIP, else by a rewarded ad (flow "clear_cd").
+    void _on_ad_clear_cd_pressed();
+    /// The daily dungeon's refresh: at once with VIP, else by a rewarded ad (flow "daily_refresh").
+    void request_daily_dungeon_refresh_ad();
+    /// One more town store slot: at once with VIP, else by a rewarded ad (flow "expand_store").
+    void request_expand_store_ad();
+    void _set_ad_btn_loading();
+    void _clear_revive_cooldown();
+    void _grant_daily_refresh();
     void _on_ad_cached(const std::string& space_id);
     void _on_ad_closed(int code, const std::string& token);
     void _on_ad_error(int code, const std::string& message);
@@ -704,6 +719,18 @@ public:
     void _for_each_active_pet(const std::function<void(eng::Node*)>& fn) const;
     void _release_lock_target();
     void release_lock_target();
+    // ---- taking the lock (game/player/player_aim_lock.cpp) ----
+    static constexpr double LOCK_INDICATOR_SIZE = 1.6;
+    static constexpr double LOCK_INDICATOR_LIFT = 0.06;
+    static constexpr glm::vec4 LOCK_COLOR{1.0f, 0.35f, 0.1f, 0.95f};
+    /// Locks the target when aim lock is on, no valid lock is held and it is a living, visible enemy.
+    void _maybe_lock_target(eng::Node* target);
+    void _attach_lock_indicator();
+    /// The 128 × 128 orange ring and cross, drawn once for the run.
+    static eng::TexturePtr _lock_crosshair_texture();
+    /// The target last hit, while it exists and was hit within RECENT_ATTACK_MS.
+    eng::Node* _valid_recent_attack_target() const;
+    eng::NodeRef<eng::Node3D> _lock_indicator;
     void _toggle_inventory();
     void _toggle_skill_repo();
     void toggle_world_map();
@@ -818,7 +845,7 @@ public:
     void maybe_show_announcement();
     void show_welcome();
     /// Whether any player screen is open (the operation guide is none).
-    bool panel_open() const;
+    bool panel_open() const override;
     /// A player screen other than the world map is open.
     bool gameplay_locked() const;
     bool siege_report_open() const;
@@ -831,7 +858,7 @@ public:
     void _update_msg_log_visibility();
     /// Writes the whole save for the current scene and asks for a cloud upload; whether the
     /// save reached the disk.
-    bool save_now();
+    bool save_now() override;
     /// A panel's visibility setter by its key: writes the flag, shows or hides the screen
     /// (with the quest dialog's, pet warehouse's and codex's extras on hiding) and brings the
     /// message log up to date.
@@ -874,7 +901,7 @@ public:
     void start_build_placing(const std::string& type);
     void start_edit_mode();
     /// Opens the citizen screen on the citizen of the uid; false without such a citizen.
-    bool show_citizen_panel(eng::Node* citizen, const std::string& uid);
+    bool show_citizen_panel(eng::Node* citizen, const std::string& uid) override;
     void set_citizen_open(bool open);
     /// Opens the giver's shop; false (silently) while its unlock quest is not done.
     bool show_shop(eng::Node* speaker, const std::string& giver_id);
@@ -984,9 +1011,80 @@ public:
     eng::Dict unlock_battle_slot(int64_t target, bool consume = true);
     void _merge_pet_state_into_warehouse(const eng::Dict& state);
     void _summon_pet_at_slot(int slot, int64_t warehouse_index);
-    /// The pet of a battle slot leaves the field, its state written back into its entry.
-    void _release_pet_slot(int slot);
     int64_t _max_pet_level() const;
+    /// The name a pet's texts show: its own, else "宠物".
+    static std::string _pet_shown_name(const eng::Dict& entry);
+    /// The warehouse screen's refresh, and with `detail` the detail window's too.
+    void _refresh_pet_screens(bool detail = false);
+
+    // ==== battle slots (game/inventory/pet_slots.cpp) =================================================
+    /// The live warehouse entry of the uid; empty for "" or a uid the warehouse lacks.
+    eng::Dict pet_entry_by_uid(const std::string& uid) const;
+    int _first_empty_pet_slot() const;
+    /// The slot (locked or not) that holds the uid; -1 for none or "".
+    int pet_slot_of_uid(const std::string& uid) const;
+    eng::Node* _active_pet_by_uid(const std::string& uid) const;
+    /// Deploys a warehouse pet to a battle slot (moving it from another slot); false with a toast when refused.
+    bool set_pet_slot(int slot, const std::string& uid);
+    /// The entry's pet into the first empty unlocked slot, else slot 0.
+    void summon_pet(const eng::Dict& entry);
+    /// Forgets the slot's body and dismisses it, without writing its state back.
+    void _release_active_pet_at(int slot);
+    /// Writes the slot's body back and dismisses it; with `clear_slot` the slot is emptied too.
+    void dismiss_pet_slot(int slot, bool clear_slot = true);
+    void dismiss_pet() { dismiss_pet_slot(0); }
+    void dismiss_all_pets();
+    bool is_pet_recalled(int slot) const;
+    /// Recalls the slot's pet (it keeps the slot) or brings it back.
+    bool set_pet_recalled(int slot, bool recalled, bool notify = true);
+    /// Takes `count` items of the type only when all are there (ignoring item locks).
+    bool _consume_item_by_type(const std::string& type, int64_t count) { return consume_item_type(type, count); }
+    bool _has_item_type(const std::string& type) const;
+
+    // ==== roster operations (game/inventory/pet_care.cpp) =============================================
+    static constexpr const char* PET_SLOT_SCROLL = "pet_slot_scroll";
+    static constexpr const char* PET_STORAGE_SCROLL = "pet_storage_scroll";
+    static constexpr const char* PET_REVIVE_POTION = "pet_revive_potion";
+    /// 50 + 20 × level; 0 for a uid the warehouse lacks.
+    int64_t pet_revive_cost(const std::string& uid) const;
+    static double _pet_estimate_max_hp(const eng::Dict& entry);
+    bool revive_pet(const std::string& uid, bool by_gold = false);
+    bool store_pet(const std::string& uid);
+    bool retrieve_pet(const std::string& uid);
+    bool pet_is_locked(const std::string& uid) const;
+    bool pet_set_locked(const std::string& uid, bool locked);
+    bool pet_toggle_locked(const std::string& uid) { return pet_set_locked(uid, !pet_is_locked(uid)); }
+    bool pet_release(const std::string& uid);
+    /// { ok, name, synth_count, eggs } or { ok false, reason }.
+    eng::Dict pet_recycle(const std::string& uid);
+    bool pet_rename(const std::string& uid, const std::string& new_name);
+    /// Takes the pet out of the warehouse for good: its slot is dismissed first.
+    void _remove_pet_from_warehouse(const std::string& uid);
+
+    // ==== synthesis and hatching (game/inventory/pet_synthesis.cpp) ====================================
+    eng::Dict pet_synthesize(const std::string& main_uid, const std::string& sub_uid, bool silent = false);
+    eng::Array pet_synth_eligible_subs(const std::string& main_uid) const;
+    eng::Dict batch_synthesize_into_main(const std::string& main_uid);
+    eng::Dict batch_hatch_pet_eggs();
+
+    // ==== pet gear and skills (game/inventory/pet_gear.cpp) ===========================================
+    bool pet_equip_from_inventory(const std::string& uid, int64_t index, const std::string& hand);
+    bool pet_unequip_to_inventory(const std::string& uid, const std::string& hand, int64_t index = -1);
+    void pet_swap_equip(const std::string& uid, const std::string& hand_a, const std::string& hand_b);
+    static bool _pet_hand_accepts(std::string_view hand, std::string_view item_type);
+    int64_t pet_effective_required_level(const std::string& uid, const eng::Dict& stats) const;
+    int64_t _pet_equip_level_reduce(const std::string& uid) const;
+    bool _pet_can_equip_stats(const std::string& uid, const eng::Dict& stats) const;
+    void _sync_pet_instance(const eng::Dict& entry);
+    eng::Array pet_skill_slots(const std::string& uid) const;
+    eng::Array pet_skill_slot_locks(const std::string& uid) const;
+    /// { success, aptitude, roll, index, replaced, unlocked, name }; the book is spent once it is one.
+    eng::Dict pet_learn_skill(const std::string& uid, int64_t index);
+    eng::Dict _pet_roll_learn_offline(eng::Dict entry, const std::string& skill_id);
+    /// { success, exp, level, before_level, name }.
+    eng::Dict pet_use_exp_potion(const std::string& uid, int64_t index);
+    static void _clear_dropped_pet_gear(eng::Dict entry, const std::vector<std::string>& hands,
+                                        const std::vector<int64_t>& indices);
     /// What the owner last hit and when (ms): a pet summoned within RECENT_ATTACK_MS takes it on.
     eng::NodeRef<> _recent_attack_target;
     int64_t _recent_attack_at = 0;
@@ -1058,7 +1156,7 @@ public:
     /// Claims a ready quest and pays every reward, then takes on the next link of its line;
     /// false (nothing paid) unless it is ready, and (with a toast) when the backpack lacks
     /// room for its items.
-    bool grant_quest_reward(const std::string& quest_id);
+    bool grant_quest_reward(const std::string& quest_id) override;
     void _grant_extra_rewards(const std::string& quest_id);
     void _auto_accept_next(const std::string& quest_id);
     /// "背包空间不足，需要 %d 个空格" when the usable backpack cannot take the items ({type,
@@ -1152,6 +1250,9 @@ private:
     /// The shared start of both rewarded-ad flows, from the minors' refusal on; false when refused.
     bool begin_ad_flow(const std::string& flow, const std::string& space_id, const char* reward_name,
                        const char* reward_amount, const char* minor_refusal);
+    /// The flow's own start: the flow name, the loading state, the timer and the load call.
+    void _start_ad_flow(const std::string& flow, const std::string& space_id, const char* reward_name,
+                        const char* reward_amount);
 
     double move_speed_ = 4.0;
     double model_y_offset_ = 3.14159265358979323846;

@@ -13,6 +13,7 @@
 #include "engine/ui/gui.h"
 #include "game/base/save_sections.h"
 #include "game/base/sound_manager.h"
+#include "game/base/transfer_steps.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_fx.h"
 #include "game/quests/daily_system.h"
@@ -107,7 +108,9 @@ void Player::enter_daily_dungeon() {
     }
     // Spent from here on, whatever happens inside; the save is taken where the player stands.
     daily_system::on_dungeon_entered();
+    transfer_steps::reached("daily_entry_spent");
     save_now();
+    transfer_steps::reached("daily_entry_saved");
     if (travel) travel->teleport_deferred(*tree(), DAILY_DUNGEON_SCENE, "进入每日副本");
 }
 
@@ -166,6 +169,8 @@ glm::vec3 Player::_aim_dir_to(const eng::Node* target) const {
 void Player::_release_lock_target() {
     _lock_target.reset();
     _lock_out_t = 0.0;
+    if (eng::Node3D* ring = _lock_indicator.get()) ring->queue_free();
+    _lock_indicator.reset();
 }
 
 void Player::release_lock_target() {

@@ -66,6 +66,7 @@ void build_death_dialog(Player& player, eng::ui::Control& layer) {
     Player* p = &player;
     revive->pressed.connect([p] { p->_on_revive_in_place_pressed(); }, &d);
     confirm->pressed.connect([p] { p->_on_death_confirm(); }, &d);
+    ad->pressed.connect([p] { p->_on_ad_clear_cd_pressed(); }, &d);
 
     ui_widgets::drop_keyboard_focus(d);
     d.hide();

@@ -15,14 +15,29 @@
 #include "game/hud/settings_ui.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/touch_controls.h"
+#include "game/hud/siege_hud.h"
 #include "game/hud/world_banner.h"
 #include "game/hud/world_map_ui.h"
 #include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
+#include "game/item_screens/shop_ui.h"
+#include "game/item_screens/skill_repo_ui.h"
+#include "game/pet_screens/pet_detail_ui.h"
+#include "game/pet_screens/pet_team_hud.h"
 #include "game/player/player.h"
 #include "game/player_screens/time_capsule_ui.h"
+#include "game/town_screens/apprentice_knight_ui.h"
 #include "game/town_screens/build_bag_ui.h"
+#include "game/town_screens/citizen_ui.h"
+#include "game/town_screens/town_ui.h"
 #include "game/player_screens/quest_dialog.h"
+#include "game/player_screens/city_lord_ui.h"
+#include "game/player_screens/daily_dungeon_ui.h"
+#include "game/player_screens/quest_turnin_ui.h"
+#include "game/player_screens/quest_ui.h"
+#include "game/pet_screens/pet_keeper_ui.h"
+#include "game/pet_screens/pet_warehouse_ui.h"
+#include "game/player_screens/world_boss_board_ui.h"
 
 namespace game::player_screens {
 
@@ -91,6 +106,15 @@ RowFactory with_player() {
     };
 }
 
+template <Lord L>
+RowFactory lord_screen() {
+    return [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto screen = std::make_unique<CityLordUI>(L);
+        screen->player = &player;
+        return screen;
+    };
+}
+
 template <class W>
 RowFactory plain() {
     return [](Player&) -> std::unique_ptr<eng::ui::Control> { return std::make_unique<W>(); };
@@ -127,6 +151,17 @@ const RowFactory* row_factory(std::string_view key) {
 
 void register_landed_rows() {
     register_if_missing("TouchControls", with_player<TouchControls>());
+    register_if_missing("WorldBossBoardUI", with_player<WorldBossBoardUI>());
+    register_if_missing("SiegeHud", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
+        auto row = std::make_unique<SiegeHud>();
+        row->player = &player;
+        // On the gold counter's line: 8 px right of it, 4 px above its top.
+        if (const eng::ui::Label* gold = player._gold_label.get())
+            row->row_position = {gold->get_position().x + std::max(gold->get_size().x, gold->get_custom_minimum_size().x) + 8.0f,
+                                 gold->get_position().y - 4.0f};
+        player._siege_report_ui = row.get();
+        return row;
+    });
     register_if_missing("HudBars", with_player<HudBars>());
     register_if_missing("Compass", with_player<HudCompass>());
     register_if_missing("CameraDistanceSlider", plain<CameraDistanceSlider>());
@@ -134,6 +169,10 @@ void register_landed_rows() {
     register_if_missing("MessageLog", plain<MessageLog>());
     register_if_missing(ROW_INVENTORY, with_player<InventoryUI>());
     register_if_missing("ForgeUI", with_player<ForgeUI>());
+    register_if_missing("ShopUI", with_player<ShopUI>());
+    register_if_missing("SkillRepoUI", with_player<SkillRepoUI>());
+    register_if_missing("PetWarehouseUI", with_player<PetWarehouseUI>());
+    register_if_missing("PetKeeperUI", with_player<PetKeeperUI>());
     register_if_missing("SettingsUI", with_player<SettingsUI>());
     register_if_missing("AutoCombatUI", [](Player& player) -> std::unique_ptr<eng::ui::Control> {
         auto screen = std::make_unique<AutoCombatUI>();
@@ -153,6 +192,18 @@ void register_landed_rows() {
     register_if_missing("TimeCapsuleUI", with_player<TimeCapsuleUI>());
     register_if_missing("build_bag", with_player<BuildBagUI>());
     register_if_missing("QuestDialog", with_player<QuestDialog>());
+    register_if_missing("CityLordUI", lord_screen<Lord::Green>());
+    register_if_missing("MapleCityLordUI", lord_screen<Lord::Maple>());
+    register_if_missing("NorthWasteCityLordUI", lord_screen<Lord::NorthWaste>());
+    register_if_missing("FrostCityLordUI", lord_screen<Lord::Frost>());
+    register_if_missing("DailyDungeonUI", with_player<DailyDungeonUI>());
+    register_if_missing("QuestTurnInUI", with_player<QuestTurnInUI>());
+    register_if_missing("QuestUI", with_player<QuestUI>());
+    register_if_missing("PetDetailUI", with_player<PetDetailUI>());
+    register_if_missing("PetTeamHud", with_player<PetTeamHud>());
+    register_if_missing("CitizenUI", with_player<CitizenUI>());
+    register_if_missing("TownUI", with_player<TownUI>());
+    register_if_missing("ApprenticeKnightUI", with_player<ApprenticeKnightUI>());
 }
 
 void clear_row_factories() { factories().clear(); }

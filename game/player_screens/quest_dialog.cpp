@@ -11,6 +11,7 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/texture_rect.h"
 #include "game/base/game_state.h"
+#include "game/base/transfer_steps.h"
 #include "game/citizens/refugee_system.h"
 #include "game/hud/ui_widgets.h"
 #include "game/npc/npc.h"
@@ -47,16 +48,6 @@ bool claim_refugee(Player* player, const std::string& quest_id) {
     if (!player) return refugee_system::auto_claim(nullptr, quest_id, nullptr);
     Claimant claimant(*player);
     return refugee_system::auto_claim(player->is_inside_tree() ? player->tree() : nullptr, quest_id, &claimant);
-}
-
-std::string join_lines(const eng::Array& lines) {
-    std::string out;
-    for (const eng::Var& line : lines) {
-        if (!line.is_text()) continue;
-        if (!out.empty()) out += '\n';
-        out += line.as_text();
-    }
-    return out;
 }
 
 eng::ui::Label* wrapped(eng::ui::Control& parent, const char* name, int size, eng::ui::Color color) {
@@ -172,7 +163,7 @@ void QuestDialog::refresh() {
     }
     if (lines.empty()) lines = quest_system::lines(quest_, "offer");
     if (lines.empty()) lines = quest_system::lines(quest_, "done");
-    std::string spoken = join_lines(lines);
+    std::string spoken = ui_widgets::lines_text(lines);
 
     const bool gatekeeper = quest_system::giver_of(quest_) == GATEKEEPER;
     bool rewards_wait = false;
@@ -382,7 +373,9 @@ void QuestDialog::hand_in_items() {
     player->_on_inventory_changed();
     const int64_t stage_before = quest_system::stage_of(quest_);
     quest_system::notify_turn_in_item(target, take, quest_);
+    transfer_steps::reached("items_handed_in");
     player->save_now();
+    transfer_steps::reached("items_saved");
 
     const State state = quest_system::state_of(quest_);
     if (state != State::READY && quest_system::stage_of(quest_) > stage_before) {
@@ -408,11 +401,12 @@ void QuestDialog::press_claim() {
 }
 
 void QuestDialog::press_recruit() {
-    // The town's people do not take refugees in yet: the chain is claimed and he waits in
-    // the city for a bed.
-    if (quest_system::state_of(quest_) == State::READY) claim_refugee(player, quest_);
+    const eng::Dict settled =
+        refugee_system::auto_settle(player && player->is_inside_tree() ? player->tree() : nullptr, quest_, player);
     close_dialog();
-    if (player) player->show_notice(NO_ROOM_NOTICE);
+    if (eng::flag(settled, "ok") || !player) return;
+    const std::string reason = eng::text(settled, "reason");
+    player->show_notice(reason.empty() ? NO_ROOM_NOTICE : reason);
 }
 
 void QuestDialog::close_dialog() {

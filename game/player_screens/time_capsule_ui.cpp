@@ -23,8 +23,6 @@ namespace {
 
 using namespace eng::ui;
 
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color FRAME_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr Color HEADING{0.85f, 0.88f, 0.95f, 1.0f};
 constexpr Color CAPTION{0.72f, 0.74f, 0.8f, 1.0f};
 constexpr Color USAGE_TEXT{1.0f, 0.85f, 0.35f, 1.0f};
@@ -42,80 +40,16 @@ constexpr const char* DESCRIPTION =
 constexpr const char* CAPSULE_HINT = "拖进来 = 存入（可叠加物品同种最多 3 个）；拖出去 = 取回";
 constexpr const char* IDEOGRAPHIC_SPACE = "\u3000";
 
-VBoxContainer* column(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<VBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
-
-HBoxContainer* row(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<HBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
-
-GridContainer* grid(Control& parent, const char* name, int columns) {
-    auto* g = parent.make_child<GridContainer>(name, columns);
-    g->add_theme_constant_override("h_separation", CELL_GAP);
-    g->add_theme_constant_override("v_separation", CELL_GAP);
-    g->mouse_filter = MouseFilter::Pass;
-    return g;
-}
-
-/// A whole number held by a drag record, or -1 for anything else (a text, a fraction).
-int64_t index_in(const eng::Dict& data, const char* key) {
-    const eng::Var v = data.get(key);
-    if (v.is_int()) return v.as_int();
-    if (v.is_real() && std::isfinite(v.as_real()) && v.as_real() == std::floor(v.as_real())) return int64_t(v.as_real());
-    return -1;
-}
-
-std::string item_text(const std::string& type, const eng::Dict& stats, int64_t count) {
-    std::string out = item_db::get_equip_name(type);
-    const int64_t level = eng::whole(stats, "level", 0);
-    if (level > 0) out += eng::format("  Lv.%d", level);
-    if (count > 1) out += eng::format("  ×%d", count);
-    const std::string desc = item_db::get_equip_desc(type);
-    if (!desc.empty()) out += IDEOGRAPHIC_SPACE + desc;
-    return out;
-}
+using ui_widgets::add_column;
+using ui_widgets::add_grid;
+using ui_widgets::add_row;
 
 }  // namespace
 
 // ---- the cell -----------------------------------------------------------------------------------
 
 TimeCapsuleUI::CapsuleSlot::CapsuleSlot(std::string kind, int64_t index, Player* player, TimeCapsuleUI* owner)
-    : SlotControl(std::move(kind), index, "", player, nullptr), screen(owner) {
-    set_custom_minimum_size({SLOT_SIZE, SLOT_SIZE});
-}
-
-void TimeCapsuleUI::CapsuleSlot::set_item(const std::string& type, const eng::Dict& stats, int64_t count, bool locked) {
-    SlotControl::set_item(type, stats, count, locked || item_db::is_stats_locked(stats));
-}
-
-bool TimeCapsuleUI::CapsuleSlot::accepts(const eng::Var& data) const {
-    return screen && screen->capsule_can_drop(slot_kind, slot_index, data);
-}
-
-void TimeCapsuleUI::CapsuleSlot::receive_drop(const eng::Var& data) {
-    if (screen) screen->capsule_drop(slot_kind, slot_index, data);
-}
-
-eng::Var TimeCapsuleUI::CapsuleSlot::_get_drag_data(glm::vec2 pos) {
-    eng::Var data = SlotControl::_get_drag_data(pos);
-    if (!data.is_dict()) return data;
-    // The shared record names the chest slot as well as the backpack one.
-    eng::Dict d = data.as_dict();
-    d.set("source_index", slot_index);
-    d.erase("source_hand");
-    return d;
-}
-
-void TimeCapsuleUI::CapsuleSlot::on_pressed() {
-    if (screen) screen->select_slot(this);
-}
+    : GridSlot(std::move(kind), index, player, owner, SLOT_SIZE) {}
 
 // ---- building -----------------------------------------------------------------------------------
 
@@ -142,25 +76,11 @@ void TimeCapsuleUI::_ready() {
 }
 
 void TimeCapsuleUI::build() {
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
     // The side buttons stay usable on the right.
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
-    frame->set_offset(SIDE_TOP, FRAME_MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
-    auto frame_style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    frame_style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", frame_style);
-    frame->mouse_filter = MouseFilter::Stop;
+    PanelContainer* frame = ui_widgets::add_screen_frame(*this, BACKDROP_ALPHA, FRAME_MARGIN);
+    VBoxContainer* outer = add_column(*frame, "Outer", 8);
 
-    VBoxContainer* outer = column(*frame, "Outer", 8);
-
-    HBoxContainer* head = row(*outer, "HeadRow", 16);
+    HBoxContainer* head = add_row(*outer, "HeadRow", 16);
     ui_widgets::add_label(*head, "Title", "时光胶囊", TITLE_FONT, Color(1, 1, 1, 1));
     usage_ = ui_widgets::add_label(*head, "Usage", "", HEADING_FONT, USAGE_TEXT);
     usage_->set_vertical_alignment(VAlign::Center);
@@ -173,12 +93,12 @@ void TimeCapsuleUI::build() {
     Label* desc = ui_widgets::add_label(*outer, "Description", DESCRIPTION, CAPTION_FONT, CAPTION);
     desc->set_autowrap_mode(AutowrapMode::Char);
 
-    HBoxContainer* body = row(*outer, "Body", 20);
+    HBoxContainer* body = add_row(*outer, "Body", 20);
     body->set_v_size_flags(SIZE_EXPAND_FILL);
 
-    VBoxContainer* left = column(*body, "CapsuleColumn", 6);
+    VBoxContainer* left = add_column(*body, "CapsuleColumn", 6);
     cap_title_ = ui_widgets::add_label(*left, "CapsuleTitle", "胶囊", HEADING_FONT, HEADING);
-    GridContainer* cap_grid = grid(*left, "CapsuleGrid", CAP_COLS);
+    GridContainer* cap_grid = add_grid(*left, "CapsuleGrid", CAP_COLS);
     for (int64_t i = 0; i < time_capsule::MAX_SLOTS; ++i) {
         auto* cell = cap_grid->add_child(std::make_unique<CapsuleSlot>(KIND_CAPSULE, i, player.get(), this));
         cell->set_name(eng::format("Capsule%d", i));
@@ -188,7 +108,7 @@ void TimeCapsuleUI::build() {
     hint->set_autowrap_mode(AutowrapMode::Char);
     hint->set_custom_minimum_size({CAP_COLS * (SLOT_SIZE + CELL_GAP), 0});
 
-    VBoxContainer* right = column(*body, "BagColumn", 6);
+    VBoxContainer* right = add_column(*body, "BagColumn", 6);
     right->set_h_size_flags(SIZE_EXPAND_FILL);
     ui_widgets::add_label(*right, "BagTitle", "背包", HEADING_FONT, HEADING);
     auto* scroll = right->make_child<ScrollContainer>("BagScroll");
@@ -197,9 +117,9 @@ void TimeCapsuleUI::build() {
     scroll->mouse_filter = MouseFilter::Pass;
     scroll->set_v_size_flags(SIZE_EXPAND_FILL);
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
-    inv_grid_ = grid(*scroll, "BagGrid", INV_COLS);
+    inv_grid_ = add_grid(*scroll, "BagGrid", INV_COLS);
 
-    HBoxContainer* footer = row(*outer, "Footer", 12);
+    HBoxContainer* footer = add_row(*outer, "Footer", 12);
     info_ = ui_widgets::add_label(*footer, "Info", "点一个格子选中它", INFO_FONT, Color(1, 1, 1, 1));
     info_->set_h_size_flags(SIZE_EXPAND_FILL);
     info_->set_vertical_alignment(VAlign::Center);
@@ -288,7 +208,7 @@ void TimeCapsuleUI::update_footer() {
         return;
     }
     std::string text =
-        item_text(type, eng::dict_of(entry, "stats"), std::max<int64_t>(1, eng::whole(entry, "count", 1)));
+        ui_widgets::item_line(type, eng::dict_of(entry, "stats"), std::max<int64_t>(1, eng::whole(entry, "count", 1)));
     if (banned) text += std::string(IDEOGRAPHIC_SPACE) + "（背包扩容道具无法存入）";
     else if (stack_full)
         text += std::string(IDEOGRAPHIC_SPACE) +
@@ -298,7 +218,7 @@ void TimeCapsuleUI::update_footer() {
 
 // ---- selection and buttons -----------------------------------------------------------------------
 
-void TimeCapsuleUI::select_slot(SlotControl* slot) { select_slot(dynamic_cast<CapsuleSlot*>(slot)); }
+void TimeCapsuleUI::grid_pressed(player_screens::GridSlot* slot) { select_slot(dynamic_cast<CapsuleSlot*>(slot)); }
 
 void TimeCapsuleUI::select_slot(CapsuleSlot* slot) {
     if (!slot) return;
@@ -340,7 +260,7 @@ bool TimeCapsuleUI::capsule_can_drop(const std::string& kind, int64_t idx, const
     const eng::Dict d = data.as_dict();
     const std::string source = eng::text(d, "source_kind");
     if (source != KIND_CAPSULE && source != KIND_INVENTORY) return false;
-    const int64_t from = index_in(d, "source_index");
+    const int64_t from = ui_widgets::whole_index(d, "source_index");
     if (from < 0 || idx < 0) return false;
     if (source == kind && from == idx) return false;
     if (kind == KIND_CAPSULE && idx >= time_capsule::capacity()) return false;
@@ -363,7 +283,7 @@ void TimeCapsuleUI::capsule_drop(const std::string& kind, int64_t idx, const eng
     if (!p || !data.is_dict()) return;
     const eng::Dict d = data.as_dict();
     const std::string source = eng::text(d, "source_kind");
-    const int64_t from = index_in(d, "source_index");
+    const int64_t from = ui_widgets::whole_index(d, "source_index");
     if (from < 0 || idx < 0) return;
     if (source == KIND_CAPSULE && kind == KIND_CAPSULE) p->capsule_swap(from, idx);
     else if (source == KIND_CAPSULE && kind == KIND_INVENTORY) p->capsule_take(from);

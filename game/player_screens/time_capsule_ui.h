@@ -12,7 +12,7 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
-#include "game/item_screens/slot_control.h"
+#include "game/player_screens/grid_slot.h"
 #include "game/player/player_hud.h"
 
 namespace eng::ui {
@@ -25,7 +25,10 @@ namespace game {
 
 class Player;
 
-class TimeCapsuleUI : public eng::ui::Control, public TimeCapsuleView, public PlayerPanel, private SlotHost {
+class TimeCapsuleUI : public eng::ui::Control,
+                      public TimeCapsuleView,
+                      public PlayerPanel,
+                      private player_screens::GridSlotHost {
 public:
     static constexpr const char* NAME = "TimeCapsuleUI";
     static constexpr float SLOT_SIZE = 64;
@@ -38,18 +41,10 @@ public:
     static constexpr const char* INFO_NONE = "点一个格子选中它，或直接把物品拖到对面。";
 
     /// One cell of either grid; a bag cell shows whichever backpack slot the refresh gives it.
-    class CapsuleSlot : public SlotControl {
+    class CapsuleSlot : public player_screens::GridSlot {
     public:
         CapsuleSlot(std::string kind, int64_t index, Player* player, TimeCapsuleUI* screen);
         const char* kind() const override { return "CapsuleSlot"; }
-        TimeCapsuleUI* screen = nullptr;
-        void set_item(const std::string& type, const eng::Dict& stats, int64_t count, bool locked = false) override;
-        bool accepts(const eng::Var& data) const override;
-        void receive_drop(const eng::Var& data) override;
-        eng::Var _get_drag_data(glm::vec2 pos) override;
-
-    protected:
-        void on_pressed() override;
     };
 
     TimeCapsuleUI();
@@ -85,9 +80,11 @@ protected:
 
 private:
     // The cells' host: the screen tracks its own selection by kind and index.
-    void select_slot(SlotControl* slot) override;
-    SlotControl* selected_slot() const override { return nullptr; }
-    void show_item_info(const std::string&, const eng::Dict&, int64_t, bool) override {}
+    bool grid_can_drop(const std::string& kind, int64_t index, const eng::Var& data) const override {
+        return capsule_can_drop(kind, index, data);
+    }
+    void grid_drop(const std::string& kind, int64_t index, const eng::Var& data) override { capsule_drop(kind, index, data); }
+    void grid_pressed(player_screens::GridSlot* slot) override;
 
     void build();
     void update_footer();

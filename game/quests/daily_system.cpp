@@ -102,7 +102,12 @@ bool can_refresh_ad() { return !g_daily.refreshed; }
 
 void on_dungeon_entered() { ++g_daily.entered; }
 
-void refresh_dungeon() { g_daily.refreshed = true; }
+void refresh_dungeon() {
+    // The refresh counts for today: a record from another day (the ad ran past midnight, or
+    // nothing opened the screen today) is rolled first, or the next opening would drop it.
+    auto_reset_on_new_day();
+    g_daily.refreshed = true;
+}
 
 void on_dungeon_cleared() { g_daily.cleared = true; }
 

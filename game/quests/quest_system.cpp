@@ -36,6 +36,13 @@ eng::Dict g_runtime;
 // quest id -> { state, progress, stage, sub }.
 eng::Dict g_states;
 
+/// A text the screens show from a definition: the value when it is a text, else the
+/// fallback (a number or a list typed into the data would show as "7.0" or "[]").
+std::string shown_text(const eng::Dict& d, std::string_view key, std::string_view fallback = {}) {
+    const eng::Var v = d.get(std::string(key));
+    return v.is_text() && !v.text_ref().empty() ? v.as_text() : std::string(fallback);
+}
+
 // ---- definitions --------------------------------------------------------------------------------
 
 /// The definition of the id, when it has one that is an object with content.
@@ -430,11 +437,11 @@ void forget_defs() {
 
 // ---- definition accessors ---------------------------------------------------------------------
 
-std::string quest_name(std::string_view quest_id) { return eng::text(def(quest_id), "name", quest_id); }
-std::string giver_of(std::string_view quest_id) { return eng::text(def(quest_id), "giver"); }
-std::string giver_name(std::string_view quest_id) { return eng::text(def(quest_id), "giver_name", "委托人"); }
-std::string summary(std::string_view quest_id) { return eng::text(def(quest_id), "summary"); }
-std::string desc(std::string_view quest_id) { return eng::text(def(quest_id), "desc"); }
+std::string quest_name(std::string_view quest_id) { return shown_text(def(quest_id), "name", quest_id); }
+std::string giver_of(std::string_view quest_id) { return shown_text(def(quest_id), "giver"); }
+std::string giver_name(std::string_view quest_id) { return shown_text(def(quest_id), "giver_name", "委托人"); }
+std::string summary(std::string_view quest_id) { return shown_text(def(quest_id), "summary"); }
+std::string desc(std::string_view quest_id) { return shown_text(def(quest_id), "desc"); }
 std::string objective_kind(std::string_view quest_id) { return kind_of(top_objective(def(quest_id))); }
 std::string objective_target(std::string_view quest_id) { return eng::text(top_objective(def(quest_id)), "target"); }
 int64_t objective_need(std::string_view quest_id) { return need_of(top_objective(def(quest_id))); }
@@ -729,13 +736,13 @@ eng::Dict turnin_spec(std::string_view quest_id) {
         return eng::Dict{{"kind", kind},
                          {"set", eng::text(objective, "set")},
                          {"pieces", required_pieces(objective)},
-                         {"label", eng::text(objective, "label", "上交一套套装")}};
+                         {"label", shown_text(objective, "label", "上交一套套装")}};
     if (kind == "turn_in_pet")
         return eng::Dict{{"kind", kind},
                          {"min_synth", std::max<int64_t>(1, eng::whole(objective, "min_synth", 1))},
                          {"distinct_types", distinct_need(objective)},
                          {"exclude", eng::array_of(objective, "exclude")},
-                         {"label", eng::text(objective, "label", "上交一只宠物")}};
+                         {"label", shown_text(objective, "label", "上交一只宠物")}};
     return eng::Dict();
 }
 

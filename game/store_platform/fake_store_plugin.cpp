@@ -69,6 +69,7 @@ std::optional<FakeStoreScript> parse_fake_store_script(std::string_view text, st
             else if (value == "skip") script.ad = FakeStoreScript::Ad::Skip;
             else if (value == "error") script.ad = FakeStoreScript::Ad::Error;
             else if (value == "none") script.ad = FakeStoreScript::Ad::None;
+            else if (value == "hold") script.ad = FakeStoreScript::Ad::Hold;
             else ok = false;
         } else if (key == "manual" && eq == std::string_view::npos) {
             script.manual = true;
@@ -311,8 +312,11 @@ void FakeStorePlugin::ad_initialize(const std::string& media_id, const std::stri
 void FakeStorePlugin::ad_load_reward_video(const std::string& space_id, const std::string& reward_name,
                                            const std::string& reward_amount, const std::string& extra) {
     calls.push_back(eng::format("ad_load_reward_video %s %s %s", space_id, reward_name, reward_amount));
+    ++ad_loads;
+    last_ad_space = space_id;
     switch (script.ad) {
-        case FakeStoreScript::Ad::None: break;
+        case FakeStoreScript::Ad::None:
+        case FakeStoreScript::Ad::Hold: break;
         case FakeStoreScript::Ad::Error:
             later([this] { onAdError.emit(-1, "fake ad error"); });
             break;
@@ -324,6 +328,7 @@ void FakeStorePlugin::ad_load_reward_video(const std::string& space_id, const st
 
 void FakeStorePlugin::ad_show_reward_video() {
     calls.push_back("ad_show_reward_video");
+    if (script.ad == FakeStoreScript::Ad::Hold) return;
     int code = script.ad == FakeStoreScript::Ad::Skip ? 1 : 0;
     later([this, code] { onAdClosed.emit(code, code == 0 ? "fake-verify-token" : ""); });
 }
@@ -335,6 +340,12 @@ void FakeStorePlugin::answer_login(int code) {
 }
 
 void FakeStorePlugin::answer_compliance(int code) { onAntiAddictionCallback.emit(code); }
+
+void FakeStorePlugin::answer_ad_cached() { onAdCached.emit(last_ad_space); }
+
+void FakeStorePlugin::answer_ad_closed(int code) { onAdClosed.emit(code, code == 0 ? "fake-verify-token" : ""); }
+
+void FakeStorePlugin::answer_ad_error(int code, const std::string& message) { onAdError.emit(code, message); }
 
 void install_store_plugin_from_command_line(eng::SceneTree& tree) {
     // A desktop acting as a phone has the phone's store plug-in: the fake one stands in for it.

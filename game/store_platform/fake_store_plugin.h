@@ -9,7 +9,8 @@
 //   compliance=1030/500  answers to successive compliance checks (the last one repeats); default 500
 //   age=18               age_range of the compliance details (-1: none); default 18
 //   remain=-1            remain_time of the compliance details; default -1
-//   ad=watch|skip|error|none   how rewarded videos end; default watch
+//   ad=watch|skip|error|none|hold   how rewarded videos end; default watch (hold: nothing is
+//                        answered until the test calls answer_ad_cached / _closed / _error)
 //   manual               nothing is answered until the test calls answer_login / answer_compliance
 //   user=ID              the open id of successful log-ins; default fake-open-id
 //   cloud_dir=DIR        cloud archives persist in DIR/<open id>/ (two user folders sharing one
@@ -32,7 +33,7 @@
 namespace game {
 
 struct FakeStoreScript {
-    enum class Ad { Watch, Skip, Error, None };
+    enum class Ad { Watch, Skip, Error, None, Hold };
 
     std::vector<int> login_codes{200};
     std::vector<int> compliance_codes{500};
@@ -86,6 +87,14 @@ public:
     void answer_login(int code);
     /// Delivers a compliance answer now.
     void answer_compliance(int code);
+    /// Ad answers delivered now (the script's `hold`): a cached video of the last load's
+    /// space, a close with its code, or a load error.
+    void answer_ad_cached();
+    void answer_ad_closed(int code);
+    void answer_ad_error(int code, const std::string& message = "fake ad error");
+    /// Rewarded videos asked for so far, and the space of the last one.
+    int ad_loads = 0;
+    std::string last_ad_space;
 
     FakeStoreScript script;
     /// Every call the game made, in order, as "name arg1 arg2 ..." (the media key is masked).

@@ -454,10 +454,11 @@ eng::Dict BuildState::teamed_citizen() const {
 
 // ---- beds -------------------------------------------------------------------------------------
 
-eng::Dict BuildState::occupy_bed(std::string_view uid, std::string_view prefer_house_uid) {
+eng::Dict BuildState::occupy_bed(std::string_view uid, std::string_view prefer_house_uid, std::string_view scene) {
     eng::Dict chosen;
     for (const eng::Var& v : placed) {
         if (!v.is_dict() || !is_house(v.as_dict())) continue;
+        if (!scene.empty() && !is_text(v.as_dict().get("scene"), scene)) continue;
         const eng::Array beds = eng::array_of(v.as_dict(), "beds");
         if (std::none_of(beds.begin(), beds.end(), [](const eng::Var& b) { return b.is_null(); })) continue;
         if (chosen.empty()) chosen = v.as_dict();

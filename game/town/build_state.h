@@ -182,9 +182,10 @@ public:
     // ---- beds -----------------------------------------------------------------------------
 
     /// The lowest free bed of the preferred house when it has one, else of the first house
-    /// with one: { house_uid, bed_index }, or { "", -1 } when every bed is taken.
+    /// with one: { house_uid, bed_index }, or { "", -1 } when every bed is taken. With a
+    /// scene, only houses recorded under that scene count.
     /// @note Writes the bed only; the caller writes the citizen's record.
-    eng::Dict occupy_bed(std::string_view uid, std::string_view prefer_house_uid = {});
+    eng::Dict occupy_bed(std::string_view uid, std::string_view prefer_house_uid = {}, std::string_view scene = {});
     /// In that house, the first bed holding the uid becomes free.
     void release_bed(std::string_view house_uid, std::string_view uid);
     int64_t bed_free(std::string_view house_uid) const;

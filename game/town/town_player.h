@@ -44,6 +44,8 @@ public:
     virtual bool show_city_hall_teleport() { return false; }
     /// Puts the lord manor's grant back on offer once the town has none.
     virtual void reconcile_lord_manor_quest() {}
+    /// Writes the whole save now (a siege's settlement); whether it reached the disk.
+    virtual bool save_now() { return false; }
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/json.h"
+#include "game/codex/codex_state.h"
 #include "game/npc/npc_config.h"
 #include "game/world/cave_layout.h"
 #include "game/world/cave_scene.h"
@@ -18,8 +19,13 @@ std::optional<eng::Dict> from_tables(std::string* why) {
         return std::nullopt;
     }
     eng::Dict out;
-    for (const auto& [id, entry] : types)
+    // World bosses and demon lords stand wherever their schedulers send them, so the
+    // codex learns their scenes only from the bodies it meets.
+    for (const auto& [id, entry] : types) {
+        const std::string_view type = id.text_ref();
+        if (type.ends_with(codex_state::WORLD_BOSS_SUFFIX) || type.ends_with(codex_state::DEMON_LORD_SUFFIX)) continue;
         if (entry.is_dict() && eng::text(entry.as_dict(), "race") == "monster") out.set(id, eng::Array());
+    }
     for (const spawn_tables::ScenePlacement& p : spawn_tables::outdoor_placements()) {
         if (!out.has(p.type)) {
             if (why) *why = "the tables place \"" + std::string(p.type) + "\", which is no monster of the character data";

@@ -12,7 +12,8 @@ namespace game::monster_scenes {
 
 constexpr std::string_view PATH = "data/monster_scenes.json";
 
-/// Every monster type of the character data (race "monster"), in the data's order, to the
+/// Every monster type of the character data (race "monster") but the world bosses and demon
+/// lords, in the data's order, to the
 /// list of scene ids whose spawners place it (table order; empty when none does). Null, with
 /// the reason, when the character data cannot be read.
 std::optional<eng::Dict> from_tables(std::string* why = nullptr);

@@ -2,8 +2,11 @@
 // The town demo's driver (`scripts/town_demo`, the root of `scenes/TownDemo`): the camp's
 // own start runs, then a small town goes up from a plan through the real placer on the
 // camp's ground, a slope and a slab. One wall is destroyed and the house carrying a lamp
-// is taken back, so the lamp settles to the ground. Once a second it prints
-// `[TownDemo] t=%ds placed=%d bag=%d city=%s gates_closed=%d settled=%d destroyed=%d`.
+// is taken back, so the lamp settles to the ground; then two refugees of the green city,
+// their chains written finished, are taken in through the record, and the first follows
+// the player; then each of the town's screens opens in turn over the town, each with a
+// line `[TownDemo] showing %s at frame %d`. Once a second it prints `[TownDemo] t=%ds placed=%d bag=%d city=%s
+// gates_closed=%d settled=%d destroyed=%d pop=%d/%d store=%d/%d follow=%s`.
 
 #include <string>
 #include <vector>
@@ -35,6 +38,8 @@ protected:
 
 private:
     void _step_plan();
+    void _recruit_refugees();
+    void _show_screen(const char* name, const char* press);
     void _print_line();
     BuildPlacer* _placer() const;
 

@@ -4,7 +4,11 @@
 // scheduler nodes implement the role; a body finds them under the tree's root by name
 // and tells nobody when they are absent.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "engine/core/var.h"
 
 namespace eng {
 class SceneTree;
@@ -27,6 +31,12 @@ constexpr std::string_view WORLD_BOSS_NODE = "WorldBoss";
 constexpr std::string_view DEMON_LORD_NODE = "DemonLord";
 /// The tag a spawned world boss carries with its region id.
 constexpr std::string_view REGION_META = "world_boss_region";
+
+/// The character scene a boss type spawns from, by its `monster_class` and model folder;
+/// the demon lord's choice also knows the chick.
+std::string boss_scene_for(const eng::Dict& entry, bool chick_case);
+/// The level of the tree's player (the first of the group "player"), -1 without one.
+int64_t player_level(const eng::SceneTree* tree);
 
 /// The scheduler registered under the root by that name, or null.
 BossScheduler* find_scheduler(const eng::SceneTree* tree, std::string_view node_name);

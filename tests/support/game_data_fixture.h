@@ -22,6 +22,7 @@
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
 #include "game/settings/settings.h"
+#include "game/siege/siege_system.h"
 #include "game/town/build_db.h"
 
 class GameDataTest : public ::testing::Test {
@@ -75,6 +76,7 @@ private:
         game::set_db::reset();
         game::shop_system::reset();
         game::build_db::reset();
+        game::SiegeSystem::reset_class_state();
     }
 
     std::string user_dir_;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <climits>
@@ -999,8 +1000,17 @@ void serve_json(S& http, GameServer& server) {
 
 template <class S>
 int start_on_loopback(S& http, std::thread& thread, int port) {
+    socket_t listening = INVALID_SOCKET;
+    http.set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     const int bound = port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+    http.set_socket_options(httplib::default_socket_options);
     if (bound <= 0) return -1;
+    // The library listens with a backlog of five: a burst of clients beyond that waits out
+    // SYN retransmits and some reads fail. A second listen() sets a new backlog.
+    if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
     thread = std::thread([&http] { http.listen_after_bind(); });
     while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;

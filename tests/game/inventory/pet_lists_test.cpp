@@ -139,10 +139,13 @@ TEST_F(PetLists, ADeadOrRecalledPetKeepsItsSlotButStaysOffTheField) {
         const char* what;
         eng::Dict pet;
         eng::Array recalled;
+        eng::Array slots_after;
     } cases[] = {
-        {"dead", eng::Dict{{"uid", "c1"}, {"type", "cat"}, {"dead", true}}, eng::Array{false, false, false}},
-        {"recalled", eng::Dict{{"uid", "c1"}, {"type", "cat"}}, eng::Array{true}},
-        {"named by no entry", eng::Dict{{"uid", "other"}, {"type", "cat"}}, eng::Array{}},
+        {"dead", eng::Dict{{"uid", "c1"}, {"type", "cat"}, {"dead", true}}, eng::Array{false, false, false},
+         eng::Array{"c1", "", ""}},
+        {"recalled", eng::Dict{{"uid", "c1"}, {"type", "cat"}}, eng::Array{true}, eng::Array{"c1", "", ""}},
+        // A slot that names no pet of the warehouse points past the roster: it is emptied.
+        {"named by no entry", eng::Dict{{"uid", "other"}, {"type", "cat"}}, eng::Array{}, eng::Array{"", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +155,7 @@ TEST_F(PetLists, ADeadOrRecalledPetKeepsItsSlotButStaysOffTheField) {
         record.set("pet_slot_count", 1);
         record.set("pet_recalled", c.recalled);
         Player* body = restored(record);
-        EXPECT_EQ(body->_pet_slots_state(), (eng::Array{"c1", "", ""}));
+        EXPECT_EQ(body->_pet_slots_state(), c.slots_after);
         EXPECT_TRUE(pets_on_field().empty());
         EXPECT_TRUE(body->collect_save_state().get("active_pet").is_null());
         leave(body);

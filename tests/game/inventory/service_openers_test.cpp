@@ -51,12 +51,15 @@ protected:
 };
 
 TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
-    if (eng::Node* dialog = p->_quest_dialog.get()) dialog->queue_free();
-    p->_quest_dialog.reset();
+    for (eng::NodeRef<> Player::*screen : {&Player::_quest_dialog, &Player::_city_lord_ui}) {
+        if (eng::Node* built = (p->*screen).get()) built->queue_free();
+        (p->*screen).reset();
+    }
     EXPECT_FALSE(p->show_shop(nullptr, "hunter"));
     p->_forge_ui = {};  // stands for a body built without its forge screen
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
+    p->_town_ui = {};  // stands for a body built without its town screen
     EXPECT_FALSE(p->show_town_panel());
     p->_capsule_ui = nullptr;  // the HUD builds this one; without it the opener must refuse
     EXPECT_FALSE(p->show_time_capsule());

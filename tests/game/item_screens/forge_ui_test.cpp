@@ -3,10 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/base/game_state.h"
+#include "game/base/save_sections.h"
+#include "game/base/save_system.h"
+#include "game/base/transfer_steps.h"
 #include "game/item_screens/forge_ui.h"
 #include "game/items/forge_system.h"
+#include "game/quests/daily_system.h"
 #include "game/quests/quest_system.h"
+#include "game/startup/menu_flow.h"
+#include "game/store_platform/fake_store_plugin.h"
+#include "game/store_platform/taptap_config.h"
+#include "game/store_platform/taptap_sdk.h"
 #include "game/item_screens/inventory_fixture.h"
+#include "support/inventory_fixture.h"
 
 namespace {
 
@@ -130,6 +145,27 @@ TEST_F(ForgeScreen, ARuneStoneStepTakesOneStoneSavesAndTheWornWeaponKeepsItsSlot
     EXPECT_NE(body_text("Enhance").find("强化 +1"), std::string::npos);
 }
 
+TEST_F(ForgeScreen, ASuccessfulRuneStoneSendsTheNewLevelToTheEnhanceBoard) {
+    ASSERT_EQ(game::taptap_sdk(&tree), nullptr);
+    game::taptap_config::set_setting("leaderboard_enhance_id", "lb-enh");
+    auto* plugin = tree.add_shared_node(std::make_unique<game::FakeStorePlugin>(game::FakeStoreScript{}));
+    auto* sdk = tree.add_shared_node(std::make_unique<game::TapTapSDK>());
+    sdk->login();
+    step();
+    plugin->calls.clear();
+    put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+    stones(1, "rune_stone", 2);
+    open_forge_page();
+    forge()->select_target(0);
+    forge()->forge_with("rune_stone");  // +0 → +1 always succeeds
+    const auto sent = std::find_if(plugin->calls.begin(), plugin->calls.end(), [](const std::string& c) {
+        return c.starts_with("submit_leaderboard_scores") && c.find("lb-enh") != std::string::npos;
+    });
+    ASSERT_NE(sent, plugin->calls.end());
+    EXPECT_NE(sent->find("\"score\": 1 "), std::string::npos) << *sent;
+    game::taptap_config::reset();
+}
+
 TEST_F(ForgeScreen, ADestroyedBackpackPieceLeavesItsCellAndTheNextEntryIsSelected) {
     eng::Dict doomed = stats_of("sword", 3, {{"attack", 7.0}, {"sockets", 40}});
     put(0, "sword", doomed);
@@ -143,6 +179,32 @@ TEST_F(ForgeScreen, ADestroyedBackpackPieceLeavesItsCellAndTheNextEntryIsSelecte
     ASSERT_EQ(forge()->targets().size(), 1u);
     EXPECT_EQ(forge()->selection(), 0);
     EXPECT_EQ(forge()->targets()[0].type, "shield_round");
+}
+
+TEST_F(ForgeScreen, TamperedStoneCountsCountAsOneOrSaturateAndAStepStillTakesOne) {
+    struct Case {
+        const char* what;
+        eng::Var first, second;
+        int64_t shown;
+    };
+    const eng::Var huge(1e30);
+    for (const Case& c : {Case{"negative", eng::Var(-3), eng::Var(), 1}, Case{"zero", eng::Var(0), eng::Var(), 1},
+                          Case{"text", eng::Var("many"), eng::Var(), 1},
+                          Case{"two huge stacks", huge, huge, INT64_MAX}}) {
+        SCOPED_TRACE(c.what);
+        for (int64_t i = 0; i < p->inventory.size(); ++i) p->inventory[i] = eng::Var();
+        put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+        p->inventory[1] = eng::Dict{{"type", "rune_stone"}, {"stats", eng::Dict{{"type", "rune_stone"}}}, {"count", c.first}};
+        if (!c.second.is_null())
+            p->inventory[2] = eng::Dict{{"type", "rune_stone"}, {"stats", eng::Dict{{"type", "rune_stone"}}}, {"count", c.second}};
+        open_forge_page();
+        forge()->select_target(0);
+        EXPECT_EQ(stone_count("rune_stone"), c.shown);
+        forge()->forge_with("rune_stone");
+        EXPECT_TRUE(forge()->result_good()) << forge()->result_text();
+        EXPECT_EQ(game::forge_system::get_enhance(eng::dict_of(p->inventory[0].as_dict(), "stats")), 1);
+        EXPECT_EQ(stone_count("rune_stone"), c.second.is_null() ? 0 : INT64_MAX);
+    }
 }
 
 TEST_F(ForgeScreen, TheStoneDialogOpensFromTheRowIconAndCloses) {
@@ -202,6 +264,130 @@ TEST_F(ForgeDaily, ThePageFollowsTheCommissionsStateAndAClaimNeedsRoom) {
 
     forge()->claim_daily();  // pressed again once done
     EXPECT_EQ(forge()->result_text(), "委托还没完成，先去把今日指定的怪物清掉 20 只。");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a crash around the save of a forge step or a commission claim -------------------------------
+
+struct ForgeKill {
+    const char* what;
+    const char* step;
+    bool after_save;
+};
+
+class ForgeKilled : public ForgeScreen, public testing::WithParamInterface<ForgeKill> {};
+
+/// The saved stones of a type and the saved sword's enhancement, read from the save file.
+struct SavedForge {
+    int64_t stones = 0, enhance = -1, quest_state = -1;
+};
+
+SavedForge read_saved(const char* stone) {
+    const eng::Dict saved = game::save_system::load_raw();
+    const eng::Dict player = eng::dict_of(saved, "player");
+    SavedForge out;
+    for (const eng::Var& slot : eng::array_of(player, "inventory")) {
+        if (!slot.is_dict()) continue;
+        const eng::Dict record = slot.as_dict();
+        if (eng::text(record, "type") == stone) out.stones += eng::whole(record, "count", 1);
+        if (eng::text(record, "type") == "sword") out.enhance = game::forge_system::get_enhance(eng::dict_of(record, "stats"));
+    }
+    out.quest_state = eng::whole(eng::dict_of(eng::dict_of(saved, "quests"), "daily_forge_hunt"), "state", -1);
+    return out;
+}
+
+TEST_P(ForgeKilled, TheSaveHoldsStoneItemAndQuestAsTheyWereOrAllMoved) {
+    const ForgeKill c = GetParam();
+    const bool claim = std::string(c.what) == "claim";
+    put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+    stones(1, "rune_stone", 3);
+    game::quest_system::from_save(eng::Dict{{"daily_forge_hunt", eng::Dict{{"state", 2}, {"progress", 20}}}});
+    open_forge_page();
+    forge()->select_target(0);
+    ASSERT_TRUE(p->save_now());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        game::transfer_steps::set_hook([&](std::string_view step) {
+            if (step == c.step) _exit(0);
+        });
+        if (claim) forge()->claim_daily();
+        else forge()->forge_with("rune_stone");
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child stopped at its step";
+
+    const SavedForge saved = read_saved("rune_stone");
+    if (claim) {
+        EXPECT_EQ(saved.quest_state, c.after_save ? 3 : 2);
+        EXPECT_EQ(saved.stones, c.after_save ? 4 : 3) << "the commission pays one rune stone";
+        EXPECT_EQ(saved.enhance, 0);
+    } else {
+        EXPECT_EQ(saved.stones, c.after_save ? 2 : 3);
+        EXPECT_EQ(saved.enhance, c.after_save ? 1 : 0);
+        EXPECT_EQ(saved.quest_state, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSide, ForgeKilled,
+                         testing::Values(ForgeKill{"forge", "forged", false}, ForgeKill{"forge", "forge_saved", true},
+                                         ForgeKill{"claim", "quest_paid", false}, ForgeKill{"claim", "quest_saved", true}));
+
+TEST_F(ForgeScreen, AForgedPieceAndAClaimedCommissionSurviveASaveAndContinue) {
+    game::daily_system::ensure_daily_forge(int(p->level));  // today's monster picked, as in a new game
+    put(0, "sword", stats_of("sword", 3, {{"attack", 7.0}}));
+    stones(1, "rune_stone", 2);
+    game::quest_system::from_save(eng::Dict{{"daily_forge_hunt", eng::Dict{{"state", 2}, {"progress", 20}}}});
+    open_forge_page();
+    forge()->select_target(0);
+    forge()->forge_with("rune_stone");
+    forge()->show_page("daily");
+    forge()->claim_daily();
+    ASSERT_EQ(game::quest_system::state_of("daily_forge_hunt"), game::quest_system::State::DONE);
+    p->set_character_id("male_a");
+    ASSERT_TRUE(p->save_now());
+
+    game::save_sections::reset_all(&tree);
+    ASSERT_EQ(game::menu_flow::restore_saved_game(&tree).kind, game::menu_flow::ContinueResult::Kind::Ready);
+    open_world();
+    p = spawn();
+    step();
+    p->apply_saved_state(game::game_state::take_pending_save());
+    EXPECT_EQ(game::quest_system::state_of("daily_forge_hunt"), game::quest_system::State::DONE);
+    EXPECT_EQ(game::forge_system::get_enhance(eng::dict_of(p->inventory[0].as_dict(), "stats")), 1);
+    EXPECT_EQ(stone_count("rune_stone"), 2) << "one used, one paid by the commission";
+    EXPECT_GE(stone_count("moon_shard"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ForgeWithoutCommission : public testing_support::InventoryTest {};
+
+TEST_F(ForgeWithoutCommission, TheDailyPageSaysTheCommissionIsNotThereAndAClaimPaysNothing) {
+    use_data_with({{"data/quests.json", R"({"quests": {}})"}});
+    p = spawn();
+    step();
+    p->set_forge_open(true);
+    auto* forge = dynamic_cast<game::ForgeUI*>(p->_forge_ui.get());
+    ASSERT_NE(forge, nullptr);
+    auto* daily = dynamic_cast<eng::ui::Button*>(forge->page_body()->find_child("DailyRow")->find_child("Button"));
+    EXPECT_EQ(daily->get_text(), "每日锻造委托");
+    forge->show_page("daily");
+    auto* missing = dynamic_cast<eng::ui::Label*>(forge->page_body()->find_child("Missing"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->get_text(), "今日委托尚未生成（先去营地/主城触发每日任务）。");
+    const int64_t gold = p->gold;
+    forge->claim_daily();
+    EXPECT_EQ(p->gold, gold);
+    EXPECT_EQ(game::ForgeUI::count_stones(*p, "moon_shard"), 0);
 }
 
 }  // namespace

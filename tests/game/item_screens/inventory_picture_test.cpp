@@ -1,13 +1,19 @@
-// The inventory demo drawn on the offscreen driver: the preview's light blue world holds the
-// hero, the cells have their grey frames, the front locked cell its gold glyph, and the
-// compare dialog is drawn over the screen.
+// The item screens' demos drawn on the offscreen driver: the inventory preview's light blue
+// world holds the hero, the cells have their grey frames, the front locked cell its gold
+// glyph, and the compare dialog is drawn over the screen; the forge's enhancement line is
+// blue and its gem text fire-coloured; the shop card's stat values are light blue; the
+// skill screen's loadout grid shows worn, open, next and waiting cells in their colours.
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/rich_text_label.h"
 #include "game/item_screens/character_preview.h"
+#include "game/item_screens/forge_ui.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/item_screens/item_screens_demo.h"
 #include "game/item_screens/modal_dialog.h"
+#include "game/item_screens/shop_ui.h"
+#include "game/item_screens/skill_repo_ui.h"
 #include "game/item_screens/slot_control.h"
 #include "support/offscreen_picture.h"
 
@@ -15,11 +21,14 @@ namespace {
 
 class InventoryPicture : public testing_support::OffscreenPictureTest {
 protected:
-    game::InventoryUI* open_demo() {
-        EXPECT_TRUE(tree.change_scene_to_file("scenes/InventoryDemo"));
+    game::Player* open_scene(const char* scene) {
+        EXPECT_TRUE(tree.change_scene_to_file(scene));
         step(3);
         auto* demo = dynamic_cast<game::ItemScreensDemo*>(tree.current_scene());
-        game::Player* p = demo ? demo->player() : nullptr;
+        return demo ? demo->player() : nullptr;
+    }
+    game::InventoryUI* open_demo() {
+        game::Player* p = open_scene("scenes/InventoryDemo");
         return p ? dynamic_cast<game::InventoryUI*>(p->_inv_ui.get()) : nullptr;
     }
     /// Pixels of the rectangle within `tolerance` (summed over the channels) of a colour.
@@ -66,6 +75,47 @@ TEST_F(InventoryPicture, TheCompareDialogIsDrawnOverTheScreen) {
     const std::vector<uint8_t> without = shoot("inventory_no_dialog.png");
     const eng::ui::Rect2 panel = inv->compare_dialog()->panel()->get_global_rect();
     EXPECT_GT(ink(with_dialog, without, panel), int(panel.size.x * panel.size.y) / 4) << "the dialog's panel is drawn";
+}
+
+TEST_F(InventoryPicture, TheForgeDrawsTheBlueEnhancementLineAndTheFireGemText) {
+    game::Player* p = open_scene("scenes/ForgeDemo");
+    auto* forge = p ? dynamic_cast<game::ForgeUI*>(p->_forge_ui.get()) : nullptr;
+    ASSERT_NE(forge, nullptr);
+    const std::vector<uint8_t> px = shoot("forge_demo.png");
+    auto* enhance = dynamic_cast<eng::ui::Control*>(forge->page_body()->find_child("Enhance"));
+    auto* gems = dynamic_cast<eng::ui::Control*>(forge->page_body()->find_child("Gems"));
+    ASSERT_TRUE(enhance && gems);
+    EXPECT_GT(near(px, enhance->get_global_rect(), {0x40, 0x8c, 0xff}, 90), 30) << "+11 glows blue";
+    EXPECT_GT(near(px, gems->get_global_rect(), {0xe0, 0x53, 0x2b}, 90), 30) << "the fire gem";
+}
+
+TEST_F(InventoryPicture, TheShopCardShowsItsStatValuesInLightBlue) {
+    game::Player* p = open_scene("scenes/ShopDemo");
+    auto* shop = p ? dynamic_cast<game::ShopUI*>(p->_shop_ui.get()) : nullptr;
+    ASSERT_NE(shop, nullptr);
+    ASSERT_TRUE(shop->card()->is_open());
+    const std::vector<uint8_t> px = shoot("shop_demo.png");
+    EXPECT_GT(near(px, shop->card_stats()->get_global_rect(), {0xa8, 0xdc, 0xff}, 60), 30);
+}
+
+TEST_F(InventoryPicture, TheLoadoutGridShowsWornOpenNextAndWaitingCells) {
+    game::Player* p = open_scene("scenes/SkillRepoDemo");
+    auto* repo = p ? dynamic_cast<game::SkillRepoUI*>(p->_skill_ui.get()) : nullptr;
+    ASSERT_NE(repo, nullptr);
+    const std::vector<uint8_t> px = shoot("skill_repo_demo.png");
+    const auto top_edge = [&](int index) {
+        const eng::ui::Rect2 r = repo->cell(repo->loadout_grid(), index)->get_global_rect();
+        return eng::ui::Rect2(r.position + glm::vec2(8, 0), {r.size.x - 16, 3});
+    };
+    ASSERT_FALSE(repo->cell(repo->loadout_grid(), 0)->skill_id.empty());
+    ASSERT_TRUE(repo->cell(repo->loadout_grid(), 12)->next_lock);
+    const int edge = int(top_edge(0).size.x);
+    EXPECT_GT(near(px, top_edge(1), {89, 204, 115}, 70), edge) << "an open slot's green border";
+    EXPECT_GT(near(px, top_edge(12), {255, 209, 77}, 70), edge) << "the next locked cell in gold";
+    EXPECT_GT(near(px, top_edge(13), {102, 102, 110}, 50), edge) << "a waiting cell in grey";
+    const eng::ui::Rect2 learned = repo->cell(repo->learned_grid(), 0)->get_global_rect();
+    EXPECT_GT(near(px, eng::ui::Rect2(learned.position + glm::vec2(8, 0), {learned.size.x - 16, 3}), {189, 163, 240}, 70), edge)
+        << "a learned passive's lavender border";
 }
 
 }  // namespace

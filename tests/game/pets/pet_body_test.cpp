@@ -316,7 +316,7 @@ TEST_F(PetBody, GainsWhileSummonedRaiseTheBodyAndAreWrittenBackWhenItIsDismissed
     const std::string uid = pet->_pet_uid;
     const int64_t aptitude = pet->aptitude;
 
-    p->_release_pet_slot(0);
+    p->dismiss_pet_slot(0, false);
     const eng::Dict entry = p->_pet_warehouse[p->_find_pet_index(uid, {})].as_dict();
     EXPECT_DOUBLE_EQ(eng::num(entry, "hp", -1), 12.0);
     EXPECT_DOUBLE_EQ(eng::num(eng::dict_of(entry, "base_bonus"), "hp", 0), 10.0);
@@ -453,7 +453,7 @@ TEST_F(PetLife, SummoningOneEntryThreeTimesGivesTheSameNineSlotsAndLocks) {
     const eng::Array slots = pet->get_skill_slots(), locks = pet->get_skill_slot_locks();
     const std::string uid = pet->_pet_uid;
     for (int i = 0; i < 3; ++i) {
-        p->_release_pet_slot(0);
+        p->dismiss_pet_slot(0, false);
         step();
         p->_summon_pet_at_slot(0, p->_find_pet_index(uid, {}));
         auto* again = dynamic_cast<Pet*>(p->_active_pets[0].get());

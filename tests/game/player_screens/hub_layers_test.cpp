@@ -155,8 +155,7 @@ TEST_F(HubLayers, ARowWithoutAFactoryIsSkipped) {
     ps::clear_row_factories();
     Player* bare = spawn();
     step();
-    EXPECT_FALSE(bare->_quest_ui);
-    EXPECT_FALSE(bare->_shop_ui);
+    EXPECT_FALSE(bare->_redeem_ui);    // a row no landed screen fills
     EXPECT_TRUE(bare->_settings_ui);   // the HUD's own screens are always there
     EXPECT_TRUE(bare->_death_dialog);
 }

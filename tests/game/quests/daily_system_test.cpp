@@ -86,7 +86,7 @@ TEST_F(DailySystemTest, OneEntryADayAndOneMoreAfterTheDaysOnlyRefresh) {
         EXPECT_EQ(daily::can_refresh_ad(), c.can_refresh);
     }
 
-    daily::reset();
+    daily::from_save(eng::Dict{{"last_date", daily::today_text()}});
     daily::on_dungeon_entered();
     EXPECT_FALSE(daily::can_enter());
     daily::refresh_dungeon();
@@ -96,6 +96,14 @@ TEST_F(DailySystemTest, OneEntryADayAndOneMoreAfterTheDaysOnlyRefresh) {
     EXPECT_EQ(eng::whole(daily::to_save(), "entered"), 2);
     EXPECT_TRUE(eng::flag(daily::to_save(), "refreshed"));
     EXPECT_FALSE(daily::can_enter());
+
+    // A refresh granted on a record from another day counts for today: the day is rolled
+    // first, so opening the screen afterwards does not drop it.
+    daily::from_save(eng::Dict{{"last_date", "2000-01-01"}, {"entered", 1}});
+    daily::refresh_dungeon();
+    daily::auto_reset_on_new_day();
+    EXPECT_EQ(daily::remaining_entries(), 2);
+    EXPECT_FALSE(daily::can_refresh_ad());
 }
 
 TEST(QuestSystem, FromSaveReplacesEveryStateWithTheObjectEntries) {

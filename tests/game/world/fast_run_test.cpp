@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene/state_digest.h"
 #include "game/game_setup.h"
+#include "support/reset_run.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ std::string run_scene_fast(const std::string& scene, uint64_t seed) {
     eng::random::seed(seed);
     eng::SceneTree tree;
     game::game_setup::install(tree);
+    // A run starts from a program's start: what the last run left (the knight's stored
+    // state after his fights, quest progress) is not carried into the next.
+    testing_support::reset_run(&tree);
     EXPECT_TRUE(tree.change_scene_to_file(scene));
     eng::HeadlessOptions options;
     options.frames = FRAMES;

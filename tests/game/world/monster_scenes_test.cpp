@@ -49,6 +49,10 @@ TEST_F(MonsterScenesTest, TheShippedFileIsWhatTheTablesPlace) {
     for (const auto& [id, scenes] : *table) empty += scenes.as_array().empty();
     EXPECT_GT(empty, 0) << "types no table places yet list no scene";
     EXPECT_FALSE(table->has("hunter")) << "a resident is no monster";
+    // Bosses sent by the world-event schedulers have no scenes of their own.
+    for (const auto& [id, scenes] : *table)
+        EXPECT_FALSE(id.text_ref().ends_with("_worldboss") || id.text_ref().ends_with("_demonlord")) << id.as_text();
+    EXPECT_EQ(table->size(), 235 - 78);
 }
 
 }  // namespace

@@ -134,14 +134,19 @@ TEST_F(ResidentsTest, EachResidentStandsAtItsPostTurnedWithItsLevelRadiusAndTrig
         EXPECT_EQ(t->screen(), p.screen);
         EXPECT_EQ(t->npc.get(), npc);
         EXPECT_EQ(t->player.get(), driver->_player.get());
-        // A giver with something to say opens the quest dialog, the blacksmith his forge; the
-        // screens still to come answer "not opened".
+        // A giver with something to say opens the quest dialog, the blacksmith his forge, the
+        // lords, the mentor and the pet keeper their screens; the screens still to come answer
+        // "not opened".
         const bool talks = p.screen == TouchScreen::QUEST_DIALOG &&
                            !eng::text(game::quest_system::dialogue_target(p.giver), "quest_id").empty();
-        EXPECT_EQ(t->_fire(), talks || p.screen == TouchScreen::FORGE ? Opened::YES : Opened::NO);
+        const bool built = p.screen == TouchScreen::FORGE || p.screen == TouchScreen::DAILY_DUNGEON ||
+                           p.screen == TouchScreen::CITY_LORD || p.screen == TouchScreen::MAPLE_CITY_LORD ||
+                           p.screen == TouchScreen::NORTH_WASTE_CITY_LORD || p.screen == TouchScreen::FROST_CITY_LORD ||
+                           p.screen == TouchScreen::PET_KEEPER;
+        EXPECT_EQ(t->_fire(), talks || built ? Opened::YES : Opened::NO);
         if (auto* body = dynamic_cast<game::Player*>(driver->_player.get())) {
             if (body->_quest_dialog_open) body->set_quest_dialog_open(false);
-            if (body->_forge_open) body->set_forge_open(false);
+            body->_close_other_panels("");
         }
     }
 }
@@ -160,7 +165,8 @@ TEST_F(ResidentsTest, TheGhostWizardTakesTheGhostBodyAndTheHunterIsKeptForTheTut
 TEST_F(ResidentsTest, SlainResidentsStayAwayWithNoTriggerAndTheOthersStand) {
     for (const char* t : {"pet_keeper", "auctioneer", "blacksmith", "green_city_lord", "hunter"}) game_state::register_slain(t);
     start_bare("GreenCity");
-    EXPECT_TRUE(tree.get_nodes_in_group("npc").empty());
+    for (eng::Node* n : tree.get_nodes_in_group("npc"))
+        EXPECT_TRUE(n->has_meta("refugee_slot")) << "only the city's refugees stand";
     ForestCamp* camp = start_bare("ForestCamp");
     EXPECT_TRUE(of_type("hunter").empty());
     EXPECT_FALSE(camp->_camp_hunter.get());

@@ -170,7 +170,9 @@ TEST_F(SpawnsTest, AGenericBucketRefillsOnePerTickAndItsBossStandsAtTheScenesLev
     expect_population(of_type("orc_raider_boss"), 1, {{"orc_raider_boss"}, 50, 50});
     ForestCamp* city = start_bare("GreenCity");
     EXPECT_EQ(city->refill_timer_count(), 0) << "the city holds residents only";
-    EXPECT_EQ(tree.get_nodes_in_group("npc").size(), 4u) << "the keeper, the auctioneer, the blacksmith and the lord";
+    int64_t residents = 0;
+    for (eng::Node* n : tree.get_nodes_in_group("npc")) residents += !n->has_meta("refugee_slot");
+    EXPECT_EQ(residents, 4) << "the keeper, the auctioneer, the blacksmith and the lord, besides the refugees";
 }
 
 TEST_F(SpawnsTest, TheTimerTopsTheCampUpEveryTwentySeconds) {
