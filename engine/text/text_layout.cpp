@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "engine/core/utf8.h"
 
@@ -195,7 +199,45 @@ TextLayout layout(std::string_view text, const FontSpec& font, const LayoutOptio
     return layout(std::vector<TextRun>{TextRun{std::string(text), font, 0}}, options);
 }
 
-float measure_width(std::string_view text, const FontSpec& font) { return layout(text, font).width; }
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+/// Widths already measured, per font. Layout asks the same few every frame (the minimum
+/// sizes of buttons and menus); a fresh font chain, or a table grown past its bound, starts over.
+struct WidthCache {
+    static constexpr size_t MAX_PER_FONT = 4096;
+    std::mutex lock;
+    size_t faces = 0;
+    std::unordered_map<int, std::unordered_map<std::string, float, TextHash, std::equal_to<>>> by_font;
+};
+
+WidthCache& width_cache() {
+    static WidthCache cache;
+    return cache;
+}
+
+}  // namespace
+
+float measure_width(std::string_view text, const FontSpec& font) {
+    WidthCache& cache = width_cache();
+    const size_t faces = FontLibrary::instance().faces().size();
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (cache.faces != faces) cache.by_font.clear(), cache.faces = faces;
+        auto& widths = cache.by_font[font.size * 2 + (font.bold ? 1 : 0)];
+        if (auto it = widths.find(text); it != widths.end()) return it->second;
+    }
+    const float width = layout(text, font).width;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto& widths = cache.by_font[font.size * 2 + (font.bold ? 1 : 0)];
+    if (widths.size() >= WidthCache::MAX_PER_FONT) widths.clear();
+    widths.emplace(std::string(text), width);
+    return width;
+}
 
 glm::vec2 measure(std::string_view text, const FontSpec& font, float width, Wrap wrap) {
     LayoutOptions o;
