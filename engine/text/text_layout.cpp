@@ -206,40 +206,46 @@ struct TextHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-/// Widths already measured, per font. Layout asks the same few every frame (the minimum
-/// sizes of buttons and menus); a fresh font chain, or a table grown past its bound, starts over.
-struct WidthCache {
+/// Sizes of unwrapped text already measured, per font. Layout asks the same few every frame
+/// (the minimum sizes of buttons and menus); a fresh font chain, or a table grown past its
+/// bound, starts over.
+struct SizeCache {
     static constexpr size_t MAX_PER_FONT = 4096;
     std::mutex lock;
     size_t faces = 0;
-    std::unordered_map<int, std::unordered_map<std::string, float, TextHash, std::equal_to<>>> by_font;
+    std::unordered_map<int, std::unordered_map<std::string, glm::vec2, TextHash, std::equal_to<>>> by_font;
 };
 
-WidthCache& width_cache() {
-    static WidthCache cache;
+SizeCache& size_cache() {
+    static SizeCache cache;
     return cache;
+}
+
+glm::vec2 unwrapped_size(std::string_view text, const FontSpec& font) {
+    SizeCache& cache = size_cache();
+    const size_t faces = FontLibrary::instance().faces().size();
+    const int key = font.size * 2 + (font.bold ? 1 : 0);
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (cache.faces != faces) cache.by_font.clear(), cache.faces = faces;
+        auto& sizes = cache.by_font[key];
+        if (auto it = sizes.find(text); it != sizes.end()) return it->second;
+    }
+    const TextLayout l = layout(text, font);
+    const glm::vec2 size(l.width, l.height);
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto& sizes = cache.by_font[key];
+    if (sizes.size() >= SizeCache::MAX_PER_FONT) sizes.clear();
+    sizes.emplace(std::string(text), size);
+    return size;
 }
 
 }  // namespace
 
-float measure_width(std::string_view text, const FontSpec& font) {
-    WidthCache& cache = width_cache();
-    const size_t faces = FontLibrary::instance().faces().size();
-    {
-        std::lock_guard<std::mutex> hold(cache.lock);
-        if (cache.faces != faces) cache.by_font.clear(), cache.faces = faces;
-        auto& widths = cache.by_font[font.size * 2 + (font.bold ? 1 : 0)];
-        if (auto it = widths.find(text); it != widths.end()) return it->second;
-    }
-    const float width = layout(text, font).width;
-    std::lock_guard<std::mutex> hold(cache.lock);
-    auto& widths = cache.by_font[font.size * 2 + (font.bold ? 1 : 0)];
-    if (widths.size() >= WidthCache::MAX_PER_FONT) widths.clear();
-    widths.emplace(std::string(text), width);
-    return width;
-}
+float measure_width(std::string_view text, const FontSpec& font) { return unwrapped_size(text, font).x; }
 
 glm::vec2 measure(std::string_view text, const FontSpec& font, float width, Wrap wrap) {
+    if (width == 0) return unwrapped_size(text, font);
     LayoutOptions o;
     o.width = width;
     o.wrap = width > 0 ? wrap : Wrap::None;
