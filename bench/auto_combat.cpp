@@ -42,16 +42,7 @@ struct Field : hero_bench::HeroWorld {
             placed->_hp = 1e12;
         }
 
-        player->max_mana = 1e9;
-        player->_mana = 1e9;
-        for (const char* id : {"fireball", "ice_cone", "lightning_chain"}) player->_learned_skills.push_back(id);
-        player->_refresh_skill_repo();
-        eng::Dict config = player->get_auto_combat_config();
-        config.set("auto_attack", true);
-        config.set("auto_skill", true);
-        config.set("skill_order", eng::Array{"fireball", "ice_cone", "lightning_chain"});
-        player->set_auto_combat_config(config);
-        player->set_auto_combat_enabled(true);
+        hero_bench::fight_automatically(*player);
         tree.step(STEP);
     }
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bench_user_dir.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
@@ -38,21 +39,7 @@ constexpr glm::ivec2 SIZE{1280, 720};
 /// Frames stepped before measuring: the splash and the store gate are behind the menu by then.
 constexpr int SETTLE_FRAMES = 180;
 
-/// A user folder of its own in which the player has already agreed to the legal texts,
-/// so the menu opens on its home screen.
-struct BenchUserDir {
-    BenchUserDir() {
-        path = eng::paths::make_temp_dir("bench_frames_");
-        eng::paths::set_user_dir(path);
-        game::legal_consent::write_consent("1.0.0");
-    }
-    ~BenchUserDir() {
-        eng::paths::set_user_dir("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
+using bench_support::BenchUserDir;
 
 /// One window with its context and the two renderers, as the windowed loop has them.
 struct Window {
@@ -102,7 +89,7 @@ void run_frames(benchmark::State& state, eng::SceneTree& tree, Window& window) {
 
 void BM_MainMenuFrame(benchmark::State& state) {
     eng::log::Capture quiet;
-    BenchUserDir user;
+    BenchUserDir user("bench_frames_");
     eng::random::seed(1);
     Window window;
     if (!window.ok()) {
@@ -121,7 +108,7 @@ void BM_RenderDemoFrame(benchmark::State& state) {
     const bool tier = state.range(0) != 0;
     const eng::GlApi api = state.range(1) != 0 ? eng::GlApi::Es : eng::GlApi::Desktop;
     eng::log::Capture quiet;
-    BenchUserDir user;
+    BenchUserDir user("bench_frames_");
     game::settings::reset();
     game::settings::set_quality(tier ? game::settings::DEFAULT_QUALITY : game::settings::QUALITY_HIGH);
     eng::random::seed(1);

@@ -58,6 +58,21 @@ struct HeroWorld {
     }
 };
 
+/// Switches on automatic combat with the basic attack and a rotation of three skills, with
+/// mana enough that the rotation never stops.
+inline void fight_automatically(game::Player& p) {
+    p.max_mana = 1e9;
+    p._mana = 1e9;
+    for (const char* id : {"fireball", "ice_cone", "lightning_chain"}) p._learned_skills.push_back(id);
+    p._refresh_skill_repo();
+    eng::Dict config = p.get_auto_combat_config();
+    config.set("auto_attack", true);
+    config.set("auto_skill", true);
+    config.set("skill_order", eng::Array{"fireball", "ice_cone", "lightning_chain"});
+    p.set_auto_combat_config(config);
+    p.set_auto_combat_enabled(true);
+}
+
 /// Puts on six pieces: the gold sword, the golden shield and golden boots, the given hat and
 /// armour and the necklace, each with the stats `roll` gives its type, in that order. The
 /// caller sends the backpack's change notice once it has done the rest.

@@ -230,22 +230,34 @@ std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool pro
 
 void SceneTree::walk(Node* n, const std::function<void(Node*)>& fn) const {
     fn(n);
-    for (Node* c : std::vector<Node*>(n->children()))
+    // The children as they were before `fn` ran on any of them: a child added meanwhile waits
+    // for the next pass, one freed or moved away is left out.
+    auto kids = child_lists_.lease();
+    kids->assign(n->children().begin(), n->children().end());
+    for (Node* c : *kids)
         if (node_from_id(c->id()) && c->parent() == n) walk(c, fn);
+}
+
+void SceneTree::collect_in_order(std::vector<NodeRef<Node>>& out) const {
+    walk(root_.get(), [&](Node* n) { out.emplace_back(n); });
 }
 
 void SceneTree::run_physics_step() {
     const auto started = std::chrono::steady_clock::now();
     in_physics_ = true;
-    std::vector<NodeRef<Node>> order;
-    walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
-    for (auto& ref : order) {
+    auto order = order_lists_.lease();
+    collect_in_order(*order);
+    for (auto& ref : *order) {
         Node* n = ref.get();
         if (!n || !n->is_inside_tree() || n->is_queued_for_deletion() || !n->is_physics_processing() || n->is_paused())
             continue;
         n->_physics_process(PHYSICS_DELTA);
     }
-    for (TreeService* s : std::vector<TreeService*>(service_order_)) s->physics_step(PHYSICS_DELTA);
+    {
+        auto services = service_lists_.lease();
+        services->assign(service_order_.begin(), service_order_.end());
+        for (TreeService* s : *services) s->physics_step(PHYSICS_DELTA);
+    }
     ++physics_frames_;
     tick_timers(PHYSICS_DELTA, true);
     tasks_->tick(1, 1);
@@ -309,14 +321,18 @@ void SceneTree::step(double delta) {
 
     time_ += delta;
     const auto frame_started = std::chrono::steady_clock::now();
-    std::vector<NodeRef<Node>> order;
-    walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
-    for (auto& ref : order) {
+    auto order = order_lists_.lease();
+    collect_in_order(*order);
+    for (auto& ref : *order) {
         Node* n = ref.get();
         if (!n || !n->is_inside_tree() || n->is_queued_for_deletion() || !n->is_processing() || n->is_paused()) continue;
         n->_process(delta);
     }
-    for (TreeService* s : std::vector<TreeService*>(service_order_)) s->frame_step(delta);
+    {
+        auto services = service_lists_.lease();
+        services->assign(service_order_.begin(), service_order_.end());
+        for (TreeService* s : *services) s->frame_step(delta);
+    }
     tick_timers(delta, false);
 
     for (auto& tw : std::vector<std::shared_ptr<Tween>>(tweens_))
@@ -396,8 +412,10 @@ bool SceneTree::has_group(const std::string& group) const { return get_first_nod
 void SceneTree::for_each_in_group(const std::string& group, const std::function<void(Node*)>& fn) const {
     auto it = groups_.find(group);
     if (it == groups_.end()) return;
-    std::vector<NodeId> ids = it->second;
-    for (NodeId id : ids)
+    // The members as they were when the call began: `fn` may join or leave groups.
+    auto ids = group_lists_.lease();
+    ids->assign(it->second.begin(), it->second.end());
+    for (NodeId id : *ids)
         if (Node* n = node_from_id(id); n && n->is_inside_tree()) fn(n);
 }
 

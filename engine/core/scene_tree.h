@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/scratch_lists.h"
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
 
@@ -162,6 +163,14 @@ private:
     /// Hands out the queued notices; true when one of them was a close request.
     bool deliver_notices();
     void walk(Node* n, const std::function<void(Node*)>& fn) const;
+    /// The nodes in tree order, for a pass that may change the tree while it runs.
+    void collect_in_order(std::vector<NodeRef<Node>>& out) const;
+
+    // Lists the passes below borrow, kept across frames.
+    mutable ScratchLists<Node*> child_lists_;
+    mutable ScratchLists<NodeRef<Node>> order_lists_;
+    ScratchLists<TreeService*> service_lists_;
+    mutable ScratchLists<NodeId> group_lists_;
 
     std::unique_ptr<Node> root_;
     NodeId current_scene_id_ = 0;  // the root owns the scene node

@@ -93,17 +93,19 @@ const StandardMaterial& CPUParticles3D::draw_material() const {
 }
 
 const MultiMesh& CPUParticles3D::instances_for(const glm::mat3& camera_basis) const {
-    std::vector<glm::mat4> xforms;
+    // Written straight into the multi-mesh, whose list keeps its room from frame to frame.
+    int alive = 0;
+    for (const Particle& p : particles_) alive += p.alive ? 1 : 0;
+    instances_.mesh = draw_mesh();
+    instances_.set_instance_count(alive);
+    int i = 0;
     for (const Particle& p : particles_) {
         if (!p.alive) continue;
         glm::mat3 b = mesh ? glm::mat3(1.0f) : camera_basis * quad_size;
         glm::mat4 m(glm::vec4(b[0] * p.scale, 0), glm::vec4(b[1] * p.scale, 0), glm::vec4(b[2] * p.scale, 0),
                     glm::vec4(p.position, 1));
-        xforms.push_back(m);
+        instances_.set_instance_transform(i++, m);
     }
-    instances_.mesh = draw_mesh();
-    instances_.set_instance_count(int(xforms.size()));
-    for (size_t i = 0; i < xforms.size(); ++i) instances_.set_instance_transform(int(i), xforms[i]);
     return instances_;
 }
 

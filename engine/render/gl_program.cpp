@@ -1,5 +1,7 @@
 #include "engine/render/gl_program.h"
 
+#include <cstring>
+
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -73,6 +75,7 @@ bool GlProgram::compile(const std::string& vertex, const std::string& fragment, 
     program_ = p;
     generation_ = RenderContext::generation();
     locations_.clear();
+    fast_ = {};
     return true;
 }
 
@@ -85,10 +88,30 @@ bool GlProgram::compile(const ShaderSource& source, std::string* error) {
 void GlProgram::use() const { glUseProgram(program_); }
 
 int GlProgram::location(const char* name) {
+    // Names are nearly always the same literals frame after frame: a look-up by their
+    // address (checked against the text, as the address could be a reused buffer now holding
+    // another name) costs no string and so no heap allocation.
+    const size_t home = size_t((uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull) >> 56) % FAST_SLOTS;
+    for (size_t probe = 0; probe < FAST_PROBES; ++probe) {
+        const FastSlot& f = fast_[(home + probe) % FAST_SLOTS];
+        if (f.name == name && f.text && std::strcmp(f.text->c_str(), name) == 0) return f.location;
+    }
+    int loc;
     auto it = locations_.find(name);
-    if (it != locations_.end()) return it->second;
-    int loc = glGetUniformLocation(program_, name);
-    locations_.emplace(name, loc);
+    if (it != locations_.end()) {
+        loc = it->second;
+    } else {
+        loc = glGetUniformLocation(program_, name);
+        it = locations_.emplace(name, loc).first;
+    }
+    // A free slot near home, else the home one.
+    size_t slot = home;
+    for (size_t probe = 0; probe < FAST_PROBES; ++probe)
+        if (!fast_[(home + probe) % FAST_SLOTS].name) {
+            slot = (home + probe) % FAST_SLOTS;
+            break;
+        }
+    fast_[slot] = {name, &it->first, loc};
     return loc;
 }
 

@@ -3,6 +3,8 @@
 // the subset that OpenGL 3.3 core and OpenGL ES 3.0 share; `compile` prepends the
 // version line (and precision for ES) and any defines.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +56,13 @@ private:
     uint32_t program_ = 0;
     uint64_t generation_ = 0;
     std::unordered_map<std::string, int> locations_;
+    struct FastSlot {
+        const char* name = nullptr;
+        const std::string* text = nullptr;  ///< the key in `locations_` (its nodes stay put)
+        int location = -1;
+    };
+    static constexpr size_t FAST_SLOTS = 256, FAST_PROBES = 4;
+    std::array<FastSlot, FAST_SLOTS> fast_{};
 };
 
 /// The version header of a GL flavour: "#version 330 core", or "#version 300 es" with precision statements.

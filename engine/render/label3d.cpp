@@ -18,14 +18,15 @@ label_text::Request Label3D::request() const {
 glm::ivec2 Label3D::text_size() const { return label_text::measure(request()); }
 
 TexturePtr Label3D::draw_texture() const {
-    label_text::Request r = request();
-    std::string key = r.text + "\x1f" + std::to_string(r.font_size) + "," + std::to_string(r.outline_size) + "," +
-                      std::to_string(r.width) + "," + std::to_string(int(r.align)) + "," +
-                      std::to_string(r.outline_color.r) + std::to_string(r.outline_color.g) +
-                      std::to_string(r.outline_color.b) + std::to_string(r.outline_color.a);
-    if (key != built_key_) {
-        built_key_ = key;
-        label_text::Image img = label_text::rasterize(r);
+    // Asked several times a frame: compared field by field, so asking builds no string, and
+    // the image is remade only when something it shows has changed.
+    const label_text::Request& b = built_;
+    const bool same = built_once_ && b.text == text && b.font_size == font_size && b.outline_size == outline_size &&
+                      b.outline_color == outline_modulate && b.width == int(width) && b.align == horizontal_alignment;
+    if (!same) {
+        built_ = request();
+        built_once_ = true;
+        label_text::Image img = label_text::rasterize(built_);
         texture_ = img.width > 0 ? Texture::from_pixels(img.width, img.height, std::move(img.rgba)) : nullptr;
         if (texture_) texture_->repeat = false;
     }

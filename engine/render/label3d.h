@@ -30,7 +30,8 @@ public:
 private:
     label_text::Request request() const;
     mutable TexturePtr texture_;
-    mutable std::string built_key_;
+    mutable label_text::Request built_;  ///< what `texture_` shows
+    mutable bool built_once_ = false;
 };
 
 }  // namespace eng

@@ -88,6 +88,8 @@ void Mesh::clear_surfaces() {
 
 Aabb Mesh::aabb() const {
     ensure();
+    // Every frame culls against this box, so it is worked out once per geometry change.
+    if (aabb_version_ == version_) return aabb_;
     bool first = true;
     Aabb box;
     for (const Surface& s : surfaces_) {
@@ -96,6 +98,8 @@ Aabb Mesh::aabb() const {
         box = first ? b : box.merged(b);
         first = false;
     }
+    aabb_ = box;
+    aabb_version_ = version_;
     return box;
 }
 

@@ -79,6 +79,11 @@ public:
     /// A new array mesh with copies of every surface (materials shared, as a resource copy would).
     std::shared_ptr<Mesh> copy_as_array_mesh() const;
 
+    /// The geometry to draw when the mesh's bounds cover `radius` pixels (or shadow texels)
+    /// from their centre: a rounded primitive gives a copy with fewer segments while its
+    /// outline stays within half a pixel of the full one; any other mesh gives itself.
+    virtual const Mesh& level_of_detail(float radius) const { return *this; }
+
 protected:
     /// Primitives rebuild their surfaces here when their sizes changed.
     virtual void build() const {}
@@ -93,6 +98,8 @@ protected:
     mutable std::vector<Surface> surfaces_;
     mutable bool dirty_ = false;
     mutable uint64_t version_ = 1;
+    mutable uint64_t aabb_version_ = 0;  ///< the version `aabb_` was worked out for
+    mutable Aabb aabb_;
     std::shared_ptr<Material> primitive_material_;  ///< primitives keep their material across rebuilds
 };
 

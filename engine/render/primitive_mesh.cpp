@@ -192,4 +192,43 @@ void CapsuleMesh::build() const {
     set_arrays(std::move(a));
 }
 
+// ---- Levels of detail ----------------------------------------------------------
+
+const Mesh& PrimitiveMesh::level_of_detail(float radius) const {
+    surface_count();  // brings the version up to date after a change of size
+    const int full = round_segments();
+    // A circle of n segments strays r·(1 − cos π/n) ≈ r·π²/2n² from the true one: at most
+    // half a pixel takes n ≥ π·√r.
+    constexpr int MIN_SEGMENTS = 6;
+    const int needed = std::max(MIN_SEGMENTS, int(std::ceil(3.1416f * std::sqrt(std::max(radius, 0.0f)))));
+    int level = -1;
+    for (int k = 0; k < LEVELS && full / (2 << k) >= needed; ++k) level = k;
+    if (level < 0) return *this;
+    Level& l = levels_[level];
+    if (!l.mesh || l.version != version()) {
+        l.mesh = coarse_copy(2 << level);
+        l.version = version();
+        if (l.mesh) l.mesh->set_material(primitive_material_);
+    }
+    return l.mesh ? *l.mesh : *this;
+}
+
+namespace {
+int divided(int n, int divisor, int least) { return std::max(least, n / divisor); }
+}  // namespace
+
+std::shared_ptr<PrimitiveMesh> SphereMesh::coarse_copy(int d) const {
+    return std::make_shared<SphereMesh>(radius_, height_, divided(radial_segments_, d, 4), divided(rings_, d, 3));
+}
+std::shared_ptr<PrimitiveMesh> CylinderMesh::coarse_copy(int d) const {
+    return std::make_shared<CylinderMesh>(top_, bottom_, height_, divided(radial_segments_, d, 4), divided(rings_, d, 1),
+                                          cap_top_, cap_bottom_);
+}
+std::shared_ptr<PrimitiveMesh> TorusMesh::coarse_copy(int d) const {
+    return std::make_shared<TorusMesh>(inner_, outer_, divided(rings_, d, 4), divided(ring_segments_, d, 4));
+}
+std::shared_ptr<PrimitiveMesh> CapsuleMesh::coarse_copy(int d) const {
+    return std::make_shared<CapsuleMesh>(radius_, height_, divided(radial_segments_, d, 4), divided(rings_, d, 2));
+}
+
 }  // namespace eng

@@ -3,6 +3,7 @@
 // torus and capsule. Changing a size rebuilds the surface on next use.
 // Defaults follow the usual engine conventions (unit box, sphere of radius 0.5).
 
+#include <cstdint>
 #include <memory>
 
 #include <glm/vec2.hpp>
@@ -19,9 +20,23 @@ public:
     void set_material(std::shared_ptr<Material> m) { surface_set_material(0, std::move(m)); }
     const std::shared_ptr<Material>& material() const { return primitive_material_; }
 
+    const Mesh& level_of_detail(float radius) const override;
+
 protected:
     PrimitiveMesh() { mark_dirty(); }
     void set_arrays(SurfaceArrays arrays) const;
+    /// Segments around the primitive's roundest circle (0: nothing round to thin out).
+    virtual int round_segments() const { return 0; }
+    /// The same primitive with every segment count divided by `divisor`.
+    virtual std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const { return nullptr; }
+
+private:
+    static constexpr int LEVELS = 3;  ///< halves, quarters and eighths of the segments
+    struct Level {
+        std::shared_ptr<PrimitiveMesh> mesh;
+        uint64_t version = 0;  ///< the full mesh's version the copy was made from
+    };
+    mutable Level levels_[LEVELS];
 };
 
 class BoxMesh : public PrimitiveMesh {
@@ -51,6 +66,8 @@ public:
     void set_rings(int n) { rings_ = n, mark_dirty(); }
 
 protected:
+    int round_segments() const override { return radial_segments_; }
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
     void build() const override;
 
 private:
@@ -77,6 +94,8 @@ public:
     void set_caps(bool top, bool bottom) { cap_top_ = top, cap_bottom_ = bottom, mark_dirty(); }
 
 protected:
+    int round_segments() const override { return radial_segments_; }
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
     void build() const override;
 
 private:
@@ -114,6 +133,8 @@ public:
     void set_ring_segments(int n) { ring_segments_ = n, mark_dirty(); }
 
 protected:
+    int round_segments() const override { return std::max(rings_, ring_segments_); }
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
     void build() const override;
 
 private:
@@ -132,6 +153,8 @@ public:
     void set_height(float h) { height_ = h, mark_dirty(); }
 
 protected:
+    int round_segments() const override { return radial_segments_; }
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
     void build() const override;
 
 private:

@@ -57,7 +57,7 @@ struct DrawItem {
     ShadowCasting shadow = ShadowCasting::On;
     float alpha = 1.0f;                   ///< node transparency: below 1 draws blended
     glm::vec4 modulate{1.0f};             ///< multiplies the albedo (labels, sprites)
-    bool skip_cull = false;               ///< billboards already face the camera; skip the box test
+    bool skip_cull = false;               ///< faces the camera (billboards, particles): never batched or thinned out; particles skip the box test
 };
 
 struct RenderScene {
@@ -89,6 +89,8 @@ struct RenderCounters {
     int draw_calls = 0;
     int objects = 0;        ///< items drawn after culling (a multi-mesh counts once)
     int64_t primitives = 0; ///< triangles submitted
+    int shadow_draw_calls = 0;       ///< the part of `draw_calls` the sun's shadow pass made
+    int64_t shadow_primitives = 0;   ///< the part of `primitives` it submitted
     void clear() { *this = {}; }
 };
 

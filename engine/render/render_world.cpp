@@ -84,7 +84,11 @@ void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::
     out.directional_lights.clear();
     out.omni_lights.clear();
     if (!world_root) return;
-    Gathered g;
+    // The lists keep their room between frames (collect_scene does not call itself).
+    thread_local Gathered g;
+    g.meshes.clear(), g.multis.clear(), g.sprites.clear(), g.particles.clear();
+    g.camera = g.first_camera = nullptr;
+    g.environment = nullptr;
     gather(world_root, g, out, subviews, true);
     Camera3D* cam = g.camera ? g.camera : g.first_camera;
     if (cam) out.camera = cam->view();
@@ -157,9 +161,12 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     renderer_->reset_counters();
     renderer_->set_limits(svc.limits);
     Camera3D::set_viewport_size(glm::vec2(size));
-    std::vector<SubViewport*> subviews;
+    std::vector<SubViewport*>& subviews = subviews_;
+    subviews.clear();
     // The main view first gathers the sub-viewports, which are drawn before it is.
-    RenderScene scene;
+    RenderScene& scene = scene_;
+    scene.camera = {};
+    scene.environment = {};
     scene.time = tree.time();
     collect_scene(tree.root(), glm::vec2(size), scene, &subviews);
     for (size_t i = 0; i < subviews.size(); ++i) {
@@ -167,7 +174,9 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
         if (!sv->wants_update()) continue;
         RenderTarget& rt = sv->target();
         if (!rt.resize(sv->size)) continue;
-        RenderScene sub;
+        RenderScene& sub = sub_;
+        sub.camera = {};
+        sub.environment = {};
         sub.time = tree.time();
         collect_scene(sv, glm::vec2(sv->size), sub, &subviews);  // nested views join the list
         if (sv->transparent_bg) sub.environment.background.a = 0.0f;

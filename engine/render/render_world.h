@@ -66,6 +66,9 @@ public:
 
 private:
     std::unique_ptr<Renderer> renderer_;
+    // Kept from frame to frame so a steady frame asks the heap for nothing.
+    RenderScene scene_, sub_;
+    std::vector<SubViewport*> subviews_;
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include <epoxy/gl.h>
 #include <glm/geometric.hpp>
@@ -103,6 +104,40 @@ void bind_instances(const MultiMesh* mm) {
     }
 }
 
+/// Points the instance attributes at `count` transforms from `first` in a frame's buffer.
+void bind_instance_range(GLuint buffer, int first) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (int k = 0; k < 4; ++k) {
+        GLuint loc = GLuint(6 + k);
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                              reinterpret_cast<void*>(size_t(first) * sizeof(glm::mat4) + size_t(k) * sizeof(glm::vec4)));
+        glVertexAttribDivisor(loc, 1);
+    }
+}
+
+/// Fills a frame's stream buffer with `data` (a new store each time, so draws already
+/// issued keep what they read).
+void upload_instances(GLuint& buffer, const std::vector<glm::mat4>& data) {
+    if (!buffer) glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(glm::mat4)), data.empty() ? nullptr : data.data(),
+                 GL_STREAM_DRAW);
+}
+
+/// A multi-mesh instance scaled to nothing: hidden, as the obstacle fading does.
+bool hidden_instance(const glm::mat4& m) { return m[0][0] == 0 && m[1][1] == 0 && m[2][2] == 0 && m[0][1] == 0; }
+
+struct Frustum;
+/// Whether a caster's shadow can fall inside the camera's view: its box swept along the
+/// sun's direction down to the lowest caster, tested against the view.
+struct ShadowReach {
+    const Frustum* view = nullptr;
+    glm::vec3 dir{0.0f, -1.0f, 0.0f};  ///< the way the light travels, unit length
+    float floor_y = 0.0f;
+    bool reaches_view(const Aabb& box) const;
+};
+
 struct Frustum {
     std::array<glm::vec4, 6> planes;
     explicit Frustum(const glm::mat4& m) {
@@ -119,6 +154,16 @@ struct Frustum {
         return true;
     }
 };
+
+bool ShadowReach::reaches_view(const Aabb& box) const {
+    if (!view) return true;
+    // A light that runs nearly level would sweep without end: keep such casters.
+    if (dir.y > -0.05f) return true;
+    const float length = std::max(0.0f, box.end().y - floor_y) / -dir.y;
+    const glm::vec3 far = dir * length;
+    const Aabb swept = box.merged({box.position + far, box.size});
+    return view->intersects(swept);
+}
 
 Aabb item_bounds(const DrawItem& item) {
     Aabb local = item.instances ? item.instances->aabb() : item.mesh->aabb();
@@ -247,6 +292,8 @@ struct ViewInfo {
     float aspect = 1.0f;
     glm::mat4 view{1.0f}, proj{1.0f}, view_proj{1.0f};
     glm::vec3 cam_pos{0.0f};
+    /// Pixels that one metre covers one metre from the camera (0: orthogonal, no size culling).
+    float pixels_per_metre = 0.0f;
 };
 
 ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
@@ -256,51 +303,213 @@ ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
     v.proj = camera.projection(v.aspect);
     v.view_proj = v.proj * v.view;
     v.cam_pos = camera.position();
+    if (!camera.orthogonal) v.pixels_per_metre = 0.5f * float(size.y) / std::tan(glm::radians(camera.fov) * 0.5f);
     return v;
 }
 
-/// One item of a colour pass, with how it blends and how far it is from the camera.
+/// Below this many pixels of radius on screen a thing is not drawn: it would cover less than a pixel.
+constexpr float SMALL_RADIUS_PIXELS = 0.5f;
+
+/// The pixels that `box`, `depth` metres in front of the camera, covers from its centre
+/// (a large figure when the camera is inside it or the view is orthogonal).
+float radius_in_pixels(const Aabb& box, float depth, const ViewInfo& v) {
+    const float radius = 0.5f * glm::length(box.size);
+    if (v.pixels_per_metre <= 0.0f || depth <= radius) return 1e6f;
+    return radius * v.pixels_per_metre / depth;
+}
+
+/// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
+const Mesh& detail_for(const DrawItem& item, float radius) {
+    const Mesh& m = item.mesh->level_of_detail(radius);
+    return item.surface < m.surface_count() ? m : *item.mesh;
+}
+
+/// One thing a colour pass draws: an item, or one instance of an item's multi-mesh, with how
+/// it blends and how far it is from the camera.
 struct PassEntry {
     const DrawItem* item;
     Blend blend;
     float depth;
+    int instance = -1;  ///< the multi-mesh instance this entry is, or -1: the item as it stands
+    int order = 0;      ///< where it came in the scene's list, so equal entries keep one order
+    float radius = 0.0f;  ///< pixels it covers on screen from its centre
+    const Mesh* mesh = nullptr;  ///< what it draws with: the item's mesh or a coarser copy
 };
 
-/// The frame's items by pass: opaque and blended in drawing order, and every shadow caster.
+/// Opaque entries that draw in one call: `count` entries from `first` in the opaque list.
+struct Batch {
+    int first = 0;
+    int count = 0;
+    int priority = 0;
+    float depth = 0.0f;      ///< the nearest entry's
+    int offset = -1;         ///< first transform in the frame's instance buffer, or -1: drawn as it stands
+};
+
+/// The frame's items by pass: opaque entries grouped into batches, blended in drawing order,
+/// and every shadow caster. Kept from frame to frame so a frame allocates nothing.
 struct SortedItems {
     std::vector<PassEntry> opaque, blended;
+    std::vector<Batch> batches;
     std::vector<const DrawItem*> casters;
+    std::vector<glm::mat4> instances;  ///< the batches' transforms, uploaded once a frame
+    std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
+    int objects = 0;                   ///< items with anything in view
+    void clear() {
+        opaque.clear(), blended.clear(), batches.clear(), casters.clear(), instances.clear();
+        objects = 0;
+    }
 };
 
-/// Drops what cannot be drawn or is outside the view, and orders each pass: by render
-/// priority, then opaque front to back and blended back to front.
-SortedItems sort_items(const RenderScene& scene, const ViewInfo& v) {
-    SortedItems out;
+int priority_of(const PassEntry& e) { return e.item->material ? e.item->material->render_priority : 0; }
+
+/// Whether an opaque entry may share a draw with others of its mesh and material: skinned
+/// items have their own bones, billboards and particles their own camera-facing transforms.
+bool batchable(const PassEntry& e) {
+    const DrawItem& i = *e.item;
+    return !(i.bones && !i.bones->empty()) && !i.skip_cull && (e.instance >= 0 || !i.instances);
+}
+
+/// The order that puts entries which can share a draw next to each other, nearest first.
+bool batch_order(const PassEntry& a, const PassEntry& b) {
+    const int pa = priority_of(a), pb = priority_of(b);
+    if (pa != pb) return pa < pb;
+    const bool ba = batchable(a), bb = batchable(b);
+    if (ba != bb) return ba;
+    if (!ba) return a.order < b.order;  // each its own batch
+    const DrawItem &x = *a.item, &y = *b.item;
+    if (x.mesh != y.mesh) return std::less<const Mesh*>()(x.mesh, y.mesh);
+    if (x.surface != y.surface) return x.surface < y.surface;
+    if (x.material != y.material) return std::less<const Material*>()(x.material, y.material);
+    for (int k = 0; k < 4; ++k)
+        if (x.modulate[k] != y.modulate[k]) return x.modulate[k] < y.modulate[k];
+    if (a.depth != b.depth) return a.depth < b.depth;
+    if (a.order != b.order) return a.order < b.order;
+    return a.instance < b.instance;
+}
+
+bool same_batch(const PassEntry& a, const PassEntry& b) {
+    if (!batchable(a) || !batchable(b) || priority_of(a) != priority_of(b)) return false;
+    const DrawItem &x = *a.item, &y = *b.item;
+    return x.mesh == y.mesh && x.surface == y.surface && x.material == y.material && x.modulate == y.modulate;
+}
+
+/// The transform an entry draws with: the item's, times its instance's when it is one.
+glm::mat4 entry_world(const PassEntry& e) {
+    return e.instance >= 0 ? e.item->world * e.item->instances->transforms()[size_t(e.instance)] : e.item->world;
+}
+
+/// A batch split where the rest of it could draw coarser, when that saves this many triangles.
+constexpr int64_t SPLIT_TRIANGLES = 4000;
+
+int64_t triangles_of(const Mesh& mesh, int surface) { return int64_t(mesh.surface_arrays(surface).triangle_count()); }
+
+/// Turns one run of entries that may share a draw (nearest first) into batches: one, at the
+/// level of detail its largest entry needs, unless its far part could draw so much coarser
+/// that a draw more is worth it.
+void split_by_detail(SortedItems& out, size_t first, size_t end) {
+    const DrawItem& item = *out.opaque[first].item;
+    // coarsest_after[k]: the finest level any entry from k on needs.
+    std::vector<const Mesh*>& need = out.coarsest_after;
+    need.assign(end - first, nullptr);
+    const Mesh* finest = nullptr;
+    for (size_t k = end; k-- > first;) {
+        const Mesh* m = &detail_for(item, out.opaque[k].radius);
+        if (!finest || triangles_of(*m, item.surface) > triangles_of(*finest, item.surface)) finest = m;
+        need[k - first] = finest;
+    }
+    size_t start = first;
+    const Mesh* level = need[0];
+    auto push = [&](size_t from, size_t to, const Mesh* mesh) {
+        out.opaque[from].mesh = mesh;
+        out.batches.push_back({int(from), int(to - from), priority_of(out.opaque[from]), out.opaque[from].depth, -1});
+    };
+    for (size_t k = first + 1; k < end; ++k) {
+        const Mesh* rest = need[k - first];
+        if (rest == level) continue;
+        const int64_t saved = (triangles_of(*level, item.surface) - triangles_of(*rest, item.surface)) * int64_t(end - k);
+        if (saved < SPLIT_TRIANGLES) continue;
+        push(start, k, level);
+        start = k;
+        level = rest;
+    }
+    push(start, end, level);
+}
+
+/// Drops what cannot be drawn, is outside the view or would cover less than a pixel, and
+/// orders each pass: opaque entries of one mesh, surface and material become one instanced
+/// batch (when `batching`), the batches by render priority and front to back; blended
+/// entries by priority and back to front.
+void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, SortedItems& out) {
+    out.clear();
     Frustum frustum(v.view_proj);
+    int order = 0;
     for (const DrawItem& item : scene.items) {
         if (!item.mesh || item.surface < 0 || item.surface >= item.mesh->surface_count()) continue;
         if (item.instances && item.instances->instance_count() == 0) continue;
         if (item.shadow != ShadowCasting::Off) out.casters.push_back(&item);
         if (item.shadow == ShadowCasting::ShadowsOnly) continue;
-        Aabb box = item_bounds(item);
-        if (!item.skip_cull && !frustum.intersects(box)) continue;
-        Blend b = blend_of(item);
-        glm::vec3 c = box.center();
-        float depth = -(v.view * glm::vec4(c, 1.0f)).z;
-        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth});
+        const Blend b = blend_of(item);
+        ++order;
+        if (batching && item.instances && !b.blended && !item.skip_cull) {
+            // Each instance is culled on its own and may join the batch of its mesh.
+            const Aabb local = item.mesh->aabb();
+            const std::vector<glm::mat4>& xs = item.instances->transforms();
+            bool any = false;
+            for (size_t k = 0; k < xs.size(); ++k) {
+                if (hidden_instance(xs[k])) continue;
+                const Aabb box = local.transformed(item.world * xs[k]);
+                if (!frustum.intersects(box)) continue;
+                const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
+                const float radius = radius_in_pixels(box, depth, v);
+                if (radius < SMALL_RADIUS_PIXELS) continue;
+                out.opaque.push_back({&item, b, depth, int(k), order, radius, item.mesh});
+                any = true;
+            }
+            out.objects += any;
+            continue;
+        }
+        const Aabb box = item_bounds(item);
+        // A billboard's transform already faces the camera, so its box is the quad it draws;
+        // only particles (whose instances face the camera on their own) skip the test.
+        if (!(item.skip_cull && item.instances) && !frustum.intersects(box)) continue;
+        const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
+        // Multi-mesh holders and billboards keep their full detail; anything else may thin out.
+        const bool sized = !item.skip_cull && !item.instances;
+        const float radius = sized ? radius_in_pixels(box, depth, v) : 1e6f;
+        if (radius < SMALL_RADIUS_PIXELS) continue;
+        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, item.mesh});
+        ++out.objects;
     }
-    auto priority = [](const PassEntry& e) { return e.item->material ? e.item->material->render_priority : 0; };
-    std::stable_sort(out.opaque.begin(), out.opaque.end(), [&](const PassEntry& a, const PassEntry& b) {
-        if (priority(a) != priority(b)) return priority(a) < priority(b);
-        return a.depth < b.depth;
+
+    // std::sort with a full order: a stable sort would ask the heap for room every frame.
+    std::sort(out.opaque.begin(), out.opaque.end(), batch_order);
+    for (size_t i = 0; i < out.opaque.size();) {
+        size_t j = i + 1;
+        if (batching)
+            while (j < out.opaque.size() && same_batch(out.opaque[i], out.opaque[j])) ++j;
+        split_by_detail(out, i, j);
+        i = j;
+    }
+    std::sort(out.batches.begin(), out.batches.end(), [&](const Batch& a, const Batch& b) {
+        if (a.priority != b.priority) return a.priority < b.priority;
+        if (a.depth != b.depth) return a.depth < b.depth;
+        return out.opaque[size_t(a.first)].order < out.opaque[size_t(b.first)].order;
     });
-    std::stable_sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
-        if (priority(a) != priority(b)) return priority(a) < priority(b);
+    for (Batch& batch : out.batches) {
+        const PassEntry& head = out.opaque[size_t(batch.first)];
+        if (batch.count == 1 && head.instance < 0) continue;
+        batch.offset = int(out.instances.size());
+        for (int k = 0; k < batch.count; ++k) out.instances.push_back(entry_world(out.opaque[size_t(batch.first + k)]));
+    }
+    for (PassEntry& e : out.blended) e.mesh = &detail_for(*e.item, e.radius);
+    std::sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
+        const int pa = priority_of(a), pb = priority_of(b);
+        if (pa != pb) return pa < pb;
         // Things drawn over everything go last so nothing blends over them.
         if (a.blend.depth_test != b.blend.depth_test) return a.blend.depth_test;
-        return a.depth > b.depth;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
     });
-    return out;
 }
 
 /// The first directional light that casts shadows, or null.
@@ -321,26 +530,34 @@ struct ShadowCascades {
 
 /// The lights as the standard shader reads them.
 struct FrameLights {
+    static constexpr int MAX_DIR = 2;
     glm::vec3 ambient{0.0f};
-    std::vector<glm::vec3> dir_dirs, dir_cols;
-    std::vector<glm::vec4> omni_pos;
-    std::vector<glm::vec3> omni_col;
+    int dir_count = 0, omni_count = 0;
+    std::array<glm::vec3, MAX_DIR> dir_dirs{}, dir_cols{};
+    std::array<glm::vec4, shaders::MAX_OMNI> omni_pos{};
+    std::array<glm::vec3, shaders::MAX_OMNI> omni_col{};
 };
 
 FrameLights frame_lights(const RenderScene& scene, const DirectionalLightInfo* sun) {
     FrameLights l;
     l.ambient = scene.environment.ambient_color * scene.environment.ambient_energy;
     for (const DirectionalLightInfo& d : scene.directional_lights) {
-        if (l.dir_dirs.size() >= 2) break;
+        if (l.dir_count >= FrameLights::MAX_DIR) break;
         // The shadowed sun takes slot 0, which is the one the shader shadows.
-        bool first = &d == sun;
-        l.dir_dirs.insert(first ? l.dir_dirs.begin() : l.dir_dirs.end(), d.direction);
-        l.dir_cols.insert(first ? l.dir_cols.begin() : l.dir_cols.end(), d.color * d.energy);
+        int slot = l.dir_count;
+        if (&d == sun) {
+            for (int k = l.dir_count; k > 0; --k) l.dir_dirs[size_t(k)] = l.dir_dirs[size_t(k - 1)], l.dir_cols[size_t(k)] = l.dir_cols[size_t(k - 1)];
+            slot = 0;
+        }
+        l.dir_dirs[size_t(slot)] = d.direction;
+        l.dir_cols[size_t(slot)] = d.color * d.energy;
+        ++l.dir_count;
     }
     for (const OmniLightInfo& o : scene.omni_lights) {
-        if (int(l.omni_pos.size()) >= shaders::MAX_OMNI) break;
-        l.omni_pos.push_back(glm::vec4(o.position, std::max(o.range, 0.001f)));
-        l.omni_col.push_back(o.color * o.energy);
+        if (l.omni_count >= shaders::MAX_OMNI) break;
+        l.omni_pos[size_t(l.omni_count)] = glm::vec4(o.position, std::max(o.range, 0.001f));
+        l.omni_col[size_t(l.omni_count)] = o.color * o.energy;
+        ++l.omni_count;
     }
     return l;
 }
@@ -354,11 +571,12 @@ struct ColourPassInputs {
 };
 
 /// The uniforms every colour-pass program takes, whatever its material.
-void set_common_uniforms(GlProgram& p, const DrawItem& item, bool fog, const ColourPassInputs& in) {
+void set_common_uniforms(GlProgram& p, const DrawItem& item, const glm::mat4& model, bool fog,
+                         const ColourPassInputs& in) {
     const EnvironmentSettings& env = in.scene.environment;
     p.set("u_view_proj", in.view.view_proj);
     p.set("u_view", in.view.view);
-    p.set("u_model", item.world);
+    p.set("u_model", model);
     p.set("u_cam_pos", in.view.cam_pos);
     p.set("u_time", float(in.scene.time));
     p.set("u_alpha_mult", item.alpha);
@@ -389,16 +607,35 @@ void apply_blend_state(const Blend& blend) {
     }
 }
 
-/// Draws one surface of an item (all its instances) with the program in use.
-void draw_surface(const DrawItem& item, RenderCounters& counters) {
-    upload_surface(*item.mesh, item.surface);
-    const GpuSurface& gs = item.mesh->gpu_surface(item.surface);
+/// Transforms of a frame's buffer that one draw reads instead of an item's own.
+struct InstanceRange {
+    GLuint buffer = 0;
+    int first = 0;
+    int count = 0;
+};
+
+/// Draws one surface of a mesh with the program in use: every instance of `instances`,
+/// the range's transforms, or once.
+void draw_mesh_surface(const Mesh& mesh, int surface, const MultiMesh* instances, const InstanceRange* range,
+                       RenderCounters& counters) {
+    upload_surface(mesh, surface);
+    const GpuSurface& gs = mesh.gpu_surface(surface);
     glBindVertexArray(gs.vao);
-    bind_instances(item.instances);
-    int count = item.instances ? item.instances->instance_count() : 1;
+    int count;
+    if (range) {
+        bind_instance_range(range->buffer, range->first);
+        count = range->count;
+    } else {
+        bind_instances(instances);
+        count = instances ? instances->instance_count() : 1;
+    }
     glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
     counters.draw_calls++;
     counters.primitives += int64_t(gs.index_count / 3) * count;
+}
+
+void draw_surface(const DrawItem& item, RenderCounters& counters) {
+    draw_mesh_surface(*item.mesh, item.surface, item.instances, nullptr, counters);
 }
 
 /// The material an item without one is drawn with.
@@ -441,9 +678,29 @@ struct Renderer::Impl {
     GLuint empty_vao = 0;
     GLuint white_tex = 0;
     uint64_t generation = 0;
+    bool batching = true;
+    /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
+    GLuint colour_instances = 0, shadow_instances = 0;
+    /// Kept between frames so drawing one allocates nothing.
+    SortedItems sorted;
+    struct ShadowEntry {
+        const DrawItem* item;
+        float radius;  ///< shadow texels it covers from its centre
+        glm::mat4 world;
+    };
+    std::vector<ShadowEntry> shadow_entries;
+    std::vector<glm::mat4> shadow_data;
+    /// Programs by definition, in front of the look-up by path (which would build a string a draw).
+    struct KnownProgram {
+        std::string path;
+        GlProgram* program;
+    };
+    std::map<std::pair<const ShaderDefinition*, bool>, KnownProgram> programs_by_definition;
 
     ~Impl() {
         if (!gpu_generation_alive(generation)) return;
+        if (colour_instances) glDeleteBuffers(1, &colour_instances);
+        if (shadow_instances) glDeleteBuffers(1, &shadow_instances);
         for (auto& [_, v] : views) v.release();
         if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
         if (shadow_tex) glDeleteTextures(1, &shadow_tex);
@@ -544,6 +801,13 @@ struct Renderer::Impl {
     GlProgram* shader_program(const ShaderMaterial& m, bool skinned, std::string* error) {
         const ShaderDefinition* def = m.definition();
         if (!def) return nullptr;
+        auto known = programs_by_definition.find({def, skinned});
+        if (known != programs_by_definition.end() && known->second.path == def->path) return known->second.program;
+        GlProgram* program = shader_program_by_path(def, skinned, error);
+        programs_by_definition[{def, skinned}] = {def->path, program};
+        return program;
+    }
+    GlProgram* shader_program_by_path(const ShaderDefinition* def, bool skinned, std::string* error) {
         std::string key = def->path + (skinned ? "#skinned" : "");
         auto it = shader_programs.find(key);
         if (it != shader_programs.end()) return it->second.get();
@@ -555,12 +819,18 @@ struct Renderer::Impl {
     }
 
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
-                                        const std::vector<const DrawItem*>& casters, float aspect,
+                                        const std::vector<const DrawItem*>& casters, const ViewInfo& view,
                                         int max_cascades, RenderCounters& counters);
     /// The opaque pass, then the blended one, into colour and (when `glow`) glow.
     void draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
                             bool glow, RenderCounters& counters);
-    void draw_entry(const PassEntry& e, const ColourPassInputs& in, RenderCounters& counters);
+    void draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range,
+                    RenderCounters& counters);
+    /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
+    /// instanced call per mesh surface.
+    void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
+                      const ShadowReach& reach, float texel, const glm::mat4& lvp, const glm::mat4& light_view,
+                      RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
                                const ColourPassInputs& in);
@@ -594,11 +864,15 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
 
 Renderer::~Renderer() = default;
 
+void Renderer::set_batching(bool on) { impl_->batching = on; }
+bool Renderer::batching() const { return impl_->batching; }
+
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
     if (!ok_ || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     Impl& im = *impl_;
     const ViewInfo view = view_info(scene.camera, size);
-    const SortedItems items = sort_items(scene, view);
+    SortedItems& items = im.sorted;
+    sort_items(scene, view, im.batching, items);
     if (items.opaque.empty() && items.blended.empty()) {
         // What the composite of an image cleared to the background would give.
         last_cascades_ = 0;
@@ -616,12 +890,18 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192));
 
     const DirectionalLightInfo* sun = shadow_sun(scene);
+    const int calls_before = counters_.draw_calls;
+    const int64_t primitives_before = counters_.primitives;
     const ShadowCascades shadows =
-        im.draw_shadow_cascades(scene, sun, items.casters, view.aspect, limits_.max_shadow_cascades, counters_);
+        im.draw_shadow_cascades(scene, sun, items.casters, view, limits_.max_shadow_cascades, counters_);
+    counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
+    counters_.shadow_primitives += counters_.primitives - primitives_before;
     last_cascades_ = shadows.count;
 
     const FrameLights lights = frame_lights(scene, sun);
     const ColourPassInputs inputs{scene, view, lights, shadows};
+    counters_.objects += items.objects;
+    upload_instances(im.colour_instances, items.instances);
     im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, glow, counters_);
 
     im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
@@ -629,8 +909,10 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
 }
 
 ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
-                                                    const std::vector<const DrawItem*>& casters, float aspect,
+                                                    const std::vector<const DrawItem*>& casters, const ViewInfo& view,
                                                     int max_cascades, RenderCounters& counters) {
+    const float aspect = view.aspect;
+    const Frustum view_frustum(view.view_proj);
     ShadowCascades out;
     if (!sun || casters.empty() || scene.camera.orthogonal) return out;
     const int splits = std::min(sun->shadow_splits, max_cascades);
@@ -657,6 +939,12 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     float tan_y = std::tan(glm::radians(scene.camera.fov) * 0.5f), tan_x = tan_y * aspect;
     float prev = scene.camera.near;
+    // Casters whose shadow cannot reach the view are left out of every cascade.
+    ShadowReach reach;
+    reach.view = &view_frustum;
+    reach.dir = dir;
+    reach.floor_y = std::numeric_limits<float>::max();
+    for (const DrawItem* item : casters) reach.floor_y = std::min(reach.floor_y, item_bounds(*item).position.y);
     for (int c = 0; c < cascades; ++c) {
         float far_d = max_d * ratios[c];
         // Bounding sphere of this slice of the view frustum, in world space.
@@ -686,22 +974,73 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         prev = far_d;
 
         glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
-        Frustum light_frustum(lvp);
-        for (const DrawItem* item : casters) {
-            if (!light_frustum.intersects(item_bounds(*item))) continue;
-            bool skinned = item->bones && !item->bones->empty();
-            GlProgram& p = skinned ? depth_skinned : depth;
-            p.use();
-            p.set("u_view_proj", lvp);
-            p.set("u_view", light_view);
-            p.set("u_model", item->world);
-            if (skinned)
-                p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
-            draw_surface(*item, counters);
-        }
+        draw_casters(casters, Frustum(lvp), reach, texel, lvp, light_view, counters);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return out;
+}
+
+void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
+                                  const ShadowReach& reach, float texel, const glm::mat4& lvp,
+                                  const glm::mat4& light_view, RenderCounters& counters) {
+    // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
+    auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
+    auto texels = [&](const Aabb& box) { return 0.5f * glm::length(box.size) / texel; };
+    shadow_entries.clear();
+    for (const DrawItem* item : casters) {
+        const bool skinned = item->bones && !item->bones->empty();
+        if (batching && !skinned && item->instances && !item->skip_cull) {
+            const Aabb local = item->mesh->aabb();
+            for (const glm::mat4& x : item->instances->transforms()) {
+                if (hidden_instance(x)) continue;
+                const glm::mat4 world = item->world * x;
+                const Aabb box = local.transformed(world);
+                if (!light_frustum.intersects(box) || too_thin(box) || !reach.reaches_view(box)) continue;
+                shadow_entries.push_back({item, texels(box), world});
+            }
+            continue;
+        }
+        const Aabb box = item_bounds(*item);
+        if (!light_frustum.intersects(box) || !reach.reaches_view(box)) continue;
+        if (batching && !skinned && !item->instances) {
+            if (!too_thin(box)) shadow_entries.push_back({item, texels(box), item->world});
+            continue;
+        }
+        GlProgram& p = skinned ? depth_skinned : depth;
+        p.use();
+        p.set("u_view_proj", lvp);
+        p.set("u_view", light_view);
+        p.set("u_model", item->world);
+        if (skinned)
+            p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
+        draw_surface(*item, counters);
+    }
+    if (shadow_entries.empty()) return;
+    // Depth needs no material: every caster of one mesh surface goes in one call.
+    auto same = [](const ShadowEntry& a, const ShadowEntry& b) {
+        return a.item->mesh == b.item->mesh && a.item->surface == b.item->surface;
+    };
+    std::sort(shadow_entries.begin(), shadow_entries.end(), [](const ShadowEntry& a, const ShadowEntry& b) {
+        if (a.item->mesh != b.item->mesh) return std::less<const Mesh*>()(a.item->mesh, b.item->mesh);
+        return a.item->surface < b.item->surface;
+    });
+    shadow_data.clear();
+    for (const ShadowEntry& e : shadow_entries) shadow_data.push_back(e.world);
+    upload_instances(shadow_instances, shadow_data);
+    depth.use();
+    depth.set("u_view_proj", lvp);
+    depth.set("u_view", light_view);
+    depth.set("u_model", glm::mat4(1.0f));
+    for (size_t i = 0; i < shadow_entries.size();) {
+        size_t j = i + 1;
+        float largest = shadow_entries[i].radius;
+        while (j < shadow_entries.size() && same(shadow_entries[i], shadow_entries[j]))
+            largest = std::max(largest, shadow_entries[j++].radius);
+        const InstanceRange range{shadow_instances, int(i), int(j - i)};
+        const DrawItem& head = *shadow_entries[i].item;
+        draw_mesh_surface(detail_for(head, largest), head.surface, nullptr, &range, counters);
+        i = j;
+    }
 }
 
 void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo,
@@ -720,8 +1059,16 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glDepthFunc(GL_LEQUAL);
-    for (const PassEntry& e : items.opaque) draw_entry(e, in, counters);
-    for (const PassEntry& e : items.blended) draw_entry(e, in, counters);
+    for (const Batch& b : items.batches) {
+        const PassEntry& e = items.opaque[size_t(b.first)];
+        if (b.offset < 0) {
+            draw_entry(e, in, nullptr, counters);
+        } else {
+            const InstanceRange range{colour_instances, b.offset, b.count};
+            draw_entry(e, in, &range, counters);
+        }
+    }
+    for (const PassEntry& e : items.blended) draw_entry(e, in, nullptr, counters);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -729,9 +1076,13 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
     glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, RenderCounters& counters) {
+void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range,
+                                RenderCounters& counters) {
     const DrawItem& item = *e.item;
     bool skinned = item.bones && !item.bones->empty();
+    // A batch's transforms are whole world transforms.
+    static const glm::mat4 identity(1.0f);
+    const glm::mat4& model = range ? identity : item.world;
     GlProgram* p = nullptr;
     const Material* mat = item.material ? item.material : &fallback_material();
     if (auto* shm = dynamic_cast<const ShaderMaterial*>(mat)) {
@@ -739,7 +1090,7 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         p = shader_program(*shm, skinned, &err);
         if (p) {
             p->use();
-            set_common_uniforms(*p, item, false, in);
+            set_common_uniforms(*p, item, model, false, in);
             const ShaderDefinition* def = shm->definition();
             for (const auto& parameter : def->defaults) {
                 const std::string& name = parameter.first;  // a lambda may not capture a structured binding in clang 14
@@ -754,13 +1105,12 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         if (!sm) sm = &missing_material();
         p = skinned ? &standard_skinned : &standard;
         p->use();
-        set_common_uniforms(*p, item, in.scene.environment.fog_enabled && !sm->disable_fog, in);
+        set_common_uniforms(*p, item, model, in.scene.environment.fog_enabled && !sm->disable_fog, in);
         set_standard_uniforms(*p, *sm, e, in);
     }
 
     apply_blend_state(e.blend);
-    draw_surface(item, counters);
-    counters.objects++;
+    draw_mesh_surface(e.mesh ? *e.mesh : *item.mesh, item.surface, item.instances, range, counters);
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
@@ -785,15 +1135,15 @@ void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial&
 
     const FrameLights& l = in.lights;
     p.set("u_ambient", l.ambient);
-    p.set("u_dir_count", int(l.dir_dirs.size()));
-    if (!l.dir_dirs.empty()) {
-        glUniform3fv(p.location("u_dir_direction"), GLsizei(l.dir_dirs.size()), &l.dir_dirs[0].x);
-        glUniform3fv(p.location("u_dir_color"), GLsizei(l.dir_cols.size()), &l.dir_cols[0].x);
+    p.set("u_dir_count", l.dir_count);
+    if (l.dir_count > 0) {
+        glUniform3fv(p.location("u_dir_direction"), GLsizei(l.dir_count), &l.dir_dirs[0].x);
+        glUniform3fv(p.location("u_dir_color"), GLsizei(l.dir_count), &l.dir_cols[0].x);
     }
-    p.set("u_omni_count", int(l.omni_pos.size()));
-    if (!l.omni_pos.empty()) {
-        p.set_array("u_omni_pos_range", l.omni_pos.data(), int(l.omni_pos.size()));
-        glUniform3fv(p.location("u_omni_color"), GLsizei(l.omni_col.size()), &l.omni_col[0].x);
+    p.set("u_omni_count", l.omni_count);
+    if (l.omni_count > 0) {
+        p.set_array("u_omni_pos_range", l.omni_pos.data(), l.omni_count);
+        glUniform3fv(p.location("u_omni_color"), GLsizei(l.omni_count), &l.omni_col[0].x);
     }
 
     const ShadowCascades& s = in.shadows;

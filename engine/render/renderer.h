@@ -3,6 +3,13 @@
 // opaque pass, a sorted blended pass, a cheap glow for emissive materials and a
 // composite that scales the 3D image to the target (render scale, MSAA resolve).
 // Needs a live RenderContext; everything it draws comes in a RenderScene.
+//
+// Draw calls are what a software renderer pays most for, so the opaque pass draws every
+// item of one mesh surface and material (and every multi-mesh instance in view) in one
+// instanced call, nearest batch first (a long batch whose far part can draw much coarser
+// is split there), and the shadow pass every caster of one mesh
+// surface in one call; things that would cover less than a pixel (or a shadow texel) are
+// left out. Its working lists live from frame to frame: a steady frame allocates nothing.
 
 #include <map>
 #include <memory>
@@ -66,6 +73,12 @@ public:
 
     /// Number of shadow cascades drawn in the last render (0 when no sun cast shadows).
     int last_shadow_cascades() const { return last_cascades_; }
+
+    /// Whether opaque items of one mesh surface and material are drawn in one instanced call
+    /// (and shadow casters of one mesh surface), multi-mesh instances culled one by one. On by
+    /// default; off draws every item on its own, the way to check that batching changes nothing.
+    void set_batching(bool on);
+    bool batching() const;
 
 private:
     struct Impl;

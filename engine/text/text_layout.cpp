@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "engine/core/utf8.h"
 
@@ -195,9 +199,53 @@ TextLayout layout(std::string_view text, const FontSpec& font, const LayoutOptio
     return layout(std::vector<TextRun>{TextRun{std::string(text), font, 0}}, options);
 }
 
-float measure_width(std::string_view text, const FontSpec& font) { return layout(text, font).width; }
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+/// Sizes of unwrapped text already measured, per font. Layout asks the same few every frame
+/// (the minimum sizes of buttons and menus); a fresh font chain, or a table grown past its
+/// bound, starts over.
+struct SizeCache {
+    static constexpr size_t MAX_PER_FONT = 4096;
+    std::mutex lock;
+    size_t faces = 0;
+    std::unordered_map<int, std::unordered_map<std::string, glm::vec2, TextHash, std::equal_to<>>> by_font;
+};
+
+SizeCache& size_cache() {
+    static SizeCache cache;
+    return cache;
+}
+
+glm::vec2 unwrapped_size(std::string_view text, const FontSpec& font) {
+    SizeCache& cache = size_cache();
+    const size_t faces = FontLibrary::instance().faces().size();
+    const int key = font.size * 2 + (font.bold ? 1 : 0);
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        if (cache.faces != faces) cache.by_font.clear(), cache.faces = faces;
+        auto& sizes = cache.by_font[key];
+        if (auto it = sizes.find(text); it != sizes.end()) return it->second;
+    }
+    const TextLayout l = layout(text, font);
+    const glm::vec2 size(l.width, l.height);
+    std::lock_guard<std::mutex> hold(cache.lock);
+    auto& sizes = cache.by_font[key];
+    if (sizes.size() >= SizeCache::MAX_PER_FONT) sizes.clear();
+    sizes.emplace(std::string(text), size);
+    return size;
+}
+
+}  // namespace
+
+float measure_width(std::string_view text, const FontSpec& font) { return unwrapped_size(text, font).x; }
 
 glm::vec2 measure(std::string_view text, const FontSpec& font, float width, Wrap wrap) {
+    if (width == 0) return unwrapped_size(text, font);
     LayoutOptions o;
     o.width = width;
     o.wrap = width > 0 ? wrap : Wrap::None;

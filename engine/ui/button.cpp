@@ -199,8 +199,10 @@ Color Button::current_font_color() const {
 
 glm::vec2 Button::_get_minimum_size() const {
     glm::vec2 m(0);
-    fonts::TextLayout l = fonts::layout(text_, font());
-    if (!text_.empty()) m = glm::vec2(clip_ || overrun_ != OverrunBehavior::None ? 0 : std::ceil(l.width), std::ceil(l.height));
+    if (!text_.empty()) {
+        const glm::vec2 box = fonts::measure(text_, font());
+        m = glm::vec2(clip_ || overrun_ != OverrunBehavior::None ? 0 : std::ceil(box.x), std::ceil(box.y));
+    }
     if (icon_ && !expand_icon) {
         glm::vec2 is = icon_->size();
         m.x += is.x + (text_.empty() ? 0 : float(get_theme_constant("icon_separation")));

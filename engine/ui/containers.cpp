@@ -8,10 +8,15 @@ namespace eng::ui {
 
 Container::Container(std::string name) : Control(std::move(name)) { mouse_filter = MouseFilter::Pass; }
 
-std::vector<Control*> Container::layout_children_list() const {
-    std::vector<Control*> out;
+namespace {
+// Layout runs every frame and containers nest, so their child lists are borrowed, not made.
+ScratchLists<Control*> g_child_lists;
+}  // namespace
+
+ScratchLists<Control*>::Lease Container::layout_children_list() const {
+    auto out = g_child_lists.lease();
     for (Node* n : children())
-        if (auto* c = dynamic_cast<Control*>(n); c && !c->top_level && c->is_visible()) out.push_back(c);
+        if (auto* c = dynamic_cast<Control*>(n); c && !c->top_level && c->is_visible()) out->push_back(c);
     return out;
 }
 
@@ -38,7 +43,8 @@ void Container::fit_child_in_rect(Control* child, const Rect2& rect) {
 }
 
 void Container::sort_children() {
-    for (Control* c : layout_children_list()) fit_child_in_rect(c, Rect2({0, 0}, get_size()));
+    auto kids = layout_children_list();
+    for (Control* c : *kids) fit_child_in_rect(c, Rect2({0, 0}, get_size()));
 }
 
 void Container::layout_children() {
@@ -58,7 +64,8 @@ glm::vec2 BoxContainer::_get_minimum_size() const {
     int sep = get_theme_constant("separation");
     glm::vec2 m(0);
     int n = 0;
-    for (Control* c : layout_children_list()) {
+    auto kids = layout_children_list();
+    for (Control* c : *kids) {
         glm::vec2 cm = c->get_combined_minimum_size();
         if (vertical_) {
             m.y += cm.y;
@@ -74,7 +81,8 @@ glm::vec2 BoxContainer::_get_minimum_size() const {
 }
 
 void BoxContainer::sort_children() {
-    std::vector<Control*> kids = layout_children_list();
+    auto kid_list = layout_children_list();
+    const std::vector<Control*>& kids = *kid_list;
     if (kids.empty()) return;
     const int sep = get_theme_constant("separation");
     const float along = vertical_ ? get_size().y : get_size().x;
@@ -88,7 +96,9 @@ void BoxContainer::sort_children() {
         bool fixed;
         float ratio;
     };
-    std::vector<Slot> slots;
+    static ScratchLists<Slot> slot_lists;
+    auto slot_list = slot_lists.lease();
+    std::vector<Slot>& slots = *slot_list;
     float total_min = float(sep) * float(kids.size() - 1);
     bool any_expand = false;
     for (Control* c : kids) {
@@ -225,7 +235,8 @@ void spread(std::vector<float>& sizes, const std::vector<bool>& expand, float to
 }  // namespace
 
 glm::vec2 GridContainer::_get_minimum_size() const {
-    std::vector<Control*> kids = layout_children_list();
+    auto kid_list = layout_children_list();
+    const std::vector<Control*>& kids = *kid_list;
     if (kids.empty()) return {0, 0};
     GridSizes g = grid_sizes(kids, columns_);
     float hs = float(get_theme_constant("h_separation")), vs = float(get_theme_constant("v_separation"));
@@ -238,7 +249,8 @@ glm::vec2 GridContainer::_get_minimum_size() const {
 }
 
 void GridContainer::sort_children() {
-    std::vector<Control*> kids = layout_children_list();
+    auto kid_list = layout_children_list();
+    const std::vector<Control*>& kids = *kid_list;
     if (kids.empty()) return;
     GridSizes g = grid_sizes(kids, columns_);
     float hs = float(get_theme_constant("h_separation")), vs = float(get_theme_constant("v_separation"));
@@ -268,7 +280,8 @@ void MarginContainer::set_margins(int l, int t, int r, int b) {
 
 glm::vec2 MarginContainer::_get_minimum_size() const {
     glm::vec2 m(0);
-    for (Control* c : layout_children_list()) m = glm::max(m, c->get_combined_minimum_size());
+    auto kids = layout_children_list();
+    for (Control* c : *kids) m = glm::max(m, c->get_combined_minimum_size());
     m.x += float(get_theme_constant("margin_left") + get_theme_constant("margin_right"));
     m.y += float(get_theme_constant("margin_top") + get_theme_constant("margin_bottom"));
     return m;
@@ -278,7 +291,8 @@ void MarginContainer::sort_children() {
     float l = float(get_theme_constant("margin_left")), t = float(get_theme_constant("margin_top"));
     float r = float(get_theme_constant("margin_right")), b = float(get_theme_constant("margin_bottom"));
     Rect2 inner(l, t, std::max(0.0f, get_size().x - l - r), std::max(0.0f, get_size().y - t - b));
-    for (Control* c : layout_children_list()) fit_child_in_rect(c, inner);
+    auto kids = layout_children_list();
+    for (Control* c : *kids) fit_child_in_rect(c, inner);
 }
 
 // ---- CenterContainer ----
@@ -287,12 +301,14 @@ CenterContainer::CenterContainer(std::string name) : Container(std::move(name)) 
 
 glm::vec2 CenterContainer::_get_minimum_size() const {
     glm::vec2 m(0);
-    for (Control* c : layout_children_list()) m = glm::max(m, c->get_combined_minimum_size());
+    auto kids = layout_children_list();
+    for (Control* c : *kids) m = glm::max(m, c->get_combined_minimum_size());
     return m;
 }
 
 void CenterContainer::sort_children() {
-    for (Control* c : layout_children_list()) {
+    auto kids = layout_children_list();
+    for (Control* c : *kids) {
         glm::vec2 m = c->get_combined_minimum_size();
         glm::vec2 at = use_top_left ? -m * 0.5f : glm::floor((get_size() - m) * 0.5f);
         c->set_rect_from_container(Rect2(at, m));
@@ -305,7 +321,8 @@ PanelContainer::PanelContainer(std::string name) : Container(std::move(name)) {}
 
 glm::vec2 PanelContainer::_get_minimum_size() const {
     glm::vec2 m(0);
-    for (Control* c : layout_children_list()) m = glm::max(m, c->get_combined_minimum_size());
+    auto kids = layout_children_list();
+    for (Control* c : *kids) m = glm::max(m, c->get_combined_minimum_size());
     if (StyleBoxPtr s = get_theme_stylebox("panel")) m += s->minimum_size();
     return m;
 }
@@ -313,7 +330,8 @@ glm::vec2 PanelContainer::_get_minimum_size() const {
 void PanelContainer::sort_children() {
     Rect2 r({0, 0}, get_size());
     if (StyleBoxPtr s = get_theme_stylebox("panel")) r = s->content_rect(r);
-    for (Control* c : layout_children_list()) fit_child_in_rect(c, r);
+    auto kids = layout_children_list();
+    for (Control* c : *kids) fit_child_in_rect(c, r);
 }
 
 void PanelContainer::_draw(Canvas& c) {

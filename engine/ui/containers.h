@@ -3,6 +3,7 @@
 // given rects from their minimum sizes and size flags; a container's own
 // minimum size follows from its children's.
 
+#include "engine/core/scratch_lists.h"
 #include "engine/ui/control.h"
 
 namespace eng::ui {
@@ -16,8 +17,9 @@ public:
     void layout_children() override;
     /// Places a child in a rect, honouring its size flags (fill, or shrink to begin, centre or end).
     void fit_child_in_rect(Control* child, const Rect2& rect);
-    /// The children that take part in layout: visible controls that are not top-level.
-    std::vector<Control*> layout_children_list() const;
+    /// The children that take part in layout: visible controls that are not top-level. The
+    /// list is borrowed: keep it in a local for the length of the pass.
+    ScratchLists<Control*>::Lease layout_children_list() const;
 
 protected:
     /// Gives every child its rect; the default fills the whole container.

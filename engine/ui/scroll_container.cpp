@@ -15,7 +15,8 @@ float ScrollContainer::bar_width() const { return float(get_theme_constant("scro
 
 glm::vec2 ScrollContainer::content_min() const {
     glm::vec2 m(0);
-    for (Control* c : layout_children_list()) m = glm::max(m, c->get_combined_minimum_size());
+    auto kids = layout_children_list();
+    for (Control* c : *kids) m = glm::max(m, c->get_combined_minimum_size());
     return m;
 }
 
@@ -53,7 +54,8 @@ void ScrollContainer::set_v_scroll(float px) {
 }
 
 void ScrollContainer::apply_offsets() {
-    for (Control* c : layout_children_list()) c->set_rect_from_container(Rect2({-h_, -v_}, c->get_size()));
+    auto kids = layout_children_list();
+    for (Control* c : *kids) c->set_rect_from_container(Rect2({-h_, -v_}, c->get_size()));
     queue_redraw();
 }
 
@@ -75,7 +77,8 @@ void ScrollContainer::sort_children() {
     view_ = glm::max(view_, glm::vec2(0));
 
     content_ = glm::vec2(0);
-    for (Control* c : layout_children_list()) {
+    auto kids = layout_children_list();
+    for (Control* c : *kids) {
         glm::vec2 m = c->get_combined_minimum_size();
         glm::vec2 s = m;
         if (horizontal_scroll_mode == ScrollMode::Disabled || (c->get_h_size_flags() & SIZE_EXPAND) || (c->get_h_size_flags() & SIZE_FILL))

@@ -1,7 +1,6 @@
 #include "game/combat/passive_skills.h"
 
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -41,6 +40,7 @@ std::unordered_map<eng::NodeId, AuraRecord> g_aura_cache;
 /// When the aura records were last swept; none sooner than AURA_PRUNE_AGE after it, since
 /// a sweep can only drop what has aged that long.
 double g_aura_swept_at = -AURA_PRUNE_AGE;
+std::vector<const eng::Node3D*> g_gather_pool;
 
 double now_seconds() { return double(eng::clock::ticks_msec()) * 0.001; }
 
@@ -85,12 +85,23 @@ eng::Dict gather_auras(const eng::Node* receiver) {
     if (!at || !receiver->is_inside_tree()) return out;
     const glm::vec3 here = at->global_position();
 
-    std::vector<const eng::Node3D*> pool{at};
-    std::unordered_set<eng::NodeId> seen{receiver->id()};
-    for (const char* group : {"player", "npc"})
-        for (eng::Node* n : receiver->tree()->get_nodes_in_group(group))
-            if (auto* placed = dynamic_cast<const eng::Node3D*>(n); placed && seen.insert(n->id()).second)
-                pool.push_back(placed);
+    // The receiver, then the heroes' side, then the monsters, each unit once. The list's
+    // storage is kept between calls (a call made while one runs simply gets a new one), and
+    // a unit in both groups is found among the few that came before the monsters.
+    std::vector<const eng::Node3D*> pool = std::move(g_gather_pool);
+    pool.clear();
+    pool.push_back(at);
+    size_t ahead_of_monsters = 0;
+    auto add = [&](eng::Node* n, size_t check_up_to) {
+        auto* placed = dynamic_cast<const eng::Node3D*>(n);
+        if (!placed) return;
+        for (size_t i = 0; i < check_up_to; ++i)
+            if (pool[i] == placed) return;
+        pool.push_back(placed);
+    };
+    receiver->tree()->for_each_in_group("player", [&](eng::Node* n) { add(n, pool.size()); });
+    ahead_of_monsters = pool.size();
+    receiver->tree()->for_each_in_group("npc", [&](eng::Node* n) { add(n, ahead_of_monsters); });
 
     for (const eng::Node3D* source : pool) {
         const CombatUnit* role = combat_unit_of(source);
@@ -108,6 +119,7 @@ eng::Dict gather_auras(const eng::Node* receiver) {
             for (const auto& [key, value] : aura.stats) out.set(key, eng::num(out, key, 0.0) + value.as_real());
         }
     }
+    g_gather_pool = std::move(pool);
     return out;
 }
 

@@ -150,3 +150,18 @@ TEST(TextLayout, CaretPositionsAndHitTests) {
     EXPECT_EQ(l.glyph_at({l.width + 5, 2}), -1);
 }
 
+
+// Sizes of unwrapped text are remembered per font: asking again, or asking the same text in
+// another size or weight, must give what a fresh layout gives.
+TEST(TextLayout, RememberedSizesMatchAFreshLayoutForEveryFont) {
+    const std::vector<std::string> texts = {"", "a", "开始游戏", "设置 → 显示性能角标", "HP 120/120", "两行\n文字"};
+    const std::vector<FontSpec> fonts = {{16, false}, {16, true}, {17, false}, {8, true}, {32, false}};
+    for (int round = 0; round < 2; ++round)
+        for (const FontSpec& f : fonts)
+            for (const std::string& t : texts) {
+                const TextLayout fresh = layout(t, f);
+                const std::string what = "'" + t + "' at " + std::to_string(f.size) + (f.bold ? " bold" : "");
+                EXPECT_FLOAT_EQ(measure_width(t, f), fresh.width) << what << ", round " << round;
+                EXPECT_EQ(measure(t, f), glm::vec2(fresh.width, fresh.height)) << what << ", round " << round;
+            }
+}

@@ -1,0 +1,120 @@
+// The world scenes as the player sees them: draw calls, triangles and milliseconds per
+// frame (the tree's step, the 3D pass and the UI into a 1280 × 720 offscreen target, with
+// glFinish-like read-back so the GL driver's threads are inside the time) for every scene
+// the player spends the game in, seen from the camera at spawn (view:0) and from the
+// busiest of nine spots across the scene (view:1: the hero stands there and the camera
+// follows). Runs with the software renderers' tier when the GL is Mesa's llvmpipe, as the
+// game does. One line per scene and view; the budget is 150 draw calls and 150k triangles.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench_user_dir.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/gl_context.h"
+#include "engine/render/render_world.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/node3d.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/ui_renderer.h"
+#include "game/settings/settings.h"
+
+namespace {
+
+constexpr glm::ivec2 SIZE{1280, 720};
+constexpr int SETTLE_FRAMES = 90;  ///< the hero lands and the camera has caught up by then
+
+struct SceneCase {
+    const char* label;
+    const char* path;
+    const char* cell;  ///< the deep forest's cell, or null
+};
+
+const SceneCase SCENES[] = {
+    {"ForestCamp", "scenes/ForestCamp", nullptr},   {"ForestDeep/NW", "scenes/ForestDeep", "NW"},
+    {"ForestDeep/N", "scenes/ForestDeep", "N"},     {"ForestDeep/NE", "scenes/ForestDeep", "NE"},
+    {"ForestDeep/W", "scenes/ForestDeep", "W"},     {"ForestDeep/C", "scenes/ForestDeep", "C"},
+    {"ForestDeep/E", "scenes/ForestDeep", "E"},     {"ForestDeep/SW", "scenes/ForestDeep", "SW"},
+    {"ForestDeep/S", "scenes/ForestDeep", "S"},     {"ForestDeep/SE", "scenes/ForestDeep", "SE"},
+    {"ForestEdge", "scenes/ForestEdge", nullptr},   {"GreenCity", "scenes/GreenCity", nullptr},
+    {"DungeonFloor", "scenes/DungeonFloor", nullptr}, {"Cave01", "scenes/Cave01", nullptr},
+    {"JunglePractice", "scenes/JunglePractice", nullptr},
+};
+
+struct Frame {
+    eng::RenderTarget target;
+    eng::TreeRenderer renderer;
+    eng::ui::UiRenderer ui;
+    void draw(eng::SceneTree& tree) {
+        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
+        tree.step(eng::SceneTree::PHYSICS_DELTA);
+        renderer.draw(tree, target.framebuffer(), SIZE);
+        ui.draw(tree, target.framebuffer(), SIZE);
+        eng::read_pixels(target.framebuffer(), {1, 1});  // waits for the frame to finish
+    }
+};
+
+eng::Node3D* hero(eng::SceneTree& tree) { return dynamic_cast<eng::Node3D*>(tree.get_first_node_in_group("player")); }
+
+/// Puts the hero at `at` (keeping its height) and lets the camera follow.
+void stand_at(eng::SceneTree& tree, Frame& f, glm::vec3 at) {
+    if (eng::Node3D* h = hero(tree)) h->set_global_position({at.x, h->global_position().y + 0.5f, at.z});
+    for (int i = 0; i < 40; ++i) f.draw(tree);
+}
+
+void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
+    eng::RenderContext* ctx = eng::shared_test_context();
+    if (!ctx) {
+        state.SkipWithError(("no GL context: " + eng::shared_context_error()).c_str());
+        return;
+    }
+    eng::log::Capture quiet;
+    bench_support::BenchUserDir user("bench_world_draws_");
+    eng::SceneTree tree;
+    Frame f;
+    f.target.resize(SIZE);
+    if (!bench_support::open_world_scene(tree, *ctx, scene.path, SIZE, scene.cell)) {
+        state.SkipWithError("the scene did not open");
+        return;
+    }
+    for (int i = 0; i < SETTLE_FRAMES; ++i) f.draw(tree);
+    if (state.range(0) == 1) {
+        // The busiest of nine spots on a grid over the middle of the scene.
+        const eng::Node3D* h = hero(tree);
+        const glm::vec3 start = h ? h->global_position() : glm::vec3(0.0f);
+        glm::vec3 best = start;
+        int most = -1;
+        for (int gx = -1; gx <= 1; ++gx)
+            for (int gz = -1; gz <= 1; ++gz) {
+                glm::vec3 at(float(gx) * 30.0f, 0.0f, float(gz) * 30.0f);
+                stand_at(tree, f, at);
+                const int calls = tree.service<eng::RenderService>().last_frame.draw_calls;
+                if (calls > most) most = calls, best = at;
+            }
+        stand_at(tree, f, best);
+    }
+    for (auto _ : state) f.draw(tree);
+    const eng::RenderCounters& c = tree.service<eng::RenderService>().last_frame;
+    state.counters["draw_calls"] = c.draw_calls;
+    state.counters["triangles"] = double(c.primitives);
+    state.counters["objects"] = c.objects;
+    game::settings::reset();
+}
+
+const bool registered = [] {
+    for (const SceneCase& s : SCENES)
+        benchmark::RegisterBenchmark((std::string("BM_WorldSceneFrame/") + s.label).c_str(), BM_WorldSceneFrame, s)
+            ->ArgName("view")
+            ->DenseRange(0, 1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime()
+            ->MinTime(1.0);
+    return true;
+}();
+
+}  // namespace

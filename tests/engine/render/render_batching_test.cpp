@@ -1,0 +1,213 @@
+// The renderer's batching, per-instance culling, shadow-caster culling and levels of
+// detail must not change what is drawn: pictures are compared with batching on and off,
+// and the counters show the work that was saved.
+
+#include <cmath>
+
+#include "engine/render/mesh_instance.h"
+#include "engine/render/primitive_mesh.h"
+#include "render_fixture.h"
+
+namespace {
+
+std::shared_ptr<eng::StandardMaterial> lit(glm::vec4 colour) { return eng::StandardMaterial::colored(colour); }
+
+eng::MeshInstance3D* add_mesh(eng::Node* parent, const eng::MeshPtr& mesh, const eng::MaterialPtr& material,
+                              glm::vec3 at) {
+    auto* m = parent->make_child<eng::MeshInstance3D>();
+    m->mesh = mesh;
+    m->material_override = material;
+    m->set_position(at);
+    return m;
+}
+
+/// Pixels whose colour differs by more than a rounding step between two pictures.
+int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+        n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 6;
+    return n;
+}
+
+int lit_pixels(const std::vector<uint8_t>& px) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] + px[i + 1] + px[i + 2] > 30;
+    return n;
+}
+
+class BatchingTest : public RenderTest {
+protected:
+    /// Draws the world with batching on and off; the pictures and the counters of both.
+    struct Both {
+        std::vector<uint8_t> on, off;
+        eng::RenderCounters on_counts, off_counts;
+    };
+    Both draw_both() {
+        Both b;
+        for (bool batching : {false, true}) {
+            renderer_->renderer().set_batching(batching);
+            renderer_->renderer().reset_counters();
+            draw();
+            (batching ? b.on : b.off) = pixels_;
+            (batching ? b.on_counts : b.off_counts) = renderer_->renderer().counters();
+        }
+        renderer_->renderer().set_batching(true);
+        return b;
+    }
+};
+
+// A sunlit yard: a ground, twelve boxes of one mesh and material, six more of that mesh in a
+// second material, a multi-mesh of spheres with one instance hidden and some outside the
+// view, and a lone cylinder. Batched, the colour pass draws one call per mesh and material
+// and the shadow pass one per mesh, and the picture is the one of drawing each on its own.
+TEST_F(BatchingTest, BatchedDrawingShowsWhatDrawingEachItemOnItsOwnShows) {
+    eng::Node3D* w = make_world({0, 9, 12}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.3f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.1f, 0.5f, 0});
+    sun->shadow_enabled = true;
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(40.0f)), lit({0.8f, 0.8f, 0.7f, 1}), {0, 0, 0});
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(0.8f));
+    auto red = lit({0.9f, 0.2f, 0.2f, 1}), blue = lit({0.2f, 0.3f, 0.9f, 1});
+    for (int i = 0; i < 18; ++i)
+        add_mesh(w, box, i < 12 ? red : blue, {float(i % 6) * 1.6f - 4.0f, 0.4f, float(i / 6) * 1.8f - 2.0f});
+    auto* holder = w->make_child<eng::MultiMeshInstance3D>();
+    holder->multimesh = std::make_shared<eng::MultiMesh>();
+    holder->multimesh->mesh = std::make_shared<eng::SphereMesh>(0.4f, 0.8f, 24, 12);
+    holder->material_override = lit({0.2f, 0.8f, 0.3f, 1});
+    holder->multimesh->set_instance_count(8);
+    for (int i = 0; i < 8; ++i) {
+        // Five along the front row, three far off to the side where the camera does not look.
+        const glm::vec3 at = i < 5 ? glm::vec3(float(i) * 1.6f - 3.2f, 0.4f, 3.5f) : glm::vec3(60.0f + float(i), 0.4f, 0);
+        holder->multimesh->set_instance_transform(i, glm::translate(glm::mat4(1.0f), at));
+    }
+    glm::mat4 nothing(0.0f);
+    nothing[3][3] = 1.0f;
+    holder->multimesh->set_instance_transform(2, nothing);  // hidden, as the obstacle fading does
+    add_mesh(w, std::make_shared<eng::CylinderMesh>(0.3f, 0.3f, 2.0f, 16), lit({0.9f, 0.9f, 0.2f, 1}), {5, 1, -3});
+
+    renderer_->renderer().set_limits({2.0f, 1, 1024});  // one cascade: one shadow draw per mesh
+    const Both b = draw_both();
+    EXPECT_LT(differing(b.on, b.off), W * H / 200) << "batching changed the picture";
+    EXPECT_GT(lit_pixels(b.on), W * H / 2);
+    // Colour: ground, red boxes, blue boxes, spheres, cylinder; shadows: plane, box, sphere,
+    // cylinder meshes; and the composite.
+    EXPECT_EQ(b.on_counts.draw_calls - b.on_counts.shadow_draw_calls, 5 + 1);
+    EXPECT_EQ(b.on_counts.shadow_draw_calls, 4);
+    EXPECT_EQ(b.off_counts.draw_calls - b.off_counts.shadow_draw_calls, 21 + 1);
+    EXPECT_EQ(b.on_counts.objects, b.off_counts.objects) << "the same items count as seen";
+    // The hidden sphere and the three out of view are not submitted when batched.
+    EXPECT_LT(b.on_counts.primitives, b.off_counts.primitives);
+}
+
+// Instances of one multi-mesh are culled one by one: only those in view are submitted.
+TEST_F(BatchingTest, OnlyTheMultiMeshInstancesInViewAreSubmitted) {
+    eng::Node3D* w = make_world({0, 0, 8}, {0, 0, 0});
+    auto* holder = w->make_child<eng::MultiMeshInstance3D>();
+    holder->multimesh = std::make_shared<eng::MultiMesh>();
+    holder->multimesh->mesh = std::make_shared<eng::BoxMesh>();
+    holder->material_override = lit({1, 1, 1, 1});
+    holder->multimesh->set_instance_count(10);
+    for (int i = 0; i < 10; ++i) {
+        // Four in front of the camera, six behind it.
+        const float z = i < 4 ? 0.0f : 20.0f;
+        holder->multimesh->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {float(i % 4) - 1.5f, 0, z}));
+    }
+    const Both b = draw_both();
+    EXPECT_EQ(differing(b.on, b.off), 0);
+    EXPECT_EQ(b.on_counts.primitives, 4 * 12);
+    EXPECT_EQ(b.off_counts.primitives, 10 * 12);
+}
+
+// A caster outside the view still shades the ground in view when its shadow falls there;
+// one whose shadow falls outside the view too is not drawn into the shadow map.
+TEST_F(BatchingTest, ShadowCastersAreCulledByWhereTheirShadowFalls) {
+    eng::Node3D* w = make_world({0, 6, 6}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.2f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.5707f, 0, 0});  // straight down
+    sun->shadow_enabled = true;
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(30.0f)), lit({1, 1, 1, 1}), {0, 0, 0});
+    // Straight above the middle of the view, out of the camera's sight.
+    add_mesh(w, std::make_shared<eng::BoxMesh>(glm::vec3(2.0f, 0.2f, 2.0f)), lit({1, 1, 1, 1}), {0, 12, 0});
+    draw();
+    const eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    const glm::vec2 shaded = view.unproject_position({0, 0, 0}, {W, H});
+    const glm::vec2 bright = view.unproject_position({3.5f, 0, 0}, {W, H});
+    EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(bright.x), int(bright.y)).r);
+    const int calls = renderer_->renderer().counters().shadow_draw_calls;
+
+    // A second roof of another mesh, far to the side: its shadow cannot reach the view.
+    add_mesh(w, std::make_shared<eng::BoxMesh>(glm::vec3(2.0f, 0.3f, 2.0f)), lit({1, 1, 1, 1}), {14, 3, 0});
+    renderer_->renderer().reset_counters();
+    draw();
+    EXPECT_EQ(renderer_->renderer().counters().shadow_draw_calls, calls);
+}
+
+// A round primitive seen small is drawn with fewer segments, never so few that its outline
+// strays half a pixel from the full one; a box has nothing to thin out; a copy follows a
+// change of size.
+TEST(LevelOfDetail, RoundPrimitivesThinOutOnlyAsFarAsTheirOutlineAllows) {
+    auto sphere = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 64, 32);
+    struct Case {
+        float radius_px;
+        bool coarser;
+    };
+    for (const Case& c : {Case{1000, false}, Case{400, false}, Case{100, true}, Case{20, true}, Case{2, true}}) {
+        SCOPED_TRACE(c.radius_px);
+        const eng::Mesh& lod = sphere->level_of_detail(c.radius_px);
+        EXPECT_EQ(&lod != sphere.get(), c.coarser);
+        const auto* s = dynamic_cast<const eng::SphereMesh*>(&lod);
+        ASSERT_NE(s, nullptr);
+        if (c.coarser) {
+            const float error = c.radius_px * (1.0f - std::cos(3.14159265f / float(s->radial_segments())));
+            EXPECT_LE(error, 0.5f);
+        }
+        EXPECT_FLOAT_EQ(s->radius(), 0.5f);
+        EXPECT_EQ(lod.surface_material(0), sphere->surface_material(0));
+    }
+    EXPECT_LT(sphere->level_of_detail(2).surface_arrays(0).triangle_count(),
+              sphere->surface_arrays(0).triangle_count() / 16);
+
+    auto box = std::make_shared<eng::BoxMesh>();
+    EXPECT_EQ(&box->level_of_detail(1.0f), box.get());
+
+    sphere->set_radius(2.0f);
+    const auto* after = dynamic_cast<const eng::SphereMesh*>(&sphere->level_of_detail(20));
+    ASSERT_NE(after, nullptr);
+    EXPECT_FLOAT_EQ(after->radius(), 2.0f);
+    EXPECT_FLOAT_EQ(after->aabb().size.x, 4.0f);
+}
+
+// A long row of one sphere receding from the camera: the batch splits where its far part
+// can draw coarser, so it costs a few calls and far fewer triangles than at full detail.
+TEST_F(BatchingTest, ALongBatchDrawsItsFarPartCoarser) {
+    eng::Node3D* w = make_world({0, 0, 1}, {0, 0, -10});
+    auto sphere = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 64, 32);
+    auto material = lit({0.9f, 0.9f, 0.9f, 1});
+    for (int i = 0; i < 40; ++i) add_mesh(w, sphere, material, {0.3f * float(i % 3) - 0.3f, 0, -float(i) * 3.0f});
+    const Both b = draw_both();
+    // Drawn one by one, each sphere takes the level it needs; the batch comes close to that
+    // (the nearest sphere's level for all forty would be over ten times as many).
+    EXPECT_LT(b.on_counts.primitives, 2 * b.off_counts.primitives);
+    EXPECT_LE(b.on_counts.draw_calls, 1 + 4);
+    EXPECT_LT(differing(b.on, b.off), W * H / 200);
+}
+
+// Something far enough away to cover less than a pixel is left out; a larger one nearer stays.
+TEST_F(BatchingTest, ThingsSmallerThanAPixelAreLeftOut) {
+    eng::Node3D* w = make_world({0, 0, 0}, {0, 0, -1});
+    auto speck = std::make_shared<eng::BoxMesh>(glm::vec3(0.01f));
+    auto material = lit({1, 1, 1, 1});
+    material->unshaded = true;
+    add_mesh(w, speck, material, {0, 0, -200});
+    draw();
+    EXPECT_EQ(renderer_->renderer().counters().objects, 0);
+    add_mesh(w, std::make_shared<eng::BoxMesh>(glm::vec3(4.0f)), material, {0, 0, -50});
+    renderer_->renderer().reset_counters();
+    draw();
+    EXPECT_EQ(renderer_->renderer().counters().objects, 1);
+    EXPECT_GT(lit_pixels(pixels_), 0);
+}
+
+}  // namespace
