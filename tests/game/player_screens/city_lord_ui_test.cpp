@@ -326,21 +326,22 @@ TEST_F(LordScreens, NoLordTalksWhileHisOwnCityIsUnderSiege) {
         SCOPED_TRACE(c.city);
         stand_in(c.city);
         const LordRow& row = row_of(c.lord);
+        game::Player& hero = *p;  // member pointers through a local body (see above)
 
         // A siege of another city leaves him talking.
         SiegeSystem::set_phase(SiegeSystem::BATTLE, c.elsewhere);
-        ASSERT_TRUE((p->*row.open)(nullptr));
+        ASSERT_TRUE((hero.*row.open)(nullptr));
         ui->step();
         EXPECT_TRUE(lord(c.lord)->is_visible());
         ASSERT_TRUE(ui->click("离开"));
-        EXPECT_FALSE(p->*row.is_open);
+        EXPECT_FALSE(hero.*row.is_open);
 
         SiegeSystem::set_phase(SiegeSystem::BATTLE, c.city);
-        EXPECT_FALSE((p->*row.open)(nullptr));
+        EXPECT_FALSE((hero.*row.open)(nullptr));
         ui->step();
         EXPECT_EQ(toast(), "攻城期间无法对话");
         EXPECT_FALSE(lord(c.lord)->is_visible());
-        EXPECT_FALSE(p->*row.is_open);
+        EXPECT_FALSE(hero.*row.is_open);
         EXPECT_FALSE(p->panel_open());
         SiegeSystem::set_phase(SiegeSystem::IDLE, "");
     }
