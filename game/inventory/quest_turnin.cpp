@@ -56,11 +56,11 @@ bool place(Player& player, int64_t backpack_index) {
     const eng::Var& slot = player.inventory[size_t(backpack_index)];
     if (!slot.is_dict()) return false;
     const eng::Dict item = slot.as_dict();
-    const eng::Dict spec = quest_system::turnin_spec(id);
-    if (eng::text(spec, "kind") != "turn_in_set") return false;
+    const eng::Dict stage = quest_system::turnin_spec(id);
+    if (eng::text(stage, "kind") != "turn_in_set") return false;
     const std::string type = eng::text(item, "type");
     bool wanted = false;
-    if (const eng::Var& pieces = spec.get("pieces"); pieces.is_array())
+    if (const eng::Var& pieces = stage.get("pieces"); pieces.is_array())
         for (const eng::Var& piece : pieces.as_array()) wanted = wanted || (piece.is_text() && piece.as_text() == type);
     if (!wanted) {
         player._show_toast(eng::format("「%s」不是这一环要的东西", item_db::get_equip_name(type)));
@@ -96,19 +96,19 @@ bool take(Player& player, int64_t placed_index) {
 bool hand_in_pet(Player& player, const std::string& uid) {
     const std::string id = due_id();
     if (id.empty()) return false;
-    const eng::Dict spec = quest_system::turnin_spec(id);
-    if (eng::text(spec, "kind") != "turn_in_pet") return false;
+    const eng::Dict stage = quest_system::turnin_spec(id);
+    if (eng::text(stage, "kind") != "turn_in_pet") return false;
     const int64_t index = player._find_pet_index(uid, {});
     if (index < 0 || index >= int64_t(player._pet_warehouse.size()) || !player._pet_warehouse[size_t(index)].is_dict())
         return false;
     const eng::Dict entry = player._pet_warehouse[size_t(index)].as_dict();
     const std::string name = pet_db::display_name(entry);
     const std::string type = eng::text(entry, "type");
-    const int64_t per_kind = eng::whole(spec, "distinct_types");
+    const int64_t per_kind = eng::whole(stage, "distinct_types");
 
     if (per_kind > 0) {
         bool excluded = false;
-        if (const eng::Var& ex = spec.get("exclude"); ex.is_array())
+        if (const eng::Var& ex = stage.get("exclude"); ex.is_array())
             for (const eng::Var& t : ex.as_array()) excluded = excluded || (t.is_text() && t.as_text() == type);
         if (excluded) {
             player._show_toast(eng::format("「%s」不在可提交范围内", name));
@@ -118,7 +118,7 @@ bool hand_in_pet(Player& player, const std::string& uid) {
             player._show_toast(eng::format("「%s」这一类已经交过了", name));
             return false;
         }
-    } else if (const int64_t need = eng::whole(spec, "min_synth"); pet_db::synth_count(entry) < need) {
+    } else if (const int64_t need = eng::whole(stage, "min_synth"); pet_db::synth_count(entry) < need) {
         player._show_toast(eng::format("「%s」才 +%d，要 +%d 的宠物", name, pet_db::synth_count(entry), need));
         return false;
     }

@@ -44,7 +44,7 @@ constexpr const char* PAID_TEXT = "缴纳 %d 金币，直接传送到%s";
 constexpr const char* GREEN_LOCKED_TEXT = "需先在%s城主那里登记一次回城点，本城主才敢放你过去";
 constexpr const char* NEEDS_BOTH_TEXT = "缴纳 %d 金币，直接传送到%s（金币不足或尚未登记回城点则不可用）";
 
-const LordSpec GREEN_LORD{
+const LordProfile GREEN_LORD{
     "CityLordUI",
     "green_city_lord",
     "绿缘城主",
@@ -59,7 +59,7 @@ const LordSpec GREEN_LORD{
     false,
 };
 
-const LordSpec MAPLE_LORD{
+const LordProfile MAPLE_LORD{
     "MapleCityLordUI",
     "maple_city_lord",
     "枫叶城主",
@@ -77,7 +77,7 @@ const LordSpec MAPLE_LORD{
 };
 
 // The north waste lord lets the player out only once he has registered in this city.
-const LordSpec NORTH_WASTE_LORD{
+const LordProfile NORTH_WASTE_LORD{
     "NorthWasteCityLordUI",
     "north_waste_city_lord",
     "北荒城主",
@@ -93,7 +93,7 @@ const LordSpec NORTH_WASTE_LORD{
 };
 
 // The frost lord, likewise, only once the player has registered in the frost city.
-const LordSpec FROST_LORD{
+const LordProfile FROST_LORD{
     "FrostCityLordUI",
     "frost_city_lord",
     "极寒城主",
@@ -110,7 +110,7 @@ const LordSpec FROST_LORD{
 
 }  // namespace
 
-const LordSpec& lord_spec(Lord lord) {
+const LordProfile& lord_spec(Lord lord) {
     switch (lord) {
         case Lord::Maple: return MAPLE_LORD;
         case Lord::NorthWaste: return NORTH_WASTE_LORD;
@@ -120,17 +120,17 @@ const LordSpec& lord_spec(Lord lord) {
     return GREEN_LORD;
 }
 
-CityLordUI::CityLordUI(Lord lord) : eng::ui::Control(lord_spec(lord).node_name), spec_(lord_spec(lord)) {
+CityLordUI::CityLordUI(Lord lord) : eng::ui::Control(lord_spec(lord).node_name), profile_(lord_spec(lord)) {
     hide();
     const ui_widgets::CentredCard card =
-        ui_widgets::add_centred_card(*this, BACKDROP_ALPHA, FRAME_FILL, FRAME_BORDER, MENU_WIDTH, spec_.title, TITLE_FONT,
+        ui_widgets::add_centred_card(*this, BACKDROP_ALPHA, FRAME_FILL, FRAME_BORDER, MENU_WIDTH, profile_.title, TITLE_FONT,
                                      TITLE_COLOR);
     VBoxContainer& column = *card.column;
     title_label = card.title;
     close_button = card.close;
     close_button->pressed.connect([this] { close_screen(); }, this);
 
-    line_label = ui_widgets::add_label(column, "Line", spec_.greeting, LINE_FONT, TEXT_COLOR);
+    line_label = ui_widgets::add_label(column, "Line", profile_.greeting, LINE_FONT, TEXT_COLOR);
     line_label->set_autowrap_mode(AutowrapMode::Char);
     line_label->set_custom_minimum_size({MENU_WIDTH, 0});
 
@@ -143,7 +143,7 @@ CityLordUI::CityLordUI(Lord lord) : eng::ui::Control(lord_spec(lord).node_name),
 int64_t CityLordUI::teleport_price() const { return Player::CITY_TELEPORT_COST; }
 
 void CityLordUI::open_lord() {
-    if (spec_.manor_keeper && player) player->reconcile_lord_manor_quest();
+    if (profile_.manor_keeper && player) player->reconcile_lord_manor_quest();
     refresh();
     show();
 }
@@ -152,15 +152,15 @@ bool CityLordUI::manor_placed() const { return player && player->owns_lord_manor
 
 bool CityLordUI::registered_here() const {
     if (!player) return false;
-    if (manor_placed()) return player->is_city_registered(spec_.own_scene);
-    return player->bound_return_scene.ends_with(spec_.own_scene);
+    if (manor_placed()) return player->is_city_registered(profile_.own_scene);
+    return player->bound_return_scene.ends_with(profile_.own_scene);
 }
 
 void CityLordUI::refresh() {
     if (!rows) return;
 
     // What he says: the lines of the topic he would open, his greeting when there are none.
-    const eng::Dict target = quest_system::dialogue_target(spec_.giver);
+    const eng::Dict target = quest_system::dialogue_target(profile_.giver);
     const std::string quest = eng::text(target, "quest_id");
     std::string spoken;
     if (!quest.empty()) {
@@ -168,18 +168,18 @@ void CityLordUI::refresh() {
         if (lines.empty()) lines = quest_system::lines(quest, "offer");
         spoken = ui_widgets::lines_text(lines);
     }
-    line_label->set_text(spoken.empty() ? std::string(spec_.greeting) : spoken);
+    line_label->set_text(spoken.empty() ? std::string(profile_.greeting) : spoken);
 
     ui_widgets::retire_children(*rows);
     add_register_row();
-    if (spec_.quest_first) {
+    if (profile_.quest_first) {
         add_quest_row();
         add_teleport_rows();
     } else {
         add_teleport_rows();
         add_quest_row();
     }
-    if (spec_.shop) {
+    if (profile_.shop) {
         auto* shop = add_row("ShopButton", SHOP_TEXT, "回城卷轴、随机传送卷轴、背包（本城主的商队）");
         shop->pressed.connect([this] { press_shop(); }, this);
     }
@@ -219,7 +219,7 @@ void CityLordUI::add_register_row() {
 }
 
 void CityLordUI::add_quest_row() {
-    const eng::Dict target = quest_system::dialogue_target(spec_.giver);
+    const eng::Dict target = quest_system::dialogue_target(profile_.giver);
     const std::string quest = eng::text(target, "quest_id");
     const State state = quest.empty() ? State::NONE : quest_system::state_of(quest);
     std::string text = "城主的委托";
@@ -232,7 +232,7 @@ void CityLordUI::add_quest_row() {
     bool shown = !quest.empty() && state != State::DONE;
     // While a lord manor exists in the town (in the bag or placed) the frost lord has no
     // manor business to talk about.
-    if (shown && spec_.manor_keeper && build_state_ref::get_state(is_inside_tree() ? tree() : nullptr).has_lord_manor())
+    if (shown && profile_.manor_keeper && build_state_ref::get_state(is_inside_tree() ? tree() : nullptr).has_lord_manor())
         shown = false;
     auto* btn = add_row("QuestButton", QUEST_TEXT, text);
     btn->pressed.connect([this] { press_quest(); }, this);
@@ -243,7 +243,7 @@ void CityLordUI::add_teleport_rows() {
     const int64_t price = teleport_price();
     const int64_t gold = player ? player->gold : 0;
     for (int i = 0; i < 3; ++i) {
-        const LordTeleport& to = spec_.teleports[i];
+        const LordTeleport& to = profile_.teleports[i];
         const bool unlocked = player && (!to.unlocked || (player->*to.unlocked)());
         const std::string text = (!unlocked && to.locked_text) ? eng::format(to.locked_text, to.label)
                                                                : eng::format(to.text, price, to.label);
@@ -273,7 +273,7 @@ void CityLordUI::press_register() {
 
 void CityLordUI::press_teleport(int index) {
     if (!player || index < 0 || index >= 3) return;
-    const LordTeleport& to = spec_.teleports[index];
+    const LordTeleport& to = profile_.teleports[index];
     // A disabled button cannot be pressed, but the unlock is asked again all the same.
     if (to.unlocked && !(player->*to.unlocked)()) return;
     player->teleport_to_city(to.scene, to.label, teleport_price());
@@ -281,15 +281,15 @@ void CityLordUI::press_teleport(int index) {
 }
 
 void CityLordUI::press_quest() {
-    if (player) player->show_quest_dialog(npc_.get(), spec_.giver);
+    if (player) player->show_quest_dialog(npc_.get(), profile_.giver);
 }
 
 void CityLordUI::press_shop() {
-    if (player) player->show_shop(npc_.get(), spec_.giver);
+    if (player) player->show_shop(npc_.get(), profile_.giver);
 }
 
 void CityLordUI::close_screen() {
-    if (player) (player->*spec_.set_open)(false);
+    if (player) (player->*profile_.set_open)(false);
 }
 
 }  // namespace game::player_screens

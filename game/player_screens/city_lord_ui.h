@@ -42,7 +42,7 @@ struct LordTeleport {
 };
 
 /// What one lord's screen says and offers.
-struct LordSpec {
+struct LordProfile {
     const char* node_name;
     const char* giver;
     const char* title;
@@ -58,7 +58,7 @@ struct LordSpec {
 };
 
 /// The lord's table.
-const LordSpec& lord_spec(Lord lord);
+const LordProfile& lord_spec(Lord lord);
 
 class CityLordUI : public eng::ui::Control, public LordView {
 public:
@@ -78,7 +78,7 @@ public:
     /// Rebuilds the lord's line and every row.
     void refresh();
 
-    const LordSpec& spec() const { return spec_; }
+    const LordProfile& profile() const { return profile_; }
     eng::Node* npc() const { return npc_.get(); }
     /// The price of every teleport, read from the player.
     int64_t teleport_price() const;
@@ -108,7 +108,7 @@ private:
     void add_teleport_rows();
     eng::ui::Button* add_row(const char* name, const std::string& button, const std::string& text);
 
-    const LordSpec& spec_;
+    const LordProfile& profile_;
     eng::NodeRef<eng::Node> npc_;
 };
 

@@ -47,18 +47,18 @@ using ui_widgets::add_column;
 using ui_widgets::add_grid;
 using ui_widgets::add_row;
 
-bool is_set_stage(const eng::Dict& spec) { return eng::text(spec, "kind") == "turn_in_set"; }
-bool is_pet_stage(const eng::Dict& spec) { return eng::text(spec, "kind") == "turn_in_pet"; }
+bool is_set_stage(const eng::Dict& stage) { return eng::text(stage, "kind") == "turn_in_set"; }
+bool is_pet_stage(const eng::Dict& stage) { return eng::text(stage, "kind") == "turn_in_pet"; }
 
 /// The stage's piece types, in order; anything but texts reads as an empty piece.
-std::vector<std::string> pieces_of(const eng::Dict& spec) {
+std::vector<std::string> pieces_of(const eng::Dict& stage) {
     std::vector<std::string> out;
-    for (const eng::Var& v : eng::array_of(spec, "pieces")) out.push_back(v.is_text() ? v.as_text() : std::string());
+    for (const eng::Var& v : eng::array_of(stage, "pieces")) out.push_back(v.is_text() ? v.as_text() : std::string());
     return out;
 }
 
-int64_t distinct_need(const eng::Dict& spec) { return std::max<int64_t>(0, eng::whole(spec, "distinct_types", 0)); }
-int64_t min_synth(const eng::Dict& spec) { return std::max<int64_t>(1, eng::whole(spec, "min_synth", 1)); }
+int64_t distinct_need(const eng::Dict& stage) { return std::max<int64_t>(0, eng::whole(stage, "distinct_types", 0)); }
+int64_t min_synth(const eng::Dict& stage) { return std::max<int64_t>(1, eng::whole(stage, "min_synth", 1)); }
 
 bool holds_text(const eng::Array& list, std::string_view value) {
     for (const eng::Var& v : list)
@@ -66,7 +66,7 @@ bool holds_text(const eng::Array& list, std::string_view value) {
     return false;
 }
 
-bool excluded(const eng::Dict& spec, std::string_view type) { return holds_text(eng::array_of(spec, "exclude"), type); }
+bool excluded(const eng::Dict& stage, std::string_view type) { return holds_text(eng::array_of(stage, "exclude"), type); }
 
 int64_t count_of(const eng::Dict& record) { return std::max<int64_t>(1, eng::whole(record, "count", 1)); }
 int64_t level_of(const eng::Dict& entry) { return eng::whole(entry, "level", 1); }
@@ -301,16 +301,16 @@ void QuestTurnInUI::refresh() {
     Player* p = player.get();
     if (!p || !title_) return;
     const std::string id = quest_turnin::due_id();
-    const eng::Dict spec = id.empty() ? eng::Dict() : quest_system::turnin_spec(id);
-    if (id.empty() || eng::text(spec, "kind").empty()) {
+    const eng::Dict stage = id.empty() ? eng::Dict() : quest_system::turnin_spec(id);
+    if (id.empty() || eng::text(stage, "kind").empty()) {
         if (is_visible()) quest_turnin::set_open(*p, false);
         return;
     }
-    _spec = spec;
-    const bool set_stage = is_set_stage(spec);
-    const bool pet_stage = is_pet_stage(spec);
+    _stage = stage;
+    const bool set_stage = is_set_stage(stage);
+    const bool pet_stage = is_pet_stage(stage);
     title_->set_text(eng::format("%s · %s", quest_system::quest_name(id), quest_system::chain_text(id)));
-    std::string label = eng::text(spec, "label");
+    std::string label = eng::text(stage, "label");
     if (label.empty()) label = pet_stage ? "上交一只宠物" : "上交一套套装";
     hint_->set_text(label + IDEOGRAPHIC_SPACE + quest_system::stage_hint_current(id));
 
@@ -323,14 +323,14 @@ void QuestTurnInUI::refresh() {
 
     if (set_stage) {
         pet_hint_->hide();
-        rebuild_set_stage(spec);
+        rebuild_set_stage(stage);
     } else {
         for (TurnInSlot* cell : _turnin_cells) cell->hide();
         for (TurnInSlot* cell : _inv_cells) cell->hide();
     }
     if (pet_stage) {
         pet_target_->set_pet(chosen_entry());
-        rebuild_pet_bag(spec);
+        rebuild_pet_bag(stage);
     } else {
         for (TurnInPetSlot* cell : _pet_cells) {
             cell->hide();
@@ -341,9 +341,9 @@ void QuestTurnInUI::refresh() {
     update_footer();
 }
 
-void QuestTurnInUI::rebuild_set_stage(const eng::Dict& spec) {
+void QuestTurnInUI::rebuild_set_stage(const eng::Dict& stage) {
     Player* p = player.get();
-    const std::vector<std::string> pieces = pieces_of(spec);
+    const std::vector<std::string> pieces = pieces_of(stage);
     const eng::Array placed = quest_turnin::due_items();
     while (_turnin_cells.size() < pieces.size()) {
         const int64_t i = int64_t(_turnin_cells.size());
@@ -391,22 +391,22 @@ void QuestTurnInUI::rebuild_set_stage(const eng::Dict& spec) {
     }
 }
 
-void QuestTurnInUI::rebuild_pet_bag(const eng::Dict& spec) {
+void QuestTurnInUI::rebuild_pet_bag(const eng::Dict& stage) {
     Player* p = player.get();
     for (TurnInPetSlot* cell : _pet_cells) {
         cell->hide();
         cell->queue_free();
     }
     _pet_cells.clear();
-    const int64_t per_kind = distinct_need(spec);
-    const int64_t need = min_synth(spec);
+    const int64_t per_kind = distinct_need(stage);
+    const int64_t need = min_synth(stage);
     const eng::Array handed = quest_turnin::due_pet_types();
     for (const eng::Var& v : p->_pet_warehouse) {
         if (!v.is_dict()) continue;
         const eng::Dict entry = v.as_dict();
         if (eng::flag(entry, "dead")) continue;
         const std::string type = eng::text(entry, "type");
-        if (per_kind > 0 ? excluded(spec, type) : pet_db::synth_count(entry) < need) continue;
+        if (per_kind > 0 ? excluded(stage, type) : pet_db::synth_count(entry) < need) continue;
         auto* cell = pet_grid_->add_child(std::make_unique<TurnInPetSlot>(false, this));
         cell->set_name(eng::format("Pet%d", int64_t(_pet_cells.size())));
         cell->set_pet(entry);
@@ -421,7 +421,7 @@ void QuestTurnInUI::rebuild_pet_bag(const eng::Dict& spec) {
 // ---- footer ---------------------------------------------------------------------------------------
 
 void QuestTurnInUI::update_footer() {
-    const bool pet_stage = is_pet_stage(_spec);
+    const bool pet_stage = is_pet_stage(_stage);
     put_take_btn_->set_visible(!pet_stage);
     hand_in_btn_->set_visible(pet_stage);
     if (pet_stage) update_pet_footer();
@@ -429,7 +429,7 @@ void QuestTurnInUI::update_footer() {
 }
 
 int64_t QuestTurnInUI::placed_index_of_piece(int64_t piece_index) const {
-    const std::vector<std::string> pieces = pieces_of(_spec);
+    const std::vector<std::string> pieces = pieces_of(_stage);
     if (piece_index < 0 || piece_index >= int64_t(pieces.size()) || pieces[size_t(piece_index)].empty()) return -1;
     const eng::Array placed = quest_turnin::due_items();
     for (int64_t i = 0; i < placed.size(); ++i)
@@ -459,7 +459,7 @@ void QuestTurnInUI::update_set_footer() {
 
 void QuestTurnInUI::update_pet_footer() {
     const eng::Dict entry = chosen_entry();
-    const int64_t per_kind = distinct_need(_spec);
+    const int64_t per_kind = distinct_need(_stage);
     const std::string name = entry.empty() ? std::string() : pet_db::display_name(entry);
     const int64_t level = level_of(entry);
     const int64_t synth = entry.empty() ? 0 : pet_db::synth_count(entry);
@@ -472,7 +472,7 @@ void QuestTurnInUI::update_pet_footer() {
         if (entry.empty()) {
             text = eng::format("在右侧宠物背包里点一只动物宠物（史莱姆、平台勇者除外）。已交 %d/%d 种，交出去就回不来了。", done,
                                per_kind);
-        } else if (excluded(_spec, type)) {
+        } else if (excluded(_stage, type)) {
             text = eng::format("「%s」不在可提交范围内（史莱姆、平台勇者除外）。", name);
             enabled = false;
         } else if (!quest_system::can_turnin_pet(id, type)) {
@@ -484,7 +484,7 @@ void QuestTurnInUI::update_pet_footer() {
         }
     } else if (entry.empty()) {
         text = eng::format("在右侧宠物背包里点一只（已过滤出合成≥%d 的），或拖到左边提交格。交出去就回不来了。",
-                           min_synth(_spec));
+                           min_synth(_stage));
     } else {
         text = eng::format("要交的是「%s」Lv%d（+%d）。交出去就没了，想清楚再点。", name, level, synth);
     }
@@ -550,7 +550,7 @@ void QuestTurnInUI::_on_hand_in_pressed() {
     const eng::Dict entry = chosen_entry();
     if (entry.empty()) return;
     const std::string name = pet_db::display_name(entry);
-    const int64_t per_kind = distinct_need(_spec);
+    const int64_t per_kind = distinct_need(_stage);
     if (per_kind > 0)
         confirm_text_->set_text(
             eng::format("真的要交一只「%s」（Lv%d）给幽灵巫师？\n这一格记「%s」一类，已交 %d/%d 种。交出去它就不在宠物栏里了，再也找不回来。",
@@ -579,9 +579,9 @@ bool QuestTurnInUI::turnin_can_drop(const std::string& kind, int64_t, const eng:
     const eng::Dict d = data.as_dict();
     const std::string source = eng::text(d, "source_kind");
     if (kind == KIND_TURNIN && source == KIND_INVENTORY) {
-        if (!is_set_stage(_spec)) return false;
+        if (!is_set_stage(_stage)) return false;
         const std::string type = eng::text(d, "type");
-        const std::vector<std::string> pieces = pieces_of(_spec);
+        const std::vector<std::string> pieces = pieces_of(_stage);
         if (type.empty() || std::find(pieces.begin(), pieces.end(), type) == pieces.end()) return false;
         for (const eng::Var& v : quest_turnin::due_items())
             if (v.is_dict() && eng::text(v.as_dict(), "type") == type) return false;
@@ -591,8 +591,8 @@ bool QuestTurnInUI::turnin_can_drop(const std::string& kind, int64_t, const eng:
     if (kind == KIND_PET && source == KIND_PETBAG) {
         const eng::Dict entry = pet_by_uid(player.get(), eng::text(d, "uid"));
         if (entry.empty()) return false;
-        if (distinct_need(_spec) > 0) return quest_system::can_turnin_pet(quest_turnin::due_id(), eng::text(entry, "type"));
-        return pet_db::synth_count(entry) >= min_synth(_spec);
+        if (distinct_need(_stage) > 0) return quest_system::can_turnin_pet(quest_turnin::due_id(), eng::text(entry, "type"));
+        return pet_db::synth_count(entry) >= min_synth(_stage);
     }
     return false;
 }

@@ -158,8 +158,8 @@ private:
 
     void build();
     void build_confirm();
-    void rebuild_set_stage(const eng::Dict& spec);
-    void rebuild_pet_bag(const eng::Dict& spec);
+    void rebuild_set_stage(const eng::Dict& stage);
+    void rebuild_pet_bag(const eng::Dict& stage);
     void update_footer();
     void update_set_footer();
     void update_pet_footer();
@@ -167,7 +167,7 @@ private:
     int64_t placed_index_of_piece(int64_t piece_index) const;
     eng::Dict chosen_entry() const;
 
-    eng::Dict _spec;
+    eng::Dict _stage;
     std::map<std::string, std::shared_ptr<eng::ui::ImageTexture>, std::less<>> _pictures;
     std::string _sel_kind;
     int64_t _sel_index = -1;

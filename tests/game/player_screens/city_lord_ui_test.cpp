@@ -173,7 +173,7 @@ TEST_F(LordScreens, EachTeleportRowFollowsItsRegistrationAndTheGold) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(enabled(*screen, "TeleportButton" + std::to_string(i)), c.enabled[size_t(i)]) << "row " << i;
         game::Player& body = *p;
-        (body.*screen->spec().set_open)(false);
+        (body.*screen->profile().set_open)(false);
     }
 
     // Only the green lord words a locked row differently; the others keep their one line.
@@ -304,15 +304,15 @@ TEST_F(LordScreens, AFinishedOrMissingQuestHidesTheEntry) {
 
     CityLordUI* north = open(Lord::NorthWaste);
     EXPECT_FALSE(ui->shows("谈谈委托"));
-    EXPECT_EQ(north->line_label->get_text(), north->spec().greeting);
+    EXPECT_EQ(north->line_label->get_text(), north->profile().greeting);
 
     CityLordUI* frost = open(Lord::Frost);
-    EXPECT_EQ(frost->line_label->get_text(), frost->spec().greeting) << "no line to speak: the greeting";
+    EXPECT_EQ(frost->line_label->get_text(), frost->profile().greeting) << "no line to speak: the greeting";
     EXPECT_TRUE(ui->shows("谈谈委托"));
     EXPECT_FALSE(frost->row_text("QuestButton")->get_text().empty());
     quests::from_save(eng::Dict{{"frost_odd", eng::Dict{{"state", 1}}}});
     frost->refresh();
-    EXPECT_EQ(frost->line_label->get_text(), frost->spec().greeting);
+    EXPECT_EQ(frost->line_label->get_text(), frost->profile().greeting);
 }
 
 TEST_F(LordScreens, NoLordTalksWhileHisOwnCityIsUnderSiege) {
