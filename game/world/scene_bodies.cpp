@@ -61,7 +61,9 @@ void show_time_capsule(eng::Node* player) {
 
 bool panel_open(const eng::Node* player) {
     auto* p = dynamic_cast<const Player*>(player);
-    return p && (p->gameplay_locked() || p->_world_map_open);
+    // The operation guide of a new game covers the screen like any panel: a character the
+    // player stands beside under it must not open a screen beneath it.
+    return p && (p->gameplay_locked() || p->_world_map_open || p->operation_guide_open());
 }
 
 void toggle_world_map(eng::Node* player) {

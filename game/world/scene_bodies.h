@@ -36,7 +36,7 @@ std::vector<const eng::Node*> camera_ignored(const eng::Node* player);
 /// The update notice when it is due, then the welcome line (each nothing when missing).
 void maybe_show_announcement(eng::Node* player);
 void show_welcome(eng::Node* player);
-/// One of the player's screens is open.
+/// One of the player's screens, the world map or the operation guide is open.
 bool panel_open(const eng::Node* player);
 /// Opens the world map, or closes it when it is open (the player's screens may refuse).
 void toggle_world_map(eng::Node* player);

@@ -35,11 +35,6 @@ struct Image {
 }  // namespace
 
 TEST(UiRendering, ChineseLabelLeavesInkWhereItIs) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers this test passes, but LeakSanitizer's tracer crashes at the
-    // process's exit on the ES driver; the debug, optimised and desktop runs check the ink.
-    if (eng::preferred_gl_api() == eng::GlApi::Es) GTEST_SKIP() << "LeakSanitizer's exit check crashes here";
-#endif
     RenderContext* ctx = shared_test_context();
     if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
     const glm::ivec2 size(480, 200);

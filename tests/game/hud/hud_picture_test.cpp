@@ -26,12 +26,6 @@ namespace {
 using HudPicture = testing_support::HudPictureTest;
 
 TEST_F(HudPicture, TheHudInksItsBarsDiscsLogAndLauncherAndTheGuideItsPicture) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers this test passes, but LeakSanitizer's tracer crashes at the
-    // process's exit on the desktop GL driver (not on ES); the debug, optimised and ES runs
-    // check the picture.
-    if (eng::preferred_gl_api() == eng::GlApi::Desktop) GTEST_SKIP() << "LeakSanitizer's exit check crashes here";
-#endif
     // Something to show: a bound potion stack of three, a few log lines.
     p->inventory[0] = eng::Dict{{"type", "potion"}, {"stats", eng::Dict{{"heal", 30}}}, {"count", 3}, {"locked", false}};
     auto* actions = dynamic_cast<game::ActionButtons*>(p->_action_buttons.get());

@@ -179,6 +179,21 @@ TEST_F(TriggerWalk, TheGreenLordFacesPlusZ) {
     }
 }
 
+TEST_F(TriggerWalk, TheOperationGuideOfANewGameHoldsEveryTouchUntilItCloses) {
+    start("GreenCity", "green_city_lord", /*new_game=*/true);
+    tree.step(1.0 / 60.0);  // the guide opens on the first frame
+    ASSERT_TRUE(body->operation_guide_open());
+    probe_at(post + glm::vec3(0, 0, 6));
+    probe_at(post + glm::vec3(0, 0, 1.5f));
+    EXPECT_FALSE(body->_city_lord_open) << "nothing opens under the guide";
+    EXPECT_TRUE(npc->patrol_hold) << "the lord waits beside the player";
+    body->close_operation_guide();
+    EXPECT_FALSE(probe_at(post + glm::vec3(0, 0, 1.5f))) << "closing the guide in front fires nothing";
+    probe_at(post + glm::vec3(0, 0, 6));
+    EXPECT_TRUE(probe_at(post + glm::vec3(0, 0, 1.5f))) << "after walking away and back";
+    EXPECT_TRUE(body->_city_lord_open);
+}
+
 TEST_F(TriggerWalk, TheHunterOpensHisShopOnceEveryQuestOfHisIsDone) {
     player_screens::set_row_factory("ShopUI", [](Player&) -> std::unique_ptr<eng::ui::Control> {
         auto stand_in = std::make_unique<eng::ui::Control>("ShopUI");
