@@ -36,11 +36,6 @@ int main(int argc, char** argv) {
     // still gives a GL context on Mesa, and the dummy audio driver plays nothing.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The software GL driver starts a worker thread per core for every process that draws;
-    // the tests' small pictures draw as fast on the calling thread, eight test processes side
-    // by side no longer start a hundred threads, and LeakSanitizer's exit check, which stops
-    // every thread of the process, crashed now and then while stopping those workers.
-    setenv("LP_NUM_THREADS", "0", 0);
     use_own_temp_dir();
     // No test polls whatever server runs on the default port of this machine; the queue's
     // own tests turn the poll on against a server of their own.
