@@ -50,6 +50,7 @@ TEST_F(KeeperWalk, WalkingToTheKeepersFrontOpensItsScreenOncePerApproach) {
     ASSERT_TRUE(city);
     auto* hero = dynamic_cast<Player*>(city->_player.get());
     ASSERT_TRUE(hero);
+    tree.step(1.0 / 60.0);  // the new game's operation guide opens on the first frame
     hero->close_operation_guide();
     Npc* npc = keeper();
     ASSERT_TRUE(npc);

@@ -31,6 +31,8 @@ protected:
     ForestCamp* enter() {
         EXPECT_TRUE(tree.change_scene_to_file("scenes/GreenOutskirts"));
         tree.step(0.0);
+        tree.step(1.0 / 60.0);  // the new game's operation guide opens, and would hold every touch
+        if (Player* p = player()) p->close_operation_guide();
         return dynamic_cast<ForestCamp*>(tree.current_scene());
     }
     Player* player() const {
