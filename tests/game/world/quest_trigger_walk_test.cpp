@@ -132,7 +132,9 @@ TEST_F(TriggerWalk, TheHuntersTouchFollowsTheFrontTheCircleAndTheGuards) {
         SCOPED_TRACE(s.what);
         s.before();
         EXPECT_EQ(probe(s.degrees, s.metres), s.opens);
-        if (s.opens) EXPECT_TRUE(body->_quest_dialog_open) << "the hunter's dialog";
+        if (s.opens) {
+            EXPECT_TRUE(body->_quest_dialog_open) << "the hunter's dialog";
+        }
         if (s.close_after) close_all();
     }
 }
