@@ -1,5 +1,8 @@
 #include "engine/core/node.h"
 
+#include <bit>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -12,15 +15,115 @@ namespace eng {
 
 namespace {
 
-std::unordered_map<NodeId, Node*>& registry() {
-    static std::unordered_map<NodeId, Node*> nodes;
-    return nodes;
+// The live nodes by id: an open-addressed table probed linearly from a multiplicative hash,
+// so a look-up (every weak handle, every owned signal connection, every tree pass) reads one
+// or two neighbouring entries instead of chasing a hash node. Removal shifts the entries
+// behind a freed one back, so the table never fills up with tombstones.
+class NodeTable {
+public:
+    Node* find(NodeId id) const {
+        if (id == 0 || count_ == 0) return nullptr;
+        for (size_t i = home(id);; i = (i + 1) & mask_) {
+            const Entry& e = entries_[i];
+            if (e.id == id) return e.node;
+            if (e.id == 0) return nullptr;
+        }
+    }
+
+    void insert(NodeId id, Node* node) {
+        if ((count_ + 1) * 2 > entries_.size()) grow();
+        size_t i = home(id);
+        while (entries_[i].id != 0 && entries_[i].id != id) i = (i + 1) & mask_;
+        if (entries_[i].id == 0) ++count_;
+        entries_[i] = {id, node};
+    }
+
+    void erase(NodeId id) {
+        if (count_ == 0) return;
+        size_t i = home(id);
+        while (entries_[i].id != id) {
+            if (entries_[i].id == 0) return;
+            i = (i + 1) & mask_;
+        }
+        // Moves back every later entry of the run that may sit in the gap: one whose home is
+        // not cyclically between the gap and where it is now.
+        for (size_t j = (i + 1) & mask_; entries_[j].id != 0; j = (j + 1) & mask_) {
+            const size_t k = home(entries_[j].id);
+            const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (stays) continue;
+            entries_[i] = entries_[j];
+            i = j;
+        }
+        entries_[i] = {};
+        --count_;
+    }
+
+private:
+    struct Entry {
+        NodeId id = 0;
+        Node* node = nullptr;
+    };
+
+    size_t home(NodeId id) const { return size_t((id * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+    void grow() {
+        std::vector<Entry> old = std::move(entries_);
+        const size_t size = old.empty() ? 1024 : old.size() * 2;
+        entries_.assign(size, Entry{});
+        mask_ = size - 1;
+        shift_ = 64 - std::countr_zero(size);
+        count_ = 0;
+        for (const Entry& e : old)
+            if (e.id != 0) insert(e.id, e.node);
+    }
+
+    std::vector<Entry> entries_;
+    size_t mask_ = 0;
+    int shift_ = 64;
+    size_t count_ = 0;
+};
+
+NodeTable& registry() {
+    // Never destroyed: nodes held by other static objects may still leave it at exit.
+    static NodeTable* nodes = new NodeTable();
+    return *nodes;
 }
+
+// How many nodes have their own pause switch on: with none (the usual case) no node is
+// paused, and the tree's passes need not look up every node's ancestors.
+size_t g_paused_nodes = 0;
 
 NodeId next_id() {
     static NodeId next = 1;
     return next++;
 }
+
+// The byte offset of a virtual member function's slot from a vtable's address point, read
+// from its member pointer as the Itanium C++ ABI lays it out (GCC and Clang, on every
+// platform the game ships on), with the virtual flag in either of the places the ABI's
+// variants keep it. -1 for any other layout.
+template <class Pmf>
+ptrdiff_t vtable_offset(Pmf pmf) {
+    struct Rep {
+        uintptr_t ptr;
+        ptrdiff_t adj;
+    };
+    if constexpr (sizeof(Pmf) != sizeof(Rep)) {
+        return -1;
+    } else {
+        Rep r;
+        std::memcpy(&r, &pmf, sizeof r);
+        if (r.adj == 0 && (r.ptr & 1) && (r.ptr - 1) % sizeof(void*) == 0) return ptrdiff_t(r.ptr - 1);
+        if (r.adj == 1 && r.ptr % sizeof(void*) == 0) return ptrdiff_t(r.ptr);
+        return -1;
+    }
+}
+
+// Node's own vtable, read in the first node's constructor (where an object's vtable is Node's).
+const char* g_node_vtable = nullptr;
+
+const char* vtable_of(const Node* n) { return *reinterpret_cast<const char* const*>(n); }
+const void* slot_at(const char* vtable, ptrdiff_t offset) { return *reinterpret_cast<const void* const*>(vtable + offset); }
 
 // Runs of consecutive taken numbers, first -> last.
 using NumberRuns = std::map<size_t, size_t>;
@@ -80,23 +183,41 @@ struct Node::NumberedNames {
     std::unordered_map<std::string, NumberRuns, NameHash, std::equal_to<>> by_base;
 };
 
-Node* node_from_id(NodeId id) {
-    auto it = registry().find(id);
-    return it == registry().end() ? nullptr : it->second;
-}
+Node* node_from_id(NodeId id) { return registry().find(id); }
 
 NodeId node_id_of(const Node* n) { return n ? n->id() : 0; }
 
 Node::Node(std::string name) : id_(next_id()), name_(std::move(name)) {
+    if (!g_node_vtable) g_node_vtable = vtable_of(this);
     if (name_.empty()) name_ = "Node";
-    registry()[id_] = this;
+    registry().insert(id_, this);
 }
 
 Node::~Node() {
     // Children go first, deepest first, the way a subtree is torn down.
     while (!children_.empty()) children_.pop_back();
     if (tree_ && !tasks_.empty()) tree_->_end_tasks(tasks_);
+    if (paused_) --g_paused_nodes;
     registry().erase(id_);
+}
+
+uint8_t Node::hooks() const {
+    if (hooks_) return hooks_ & 0x7f;
+    // A class that keeps Node's own (empty) hook needs no call; the rest are called, also
+    // where the slots cannot be read.
+    static const ptrdiff_t offsets[] = {vtable_offset(&Node::_process), vtable_offset(&Node::_physics_process),
+                                        vtable_offset(&Node::_input), vtable_offset(&Node::_unhandled_input),
+                                        vtable_offset(&Node::_notification)};
+    uint8_t h = 0;
+    for (size_t i = 0; i < std::size(offsets); ++i)
+        if (offsets[i] < 0 || slot_at(vtable_of(this), offsets[i]) != slot_at(g_node_vtable, offsets[i])) h |= uint8_t(1u << i);
+    hooks_ = h | 0x80;
+    return h;
+}
+
+void Node::mark_order_dirty() {
+    // A dirty node's ancestors are dirty already.
+    for (Node* n = this; n && !n->order_dirty_; n = n->parent_) n->order_dirty_ = true;
 }
 
 void Node::set_name(std::string name) {
@@ -158,6 +279,7 @@ Node* Node::add_child(std::unique_ptr<Node> child, int index) {
     raw->parent_ = this;
     by_name_.emplace(raw->name_, raw);
     note_child_name(raw->name_, true);
+    mark_order_dirty();
     if (index < 0 || index >= child_count()) {
         children_.push_back(std::move(child));
         child_view_.push_back(raw);
@@ -177,6 +299,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     for (size_t i = 0; i < children_.size(); ++i) {
         if (children_[i].get() != child) continue;
         if (child->tree_) child->exit_tree();
+        mark_order_dirty();
         std::unique_ptr<Node> out = std::move(children_[i]);
         children_.erase(children_.begin() + int64_t(i));
         child_view_.erase(child_view_.begin() + int64_t(i));
@@ -198,6 +321,8 @@ void Node::move_child(Node* child, int index) {
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + index, std::move(holder));
     rebuild_view();
+    mark_order_dirty();
+    if (tree_) tree_->_reordered();
 }
 
 int Node::get_index() const {
@@ -298,7 +423,14 @@ std::shared_ptr<Tween> Node::create_tween() {
     return tw;
 }
 
+void Node::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    paused ? ++g_paused_nodes : --g_paused_nodes;
+}
+
 bool Node::is_paused() const {
+    if (g_paused_nodes == 0) return false;
     for (const Node* n = this; n; n = n->parent_)
         if (n->paused_) return true;
     return false;
@@ -306,6 +438,7 @@ bool Node::is_paused() const {
 
 void Node::enter_tree(SceneTree* tree) {
     tree_ = tree;
+    tree->_order_changed();
     for (const std::string& g : groups_) tree->_register_group(this, g);
     _enter_tree();
     tree_entered.emit();
@@ -328,6 +461,7 @@ void Node::run_ready() {
 
 void Node::exit_tree() {
     SceneTree* t = tree_;
+    t->_order_changed();
     tree_exiting.emit();
     for (Node* c : std::vector<Node*>(child_view_))
         if (c->tree_) c->exit_tree();
@@ -339,6 +473,7 @@ void Node::exit_tree() {
         tasks_.clear();
     }
     tree_ = nullptr;
+    t->_order_changed();
     // Godot-style: a node that re-enters runs _ready again only if asked; ours does once.
 }
 

@@ -17,10 +17,27 @@
 
 namespace eng {
 
+class Node;
 class SceneTree;
 class Tween;
 class Task;
 struct InputEvent;
+
+/// Which of the per-frame hooks a node's class overrides, so the tree's passes call only those.
+enum NodeHook : uint8_t {
+    HOOK_PROCESS = 1,
+    HOOK_PHYSICS = 2,
+    HOOK_INPUT = 4,
+    HOOK_UNHANDLED_INPUT = 8,
+    HOOK_NOTIFICATION = 16,
+};
+
+/// One node of the tree's order, as the tree's passes go over it.
+struct OrderEntry {
+    Node* node;
+    NodeId id;
+    uint8_t hooks;  // NodeHook bits
+};
 
 /// What the application tells every node of the tree (`Node::_notification`).
 enum class AppNotice {
@@ -127,7 +144,7 @@ public:
     bool is_processing() const { return process_on_; }
     bool is_physics_processing() const { return physics_on_; }
     /// A paused subtree's nodes get no frame or physics steps.
-    void set_paused(bool paused) { paused_ = paused; }
+    void set_paused(bool paused);
     bool is_paused() const;
 
     // ---- scene-file bookkeeping ----
@@ -166,6 +183,11 @@ private:
     /// Keeps the numbered-name index in step with a child name taken or given up.
     void note_child_name(std::string_view name, bool taken);
     Node* named_child(std::string_view name) const;
+    /// The NodeHook bits of the hooks this node's class overrides (all of them where that
+    /// cannot be told).
+    uint8_t hooks() const;
+    /// This node's children changed: its remembered order, and its ancestors', are stale.
+    void mark_order_dirty();
 
     NodeId id_;
     std::string name_;
@@ -192,6 +214,14 @@ private:
     bool process_on_ = true;
     bool physics_on_ = true;
     bool paused_ = false;
+    // The tree's order of this subtree, remembered for big subtrees while it does not change.
+    struct OrderSegment {
+        std::vector<OrderEntry> entries;
+        size_t nodes = 0;  // nodes of the subtree walked to make it
+    };
+    std::unique_ptr<OrderSegment> order_segment_;
+    bool order_dirty_ = true;
+    mutable uint8_t hooks_ = 0;  // 0: not worked out yet
 };
 
 /// A weak handle by id: answers null once the node is gone. Keep these, never raw pointers, across frames.

@@ -228,31 +228,66 @@ std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool pro
     return t;
 }
 
-void SceneTree::walk(Node* n, const std::function<void(Node*)>& fn) const {
-    fn(n);
-    // The children as they were before `fn` ran on any of them: a child added meanwhile waits
-    // for the next pass, one freed or moved away is left out.
-    auto kids = child_lists_.lease();
-    kids->assign(n->children().begin(), n->children().end());
-    for (Node* c : *kids)
-        if (node_from_id(c->id()) && c->parent() == n) walk(c, fn);
+namespace {
+
+// A subtree of at least this many nodes remembers its order while it does not change, so a
+// pass over the tree skips it whole: a screen built once and kept hidden costs nothing to walk.
+constexpr size_t REMEMBERED_SUBTREE_NODES = 16;
+
+}  // namespace
+
+size_t SceneTree::collect_order(Node* n, std::vector<OrderEntry>& out) {
+    if (!n->order_dirty_ && n->order_segment_) {
+        out.insert(out.end(), n->order_segment_->entries.begin(), n->order_segment_->entries.end());
+        return n->order_segment_->nodes;
+    }
+    const size_t first = out.size();
+    if (uint8_t h = n->hooks()) out.push_back({n, n->id(), h});
+    size_t walked = 1;
+    for (Node* c : n->children()) walked += collect_order(c, out);
+    n->order_dirty_ = false;
+    if (walked >= REMEMBERED_SUBTREE_NODES) {
+        if (!n->order_segment_) n->order_segment_ = std::make_unique<Node::OrderSegment>();
+        n->order_segment_->entries.assign(out.begin() + int64_t(first), out.end());
+        n->order_segment_->nodes = walked;
+    } else {
+        n->order_segment_.reset();
+    }
+    return walked;
 }
 
-void SceneTree::collect_in_order(std::vector<NodeRef<Node>>& out) const {
-    walk(root_.get(), [&](Node* n) { out.emplace_back(n); });
+std::shared_ptr<const SceneTree::OrderList> SceneTree::nodes_in_order() {
+    if (order_ && order_->version == order_version_) return order_;
+    // A pass still running over the old list keeps it; otherwise its storage is reused.
+    if (!order_ || order_.use_count() > 1) order_ = std::make_shared<OrderList>();
+    order_->nodes.clear();
+    collect_order(root_.get(), order_->nodes);
+    order_->version = order_version_;
+    return order_;
+}
+
+template <class Fn>
+void SceneTree::for_each_ordered(const OrderList& order, uint8_t hooks, bool backwards, Fn&& fn) {
+    const size_t count = order.nodes.size();
+    for (size_t k = 0; k < count; ++k) {
+        const OrderEntry& e = order.nodes[backwards ? count - 1 - k : k];
+        if (!(e.hooks & hooks)) continue;
+        // While the tree is as the list was made, every entry is a live node in it; once it
+        // changed, one may have been freed: its id tells.
+        Node* n = order_version_ == order.version ? e.node : node_from_id(e.id);
+        if (!n || !n->is_inside_tree()) continue;
+        if (!fn(n)) return;
+    }
 }
 
 void SceneTree::run_physics_step() {
     const auto started = std::chrono::steady_clock::now();
     in_physics_ = true;
-    auto order = order_lists_.lease();
-    collect_in_order(*order);
-    for (auto& ref : *order) {
-        Node* n = ref.get();
-        if (!n || !n->is_inside_tree() || n->is_queued_for_deletion() || !n->is_physics_processing() || n->is_paused())
-            continue;
-        n->_physics_process(PHYSICS_DELTA);
-    }
+    const auto order = nodes_in_order();
+    for_each_ordered(*order, HOOK_PHYSICS, false, [](Node* n) {
+        if (!n->is_queued_for_deletion() && n->is_physics_processing() && !n->is_paused()) n->_physics_process(PHYSICS_DELTA);
+        return true;
+    });
     {
         auto services = service_lists_.lease();
         services->assign(service_order_.begin(), service_order_.end());
@@ -293,10 +328,11 @@ bool SceneTree::deliver_notices() {
         batch.swap(notices_);
         for (AppNotice what : batch) {
             close = close || what == AppNotice::CloseRequest;
-            std::vector<NodeRef<Node>> order;
-            walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
-            for (auto& ref : order)
-                if (Node* n = ref.get(); n && n->is_inside_tree()) n->_notification(what);
+            const auto order = nodes_in_order();
+            for_each_ordered(*order, HOOK_NOTIFICATION, false, [what](Node* n) {
+                n->_notification(what);
+                return true;
+            });
         }
     }
     return close;
@@ -321,12 +357,12 @@ void SceneTree::step(double delta) {
 
     time_ += delta;
     const auto frame_started = std::chrono::steady_clock::now();
-    auto order = order_lists_.lease();
-    collect_in_order(*order);
-    for (auto& ref : *order) {
-        Node* n = ref.get();
-        if (!n || !n->is_inside_tree() || n->is_queued_for_deletion() || !n->is_processing() || n->is_paused()) continue;
-        n->_process(delta);
+    {
+        const auto order = nodes_in_order();
+        for_each_ordered(*order, HOOK_PROCESS, false, [delta](Node* n) {
+            if (!n->is_queued_for_deletion() && n->is_processing() && !n->is_paused()) n->_process(delta);
+            return true;
+        });
     }
     {
         auto services = service_lists_.lease();
@@ -420,15 +456,21 @@ void SceneTree::for_each_in_group(const std::string& group, const std::function<
 }
 
 void SceneTree::push_input(InputEvent& event) {
-    std::vector<NodeRef<Node>> order;
-    walk(root_.get(), [&](Node* n) { order.emplace_back(n); });
+    // Both passes go over the nodes as they were when the event came.
+    const auto order = nodes_in_order();
     // `_input` runs from the last drawn node back to the first, as input sees the top first.
-    for (auto it = order.rbegin(); it != order.rend() && !event.handled; ++it)
-        if (Node* n = it->get(); n && n->is_inside_tree() && !n->is_paused()) n->_input(event);
+    if (!event.handled)
+        for_each_ordered(*order, HOOK_INPUT, true, [&](Node* n) {
+            if (!n->is_paused()) n->_input(event);
+            return !event.handled;
+        });
     if (!event.handled && pre_gui_hook) pre_gui_hook(event);
     if (!event.handled && gui_input_hook) gui_input_hook(event);
-    for (auto it = order.rbegin(); it != order.rend() && !event.handled; ++it)
-        if (Node* n = it->get(); n && n->is_inside_tree() && !n->is_paused()) n->_unhandled_input(event);
+    if (!event.handled)
+        for_each_ordered(*order, HOOK_UNHANDLED_INPUT, true, [&](Node* n) {
+            if (!n->is_paused()) n->_unhandled_input(event);
+            return !event.handled;
+        });
 }
 
 void SceneTree::_add_tween(std::shared_ptr<Tween> tween) { tweens_.push_back(std::move(tween)); }

@@ -149,6 +149,13 @@ public:
     uint64_t _start_task(Node* owner, class Task task);
     void _end_tasks(const std::vector<uint64_t>& ids);
     void _add_tween(std::shared_ptr<Tween> tween);
+    /// A node entered or left the tree, or siblings changed places: tree order is to be walked anew.
+    void _order_changed() { ++order_version_; }
+    /// Siblings in the tree changed places.
+    void _reordered() { ++reorders_, ++order_version_; }
+    /// How many times siblings in the tree changed places: with entering and leaving nodes
+    /// (`node_added`, `node_removed`), all that changes the tree's order.
+    uint64_t reorder_count() const { return reorders_; }
 
 private:
     friend class Node;
@@ -162,13 +169,28 @@ private:
     void apply_scene_change();
     /// Hands out the queued notices; true when one of them was a close request.
     bool deliver_notices();
-    void walk(Node* n, const std::function<void(Node*)>& fn) const;
-    /// The nodes in tree order, for a pass that may change the tree while it runs.
-    void collect_in_order(std::vector<NodeRef<Node>>& out) const;
+    /// The tree's nodes that override a per-frame hook, in tree order (parents before children,
+    /// children in order), each with its id for when the tree changes under a pass, and the
+    /// tree's order version they match.
+    struct OrderList {
+        std::vector<OrderEntry> nodes;
+        uint64_t version = 0;
+    };
+    /// The order list, made again only after the tree changed, and then from the remembered
+    /// order of every big subtree that did not change. A pass keeps the list it was handed
+    /// while the tree changes under it; a later pass gets a new one.
+    std::shared_ptr<const OrderList> nodes_in_order();
+    /// Appends the order of `n`'s subtree; answers how many nodes it holds.
+    static size_t collect_order(Node* n, std::vector<OrderEntry>& out);
+    /// Calls `fn` on each node of `order` (from the back with `backwards`) whose class has one
+    /// of the `hooks` and that is still in the tree when its turn comes, until `fn` answers false.
+    template <class Fn>
+    void for_each_ordered(const OrderList& order, uint8_t hooks, bool backwards, Fn&& fn);
 
     // Lists the passes below borrow, kept across frames.
-    mutable ScratchLists<Node*> child_lists_;
-    mutable ScratchLists<NodeRef<Node>> order_lists_;
+    std::shared_ptr<OrderList> order_;
+    uint64_t order_version_ = 1;
+    uint64_t reorders_ = 0;
     ScratchLists<TreeService*> service_lists_;
     mutable ScratchLists<NodeId> group_lists_;
 

@@ -203,8 +203,10 @@ void Control::set_rect_from_container(const Rect2& r) {
 void Control::layout_children() {
     for (Node* n : children()) {
         auto* c = dynamic_cast<Control*>(n);
-        if (!c || c->top_level) continue;
-        if (c->is_visible()) c->place_by_anchors(rect_.size);
+        // A hidden child is laid out when it is shown (showing invalidates the layout), as
+        // containers do with theirs: screens kept hidden cost no layout.
+        if (!c || c->top_level || !c->is_visible()) continue;
+        c->place_by_anchors(rect_.size);
         c->layout_children();
     }
 }
@@ -251,6 +253,7 @@ void Control::set_visible(bool v) {
     if (v == visible_) return;
     visible_ = v;
     GuiService::invalidate_layout();
+    GuiService::invalidate_roots();  // a popup's visibility decides whether it is drawn as one
     if (!v && has_focus()) release_focus();
     visibility_changed.emit();
 }

@@ -19,6 +19,7 @@ namespace {
 bool g_layout_dirty = true;
 bool g_in_layout = false;
 uint64_t g_epoch = 1;
+uint64_t g_roots_epoch = 1;
 
 enum { PRESS = 0, RELEASE = 1, MOVE = 2 };
 
@@ -96,10 +97,10 @@ GuiService::GuiService(SceneTree& tree) : tree_(tree) {
     tree_.gui_input_hook = [this](InputEvent& e) { input(e); };
     // Only controls and layers change what the GUI lays out; the 3D world's nodes come and go freely.
     added_conn_ = tree_.node_added.connect([](Node* n) {
-        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout();
+        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout(), invalidate_roots();
     });
     removed_conn_ = tree_.node_removed.connect([this](Node* n) {
-        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout();
+        if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout(), invalidate_roots();
         // A field leaving the tree takes its text input with it.
         if (text_input_for_.get() == n) update_text_input();
     });
@@ -198,13 +199,16 @@ void GuiService::invalidate_layout() {
     g_layout_dirty = true;
     ++g_epoch;
 }
+void GuiService::invalidate_roots() { ++g_roots_epoch; }
 bool GuiService::in_layout() { return g_in_layout; }
 uint64_t GuiService::layout_epoch() { return g_epoch; }
 
 // ---- roots: top-level controls in drawing order ----
 
 std::vector<GuiService::Root> GuiService::roots() const {
-    if (roots_epoch_ == g_epoch) return roots_cache_;
+    // Walked again only when what makes a control a root, or the roots' order, changed: not
+    // on every layout change, since the walk goes over every node of the tree.
+    if (roots_epoch_ == g_roots_epoch && roots_reorders_ == tree_.reorder_count()) return roots_cache_;
     std::vector<Root> out;
     int order = 0;
     std::function<void(Node*)> walk = [&](Node* n) {
@@ -222,7 +226,8 @@ std::vector<GuiService::Root> GuiService::roots() const {
         return a.layer < b.layer;
     });
     roots_cache_ = out;
-    roots_epoch_ = g_epoch;
+    roots_epoch_ = g_roots_epoch;
+    roots_reorders_ = tree_.reorder_count();
     return out;
 }
 
@@ -231,6 +236,8 @@ std::vector<GuiService::Root> GuiService::roots() const {
 void GuiService::layout_once() {
     for (const Root& r : roots()) {
         Control* c = r.control;
+        // Like a hidden layer's controls, a hidden top control is laid out once it is shown.
+        if (!c->is_visible()) continue;
         if (c->top_level)
             c->set_rect_from_container(Rect2(c->get_position(), glm::max(c->get_size(), c->get_combined_minimum_size())));
         else
@@ -700,10 +707,12 @@ void GuiService::open_popup(Control* popup) {
     popup->show();
     popups_.emplace_back(popup);
     invalidate_layout();
+    invalidate_roots();
 }
 
 void GuiService::close_popup(Control* popup) {
     std::erase_if(popups_, [&](const NodeRef<Control>& r) { return !r.get() || r.get() == popup; });
+    invalidate_roots();
     if (popup) popup->hide();
 }
 

@@ -63,6 +63,9 @@ public:
     static bool in_layout();
     /// Bumps whenever the layout is invalidated; minimum sizes are cached per epoch.
     static uint64_t layout_epoch();
+    /// Marks the list of top-level controls stale: a control or layer came or went, a control
+    /// or layer was shown or hidden, a layer's number changed, a popup opened or closed.
+    static void invalidate_roots();
     /// The frame's drawing in window pixels, layers in order.
     void build_draw_list(DrawList& out);
 
@@ -188,6 +191,7 @@ private:
     ConnectionId added_conn_ = 0, removed_conn_ = 0;
     mutable std::vector<Root> roots_cache_;
     mutable uint64_t roots_epoch_ = 0;
+    mutable uint64_t roots_reorders_ = 0;  // the tree's reorder count the cache matches
 };
 
 }  // namespace eng::ui
