@@ -120,9 +120,9 @@ TEST_F(Codex, EveryCollectionHasACardPerEntryAndUnknownEntriesStayDark) {
     EXPECT_EQ(window->tab(), CodexUI::TAB_SKILL) << "the tab survives closing";
 }
 
-// Hundreds of cards are built with the closed window: a picture is read when its card is
-// first drawn, so a visit to a scene loads only the pictures the player looks at.
-TEST_F(Codex, PicturesAreReadWhenTheirCardsAreFirstDrawn) {
+// Hundreds of cards: they are made when the window opens, and a picture is read when its
+// card is first drawn, so a visit to a scene loads only what the player looks at.
+TEST_F(Codex, CardsAreMadeOnOpeningAndPicturesReadWhenTheirCardsAreFirstDrawn) {
     // The game's own pictures for the first monster and the sword, in the test's data.
     const std::string monster_picture =
         std::string(CodexUI::MONSTER_PICTURES) + "/" + cs::all_monster_ids()[0].as_text() + ".png";
@@ -135,11 +135,10 @@ TEST_F(Codex, PicturesAreReadWhenTheirCardsAreFirstDrawn) {
     CodexCard::reset_textures();
     start();
     auto drawn = [](const CodexCard* c) { return c->picture()->get_texture() != nullptr; };
-    for (int tab : {CodexUI::TAB_MONSTER, CodexUI::TAB_EQUIP})
-        for (const CodexCard* c : window->cards(tab))
-            ASSERT_FALSE(drawn(c)) << "the closed codex has read no picture";
+    for (int tab : {CodexUI::TAB_MONSTER, CodexUI::TAB_EQUIP, CodexUI::TAB_SKILL, CodexUI::TAB_PET})
+        EXPECT_TRUE(window->cards(tab).empty()) << "the closed codex has made no card";
 
-    open();  // opening refreshes: the cards are made again
+    open();
     CodexCard* monster = window->cards(CodexUI::TAB_MONSTER).front();
     CodexCard* sword = window->card_of(CodexUI::TAB_EQUIP, "sword");
     ASSERT_NE(sword, nullptr);
