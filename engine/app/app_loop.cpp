@@ -76,11 +76,13 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         log::error("[Render] 无法创建窗口: " + why);
         return 2;
     }
+    // The 3D programs are built after the first frame is shown (or by its first 3D draw).
     TreeRenderer renderer;
-    if (!renderer.ok()) {
+    auto shaders_failed = [&] {
+        if (renderer.ok()) return false;
         log::error("[Render] 着色器编译失败: " + renderer.error());
-        return 2;
-    }
+        return true;
+    };
     log::print("[Render] " + ctx->renderer_name() + " · " + ctx->version_text());
     RenderService& svc = tree.service<RenderService>();
     svc.set_renderer_name(ctx->renderer_name());
@@ -125,6 +127,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         }
 
         if (!options.screenshot.empty() && frame >= std::max(options.frames, 1)) {
+            if (shaders_failed()) return 2;
             std::vector<uint8_t> px = read_pixels(0, size);
             if (!write_png(options.screenshot, px, size)) {
                 log::error("[Render] 截图保存失败: " + log::printable(options.screenshot));
@@ -136,6 +139,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         const auto swap_start = clock::now();
         ctx->swap();
         const auto swapped = clock::now();
+        if (frame == 1 && shaders_failed()) return 2;
         if (options.frames >= 0 && frame >= options.frames) break;
         if (auto pause = pacer.after_swap(swapped, swapped - swap_start); pause > clock::duration::zero())
             std::this_thread::sleep_for(pause);

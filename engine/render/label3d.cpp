@@ -23,12 +23,16 @@ TexturePtr Label3D::draw_texture() const {
     const label_text::Request& b = built_;
     const bool same = built_once_ && b.text == text && b.font_size == font_size && b.outline_size == outline_size &&
                       b.outline_color == outline_modulate && b.width == int(width) && b.align == horizontal_alignment;
-    if (!same) {
+    // The pixels leave the CPU once uploaded; a lost context asks for them again.
+    if (!same || (texture_ && texture_->needs_pixels())) {
         built_ = request();
         built_once_ = true;
         label_text::Image img = label_text::rasterize(built_);
         texture_ = img.width > 0 ? Texture::from_pixels(img.width, img.height, std::move(img.rgba)) : nullptr;
-        if (texture_) texture_->repeat = false;
+        if (texture_) {
+            texture_->repeat = false;
+            texture_->release_after_upload = true;
+        }
     }
     return texture_;
 }

@@ -844,22 +844,31 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
     if (!RenderContext::current()) {
         error_ = "no render context";
+        built_ = true;
         return;
     }
     impl_->generation = RenderContext::generation();
-    GlProgram* programs[] = {&impl_->standard, &impl_->standard_skinned, &impl_->depth,
-                             &impl_->depth_skinned, &impl_->composite, &impl_->blur};
-    const std::vector<ShaderSource> sources = builtin_shader_sources();
-    bool good = true;
-    for (size_t i = 0; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
-    if (!good) return;
-
     glGenVertexArrays(1, &impl_->empty_vao);
     uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &impl_->white_tex);
     glBindTexture(GL_TEXTURE_2D, impl_->white_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    ok_ = true;
+}
+
+bool Renderer::ok() const {
+    if (built_) return ok_;
+    built_ = true;
+    if (!RenderContext::current() || !gpu_generation_alive(impl_->generation)) {
+        error_ = "no render context";
+        return false;
+    }
+    GlProgram* programs[] = {&impl_->standard, &impl_->standard_skinned, &impl_->depth,
+                             &impl_->depth_skinned, &impl_->composite, &impl_->blur};
+    const std::vector<ShaderSource> sources = builtin_shader_sources();
+    bool good = true;
+    for (size_t i = 0; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
+    ok_ = good;
+    return ok_;
 }
 
 Renderer::~Renderer() = default;
@@ -868,7 +877,7 @@ void Renderer::set_batching(bool on) { impl_->batching = on; }
 bool Renderer::batching() const { return impl_->batching; }
 
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
-    if (!ok_ || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
+    if ((built_ && !ok_) || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     Impl& im = *impl_;
     const ViewInfo view = view_info(scene.camera, size);
     SortedItems& items = im.sorted;
@@ -879,6 +888,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
         clear_to_background(target, size, scene.environment);
         return;
     }
+    if (!ok()) return;
 
     float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
     glm::ivec2 inner = glm::max(glm::ivec2(glm::vec2(size) * scale + 0.5f), glm::ivec2(1));

@@ -53,8 +53,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// False when the shaders failed to build (the reason is in `error`).
-    bool ok() const { return ok_; }
+    /// False when the shaders failed to build (the reason is in `error`). They are built at
+    /// the first call, or at the first render with something in view: a first frame without
+    /// 3D (the main menu's) does not wait for them.
+    bool ok() const;
     const std::string& error() const { return error_; }
 
     /// Draws the scene into framebuffer `target` (0: the window) of `size` pixels.
@@ -84,8 +86,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RenderCounters counters_;
-    bool ok_ = false;
-    std::string error_;
+    mutable bool built_ = false;
+    mutable bool ok_ = false;
+    mutable std::string error_;
     int last_cascades_ = 0;
     RenderLimits limits_;
 };

@@ -35,13 +35,19 @@ void Texture::set_pixels(int width, int height, std::vector<uint8_t> rgba) {
     height_ = std::max(height, 0);
     rgba.resize(size_t(width_) * size_t(height_) * 4, 0);
     pixels_ = std::move(rgba);
+    released_ = false;
     ++version_;
+}
+
+bool Texture::needs_pixels() const {
+    return released_ && (!handle_ || !gpu_generation_alive(generation_) || uploaded_version_ != version_);
 }
 
 uint32_t Texture::gpu_handle() const {
     if (!RenderContext::current()) return 0;
     if (!gpu_generation_alive(generation_)) handle_ = 0;
     if (handle_ && uploaded_version_ == version_) return handle_;
+    if (released_) return 0;  // nothing left to upload: needs_pixels() tells the owner
     if (!handle_) {
         glGenTextures(1, &handle_);
         generation_ = RenderContext::generation();
@@ -57,6 +63,10 @@ uint32_t Texture::gpu_handle() const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     uploaded_version_ = version_;
+    if (release_after_upload && !pixels_.empty()) {
+        std::vector<uint8_t>().swap(pixels_);
+        released_ = true;
+    }
     return handle_;
 }
 

@@ -31,17 +31,24 @@ public:
     void set_pixels(int width, int height, std::vector<uint8_t> rgba);
     bool filter = true;    ///< linear filtering; false draws texels as blocks
     bool repeat = true;    ///< wrap coordinates; false clamps
+    /// Frees the CPU pixels once they are on the GPU, for an owner that can make them again
+    /// (text drawn into a texture): the size stays, pixels() is empty until set again.
+    bool release_after_upload = false;
+    /// The pixels were freed after an upload and that GPU copy is gone (no upload yet in
+    /// this context, or the context was lost): the owner must set them again.
+    bool needs_pixels() const;
 
     /// The GL texture name for the live context (uploads when needed).
     uint32_t gpu_handle() const;
 
 private:
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    mutable std::vector<uint8_t> pixels_;  // freed by gpu_handle() when released after upload
     uint64_t version_ = 1;
     mutable uint32_t handle_ = 0;
     mutable uint64_t generation_ = 0;
     mutable uint64_t uploaded_version_ = 0;
+    mutable bool released_ = false;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

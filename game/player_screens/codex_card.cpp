@@ -76,6 +76,15 @@ void CodexCard::setup(const std::string& entry_type, const std::string& entry_id
     refresh();
 }
 
+void CodexCard::_draw(eng::ui::Canvas& canvas) {
+    if (_picture_pending) {
+        _picture_pending = false;
+        picture_->set_texture(_get_texture(_icon_path));
+        picture_->queue_redraw();
+    }
+    eng::ui::Button::_draw(canvas);
+}
+
 void CodexCard::build() {
     auto* column = make_child<VBoxContainer>("Parts");
     column->set_full_rect(4);
@@ -115,7 +124,10 @@ void CodexCard::refresh() {
     else if (_entry_type == "pet") _discovered = cs::pet_discovered(_entry_id);
     else _discovered = false;
 
-    picture_->set_texture(_get_texture(_icon_path));
+    // The picture is read when the card is first drawn: the codex is built with every card
+    // while it is closed, and most cards are never seen in a visit to a scene.
+    _picture_pending = true;
+    queue_redraw();
     picture_->self_modulate = _discovered ? Color(1.0f) : SILHOUETTE;
     picture_->queue_redraw();
     name_->set_text(_discovered ? _display_name : UNKNOWN_NAME);

@@ -2,7 +2,7 @@
 // One card of the codex window: the entry's picture (a dark silhouette while undiscovered),
 // its name ("？？？" until discovered), a monster's scene and drop progress, a gold frame for
 // a complete entry and the badge "奖" on a monster whose full-clear reward waits.
-// Pictures load once per path for all cards and detail panels.
+// Pictures load once per path for all cards and detail panels, when a card is first drawn.
 
 #include <string>
 
@@ -55,6 +55,9 @@ public:
     /// Forgets the loaded pictures (tests).
     static void reset_textures();
 
+protected:
+    void _draw(eng::ui::Canvas& canvas) override;
+
 private:
     void build();
 
@@ -62,6 +65,7 @@ private:
     bool _built = false;
     bool _discovered = false;
     bool _gold = false;
+    bool _picture_pending = false;
     eng::ui::TextureRect* picture_ = nullptr;
     eng::ui::Label* name_ = nullptr;
     eng::ui::Label* progress_ = nullptr;

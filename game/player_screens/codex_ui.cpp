@@ -162,7 +162,8 @@ void CodexUI::_ready() {
     _scene_titles = eng::dict_of(eng::Dict{{"t", DataLoader::load_json("data/scene_titles.json")}}, "t");
     build();
     build_detail();
-    refresh();
+    // The cards are made when the window opens (open_panel refreshes it): hundreds of
+    // them, which a visit to a scene mostly never shows.
     resized.connect([this] {
         _fit_frame();
         _update_columns();

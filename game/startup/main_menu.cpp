@@ -66,14 +66,15 @@ void MainMenu::_ready() {
     _build_home();
     _build_select();
     _build_splash();
-    DataLoader::prefetch();
-    table_check::report_unknown_ids_once();
     _build_consent_gate();
     _show_home();
-    _start_warmup();
 }
 
 void MainMenu::_process(double delta) {
+    // The first frame shows the splash as soon as the window is up: the warm-up and the
+    // tables start on the frame after it, behind the splash's three seconds.
+    const bool first_process = !_db_warmed;
+    if (first_process) _start_warmup();
     warmup::pump();
     _gate.process(delta);
 
@@ -87,8 +88,10 @@ void MainMenu::_process(double delta) {
         }
     }
 
-    if (!_db_warmed) {
+    if (first_process) {
         _db_warmed = true;
+        DataLoader::prefetch();
+        table_check::report_unknown_ids_once();
         warmup::warm_static_data();
         warmup::add(warmup::warm_ui_texture_paths(), true);
     }

@@ -167,24 +167,59 @@ TEST_F(RenderTest, GlowSurroundsEmissiveThingsInTheFramesThatHaveThem) {
     }
 }
 
-TEST_F(RenderTest, AChineseLabelLeavesInkWhereItStands) {
-    eng::Node3D* w = make_world();
-    auto* label = w->make_child<eng::Label3D>();
-    label->text = "渲染";
+/// Yellow text facing the camera, big enough to count its ink.
+eng::Label3D* add_yellow_label(eng::Node3D* world, const char* text) {
+    auto* label = world->make_child<eng::Label3D>();
+    label->text = text;
     label->font_size = 64;
     label->outline_size = 0;
     label->pixel_size = 0.05f;
     label->billboard = true;
     label->modulate = {1, 1, 0, 1};
+    return label;
+}
+
+int yellow_pixels(const std::vector<uint8_t>& rgba) {
+    int n = 0;
+    for (size_t i = 0; i + 4 <= rgba.size(); i += 4) n += rgba[i] > 128 && rgba[i + 1] > 128 && rgba[i + 2] < 60;
+    return n;
+}
+
+TEST_F(RenderTest, AChineseLabelLeavesInkWhereItStands) {
+    eng::Node3D* w = make_world();
+    auto* label = add_yellow_label(w, "渲染");
     ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
     ASSERT_GT(label->text_size().x, 100) << "two wide glyphs at 64 px";
     draw();
-    int ink = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (px(x, y).r > 128 && px(x, y).g > 128 && px(x, y).b < 60) ++ink;
+    const int ink = yellow_pixels(pixels_);
     EXPECT_GT(ink, 60) << "yellow glyph pixels";
     EXPECT_LT(ink, W * H / 2) << "the glyphs, not a filled quad";
+}
+
+// A label's picture lives on the GPU once drawn; later frames draw it from there, and a
+// new text makes a new picture.
+TEST_F(RenderTest, ALabelKeepsDrawingAfterItsPixelsLeaveTheCpu) {
+    ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
+    auto* label = add_yellow_label(make_world(), "渲染");
+    auto ink = [&] { return yellow_pixels(pixels_); };
+    draw();
+    const int first = ink();
+    ASSERT_GT(first, 60);
+    const eng::TexturePtr tex = label->draw_texture();
+    ASSERT_TRUE(tex);
+    EXPECT_TRUE(tex->pixels().empty()) << "uploaded, the CPU copy is freed";
+    EXPECT_GT(tex->width(), 100) << "the size stays for placing the quad";
+    EXPECT_FALSE(tex->needs_pixels());
+
+    draw();
+    EXPECT_EQ(ink(), first) << "the next frame draws the GPU copy";
+    EXPECT_EQ(label->draw_texture(), tex) << "nothing changed: no new picture";
+
+    label->text = "渲";
+    draw();
+    EXPECT_NE(label->draw_texture(), tex);
+    EXPECT_GT(ink(), 20);
+    EXPECT_LT(ink(), first) << "one glyph instead of two";
 }
 
 TEST_F(RenderTest, ASubViewportDrawsItsOwnWorldIntoItsTextureOnly) {

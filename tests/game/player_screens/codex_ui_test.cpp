@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/files.h"
 #include "engine/core/input_event.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box.h"
@@ -15,6 +18,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/codex/codex_state.h"
 #include "game/hud/ui_widgets.h"
+#include "game/items/item_db.h"
 #include "game/player_screens/codex_card.h"
 #include "game/player_screens/codex_ui.h"
 #include "support/inventory_fixture.h"
@@ -114,6 +118,42 @@ TEST_F(Codex, EveryCollectionHasACardPerEntryAndUnknownEntriesStayDark) {
     p->set_codex_open(false);
     open();
     EXPECT_EQ(window->tab(), CodexUI::TAB_SKILL) << "the tab survives closing";
+}
+
+// Hundreds of cards: they are made when the window opens, and a picture is read when its
+// card is first drawn, so a visit to a scene loads only what the player looks at.
+TEST_F(Codex, CardsAreMadeOnOpeningAndPicturesReadWhenTheirCardsAreFirstDrawn) {
+    // The game's own pictures for the first monster and the sword, in the test's data.
+    const std::string monster_picture =
+        std::string(CodexUI::MONSTER_PICTURES) + "/" + cs::all_monster_ids()[0].as_text() + ".png";
+    const std::string sword_icon = eng::text(game::item_db::get_equip_entry("sword"), "icon");
+    for (const std::string& picture : {monster_picture, sword_icon}) {
+        const auto bytes = eng::files::read_file(std::string(GAME_SOURCE_ROOT) + "/" + picture);
+        ASSERT_TRUE(bytes) << picture;
+        write_data(picture, *bytes);
+    }
+    CodexCard::reset_textures();
+    start();
+    auto drawn = [](const CodexCard* c) { return c->picture()->get_texture() != nullptr; };
+    for (int tab : {CodexUI::TAB_MONSTER, CodexUI::TAB_EQUIP, CodexUI::TAB_SKILL, CodexUI::TAB_PET})
+        EXPECT_TRUE(window->cards(tab).empty()) << "the closed codex has made no card";
+
+    open();
+    CodexCard* monster = window->cards(CodexUI::TAB_MONSTER).front();
+    CodexCard* sword = window->card_of(CodexUI::TAB_EQUIP, "sword");
+    ASSERT_NE(sword, nullptr);
+    eng::ui::DrawList list;
+    eng::ui::GuiService::of(tree).build_draw_list(list);
+    EXPECT_TRUE(drawn(monster)) << "the open tab's cards show their pictures";
+    EXPECT_FALSE(drawn(sword)) << "another tab's cards wait until it is shown";
+    EXPECT_EQ(monster->picture()->self_modulate, CodexCard::SILHOUETTE) << "still dark while unknown";
+
+    ASSERT_TRUE(ui->click(ui->find_by_name("Tab1")));
+    ui->step();
+    sword = window->card_of(CodexUI::TAB_EQUIP, "sword");  // a tab shows freshly made cards
+    ASSERT_NE(sword, nullptr);
+    eng::ui::GuiService::of(tree).build_draw_list(list);
+    EXPECT_TRUE(drawn(sword));
 }
 
 TEST_F(Codex, AFullClearShowsItsBadgeAndTheClaimPaysOnceIntoTheBackpack) {
