@@ -12,6 +12,9 @@ namespace eng {
 
 namespace {
 
+/// Every join or leave of a group by a node in a tree, entering and leaving with groups included.
+uint64_t g_group_changes = 0;
+
 std::unordered_map<NodeId, Node*>& registry() {
     static std::unordered_map<NodeId, Node*> nodes;
     return nodes;
@@ -86,6 +89,8 @@ Node* node_from_id(NodeId id) {
 }
 
 NodeId node_id_of(const Node* n) { return n ? n->id() : 0; }
+
+uint64_t Node::group_changes() { return g_group_changes; }
 
 Node::Node(std::string name) : id_(next_id()), name_(std::move(name)) {
     if (name_.empty()) name_ = "Node";
@@ -260,13 +265,17 @@ std::string Node::path() const {
 void Node::add_to_group(const std::string& group) {
     if (!group_set_.insert(group).second) return;
     groups_.push_back(group);
-    if (tree_) tree_->_register_group(this, group);
+    if (!tree_) return;
+    tree_->_register_group(this, group);
+    ++g_group_changes;
 }
 
 void Node::remove_from_group(const std::string& group) {
     if (group_set_.erase(group) == 0) return;
     groups_.erase(std::find(groups_.begin(), groups_.end(), group));
-    if (tree_) tree_->_unregister_group(this, group);
+    if (!tree_) return;
+    tree_->_unregister_group(this, group);
+    ++g_group_changes;
 }
 
 bool Node::is_in_group(const std::string& group) const { return group_set_.contains(group); }
@@ -306,7 +315,10 @@ bool Node::is_paused() const {
 
 void Node::enter_tree(SceneTree* tree) {
     tree_ = tree;
-    for (const std::string& g : groups_) tree->_register_group(this, g);
+    for (const std::string& g : groups_) {
+        tree->_register_group(this, g);
+        ++g_group_changes;
+    }
     _enter_tree();
     tree_entered.emit();
     tree->node_added.emit(this);
@@ -333,7 +345,10 @@ void Node::exit_tree() {
         if (c->tree_) c->exit_tree();
     _exit_tree();
     t->node_removed.emit(this);
-    for (const std::string& g : groups_) t->_unregister_group(this, g);
+    for (const std::string& g : groups_) {
+        t->_unregister_group(this, g);
+        ++g_group_changes;
+    }
     if (!tasks_.empty()) {
         t->_end_tasks(tasks_);
         tasks_.clear();

@@ -1,5 +1,6 @@
 #include "game/combat/passive_skills.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
+#include "game/base/unit_grid.h"
 #include "game/base/unit_table.h"
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_fx.h"
@@ -40,7 +42,7 @@ std::unordered_map<eng::NodeId, AuraRecord> g_aura_cache;
 /// When the aura records were last swept; none sooner than AURA_PRUNE_AGE after it, since
 /// a sweep can only drop what has aged that long.
 double g_aura_swept_at = -AURA_PRUNE_AGE;
-std::vector<const eng::Node3D*> g_gather_pool;
+std::vector<eng::Node*> g_gather_pool;
 
 double now_seconds() { return double(eng::clock::ticks_msec()) * 0.001; }
 
@@ -86,24 +88,15 @@ eng::Dict gather_auras(const eng::Node* receiver) {
     const glm::vec3 here = at->global_position();
 
     // The receiver, then the heroes' side, then the monsters, each unit once. The list's
-    // storage is kept between calls (a call made while one runs simply gets a new one), and
-    // a unit in both groups is found among the few that came before the monsters.
-    std::vector<const eng::Node3D*> pool = std::move(g_gather_pool);
+    // storage is kept between calls (a call made while one runs simply gets a new one).
+    std::vector<eng::Node*> pool = std::move(g_gather_pool);
     pool.clear();
-    pool.push_back(at);
-    size_t ahead_of_monsters = 0;
-    auto add = [&](eng::Node* n, size_t check_up_to) {
-        auto* placed = dynamic_cast<const eng::Node3D*>(n);
-        if (!placed) return;
-        for (size_t i = 0; i < check_up_to; ++i)
-            if (pool[i] == placed) return;
-        pool.push_back(placed);
-    };
-    receiver->tree()->for_each_in_group("player", [&](eng::Node* n) { add(n, pool.size()); });
-    ahead_of_monsters = pool.size();
-    receiver->tree()->for_each_in_group("npc", [&](eng::Node* n) { add(n, ahead_of_monsters); });
-
-    for (const eng::Node3D* source : pool) {
+    pool.push_back(const_cast<eng::Node*>(receiver));
+    UnitGrid::of(*receiver->tree()).gather(here, AURA_GATHER_RANGE, pool);
+    pool.erase(std::remove(pool.begin() + 1, pool.end(), receiver), pool.end());
+    for (const eng::Node* unit : pool) {
+        // The grid holds placed units only, and the receiver is one.
+        const auto* source = static_cast<const eng::Node3D*>(unit);
         const CombatUnit* role = combat_unit_of(source);
         if (!role || role->is_dead()) continue;
         const glm::vec3 d = source->global_position() - here;
