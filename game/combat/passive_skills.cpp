@@ -172,16 +172,21 @@ eng::Dict aura_stats(const eng::Node* unit) {
     if (!unit) return eng::Dict();
     const double now = now_seconds();
     auto it = g_aura_cache.find(unit->id());
-    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH) return it->second.stats;
+    // No aura reaching the unit (the common case) is kept and handed out as a Dict with no
+    // table, so it costs nothing to store or to read.
+    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH)
+        return it->second.stats.empty() ? eng::Dict() : it->second.stats;
 
     eng::Dict stats = gather_auras(unit);
-    g_aura_cache[unit->id()] = AuraRecord{stats, now};
+    AuraRecord& rec = g_aura_cache[unit->id()];
+    rec.at = now;
+    rec.stats = stats.empty() ? eng::Dict() : stats;
     // A crowd larger than the bound would otherwise sweep the whole table on every miss.
     if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT) && now - g_aura_swept_at >= AURA_PRUNE_AGE) {
         g_aura_swept_at = now;
         std::erase_if(g_aura_cache, [now](const auto& kv) { return now - kv.second.at > AURA_PRUNE_AGE; });
     }
-    return stats;
+    return stats;  // gathered without a copy: an empty one has no table
 }
 
 bool _aura_reaches(const eng::Node* source, const eng::Node* receiver) {
