@@ -43,6 +43,7 @@ std::unordered_map<eng::NodeId, AuraRecord> g_aura_cache;
 /// a sweep can only drop what has aged that long.
 double g_aura_swept_at = -AURA_PRUNE_AGE;
 std::vector<eng::Node*> g_gather_pool;
+eng::Dict g_gathered;
 
 double now_seconds() { return double(eng::clock::ticks_msec()) * 0.001; }
 
@@ -81,10 +82,10 @@ const SelfRecord* self_record(const eng::Node* unit) {
     return &rec;
 }
 
-eng::Dict gather_auras(const eng::Node* receiver) {
-    eng::Dict out;
+/// Adds into `out` what every aura reaching the receiver gives.
+void gather_auras(const eng::Node* receiver, eng::Dict& out) {
     const auto* at = dynamic_cast<const eng::Node3D*>(receiver);
-    if (!at || !receiver->is_inside_tree()) return out;
+    if (!at || !receiver->is_inside_tree()) return;
     const glm::vec3 here = at->global_position();
 
     // The receiver, then the heroes' side, then the monsters, each unit once. The list's
@@ -113,7 +114,14 @@ eng::Dict gather_auras(const eng::Node* receiver) {
         }
     }
     g_gather_pool = std::move(pool);
-    return out;
+}
+
+/// The same entries in the same order.
+bool same_entries(const eng::Dict& a, const eng::Dict& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.entries().size(); ++i)
+        if (a.entries()[i].first != b.entries()[i].first || a.entries()[i].second != b.entries()[i].second) return false;
+    return true;
 }
 
 }  // namespace
@@ -177,16 +185,22 @@ eng::Dict aura_stats(const eng::Node* unit) {
     if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH)
         return it->second.stats.empty() ? eng::Dict() : it->second.stats;
 
-    eng::Dict stats = gather_auras(unit);
+    // Gathered into a table kept for it (a gathering inside another gets a new one); the record
+    // takes a table of its own only when what the auras give changed.
+    eng::Dict gathered = std::move(g_gathered);
+    gathered.clear();
+    gather_auras(unit, gathered);
     AuraRecord& rec = g_aura_cache[unit->id()];
     rec.at = now;
-    rec.stats = stats.empty() ? eng::Dict() : stats;
+    if (gathered.empty()) rec.stats = eng::Dict();
+    else if (!same_entries(rec.stats, gathered)) rec.stats = gathered.duplicate();
+    g_gathered = std::move(gathered);
     // A crowd larger than the bound would otherwise sweep the whole table on every miss.
     if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT) && now - g_aura_swept_at >= AURA_PRUNE_AGE) {
         g_aura_swept_at = now;
         std::erase_if(g_aura_cache, [now](const auto& kv) { return now - kv.second.at > AURA_PRUNE_AGE; });
     }
-    return stats;  // gathered without a copy: an empty one has no table
+    return rec.stats.empty() ? eng::Dict() : rec.stats;
 }
 
 bool _aura_reaches(const eng::Node* source, const eng::Node* receiver) {
