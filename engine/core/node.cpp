@@ -15,6 +15,9 @@ namespace eng {
 
 namespace {
 
+/// Every join or leave of a group by a node in a tree, entering and leaving with groups included.
+uint64_t g_group_changes = 0;
+
 // The live nodes by id: an open-addressed table probed linearly from a multiplicative hash,
 // so a look-up (every weak handle, every owned signal connection, every tree pass) reads one
 // or two neighbouring entries instead of chasing a hash node. Removal shifts the entries
@@ -186,6 +189,8 @@ struct Node::NumberedNames {
 Node* node_from_id(NodeId id) { return registry().find(id); }
 
 NodeId node_id_of(const Node* n) { return n ? n->id() : 0; }
+
+uint64_t Node::group_changes() { return g_group_changes; }
 
 Node::Node(std::string name) : id_(next_id()), name_(std::move(name)) {
     if (!g_node_vtable) g_node_vtable = vtable_of(this);
@@ -385,13 +390,17 @@ std::string Node::path() const {
 void Node::add_to_group(const std::string& group) {
     if (!group_set_.insert(group).second) return;
     groups_.push_back(group);
-    if (tree_) tree_->_register_group(this, group);
+    if (!tree_) return;
+    tree_->_register_group(this, group);
+    ++g_group_changes;
 }
 
 void Node::remove_from_group(const std::string& group) {
     if (group_set_.erase(group) == 0) return;
     groups_.erase(std::find(groups_.begin(), groups_.end(), group));
-    if (tree_) tree_->_unregister_group(this, group);
+    if (!tree_) return;
+    tree_->_unregister_group(this, group);
+    ++g_group_changes;
 }
 
 bool Node::is_in_group(const std::string& group) const { return group_set_.contains(group); }
@@ -439,7 +448,10 @@ bool Node::is_paused() const {
 void Node::enter_tree(SceneTree* tree) {
     tree_ = tree;
     tree->_order_changed();
-    for (const std::string& g : groups_) tree->_register_group(this, g);
+    for (const std::string& g : groups_) {
+        tree->_register_group(this, g);
+        ++g_group_changes;
+    }
     _enter_tree();
     tree_entered.emit();
     tree->node_added.emit(this);
@@ -467,7 +479,10 @@ void Node::exit_tree() {
         if (c->tree_) c->exit_tree();
     _exit_tree();
     t->node_removed.emit(this);
-    for (const std::string& g : groups_) t->_unregister_group(this, g);
+    for (const std::string& g : groups_) {
+        t->_unregister_group(this, g);
+        ++g_group_changes;
+    }
     if (!tasks_.empty()) {
         t->_end_tasks(tasks_);
         tasks_.clear();

@@ -121,6 +121,10 @@ public:
     void remove_from_group(const std::string& group);
     bool is_in_group(const std::string& group) const;
     const std::vector<std::string>& groups() const { return groups_; }
+    /// Counts every change of group membership in any tree (a join, a leave, a node with
+    /// groups entering or leaving its tree): a list made from groups is current while the
+    /// count is the one it was made at.
+    static uint64_t group_changes();
 
     // ---- metadata ----
     void set_meta(const std::string& key, Var value) { meta_.set(key, std::move(value)); }

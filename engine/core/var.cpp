@@ -66,6 +66,17 @@ public:
             if (entries[s - 1].first == key) return s - 1;
         }
     }
+    /// The entry whose key is this text, or npos (a text hashes as its std::string would).
+    size_t find_text(const std::vector<Dict::Entry>& entries, std::string_view key) const {
+        const std::vector<uint32_t>& slots = *slots_;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask) {
+            const uint32_t s = slots[i];
+            if (s == 0) return npos;
+            const Var& k = entries[s - 1].first;
+            if (k.is_text() && k.text_ref() == key) return s - 1;
+        }
+    }
     /// Adds the newest entry (its key is not in the index yet).
     void add_last(const std::vector<Dict::Entry>& entries) {
         if ((entries.size() + 1) * 2 > slots_->size()) return rebuild(entries);
@@ -103,6 +114,14 @@ struct DictData {
             return KeyIndex::npos;
         }
         return index.find(entries, key);
+    }
+    size_t position_text(std::string_view key) const {
+        if (index.empty()) {
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first.is_text() && entries[i].first.text_ref() == key) return i;
+            return KeyIndex::npos;
+        }
+        return index.find_text(entries, key);
     }
     /// After an entry was added at the end.
     void indexed_append() {
@@ -219,14 +238,30 @@ const std::vector<Var>& Array::items() const { return data_->items; }
 
 // ---- Dict --------------------------------------------------------------------
 
-Dict::Dict() : data_(std::make_shared<DictData>()) {}
-Dict::Dict(std::initializer_list<Entry> entries) : data_(std::make_shared<DictData>()) {
+namespace {
+
+const std::vector<Dict::Entry>& no_entries() {
+    static const std::vector<Dict::Entry> none;
+    return none;
+}
+
+}  // namespace
+
+const std::shared_ptr<DictData>& Dict::table_ptr() const {
+    if (!data_) data_ = std::make_shared<DictData>();
+    return data_;
+}
+
+DictData& Dict::table() { return *table_ptr(); }
+
+Dict::Dict(std::initializer_list<Entry> entries) {
+    table();
     for (const Entry& e : entries) set(e.first, e.second);
 }
 
 Dict Dict::from_entries(std::vector<Entry>&& entries) {
     Dict out;
-    DictData& d = *out.data_;
+    DictData& d = out.table();
     d.entries = std::move(entries);
     if (d.entries.size() > LINEAR_KEYS) d.index.rebuild(d.entries);
     // A repeated key (rare: JSON allows it) folds into its first entry.
@@ -261,9 +296,9 @@ Dict Dict::from_entries(std::vector<Entry>&& entries) {
     return out;
 }
 
-int64_t Dict::size() const { return int64_t(data_->entries.size()); }
-bool Dict::empty() const { return data_->entries.empty(); }
-bool Dict::has(const Var& key) const { return data_->position(key) != KeyIndex::npos; }
+int64_t Dict::size() const { return data_ ? int64_t(data_->entries.size()) : 0; }
+bool Dict::empty() const { return !data_ || data_->entries.empty(); }
+bool Dict::has(const Var& key) const { return data_ && data_->position(key) != KeyIndex::npos; }
 
 Var Dict::get(const Var& key) const { return get(key, null_var()); }
 
@@ -273,25 +308,35 @@ Var Dict::get(const Var& key, const Var& fallback) const {
 }
 
 const Var* Dict::find(const Var& key) const {
+    if (!data_) return nullptr;
     const size_t i = data_->position(key);
     return i == KeyIndex::npos ? nullptr : &data_->entries[i].second;
 }
 
+const Var* Dict::find_text(std::string_view key) const {
+    if (!data_) return nullptr;
+    const size_t i = data_->position_text(key);
+    return i == KeyIndex::npos ? nullptr : &data_->entries[i].second;
+}
+
 Var* Dict::find(const Var& key) {
+    if (!data_) return nullptr;
     const size_t i = data_->position(key);
     return i == KeyIndex::npos ? nullptr : &data_->entries[i].second;
 }
 
 Var& Dict::operator[](const Var& key) {
-    if (const size_t i = data_->position(key); i != KeyIndex::npos) return data_->entries[i].second;
-    data_->entries.emplace_back(key, Var());
-    data_->indexed_append();
-    return data_->entries.back().second;
+    DictData& d = table();
+    if (const size_t i = d.position(key); i != KeyIndex::npos) return d.entries[i].second;
+    d.entries.emplace_back(key, Var());
+    d.indexed_append();
+    return d.entries.back().second;
 }
 
 void Dict::set(const Var& key, Var value) { (*this)[key] = std::move(value); }
 
 bool Dict::erase(const Var& key) {
+    if (!data_) return false;
     const size_t pos = data_->position(key);
     if (pos == KeyIndex::npos) return false;
     data_->entries.erase(data_->entries.begin() + int64_t(pos));
@@ -300,40 +345,42 @@ bool Dict::erase(const Var& key) {
 }
 
 void Dict::clear() {
+    if (!data_) return;
     data_->entries.clear();
     data_->index.clear();
 }
 
 void Dict::merge(const Dict& other, bool overwrite) {
-    std::vector<Entry> copy = other.data_->entries;
+    std::vector<Entry> copy = other.entries();
     for (Entry& e : copy)
         if (overwrite || !has(e.first)) set(e.first, std::move(e.second));
 }
 
 Array Dict::keys() const {
     Array out;
-    for (const Entry& e : data_->entries) out.push_back(e.first);
+    for (const Entry& e : entries()) out.push_back(e.first);
     return out;
 }
 
 Array Dict::values() const {
     Array out;
-    for (const Entry& e : data_->entries) out.push_back(e.second);
+    for (const Entry& e : entries()) out.push_back(e.second);
     return out;
 }
 
 Dict Dict::duplicate(bool deep) const {
     Dict out;
-    out.data_->entries.reserve(data_->entries.size());
-    for (const Entry& e : data_->entries)
-        out.data_->entries.emplace_back(e.first, deep ? e.second.duplicate(true) : e.second);
-    out.data_->index = data_->index;
+    if (empty()) return out;
+    DictData& d = out.table();
+    d.entries.reserve(data_->entries.size());
+    for (const Entry& e : data_->entries) d.entries.emplace_back(e.first, deep ? e.second.duplicate(true) : e.second);
+    d.index = data_->index;
     return out;
 }
 
-std::vector<Dict::Entry>::const_iterator Dict::begin() const { return data_->entries.begin(); }
-std::vector<Dict::Entry>::const_iterator Dict::end() const { return data_->entries.end(); }
-const std::vector<Dict::Entry>& Dict::entries() const { return data_->entries; }
+std::vector<Dict::Entry>::const_iterator Dict::begin() const { return entries().begin(); }
+std::vector<Dict::Entry>::const_iterator Dict::end() const { return entries().end(); }
+const std::vector<Dict::Entry>& Dict::entries() const { return data_ ? data_->entries : no_entries(); }
 
 // ---- Var ---------------------------------------------------------------------
 
@@ -507,41 +554,28 @@ const char* Var::type_name(Type t) {
 
 // ---- readers -----------------------------------------------------------------
 
-double num(const Dict& d, const Var& key, double fallback) {
-    const Var* v = d.find(key);
-    return v && v->is_num() ? v->as_real() : fallback;
-}
+namespace detail {
 
-int64_t whole(const Dict& d, const Var& key, int64_t fallback) {
-    const Var* v = d.find(key);
-    return v && v->is_num() ? v->as_int() : fallback;
-}
-
-std::string text(const Dict& d, const Var& key, std::string_view fallback) {
-    const Var* v = d.find(key);
+double num_at(const Var* v, double fallback) { return v && v->is_num() ? v->as_real() : fallback; }
+int64_t whole_at(const Var* v, int64_t fallback) { return v && v->is_num() ? v->as_int() : fallback; }
+std::string text_at(const Var* v, std::string_view fallback) {
     if (!v || v->is_null()) return std::string(fallback);
     return v->as_text();
 }
+bool flag_at(const Var* v, bool fallback) { return v ? v->truthy() : fallback; }
+bool flag_true_only_at(const Var* v) { return v && *v == Var(true); }
+Dict dict_at(const Var* v) { return v ? v->as_dict() : Dict(); }
+Array array_at(const Var* v) { return v ? v->as_array() : Array(); }
 
-bool flag(const Dict& d, const Var& key, bool fallback) {
-    const Var* v = d.find(key);
-    return v ? v->truthy() : fallback;
-}
+}  // namespace detail
 
-bool flag_true_only(const Dict& d, const Var& key) {
-    const Var* v = d.find(key);
-    return v && *v == Var(true);
-}
-
-Dict dict_of(const Dict& d, const Var& key) {
-    const Var* v = d.find(key);
-    return v ? v->as_dict() : Dict();
-}
-
-Array array_of(const Dict& d, const Var& key) {
-    const Var* v = d.find(key);
-    return v ? v->as_array() : Array();
-}
+double num(const Dict& d, const Var& key, double fallback) { return detail::num_at(d.find(key), fallback); }
+int64_t whole(const Dict& d, const Var& key, int64_t fallback) { return detail::whole_at(d.find(key), fallback); }
+std::string text(const Dict& d, const Var& key, std::string_view fallback) { return detail::text_at(d.find(key), fallback); }
+bool flag(const Dict& d, const Var& key, bool fallback) { return detail::flag_at(d.find(key), fallback); }
+bool flag_true_only(const Dict& d, const Var& key) { return detail::flag_true_only_at(d.find(key)); }
+Dict dict_of(const Dict& d, const Var& key) { return detail::dict_at(d.find(key)); }
+Array array_of(const Dict& d, const Var& key) { return detail::array_at(d.find(key)); }
 
 Array unique_texts(const Var& list, int64_t kept) {
     const Array all = list.as_array();

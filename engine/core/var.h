@@ -72,8 +72,19 @@ public:
     /// Up to this many keys, looking one up scans the entries (no index to build or hold).
     static constexpr size_t LINEAR_KEYS = 8;
 
-    Dict();
+    /// An empty table. It is made on the first insert or copy, so an empty Dict that is
+    /// only read (a missing entry, an empty result) allocates nothing.
+    Dict() = default;
     Dict(std::initializer_list<Entry> entries);
+    /// A copy shares the table (made now when there was none yet).
+    Dict(const Dict& other) : data_(other.table_ptr()) {}
+    Dict& operator=(const Dict& other) {
+        data_ = other.table_ptr();
+        return *this;
+    }
+    /// The moved-from Dict is left empty, sharing with nobody.
+    Dict(Dict&& other) noexcept = default;
+    Dict& operator=(Dict&& other) noexcept = default;
     /// The entries in their order; a key given again keeps its first place and takes the
     /// later value, as `set` would.
     static Dict from_entries(std::vector<Entry>&& entries);
@@ -85,6 +96,24 @@ public:
     Var get(const Var& key, const Var& fallback) const;
     const Var* find(const Var& key) const;  ///< pointer into the live entry, or null
     Var* find(const Var& key);
+    /// The entry whose key is this text (never a number key), found without making a Var.
+    const Var* find_text(std::string_view key) const;
+    Var* find_text(std::string_view key) {
+        return const_cast<Var*>(static_cast<const Dict*>(this)->find_text(key));
+    }
+    // A key written in the code is looked up as text, with no Var made for it.
+    template <size_t N>
+    const Var* find(const char (&key)[N]) const {
+        return find_text(key);
+    }
+    template <size_t N>
+    Var* find(const char (&key)[N]) {
+        return find_text(key);
+    }
+    template <size_t N>
+    bool has(const char (&key)[N]) const {
+        return find_text(key) != nullptr;
+    }
     Var& operator[](const Var& key);  ///< inserts null when absent
     void set(const Var& key, Var value);
     bool erase(const Var& key);
@@ -94,14 +123,19 @@ public:
     Array keys() const;
     Array values() const;
     Dict duplicate(bool deep = false) const;
-    bool same(const Dict& other) const { return data_ == other.data_; }  ///< the same shared table
+    /// The same shared table (a Dict not yet given one shares it with nobody).
+    bool same(const Dict& other) const { return data_ && other.data_ ? data_ == other.data_ : this == &other; }
 
     std::vector<Entry>::const_iterator begin() const;
     std::vector<Entry>::const_iterator end() const;
     const std::vector<Entry>& entries() const;
 
 private:
-    std::shared_ptr<DictData> data_;
+    /// The table, made when missing.
+    DictData& table();
+    const std::shared_ptr<DictData>& table_ptr() const;
+
+    mutable std::shared_ptr<DictData> data_;
 };
 
 class Var {
@@ -172,6 +206,16 @@ struct VarHash {
 
 // ---- readers with the caller's default --------------------------------------
 
+namespace detail {
+double num_at(const Var* v, double fallback);
+int64_t whole_at(const Var* v, int64_t fallback);
+std::string text_at(const Var* v, std::string_view fallback);
+bool flag_at(const Var* v, bool fallback);
+bool flag_true_only_at(const Var* v);
+Dict dict_at(const Var* v);
+Array array_at(const Var* v);
+}  // namespace detail
+
 /// A number member as a real; `fallback` when absent or not a number.
 double num(const Dict& d, const Var& key, double fallback = 0.0);
 /// A number member as a whole number (fraction dropped); `fallback` when absent or not a number.
@@ -186,6 +230,36 @@ bool flag_true_only(const Dict& d, const Var& key);
 Dict dict_of(const Dict& d, const Var& key);
 /// The member's shared array, or a new empty one.
 Array array_of(const Dict& d, const Var& key);
+
+// The same readers for a key written in the code: looked up as text, with no Var made.
+template <size_t N>
+double num(const Dict& d, const char (&key)[N], double fallback = 0.0) {
+    return detail::num_at(d.find_text(key), fallback);
+}
+template <size_t N>
+int64_t whole(const Dict& d, const char (&key)[N], int64_t fallback = 0) {
+    return detail::whole_at(d.find_text(key), fallback);
+}
+template <size_t N>
+std::string text(const Dict& d, const char (&key)[N], std::string_view fallback = {}) {
+    return detail::text_at(d.find_text(key), fallback);
+}
+template <size_t N>
+bool flag(const Dict& d, const char (&key)[N], bool fallback = false) {
+    return detail::flag_at(d.find_text(key), fallback);
+}
+template <size_t N>
+bool flag_true_only(const Dict& d, const char (&key)[N]) {
+    return detail::flag_true_only_at(d.find_text(key));
+}
+template <size_t N>
+Dict dict_of(const Dict& d, const char (&key)[N]) {
+    return detail::dict_at(d.find_text(key));
+}
+template <size_t N>
+Array array_of(const Dict& d, const char (&key)[N]) {
+    return detail::array_at(d.find_text(key));
+}
 /// The non-empty texts of a list read from a file, first occurrence only and in order, the
 /// newest (last) `kept` of them; empty for anything but an array.
 /// @note Linear in the list's length, however long an edited file makes it.

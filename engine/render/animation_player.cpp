@@ -1,8 +1,9 @@
 #include "engine/render/animation_player.h"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 
+#include "engine/core/scratch_lists.h"
 #include "engine/render/skeleton3d.h"
 
 namespace eng {
@@ -99,7 +100,10 @@ void AnimationPlayer::advance(double delta) {
 void AnimationPlayer::apply(const Animation& anim, float t) {
     Node* root = parent();
     if (!root) return;
-    std::set<Skeleton3D*> touched;
+    // Animations apply every frame: the list of skeletons to pose is borrowed, not made.
+    static ScratchLists<Skeleton3D*> skeleton_lists;
+    const auto touched_lease = skeleton_lists.lease();
+    std::vector<Skeleton3D*>& touched = *touched_lease;
     for (const AnimationTrack& track : anim.tracks) {
         Node* target = track.node_path.empty() || track.node_path == "." ? root : root->get_node(track.node_path);
         if (!target) continue;
@@ -113,7 +117,7 @@ void AnimationPlayer::apply(const Animation& anim, float t) {
                 case AnimationTrack::Kind::Rotation: skel->set_bone_pose_rotation(bone, track.sample_rotation(t)); break;
                 case AnimationTrack::Kind::Scale: skel->set_bone_pose_scale(bone, track.sample_vector(t)); break;
             }
-            touched.insert(skel);
+            if (std::find(touched.begin(), touched.end(), skel) == touched.end()) touched.push_back(skel);
             continue;
         }
         auto* n3 = dynamic_cast<Node3D*>(target);
@@ -129,6 +133,7 @@ void AnimationPlayer::apply(const Animation& anim, float t) {
             case AnimationTrack::Kind::Scale: n3->set_scale(track.sample_vector(t)); break;
         }
     }
+    std::sort(touched.begin(), touched.end());  // posed in the order they always were
     for (Skeleton3D* s : touched) s->update_pose();
 }
 

@@ -34,7 +34,7 @@ std::vector<std::string> font_files() {
 }
 
 glm::ivec2 measure(const Request& r) {
-    if (r.text.empty() || fonts::FontLibrary::instance().faces().empty()) return {0, 0};
+    if (r.text.empty() || fonts::FontLibrary::instance().face_count() == 0) return {0, 0};
     fonts::TextLayout l = lay_out(r);
     int pad = std::clamp(r.outline_size, 0, 64);
     // The box the lines were aligned in, so centred lines stay centred in the image.

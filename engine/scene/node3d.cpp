@@ -142,6 +142,7 @@ void Node3D::local_changed() {
 void Node3D::propagate_transform_dirty() {
     global_dirty_ = true;
     _transform_changed();
+    if (watcher_) watcher_->placement_changed(*this, watch_tag_);
     for (auto& child : children()) {
         if (auto* c = dynamic_cast<Node3D*>(&*child)) c->propagate_transform_dirty();
     }

@@ -9,6 +9,18 @@
 
 namespace eng {
 
+class Node3D;
+
+/// Keeps nodes' places in a lookup of its own (units filed by ground cell): told whenever the
+/// global transform of a node it watches changes, with the tag it gave that node.
+class PlacementWatcher {
+public:
+    virtual void placement_changed(Node3D& node, uint32_t tag) = 0;
+
+protected:
+    ~PlacementWatcher() = default;
+};
+
 class Node3D : public Node {
 public:
     explicit Node3D(std::string name = "Node3D");
@@ -67,6 +79,14 @@ public:
     /// The parent when it is a Node3D, else null: the node whose space this one's placement is in.
     Node3D* parent_3d() const;
 
+    /// One watcher at most is told of every change of this node's global transform; null stops it.
+    /// The watcher unsets itself before it goes.
+    void set_placement_watcher(PlacementWatcher* watcher, uint32_t tag) {
+        watcher_ = watcher;
+        watch_tag_ = tag;
+    }
+    PlacementWatcher* placement_watcher() const { return watcher_; }
+
 protected:
     void _enter_tree() override;
     void _exit_tree() override;
@@ -87,6 +107,8 @@ private:
     glm::vec3 scale_{1.0f};
     bool visible_ = true;
     mutable bool global_dirty_ = true;
+    uint32_t watch_tag_ = 0;
+    PlacementWatcher* watcher_ = nullptr;
     mutable Transform3D global_;
 };
 

@@ -406,6 +406,8 @@ const std::vector<FaceInfo>& FontLibrary::faces() const {
     return out;
 }
 
+size_t FontLibrary::face_count() const { return impl_->chain.size(); }
+
 FaceId FontLibrary::face_for(char32_t cp, bool bold) { return impl_->ft ? impl_->face_for(cp, bold) : -1; }
 
 FontMetrics FontLibrary::metrics(const FontSpec& font) {

@@ -76,6 +76,8 @@ public:
     /// True when the chain holds a face that covers CJK ideographs.
     bool has_cjk() const;
     const std::vector<FaceInfo>& faces() const;
+    /// How many faces the chain holds (what `faces().size()` gives, without listing them).
+    size_t face_count() const;
 
     /// The face that draws a code point (the first in the chain that covers it, else a
     /// fontconfig match for it, else the primary face, which draws a missing-glyph box).

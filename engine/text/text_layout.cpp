@@ -223,7 +223,7 @@ SizeCache& size_cache() {
 
 glm::vec2 unwrapped_size(std::string_view text, const FontSpec& font) {
     SizeCache& cache = size_cache();
-    const size_t faces = FontLibrary::instance().faces().size();
+    const size_t faces = FontLibrary::instance().face_count();
     const int key = font.size * 2 + (font.bold ? 1 : 0);
     {
         std::lock_guard<std::mutex> hold(cache.lock);

@@ -173,29 +173,32 @@ void GridContainer::set_columns(int n) {
 
 namespace {
 
-struct GridSizes {
-    std::vector<float> cols, rows;
-    std::vector<bool> col_expand, row_expand;
-};
+// Line sizes and flags a layout borrows; a grid inside a grid gets lists of its own.
+ScratchLists<float> g_line_sizes;
+ScratchLists<bool> g_line_flags;
 
-GridSizes grid_sizes(const std::vector<Control*>& kids, int columns) {
-    GridSizes g;
-    int nrows = int((kids.size() + size_t(columns) - 1) / size_t(columns));
-    int ncols = std::min<int>(columns, int(kids.size()));
-    g.cols.assign(size_t(ncols), 0);
-    g.rows.assign(size_t(nrows), 0);
-    g.col_expand.assign(size_t(ncols), false);
-    g.row_expand.assign(size_t(nrows), false);
-    for (size_t i = 0; i < kids.size(); ++i) {
-        size_t c = i % size_t(columns), r = i / size_t(columns);
-        glm::vec2 m = kids[i]->get_combined_minimum_size();
-        g.cols[c] = std::max(g.cols[c], m.x);
-        g.rows[r] = std::max(g.rows[r], m.y);
-        if (kids[i]->get_h_size_flags() & SIZE_EXPAND) g.col_expand[c] = true;
-        if (kids[i]->get_v_size_flags() & SIZE_EXPAND) g.row_expand[r] = true;
+/// The widest child of each column and the tallest of each row, and which lines expand.
+struct GridSizes {
+    ScratchLists<float>::Lease cols = g_line_sizes.lease(), rows = g_line_sizes.lease();
+    ScratchLists<bool>::Lease col_expand = g_line_flags.lease(), row_expand = g_line_flags.lease();
+
+    GridSizes(const std::vector<Control*>& kids, int columns) {
+        int nrows = int((kids.size() + size_t(columns) - 1) / size_t(columns));
+        int ncols = std::min<int>(columns, int(kids.size()));
+        cols->assign(size_t(ncols), 0);
+        rows->assign(size_t(nrows), 0);
+        col_expand->assign(size_t(ncols), false);
+        row_expand->assign(size_t(nrows), false);
+        for (size_t i = 0; i < kids.size(); ++i) {
+            size_t c = i % size_t(columns), r = i / size_t(columns);
+            glm::vec2 m = kids[i]->get_combined_minimum_size();
+            (*cols)[c] = std::max((*cols)[c], m.x);
+            (*rows)[r] = std::max((*rows)[r], m.y);
+            if (kids[i]->get_h_size_flags() & SIZE_EXPAND) (*col_expand)[c] = true;
+            if (kids[i]->get_v_size_flags() & SIZE_EXPAND) (*row_expand)[r] = true;
+        }
     }
-    return g;
-}
+};
 
 void spread(std::vector<float>& sizes, const std::vector<bool>& expand, float total, float sep) {
     float used = sep * float(std::max<size_t>(sizes.size(), 1) - 1);
@@ -209,7 +212,9 @@ void spread(std::vector<float>& sizes, const std::vector<bool>& expand, float to
     if (n == 0) return;
     // Expanding lines share what the fixed lines leave, but none drops below its own minimum.
     float pool = total - used;
-    std::vector<bool> fixed(sizes.size(), false);
+    const auto fixed_lease = g_line_flags.lease();
+    std::vector<bool>& fixed = *fixed_lease;
+    fixed.assign(sizes.size(), false);
     bool changed = true;
     while (changed) {
         changed = false;
@@ -238,13 +243,13 @@ glm::vec2 GridContainer::_get_minimum_size() const {
     auto kid_list = layout_children_list();
     const std::vector<Control*>& kids = *kid_list;
     if (kids.empty()) return {0, 0};
-    GridSizes g = grid_sizes(kids, columns_);
+    const GridSizes g(kids, columns_);
     float hs = float(get_theme_constant("h_separation")), vs = float(get_theme_constant("v_separation"));
     glm::vec2 m(0);
-    for (float c : g.cols) m.x += c;
-    for (float r : g.rows) m.y += r;
-    m.x += hs * float(g.cols.size() - 1);
-    m.y += vs * float(g.rows.size() - 1);
+    for (float c : *g.cols) m.x += c;
+    for (float r : *g.rows) m.y += r;
+    m.x += hs * float(g.cols->size() - 1);
+    m.y += vs * float(g.rows->size() - 1);
     return m;
 }
 
@@ -252,18 +257,25 @@ void GridContainer::sort_children() {
     auto kid_list = layout_children_list();
     const std::vector<Control*>& kids = *kid_list;
     if (kids.empty()) return;
-    GridSizes g = grid_sizes(kids, columns_);
+    const GridSizes g(kids, columns_);
+    std::vector<float>& cols = *g.cols;
+    std::vector<float>& rows = *g.rows;
     float hs = float(get_theme_constant("h_separation")), vs = float(get_theme_constant("v_separation"));
-    spread(g.cols, g.col_expand, get_size().x, hs);
-    spread(g.rows, g.row_expand, get_size().y, vs);
-    std::vector<float> xs(g.cols.size()), ys(g.rows.size());
+    spread(cols, *g.col_expand, get_size().x, hs);
+    spread(rows, *g.row_expand, get_size().y, vs);
+    // Each line's start, in place of its size's running sum.
+    const auto xs_lease = g_line_sizes.lease(), ys_lease = g_line_sizes.lease();
+    std::vector<float>& xs = *xs_lease;
+    std::vector<float>& ys = *ys_lease;
+    xs.resize(cols.size());
+    ys.resize(rows.size());
     float acc = 0;
-    for (size_t i = 0; i < g.cols.size(); ++i) xs[i] = acc, acc += g.cols[i] + hs;
+    for (size_t i = 0; i < cols.size(); ++i) xs[i] = acc, acc += cols[i] + hs;
     acc = 0;
-    for (size_t i = 0; i < g.rows.size(); ++i) ys[i] = acc, acc += g.rows[i] + vs;
+    for (size_t i = 0; i < rows.size(); ++i) ys[i] = acc, acc += rows[i] + vs;
     for (size_t i = 0; i < kids.size(); ++i) {
         size_t c = i % size_t(columns_), r = i / size_t(columns_);
-        fit_child_in_rect(kids[i], Rect2(xs[c], ys[r], g.cols[c], g.rows[r]));
+        fit_child_in_rect(kids[i], Rect2(xs[c], ys[r], cols[c], rows[r]));
     }
 }
 

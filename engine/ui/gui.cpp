@@ -786,7 +786,9 @@ void GuiService::draw_control(Control* c, const Xform& parent, const Rect2& clip
     // Text is rasterised at the size it is drawn; a control stretched unevenly takes the mean.
     const Canvas& cv = c->canvas(0.5f * (std::abs(xf.scale.x) + std::abs(xf.scale.y)));
     if (!cv.empty() && self.a > 0 && own_clip.has_area()) {
-        std::vector<Vertex> verts;
+        // One control's parts are done before its children draw, so one pair of lists serves all.
+        static std::vector<Vertex> verts;
+        static std::vector<uint32_t> idx;
         for (const Canvas::Part& part : cv.parts) {
             // Each part is re-indexed against its own vertex span.
             uint32_t lo = UINT32_MAX, hi = 0;
@@ -805,8 +807,7 @@ void GuiService::draw_control(Control* c, const Xform& parent, const Rect2& clip
                     for (size_t i = q; i < q + 4; ++i) verts[i].pos += shift;
                 }
             }
-            std::vector<uint32_t> idx(cv.indices.begin() + part.first_index,
-                                      cv.indices.begin() + part.first_index + part.index_count);
+            idx.assign(cv.indices.begin() + part.first_index, cv.indices.begin() + part.first_index + part.index_count);
             for (uint32_t& i : idx) i -= lo;
             out.add(verts.data(), verts.size(), idx.data(), idx.size(), part.texture, own_clip);
             if (part.keep && std::find(out.textures.begin(), out.textures.end(), part.keep) == out.textures.end())

@@ -58,6 +58,8 @@ void upload(GLuint name, int w, int h, const uint8_t* px, bool linear) {
 ShaderSource ui_shader_source() { return {"ui", VERTEX, FRAGMENT, ""}; }
 
 struct UiRenderer::Impl {
+    /// The tree's draw list, kept so its storage is reused from frame to frame.
+    DrawList frame_list;
     uint64_t generation = 0;
     bool built = false;
     std::string error;
@@ -202,9 +204,10 @@ void UiRenderer::draw(const DrawList& list, uint32_t target, glm::ivec2 size) {
 void UiRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     GuiService& gui = GuiService::of(tree);
     gui.set_viewport_size(glm::vec2(size));
-    DrawList list;
+    DrawList& list = impl_->frame_list;
     gui.build_draw_list(list);
     draw(list, target, size);
+    list.textures.clear();  // the images are held only while they are drawn
 }
 
 }  // namespace eng::ui

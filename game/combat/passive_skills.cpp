@@ -1,5 +1,6 @@
 #include "game/combat/passive_skills.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
+#include "game/base/unit_grid.h"
 #include "game/base/unit_table.h"
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_fx.h"
@@ -40,7 +42,8 @@ std::unordered_map<eng::NodeId, AuraRecord> g_aura_cache;
 /// When the aura records were last swept; none sooner than AURA_PRUNE_AGE after it, since
 /// a sweep can only drop what has aged that long.
 double g_aura_swept_at = -AURA_PRUNE_AGE;
-std::vector<const eng::Node3D*> g_gather_pool;
+std::vector<eng::Node*> g_gather_pool;
+eng::Dict g_gathered;
 
 double now_seconds() { return double(eng::clock::ticks_msec()) * 0.001; }
 
@@ -79,31 +82,22 @@ const SelfRecord* self_record(const eng::Node* unit) {
     return &rec;
 }
 
-eng::Dict gather_auras(const eng::Node* receiver) {
-    eng::Dict out;
+/// Adds into `out` what every aura reaching the receiver gives.
+void gather_auras(const eng::Node* receiver, eng::Dict& out) {
     const auto* at = dynamic_cast<const eng::Node3D*>(receiver);
-    if (!at || !receiver->is_inside_tree()) return out;
+    if (!at || !receiver->is_inside_tree()) return;
     const glm::vec3 here = at->global_position();
 
     // The receiver, then the heroes' side, then the monsters, each unit once. The list's
-    // storage is kept between calls (a call made while one runs simply gets a new one), and
-    // a unit in both groups is found among the few that came before the monsters.
-    std::vector<const eng::Node3D*> pool = std::move(g_gather_pool);
+    // storage is kept between calls (a call made while one runs simply gets a new one).
+    std::vector<eng::Node*> pool = std::move(g_gather_pool);
     pool.clear();
-    pool.push_back(at);
-    size_t ahead_of_monsters = 0;
-    auto add = [&](eng::Node* n, size_t check_up_to) {
-        auto* placed = dynamic_cast<const eng::Node3D*>(n);
-        if (!placed) return;
-        for (size_t i = 0; i < check_up_to; ++i)
-            if (pool[i] == placed) return;
-        pool.push_back(placed);
-    };
-    receiver->tree()->for_each_in_group("player", [&](eng::Node* n) { add(n, pool.size()); });
-    ahead_of_monsters = pool.size();
-    receiver->tree()->for_each_in_group("npc", [&](eng::Node* n) { add(n, ahead_of_monsters); });
-
-    for (const eng::Node3D* source : pool) {
+    pool.push_back(const_cast<eng::Node*>(receiver));
+    UnitGrid::of(*receiver->tree()).gather(here, AURA_GATHER_RANGE, pool);
+    pool.erase(std::remove(pool.begin() + 1, pool.end(), receiver), pool.end());
+    for (const eng::Node* unit : pool) {
+        // The grid holds placed units only, and the receiver is one.
+        const auto* source = static_cast<const eng::Node3D*>(unit);
         const CombatUnit* role = combat_unit_of(source);
         if (!role || role->is_dead()) continue;
         const glm::vec3 d = source->global_position() - here;
@@ -120,7 +114,14 @@ eng::Dict gather_auras(const eng::Node* receiver) {
         }
     }
     g_gather_pool = std::move(pool);
-    return out;
+}
+
+/// The same entries in the same order.
+bool same_entries(const eng::Dict& a, const eng::Dict& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.entries().size(); ++i)
+        if (a.entries()[i].first != b.entries()[i].first || a.entries()[i].second != b.entries()[i].second) return false;
+    return true;
 }
 
 }  // namespace
@@ -179,16 +180,27 @@ eng::Dict aura_stats(const eng::Node* unit) {
     if (!unit) return eng::Dict();
     const double now = now_seconds();
     auto it = g_aura_cache.find(unit->id());
-    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH) return it->second.stats;
+    // No aura reaching the unit (the common case) is kept and handed out as a Dict with no
+    // table, so it costs nothing to store or to read.
+    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH)
+        return it->second.stats.empty() ? eng::Dict() : it->second.stats;
 
-    eng::Dict stats = gather_auras(unit);
-    g_aura_cache[unit->id()] = AuraRecord{stats, now};
+    // Gathered into a table kept for it (a gathering inside another gets a new one); the record
+    // takes a table of its own only when what the auras give changed.
+    eng::Dict gathered = std::move(g_gathered);
+    gathered.clear();
+    gather_auras(unit, gathered);
+    AuraRecord& rec = g_aura_cache[unit->id()];
+    rec.at = now;
+    if (gathered.empty()) rec.stats = eng::Dict();
+    else if (!same_entries(rec.stats, gathered)) rec.stats = gathered.duplicate();
+    g_gathered = std::move(gathered);
     // A crowd larger than the bound would otherwise sweep the whole table on every miss.
     if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT) && now - g_aura_swept_at >= AURA_PRUNE_AGE) {
         g_aura_swept_at = now;
         std::erase_if(g_aura_cache, [now](const auto& kv) { return now - kv.second.at > AURA_PRUNE_AGE; });
     }
-    return stats;
+    return rec.stats.empty() ? eng::Dict() : rec.stats;
 }
 
 bool _aura_reaches(const eng::Node* source, const eng::Node* receiver) {

@@ -200,7 +200,7 @@ std::optional<EmergencyConfig> emergency_config(const eng::Node* unit) {
     const CombatUnit* u = combat_unit_of(unit);
     if (!u) return std::nullopt;
     for (const eng::Var& id : u->skill_repo()) {
-        const eng::Dict entry = skill_db::get_skill_entry(id.as_text());
+        const eng::Dict entry = id.is_text() ? skill_db::get_skill_entry(id.text_ref()) : skill_db::get_skill_entry(id.as_text());
         if (!eng::flag_true_only(entry, "passive")) continue;
         const double threshold = eng::num(entry, "emergency_threshold", 0.0);
         if (!(threshold > 0.0)) continue;
@@ -216,6 +216,25 @@ double emergency_cooldown_left(const eng::Node* unit) {
 }
 
 // ---- regeneration -------------------------------------------------------------------------
+
+void count_down(eng::Dict& cooldowns, double delta) {
+    bool ran_out = false;
+    for (const auto& [id, value] : cooldowns) {
+        const double left = (value.is_num() ? value.as_real() : 0.0) - delta;
+        ran_out = ran_out || left <= 0.0;
+        *cooldowns.find(id) = left;
+    }
+    while (ran_out) {
+        ran_out = false;
+        for (const auto& [id, value] : cooldowns)
+            if (value.as_real() <= 0.0) {
+                const eng::Var done = id;  // the key outlives its entry
+                cooldowns.erase(done);
+                ran_out = true;
+                break;
+            }
+    }
+}
 
 void tick_hp_regen(eng::Node* unit, double delta) {
     CombatUnit* u = combat_unit_of(unit);

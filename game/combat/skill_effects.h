@@ -92,6 +92,10 @@ double emergency_cooldown_left(const eng::Node* unit);
 /// merged to one a second. A unit at full health keeps no fraction.
 void tick_hp_regen(eng::Node* unit, double delta);
 
+/// Counts every cooldown of the table down by `delta` and drops those that run out (a value
+/// that is no number counts as 0); the rest keep their order. Makes nothing while none runs out.
+void count_down(eng::Dict& cooldowns, double delta);
+
 // ---- rules of entries -----------------------------------------------------------------------
 
 /// Whether the entry deals damage, heals, shields or drains (any of its eight output

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
-
 #include "engine/core/scene_tree.h"
+#include "engine/core/scratch_lists.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
+#include "game/base/unit_grid.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/skill_fx.h"
 
@@ -16,16 +16,16 @@ namespace {
 
 const eng::Node3D* placed(const eng::Node* n) { return dynamic_cast<const eng::Node3D*>(n); }
 
-/// The members of "player" then "npc", each once, that have a place in the world.
-std::vector<eng::Node*> scan_units(const eng::Node* around) {
-    std::vector<eng::Node*> out;
+/// Lists the searches below borrow, kept across calls.
+eng::ScratchLists<eng::Node*> g_unit_lists;
+
+/// The members of "player" then "npc", each once, that have a place in the world and may
+/// stand within `radius` of `around` (a few just beyond it may come too), in that order.
+eng::ScratchLists<eng::Node*>::Lease units_near(const eng::Node* around, double radius) {
+    auto list = g_unit_lists.lease();
     eng::SceneTree* tree = around ? around->tree() : nullptr;
-    if (!tree) return out;
-    std::unordered_set<eng::NodeId> seen;
-    for (const char* group : {"player", "npc"})
-        for (eng::Node* n : tree->get_nodes_in_group(group))
-            if (placed(n) && seen.insert(n->id()).second) out.push_back(n);
-    return out;
+    if (const eng::Node3D* at = placed(around); tree && at) UnitGrid::of(*tree).gather(at->global_position(), radius, *list);
+    return list;
 }
 
 bool within(const eng::Node* a, const eng::Node* b, double radius) { return skill_fx::flat_dist(a, b) <= radius; }
@@ -56,29 +56,43 @@ bool is_dead(const eng::Node* unit) {
     return u && u->is_dead();
 }
 
+void enemies_in_radius(const eng::Node* unit, double radius, std::vector<eng::Node*>& out) {
+    if (!placed(unit) || !unit->is_inside_tree()) return;
+    const auto near = units_near(unit, radius);
+    for (eng::Node* other : *near)
+        if (!is_dead(other) && within(unit, other, radius) && skill_fx::is_enemy_of(unit, other)) out.push_back(other);
+}
+
 std::vector<eng::Node*> enemies_in_radius(const eng::Node* unit, double radius) {
     std::vector<eng::Node*> out;
-    if (!placed(unit) || !unit->is_inside_tree()) return out;
-    for (eng::Node* other : scan_units(unit))
-        if (!is_dead(other) && within(unit, other, radius) && skill_fx::is_enemy_of(unit, other)) out.push_back(other);
+    enemies_in_radius(unit, radius, out);
     return out;
+}
+
+bool any_enemy_in_radius(const eng::Node* unit, double radius) {
+    const auto found = g_unit_lists.lease();
+    enemies_in_radius(unit, radius, *found);
+    return !found->empty();
 }
 
 std::vector<eng::Node*> allies_in_radius(const eng::Node* unit, double radius) {
     std::vector<eng::Node*> out;
     if (!placed(unit)) return out;
-    std::vector<eng::Node*> candidates{const_cast<eng::Node*>(unit)};
-    for (eng::Node* n : scan_units(unit))
-        if (n != unit) candidates.push_back(n);
-    for (eng::Node* c : candidates)
+    auto add = [&](eng::Node* c) {
         if (!is_dead(c) && within(unit, c, radius) && is_friendly_to(c, unit)) out.push_back(c);
+    };
+    add(const_cast<eng::Node*>(unit));
+    const auto near = units_near(unit, radius);
+    for (eng::Node* n : *near)
+        if (n != unit) add(n);
     return out;
 }
 
 std::vector<eng::Node*> units_in_radius(const eng::Node* unit, double radius) {
     std::vector<eng::Node*> out;
     if (!placed(unit)) return out;
-    for (eng::Node* other : scan_units(unit))
+    const auto near = units_near(unit, radius);
+    for (eng::Node* other : *near)
         if (other != unit && !is_dead(other) && within(unit, other, radius)) out.push_back(other);
     return out;
 }
@@ -95,7 +109,9 @@ eng::Node* nearest_frontal_enemy(const eng::Node* unit, double reach) {
     const glm::vec3 facing = skill_fx::unit_forward(unit);
     eng::Node* best = nullptr;
     double best_dist = 0.0;
-    for (eng::Node* enemy : enemies_in_radius(unit, reach)) {
+    const auto enemies = g_unit_lists.lease();
+    enemies_in_radius(unit, reach, *enemies);
+    for (eng::Node* enemy : *enemies) {
         const glm::vec3 d = flat_offset(unit, enemy);
         const double dist = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
         if (dist > 0.01 && glm::dot(d, facing) < 0.0f) continue;

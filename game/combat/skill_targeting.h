@@ -9,7 +9,8 @@
 //
 // Units searched: the members of the groups "player" then "npc", in group order, each
 // once; buildings and other bodies are never found. Radii are flat (height ignored) and
-// a unit exactly at the radius is inside. Nothing is kept between calls.
+// a unit exactly at the radius is inside. Units are looked up through the tree's UnitGrid,
+// so a search reads the cells around the caster, not every unit.
 
 #include <optional>
 #include <string_view>
@@ -38,6 +39,10 @@ bool is_dead(const eng::Node* unit);
 
 /// Living enemies of the unit within the radius, in scan order.
 std::vector<eng::Node*> enemies_in_radius(const eng::Node* unit, double radius);
+/// The same, appended to `out`.
+void enemies_in_radius(const eng::Node* unit, double radius, std::vector<eng::Node*>& out);
+/// Whether `enemies_in_radius` would find anyone.
+bool any_enemy_in_radius(const eng::Node* unit, double radius);
 /// The unit itself (when alive) first, then every living friendly unit within the radius.
 std::vector<eng::Node*> allies_in_radius(const eng::Node* unit, double radius);
 /// Every other living unit within the radius, friend or foe.

@@ -55,8 +55,9 @@ glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 bool Npc::is_buff_skill(const eng::Dict& entry) { return !is_passive(entry) && !eng::text(entry, "buff").empty(); }
 
 double Npc::skill_effect_radius(const eng::Dict& entry) {
+    static const std::vector<eng::Var> keys(RADIUS_KEYS.begin(), RADIUS_KEYS.end());  // made once, not per look-up
     double r = std::abs(eng::num(entry, "range", 0.0));
-    for (std::string_view key : RADIUS_KEYS) r = std::max(r, eng::num(entry, eng::Var(key), 0.0));
+    for (const eng::Var& key : keys) r = std::max(r, eng::num(entry, key, 0.0));
     return r;
 }
 
@@ -72,8 +73,8 @@ bool Npc::_buff_skill_satisfied(const eng::Dict& entry) const {
     if (buff == "stealth") return _stealth_timer > 0.0;
     if (buff == "berserk" || buff == "invincible") return skill_effects::get_timer(this, buff) > 0.0;
     if (buff == "stat_mod") return skill_effects::stat_mod_left(this) > 0.0;
-    if (buff == "taunt") return skill_effects::enemies_in_radius(this, eng::num(entry, "taunt_radius", 4.0)).empty();
-    if (buff == "weaken") return skill_effects::enemies_in_radius(this, skill_effects::melee_reach_of(this)).empty();
+    if (buff == "taunt") return !skill_effects::any_enemy_in_radius(this, eng::num(entry, "taunt_radius", 4.0));
+    if (buff == "weaken") return !skill_effects::any_enemy_in_radius(this, skill_effects::melee_reach_of(this));
     if (eng::num(entry, "heal_percent", 0.0) > 0.0 || eng::num(entry, "heal_max_percent", 0.0) > 0.0)
         return !skill_effects::heal_needed(this, skill_effects::heal_radius(entry));
     return false;
@@ -83,11 +84,12 @@ bool Npc::_buff_skill_satisfied(const eng::Dict& entry) const {
 
 namespace {
 
+// The ids point into the body's skill repository, which the choice does not change.
 struct SkillChoice {
-    std::string ready;
+    std::string_view ready;
     bool affordable = false;
     double range = 0.0;
-    std::string next_attack;
+    std::string_view next_attack;
 };
 
 // The four answers in one pass over the repository.
@@ -96,10 +98,10 @@ SkillChoice compute_choice(const Npc& npc, bool can_cast) {
     const bool silenced = skill_effects::is_silenced(&npc);
     const auto can_go = [&](const eng::Var& id, const eng::Dict& entry) {
         return cooldown_of(npc._skill_cooldowns, id) <= 0.0 && npc._mana >= eng::num(entry, "mana_cost", 0.0) &&
-               skill_effects::can_cast_now(&npc, id.as_text());
+               skill_effects::can_cast_now(&npc, id.text_ref());
     };
 
-    std::string first_attack, first_buff, first_clone;
+    std::string_view first_attack, first_buff, first_clone;
     double best_wait = INF;
     for (const eng::Var& id : npc._skill_repo) {
         if (!id.is_text() || id.text_ref().empty()) continue;

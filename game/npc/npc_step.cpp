@@ -115,11 +115,7 @@ void Npc::_physics_process(double delta) {
     const double max_mana_now = _total_max_mana();
     if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
     skill_effects::tick_hp_regen(this, delta);
-    for (const eng::Var& id : _skill_cooldowns.keys()) {
-        const double left = eng::num(_skill_cooldowns, id, 0.0) - delta;
-        if (left <= 0.0) _skill_cooldowns.erase(id);
-        else _skill_cooldowns.set(id, left);
-    }
+    skill_effects::count_down(_skill_cooldowns, delta);
     _decay_threat(delta);
     poison::tick(this, delta);
     burn::tick(this, delta);

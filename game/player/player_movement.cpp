@@ -61,15 +61,6 @@ double shortest_angle(double from, double to) {
     return d - PI;
 }
 
-/// Counts every entry down and drops those that run out.
-void count_down(eng::Dict& cooldowns, double delta) {
-    for (const eng::Var& key : cooldowns.keys()) {
-        const double left = eng::num(cooldowns, key) - delta;
-        if (left <= 0.0) cooldowns.erase(key);
-        else cooldowns.set(key, left);
-    }
-}
-
 }  // namespace
 
 // ---- input --------------------------------------------------------------------------------------
@@ -299,8 +290,8 @@ void Player::_process(double delta) {
         _update_hp_label();
     }
 
-    if (!_skill_cooldowns.empty()) count_down(_skill_cooldowns, delta);
-    if (!_item_cooldowns.empty()) count_down(_item_cooldowns, delta);
+    if (!_skill_cooldowns.empty()) skill_effects::count_down(_skill_cooldowns, delta);
+    if (!_item_cooldowns.empty()) skill_effects::count_down(_item_cooldowns, delta);
 
     if (_revive_in_place_cd > 0.0) {
         _revive_in_place_cd = std::max(0.0, _revive_in_place_cd - delta);

@@ -25,6 +25,60 @@ TEST(Var, ArraysAndDictsAreSharedHandles) {
     EXPECT_EQ(inner.size(), 3);
 }
 
+TEST(Var, AnEmptyDictIsASharedHandleLikeAnyOther) {
+    // Copies made before the first insert see it, however the copy was made.
+    {
+        Dict a;
+        Dict b = a;
+        b["x"] = 1;
+        EXPECT_EQ(a.get("x"), Var(1));
+    }
+    {
+        Dict a, b;
+        b = a;
+        a["x"] = 2;
+        EXPECT_EQ(b.get("x"), Var(2));
+        EXPECT_TRUE(a.same(b));
+    }
+    {
+        Dict holder;
+        holder["inner"] = Dict();
+        holder.get("inner").as_dict()["x"] = 3;  // through a copy read out of a stored value
+        EXPECT_EQ(dict_of(holder, "inner").get("x"), Var(3));
+        Var v = Dict();
+        Var w = v;
+        w.as_dict()["y"] = 4;
+        EXPECT_EQ(v.as_dict().get("y"), Var(4));
+    }
+    // Unshared empties stay apart; reading one changes nothing.
+    Dict a, b;
+    EXPECT_TRUE(a.same(a));
+    EXPECT_FALSE(a.same(b));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Var(a).hash(), Var(b).hash());
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.size(), 0);
+    EXPECT_EQ(a.begin(), a.end());
+    EXPECT_EQ(a.keys().size(), 0);
+    EXPECT_EQ(a.find("x"), nullptr);
+    EXPECT_FALSE(a.erase("x"));
+    EXPECT_EQ(a.get("x", 7), Var(7));
+    a.clear();
+    a.merge(b);
+    EXPECT_TRUE(a.empty());
+    Dict copy = a.duplicate(true);
+    copy["z"] = 1;
+    EXPECT_TRUE(a.empty()) << "a duplicate is a table of its own";
+    EXPECT_FALSE(a.same(copy));
+
+    Dict full{{"k", 1}};
+    Dict moved = std::move(full);
+    EXPECT_EQ(moved.get("k"), Var(1));
+    full["k"] = 2;  // a moved-from Dict is an empty one, apart from the one it went to
+    EXPECT_EQ(moved.get("k"), Var(1));
+    EXPECT_EQ(full.size(), 1);
+}
+
 TEST(Var, DictKeepsInsertionOrderThroughEraseAndReinsert) {
     Dict d;
     d["c"] = 1;
