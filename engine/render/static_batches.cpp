@@ -125,6 +125,7 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
         if (inserted || !(r.key == k) || r.seen_frame == frame_) {
             // New, changed, or (never from a node) the same draw twice: it starts settling again.
             detach(r);
+            if (!inserted) r.changes = std::min(r.changes + 1, MAX_SETTLE_DOUBLINGS);
             r.key = k;
             r.first_frame = frame_;
             const Aabb box = item.mesh->aabb().transformed(item.world);
@@ -146,7 +147,7 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
             it = records_.erase(it);
             continue;
         }
-        if (r.mergeable && !r.colour && !r.shadow && frame_ - r.first_frame >= uint64_t(SETTLE_FRAMES)) {
+        if (r.mergeable && !r.colour && !r.shadow && frame_ - r.first_frame >= uint64_t(SETTLE_FRAMES) << r.changes) {
             const int x = int(std::floor(r.centre.x / CELL)), z = int(std::floor(r.centre.z / CELL));
             const Key& k = r.key;
             if (k.colour_ok) r.colour = &chunk_for({x, z, false, k.kind});

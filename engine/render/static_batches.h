@@ -55,7 +55,11 @@ private:
 
 class StaticBatches {
 public:
+    /// Frames a draw must stay the same before it merges; one that has changed before waits
+    /// twice as long for each change (up to 32 times), so things that stop now and then (a
+    /// monster between attacks) do not rebuild their cells over and over.
     static constexpr int SETTLE_FRAMES = 20;
+    static constexpr int MAX_SETTLE_DOUBLINGS = 5;
     static constexpr float CELL = 24.0f;
 
     StaticBatches();
@@ -110,7 +114,8 @@ private:
         Key key;
         uint64_t first_frame = 0;
         uint64_t seen_frame = 0;
-        bool mergeable = false;  ///< fits a cell and has no finer detail to lose
+        int changes = 0;         ///< times it changed after it first came
+        bool mergeable = false;  ///< fits a cell
         Chunk* colour = nullptr;
         Chunk* shadow = nullptr;
         glm::vec3 centre{0.0f};

@@ -262,7 +262,11 @@ TEST_F(BatchingTest, PropsThatStayPutDrawMergedAndAMemberThatMovesShowsWhereItIs
     EXPECT_EQ(colour_calls(changed.on_counts), 3 + 1) << "the moved box draws on its own";
     EXPECT_EQ(changed.on_counts.shadow_draw_calls, 2 + 1);
 
-    // Settled where it now stands, the moved box joins its cell again.
+    // Settled where it now stands (twice as long, since it has moved), the moved box joins
+    // its cell again.
+    settle();
+    const Both waiting = draw_both();
+    EXPECT_EQ(colour_calls(waiting.on_counts), 3 + 1) << "one move doubles the wait";
     settle();
     const Both again = draw_both();
     EXPECT_LT(differing(again.on, again.off), W * H / 200);
