@@ -1,5 +1,6 @@
 #include "engine/render/mesh.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -38,11 +39,16 @@ void GpuSurface::release() {
 
 Mesh::~Mesh() = default;
 
+uint64_t Mesh::next_version() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 void Mesh::ensure() const {
     if (!dirty_) return;
     dirty_ = false;
     build();
-    ++version_;
+    version_ = next_version();
 }
 
 int Mesh::surface_count() const {
@@ -77,13 +83,13 @@ int Mesh::add_surface(SurfaceArrays arrays, std::shared_ptr<Material> material) 
     s.arrays = std::move(arrays);
     s.material = material ? std::move(material) : primitive_material_;
     surfaces_.push_back(std::move(s));
-    ++version_;
+    version_ = next_version();
     return int(surfaces_.size()) - 1;
 }
 
 void Mesh::clear_surfaces() {
     surfaces_.clear();
-    ++version_;
+    version_ = next_version();
 }
 
 Aabb Mesh::aabb() const {

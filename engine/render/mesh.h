@@ -71,7 +71,9 @@ public:
     /// Bounds of every surface in the mesh's own space.
     Aabb aabb() const;
 
-    /// Counts every change of geometry; GPU copies compare against it.
+    /// Changes with every change of geometry, and no two meshes ever share a number, so
+    /// (mesh, version) names one geometry even after a freed mesh's memory is reused.
+    /// GPU copies and the renderer's merged static geometry compare against it.
     uint64_t version() const { return version_; }
     /// Renderer access to a surface's buffers.
     GpuSurface& gpu_surface(int surface) const;
@@ -97,7 +99,8 @@ protected:
     void ensure() const;
     mutable std::vector<Surface> surfaces_;
     mutable bool dirty_ = false;
-    mutable uint64_t version_ = 1;
+    static uint64_t next_version();
+    mutable uint64_t version_ = next_version();
     mutable uint64_t aabb_version_ = 0;  ///< the version `aabb_` was worked out for
     mutable Aabb aabb_;
     std::shared_ptr<Material> primitive_material_;  ///< primitives keep their material across rebuilds

@@ -58,6 +58,10 @@ struct DrawItem {
     float alpha = 1.0f;                   ///< node transparency: below 1 draws blended
     glm::vec4 modulate{1.0f};             ///< multiplies the albedo (labels, sprites)
     bool skip_cull = false;               ///< faces the camera (billboards, particles): never batched or thinned out; particles skip the box test
+    /// What drew the item (its node) and which of its draws it is, so the renderer can tell
+    /// the same draw from frame to frame; null when the item was filled in by hand.
+    const void* source = nullptr;
+    int part = 0;
 };
 
 struct RenderScene {

@@ -67,12 +67,15 @@ void add_geometry(RenderScene& out, const GeometryInstance3D& node, const Mesh& 
     item.bones = bones;
     item.shadow = node.cast_shadow;
     item.alpha = 1.0f - std::clamp(node.transparency, 0.0f, 1.0f);
+    item.source = &node;
+    item.part = surface * 2;
     if (item.alpha <= 0.0f) return;
     out.items.push_back(item);
     if (node.material_overlay) {
         DrawItem overlay = item;
         overlay.material = node.material_overlay.get();
         overlay.shadow = ShadowCasting::Off;
+        overlay.part = surface * 2 + 1;
         out.items.push_back(overlay);
     }
 }

@@ -16,6 +16,7 @@
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/render_shaders.h"
+#include "engine/render/static_batches.h"
 
 namespace eng {
 
@@ -318,6 +319,19 @@ float radius_in_pixels(const Aabb& box, float depth, const ViewInfo& v) {
     return radius * v.pixels_per_metre / depth;
 }
 
+/// What a merged mesh covers as seen from its nearest corner: its members may sit nearer
+/// than its centre, and each takes its share of this.
+float merged_radius_in_pixels(const Aabb& box, const ViewInfo& v) {
+    float nearest = std::numeric_limits<float>::max();
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 c = box.position + box.size * glm::vec3(i & 1, (i >> 1) & 1, (i >> 2) & 1);
+        nearest = std::min(nearest, -(v.view * glm::vec4(c, 1.0f)).z);
+    }
+    const float radius = 0.5f * glm::length(box.size);
+    if (v.pixels_per_metre <= 0.0f || nearest <= 0.5f) return 1e6f;
+    return radius * v.pixels_per_metre / nearest;
+}
+
 /// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
 const Mesh& detail_for(const DrawItem& item, float radius) {
     const Mesh& m = item.mesh->level_of_detail(radius);
@@ -439,11 +453,11 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
 /// orders each pass: opaque entries of one mesh, surface and material become one instanced
 /// batch (when `batching`), the batches by render priority and front to back; blended
 /// entries by priority and back to front.
-void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, SortedItems& out) {
+void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batching, SortedItems& out) {
     out.clear();
     Frustum frustum(v.view_proj);
     int order = 0;
-    for (const DrawItem& item : scene.items) {
+    for (const DrawItem& item : items) {
         if (!item.mesh || item.surface < 0 || item.surface >= item.mesh->surface_count()) continue;
         if (item.instances && item.instances->instance_count() == 0) continue;
         if (item.shadow != ShadowCasting::Off) out.casters.push_back(&item);
@@ -475,8 +489,9 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
         const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
         // Multi-mesh holders and billboards keep their full detail; anything else may thin out.
         const bool sized = !item.skip_cull && !item.instances;
-        const float radius = sized ? radius_in_pixels(box, depth, v) : 1e6f;
+        float radius = sized ? radius_in_pixels(box, depth, v) : 1e6f;
         if (radius < SMALL_RADIUS_PIXELS) continue;
+        if (sized && dynamic_cast<const MergedMesh*>(item.mesh)) radius = merged_radius_in_pixels(box, v);
         (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, item.mesh});
         ++out.objects;
     }
@@ -681,7 +696,10 @@ struct Renderer::Impl {
     bool batching = true;
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
+    /// Geometry that stays put, merged, per target framebuffer (each view its own scene).
+    std::map<uint32_t, StaticBatches> statics;
     /// Kept between frames so drawing one allocates nothing.
+    std::vector<DrawItem> frame_items;
     SortedItems sorted;
     struct ShadowEntry {
         const DrawItem* item;
@@ -881,7 +899,12 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     Impl& im = *impl_;
     const ViewInfo view = view_info(scene.camera, size);
     SortedItems& items = im.sorted;
-    sort_items(scene, view, im.batching, items);
+    const std::vector<DrawItem>* drawn = &scene.items;
+    if (im.batching) {
+        im.statics[target].update(scene.items, im.frame_items);
+        drawn = &im.frame_items;
+    }
+    sort_items(*drawn, view, im.batching, items);
     if (items.opaque.empty() && items.blended.empty()) {
         // What the composite of an image cleared to the background would give.
         last_cascades_ = 0;

@@ -9,7 +9,9 @@
 // instanced call, nearest batch first (a long batch whose far part can draw much coarser
 // is split there), and the shadow pass every caster of one mesh
 // surface in one call; things that would cover less than a pixel (or a shadow texel) are
-// left out. Its working lists live from frame to frame: a steady frame allocates nothing.
+// left out. Geometry that stays put is merged per cell of ground, with its colours baked
+// in (static_batches.h): one colour draw per cell and material kind, one shadow draw per
+// cell. Its working lists live from frame to frame: a steady frame allocates nothing.
 
 #include <map>
 #include <memory>
@@ -77,8 +79,9 @@ public:
     int last_shadow_cascades() const { return last_cascades_; }
 
     /// Whether opaque items of one mesh surface and material are drawn in one instanced call
-    /// (and shadow casters of one mesh surface), multi-mesh instances culled one by one. On by
-    /// default; off draws every item on its own, the way to check that batching changes nothing.
+    /// (and shadow casters of one mesh surface), multi-mesh instances culled one by one, and
+    /// geometry that stays put merged per cell. On by default; off draws every item on its
+    /// own, the way to check that batching changes nothing.
     void set_batching(bool on);
     bool batching() const;
 

@@ -6,6 +6,7 @@
 
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/render/static_batches.h"
 #include "render_fixture.h"
 
 namespace {
@@ -208,6 +209,86 @@ TEST_F(BatchingTest, ThingsSmallerThanAPixelAreLeftOut) {
     draw();
     EXPECT_EQ(renderer_->renderer().counters().objects, 1);
     EXPECT_GT(lit_pixels(pixels_), 0);
+}
+
+// Props that stay put are merged per cell of ground once they have settled: one colour draw
+// per material kind and one shadow draw per cell, whatever their colours, and the picture is
+// the one of drawing each on its own. A prop that moves, hides or is freed leaves its cell's
+// merged mesh at once and shows where it now is; settled again, it joins again.
+TEST_F(BatchingTest, PropsThatStayPutDrawMergedAndAMemberThatMovesShowsWhereItIs) {
+    const glm::vec3 mid(12, 0, 12);  // the middle of one cell
+    eng::Node3D* w = make_world(mid + glm::vec3(0, 9, 12), mid);
+    env_->environment.ambient_energy = 0.3f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.1f, 0.5f, 0});
+    sun->shadow_enabled = true;
+    // Larger than a cell: the ground draws on its own.
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(40.0f)), lit({0.8f, 0.8f, 0.7f, 1}), mid);
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(0.8f));
+    std::vector<eng::MeshInstance3D*> props;
+    for (int i = 0; i < 12; ++i) {
+        const glm::vec4 colour(0.2f + 0.06f * float(i), 0.9f - 0.05f * float(i), 0.3f + float(i % 3) * 0.2f, 1);
+        props.push_back(add_mesh(w, box, lit(colour), mid + glm::vec3(float(i % 6) * 1.6f - 4.0f, 0.4f, float(i / 6) * 1.8f - 2.0f)));
+    }
+    // Another kind of material (shinier): a merged mesh of its own.
+    auto ball = std::make_shared<eng::SphereMesh>(0.4f, 0.8f, 12, 6);
+    for (int i = 0; i < 2; ++i) {
+        auto shiny = lit({0.9f, 0.5f + 0.3f * float(i), 0.2f, 1});
+        shiny->roughness = 0.3f;
+        add_mesh(w, ball, shiny, mid + glm::vec3(float(i) * 3.0f - 1.5f, 0.4f, 2.5f));
+    }
+    renderer_->renderer().set_limits({2.0f, 1, 1024});  // one cascade
+    auto settle = [&] {
+        for (int i = 0; i < eng::StaticBatches::SETTLE_FRAMES; ++i) draw();
+    };
+    auto colour_calls = [](const eng::RenderCounters& c) { return c.draw_calls - c.shadow_draw_calls - 1; };
+
+    settle();
+    const Both merged = draw_both();
+    EXPECT_LT(differing(merged.on, merged.off), W * H / 200) << "merging changed the picture";
+    EXPECT_GT(lit_pixels(merged.on), W * H / 2);
+    // Ground, the boxes' kind, the balls' kind; shadows: ground and the cell.
+    EXPECT_EQ(colour_calls(merged.on_counts), 3);
+    EXPECT_EQ(merged.on_counts.shadow_draw_calls, 2);
+    EXPECT_EQ(colour_calls(merged.off_counts), 15);
+
+    // One box walks off to the front, one hides, one is freed: at once each is where it is now.
+    props[3]->set_position(mid + glm::vec3(0.5f, 0.4f, 5.0f));
+    props[7]->set_visible(false);
+    w->remove_child(props[10]).reset();
+    const Both changed = draw_both();
+    EXPECT_LT(differing(changed.on, changed.off), W * H / 200) << "a changed member is not where it is";
+    EXPECT_GT(differing(changed.on, merged.on), 40) << "the change should show";
+    EXPECT_EQ(colour_calls(changed.on_counts), 3 + 1) << "the moved box draws on its own";
+    EXPECT_EQ(changed.on_counts.shadow_draw_calls, 2 + 1);
+
+    // Settled where it now stands (twice as long, since it has moved), the moved box joins
+    // its cell again.
+    settle();
+    const Both waiting = draw_both();
+    EXPECT_EQ(colour_calls(waiting.on_counts), 3 + 1) << "one move doubles the wait";
+    settle();
+    const Both again = draw_both();
+    EXPECT_LT(differing(again.on, again.off), W * H / 200);
+    EXPECT_LT(differing(again.on, changed.on), W * H / 200);
+    EXPECT_EQ(colour_calls(again.on_counts), 3);
+    EXPECT_EQ(again.on_counts.shadow_draw_calls, 2);
+}
+
+// A merged cell seen far off draws its round members as coarse as each would draw on its own.
+TEST_F(BatchingTest, AFarMergedCellDrawsItsRoundMembersCoarser) {
+    const glm::vec3 mid(12, 0, -60);
+    eng::Node3D* w = make_world({12, 4, 10}, mid);
+    auto ball = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 48, 24);
+    for (int i = 0; i < 16; ++i)
+        add_mesh(w, ball, lit({0.3f + 0.04f * float(i), 0.8f, 0.5f, 1}),
+                 mid + glm::vec3(float(i % 4) * 2.0f - 3.0f, 0.5f, float(i / 4) * 2.0f - 3.0f));
+    for (int i = 0; i < eng::StaticBatches::SETTLE_FRAMES; ++i) draw();
+    const Both b = draw_both();
+    EXPECT_EQ(b.on_counts.draw_calls, 1 + 1) << "one merged mesh and the composite";
+    EXPECT_LT(b.on_counts.primitives, 2 * b.off_counts.primitives);
+    EXPECT_LT(b.on_counts.primitives, 16 * ball->surface_arrays(0).triangle_count() / 4);
+    EXPECT_LT(differing(b.on, b.off), W * H / 200);
 }
 
 }  // namespace

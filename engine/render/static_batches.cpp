@@ -1,0 +1,278 @@
+#include "engine/render/static_batches.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace eng {
+
+namespace {
+
+/// Above this many pixels of radius a merged mesh draws every member at full detail.
+constexpr float FULL_DETAIL_PIXELS = 4096.0f;
+
+const StandardMaterial& default_material() {
+    static const StandardMaterial m;
+    return m;
+}
+
+/// Whether an item could stay put at all: skinned meshes, multi-meshes and camera-facing
+/// quads are redrawn from their own transforms every frame.
+bool may_stay_put(const DrawItem& item) {
+    return item.mesh && item.surface >= 0 && item.surface < item.mesh->surface_count() && !item.instances &&
+           !(item.bones && !item.bones->empty()) && !item.skip_cull;
+}
+
+/// The standard material an opaque item draws with, when its colour can be baked into
+/// vertices: no texture, not blended, depth-tested. Null otherwise.
+const StandardMaterial* bakeable_material(const DrawItem& item) {
+    if (item.shadow == ShadowCasting::ShadowsOnly || item.alpha < 1.0f || item.modulate.a < 1.0f) return nullptr;
+    const StandardMaterial* sm =
+        item.material ? dynamic_cast<const StandardMaterial*>(item.material) : &default_material();
+    if (!sm || sm->is_transparent() || sm->albedo_texture || sm->no_depth_test) return nullptr;
+    return sm;
+}
+
+StaticBatches::Kind kind_of(const StandardMaterial& m) {
+    const glm::vec3 e = m.emission_enabled ? m.emission * m.emission_energy : glm::vec3(0.0f);
+    return {m.roughness,
+            m.metallic,
+            e.x,
+            e.y,
+            e.z,
+            m.alpha_scissor,
+            float(m.render_priority),
+            float(int(m.cull_mode)),
+            float(m.unshaded),
+            float(m.flat_shading),
+            float(m.receive_shadows),
+            float(m.disable_fog),
+            float(m.no_depth_write)};
+}
+
+std::shared_ptr<StandardMaterial> material_of(const StaticBatches::Kind& k) {
+    auto m = std::make_shared<StandardMaterial>();
+    m->albedo_color = glm::vec4(1.0f);
+    m->vertex_color_use_as_albedo = true;
+    m->roughness = k[0];
+    m->metallic = k[1];
+    const glm::vec3 e(k[2], k[3], k[4]);
+    m->emission_enabled = e != glm::vec3(0.0f);
+    m->emission = e;
+    m->emission_energy = 1.0f;
+    m->alpha_scissor = k[5];
+    m->render_priority = int(k[6]);
+    m->cull_mode = StandardMaterial::Cull(int(k[7]));
+    m->unshaded = k[8] != 0.0f;
+    m->flat_shading = k[9] != 0.0f;
+    m->receive_shadows = k[10] != 0.0f;
+    m->disable_fog = k[11] != 0.0f;
+    m->no_depth_write = k[12] != 0.0f;
+    return m;
+}
+
+}  // namespace
+
+size_t StaticBatches::SourceHash::operator()(const Source& s) const {
+    return std::hash<const void*>()(s.node) ^ (size_t(s.part) * 0x9e3779b97f4a7c15ull);
+}
+
+bool StaticBatches::ChunkKey::operator<(const ChunkKey& o) const {
+    return std::tie(x, z, shadow, kind) < std::tie(o.x, o.z, o.shadow, o.kind);
+}
+
+StaticBatches::StaticBatches() = default;
+StaticBatches::~StaticBatches() = default;
+
+StaticBatches::Chunk& StaticBatches::chunk_for(const ChunkKey& key) {
+    Chunk& c = chunks_[key];
+    c.key = key;
+    c.dirty = true;
+    return c;
+}
+
+void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawItem>& out) {
+    ++frame_;
+    merged_ = 0;
+    out.clear();
+    item_records_.assign(items.size(), nullptr);
+    auto detach = [](Record& r) {
+        if (r.colour) r.colour->dirty = true;
+        if (r.shadow) r.shadow->dirty = true;
+        r.colour = r.shadow = nullptr;
+    };
+
+    // Which items came back as they were.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (!item.source || !may_stay_put(item)) continue;
+        Key k;
+        k.mesh = item.mesh;
+        k.version = item.mesh->version();
+        k.surface = item.surface;
+        k.material = item.material;
+        k.world = item.world;
+        k.shadow = item.shadow;
+        if (const StandardMaterial* sm = bakeable_material(item)) {
+            k.colour_ok = true;
+            k.colour = sm->albedo_color * item.modulate;
+            k.vertex_colours = sm->vertex_color_use_as_albedo;
+            k.kind = kind_of(*sm);
+        }
+        if (!k.colour_ok && k.shadow == ShadowCasting::Off) continue;
+        auto [at, inserted] = records_.try_emplace(Source{item.source, item.part});
+        Record& r = at->second;
+        if (inserted || !(r.key == k) || r.seen_frame == frame_) {
+            // New, changed, or (never from a node) the same draw twice: it starts settling again.
+            detach(r);
+            if (!inserted) r.changes = std::min(r.changes + 1, MAX_SETTLE_DOUBLINGS);
+            r.key = k;
+            r.first_frame = frame_;
+            const Aabb box = item.mesh->aabb().transformed(item.world);
+            const bool fits = box.size.x <= CELL && box.size.z <= CELL;
+            r.mergeable = fits && std::isfinite(box.position.x + box.size.x + box.position.y + box.size.y +
+                                                box.position.z + box.size.z);
+            r.centre = box.center();
+        }
+        r.seen_frame = frame_;
+        r.order = int(i);
+        item_records_[i] = &r;
+    }
+
+    // Those gone or changed leave their cells; those settled long enough join theirs.
+    for (auto it = records_.begin(); it != records_.end();) {
+        Record& r = it->second;
+        if (r.seen_frame != frame_) {
+            detach(r);
+            it = records_.erase(it);
+            continue;
+        }
+        if (r.mergeable && !r.colour && !r.shadow && frame_ - r.first_frame >= uint64_t(SETTLE_FRAMES) << r.changes) {
+            const int x = int(std::floor(r.centre.x / CELL)), z = int(std::floor(r.centre.z / CELL));
+            const Key& k = r.key;
+            if (k.colour_ok) r.colour = &chunk_for({x, z, false, k.kind});
+            if (k.shadow != ShadowCasting::Off) r.shadow = &chunk_for({x, z, true, {}});
+        }
+        ++it;
+    }
+
+    // Cells whose members changed are merged again from the members still there.
+    bool any_dirty = false;
+    for (auto& [_, c] : chunks_)
+        if (c.dirty) c.members.clear(), any_dirty = true;
+    if (any_dirty) {
+        for (const auto& [_, r] : records_) {
+            if (r.colour && r.colour->dirty) r.colour->members.push_back(&r);
+            if (r.shadow && r.shadow->dirty) r.shadow->members.push_back(&r);
+        }
+        for (auto it = chunks_.begin(); it != chunks_.end();) {
+            Chunk& c = it->second;
+            if (c.dirty && c.members.empty()) {
+                it = chunks_.erase(it);
+                continue;
+            }
+            if (c.dirty) rebuild(c);
+            ++it;
+        }
+    }
+
+    // The frame's items: those a merged mesh does not draw, then the merged meshes.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Record* r = item_records_[i];
+        if (r && r->colour) {
+            ++merged_;  // and its shadow, if it casts one, is in its cell's shadow mesh
+            continue;
+        }
+        if (r && r->shadow && items[i].shadow == ShadowCasting::ShadowsOnly) {
+            ++merged_;
+            continue;
+        }
+        out.push_back(items[i]);
+        if (r && r->shadow) out.back().shadow = ShadowCasting::Off;
+    }
+    for (const auto& [key, c] : chunks_) {
+        DrawItem item;
+        item.mesh = c.mesh.get();
+        item.material = c.material.get();
+        item.shadow = key.shadow ? ShadowCasting::ShadowsOnly : ShadowCasting::Off;
+        out.push_back(item);
+    }
+}
+
+void StaticBatches::rebuild(Chunk& c) {
+    c.dirty = false;
+    std::sort(c.members.begin(), c.members.end(),
+              [](const Record* a, const Record* b) { return a->order < b->order; });
+    std::vector<MergedMesh::Member> members;
+    members.reserve(c.members.size());
+    for (const Record* member : c.members) {
+        const Key& k = member->key;
+        const float radius = 0.5f * glm::length(k.mesh->aabb().transformed(k.world).size);
+        members.push_back({k.mesh, k.surface, k.world, k.colour, k.vertex_colours, radius});
+    }
+    if (!c.mesh) c.mesh = std::make_shared<MergedMesh>();
+    if (!c.key.shadow && !c.material) c.material = material_of(c.key.kind);
+    c.mesh->set_members(std::move(members), !c.key.shadow, c.material);
+}
+
+void MergedMesh::set_members(std::vector<Member> members, bool with_colours, MaterialPtr material) {
+    members_ = std::move(members);
+    with_colours_ = with_colours;
+    material_ = std::move(material);
+    levels_.clear();
+    SurfaceArrays a;
+    bake(a, FULL_DETAIL_PIXELS);
+    clear_surfaces();
+    add_surface(std::move(a), material_);
+    radius_ = 0.5f * glm::length(aabb().size);
+}
+
+const Mesh& MergedMesh::level_of_detail(float radius) const {
+    if (!(radius < FULL_DETAIL_PIXELS) || radius_ <= 0.0f) return *this;
+    // Levels by powers of two, each made for the largest radius it serves.
+    const int step = std::max(0, int(std::ceil(std::log2(std::max(radius, 1.0f)))));
+    auto known = levels_.find(step);
+    if (known == levels_.end()) {
+        SurfaceArrays a;
+        bake(a, std::exp2(float(step)));
+        std::shared_ptr<Mesh> level;  // none: no member is coarser there, the full mesh serves
+        if (a.triangle_count() < surface_arrays(0).triangle_count()) {
+            level = std::make_shared<Mesh>();
+            level->add_surface(std::move(a), material_);
+        }
+        known = levels_.emplace(step, std::move(level)).first;
+    }
+    if (known->second) return *known->second;
+    return *this;
+}
+
+void MergedMesh::bake(SurfaceArrays& a, float radius) const {
+    for (const Member& m : members_) {
+        const Mesh* detail = m.mesh;
+        if (radius < FULL_DETAIL_PIXELS) {
+            // The pixels this member covers at most: its share of the whole mesh's.
+            const Mesh& coarser = m.mesh->level_of_detail(radius * m.radius / std::max(radius_, 1e-4f));
+            if (m.surface < coarser.surface_count()) detail = &coarser;
+        }
+        const SurfaceArrays& s = detail->surface_arrays(m.surface);
+        const size_t n = s.positions.size();
+        const uint32_t base = uint32_t(a.positions.size());
+        // The normals as the vertex stage would turn them (it normalises them per pixel).
+        const glm::mat3 turn(m.world);
+        for (size_t v = 0; v < n; ++v) {
+            a.positions.push_back(glm::vec3(m.world * glm::vec4(s.positions[v], 1.0f)));
+            if (!with_colours_) continue;
+            a.normals.push_back(turn * (v < s.normals.size() ? s.normals[v] : glm::vec3(0, 1, 0)));
+            const glm::vec4 vc = m.vertex_colours && v < s.colors.size() ? s.colors[v] : glm::vec4(1.0f);
+            a.colors.push_back(m.colour * vc);
+        }
+        uint32_t t3[3];
+        for (size_t t = 0; t < s.triangle_count(); ++t) {
+            s.triangle(t, t3);
+            if (t3[0] >= n || t3[1] >= n || t3[2] >= n) continue;
+            for (uint32_t i : t3) a.indices.push_back(base + i);
+        }
+    }
+}
+
+}  // namespace eng

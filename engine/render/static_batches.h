@@ -1,0 +1,142 @@
+#pragma once
+// Geometry that stays put, merged into one mesh per patch of ground: a draw call is what a
+// software renderer pays most for, and a scene's props are many small meshes, each with a
+// material of its own colour.
+//
+// Nothing is flagged static by hand. Each draw item is followed from frame to frame by the
+// node that drew it, and described by its mesh (and that mesh's geometry version), surface,
+// material values and world transform; one whose description stays the same for
+// `SETTLE_FRAMES` frames in a row is taken to stay put and joins the merged mesh of its cell
+// (`CELL` metres square) and material kind, with its colour baked into the vertices, and the
+// shadow mesh of its cell. When a member moves, changes, hides or is freed its description
+// changes or it is gone: its cell is rebuilt from the members still there and the item draws
+// on its own again. So what a frame shows is always what its items say. A moving item keeps
+// its record, so a frame of moving things asks the heap for nothing.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/render_scene.h"
+
+namespace eng {
+
+/// The merged geometry of one cell: its members' surfaces baked into world space. Seen
+/// small it draws a copy where each rounded member takes the coarser level it would take
+/// drawn on its own at that size.
+class MergedMesh : public Mesh {
+public:
+    struct Member {
+        const Mesh* mesh;
+        int surface;
+        glm::mat4 world;
+        glm::vec4 colour;     ///< baked into the vertex colours (colour meshes only)
+        bool vertex_colours;  ///< times the mesh's own vertex colours
+        float radius;         ///< of its bounds, in metres
+    };
+    /// Bakes `members` (valid while they are: the owner rebuilds when one changes).
+    void set_members(std::vector<Member> members, bool with_colours, MaterialPtr material);
+    /// `radius`: the pixels (or shadow texels) this mesh's bounds cover from their centre, as
+    /// seen from their nearest point, so no member is taken smaller than it is.
+    const Mesh& level_of_detail(float radius) const override;
+
+private:
+    void bake(SurfaceArrays& out, float radius) const;
+    std::vector<Member> members_;
+    bool with_colours_ = false;
+    MaterialPtr material_;
+    float radius_ = 0.0f;
+    /// By a power of two of the radius; null where the full mesh serves.
+    mutable std::map<int, std::shared_ptr<Mesh>> levels_;
+};
+
+class StaticBatches {
+public:
+    /// Frames a draw must stay the same before it merges; one that has changed before waits
+    /// twice as long for each change (up to 32 times), so things that stop now and then (a
+    /// monster between attacks) do not rebuild their cells over and over.
+    static constexpr int SETTLE_FRAMES = 20;
+    static constexpr int MAX_SETTLE_DOUBLINGS = 5;
+    static constexpr float CELL = 24.0f;
+
+    StaticBatches();
+    ~StaticBatches();
+    StaticBatches(const StaticBatches&) = delete;
+    StaticBatches& operator=(const StaticBatches&) = delete;
+
+    /// Fills `out` with what this frame draws: `items` less what the merged meshes draw for
+    /// them, then one item per merged colour mesh and one shadow-only item per cell.
+    void update(const std::vector<DrawItem>& items, std::vector<DrawItem>& out);
+
+    /// Items of the last update drawn by a merged mesh (for tests and the figures).
+    int merged_items() const { return merged_; }
+    /// Merged meshes there are (colour and shadow).
+    size_t merged_meshes() const { return chunks_.size(); }
+
+    /// The material values that cannot differ inside one merged mesh (the colour is baked).
+    using Kind = std::array<float, 13>;
+
+private:
+    struct Chunk;
+    struct Record;
+    struct Key {
+        const Mesh* mesh = nullptr;
+        uint64_t version = 0;
+        int surface = 0;
+        const Material* material = nullptr;
+        glm::mat4 world{1.0f};
+        glm::vec4 colour{0.0f};  ///< albedo times modulate, when it may merge in the colour pass
+        ShadowCasting shadow = ShadowCasting::Off;
+        bool colour_ok = false;
+        bool vertex_colours = false;  ///< the material multiplies the mesh's vertex colours in
+        Kind kind{};
+        bool operator==(const Key&) const = default;
+    };
+    /// Which draw an item is: its node and which of the node's draws.
+    struct Source {
+        const void* node = nullptr;
+        int part = 0;
+        bool operator==(const Source&) const = default;
+    };
+    struct SourceHash {
+        size_t operator()(const Source& s) const;
+    };
+    struct ChunkKey {
+        int x = 0, z = 0;
+        bool shadow = false;
+        Kind kind{};
+        bool operator<(const ChunkKey& o) const;
+    };
+    struct Record {
+        Key key;
+        uint64_t first_frame = 0;
+        uint64_t seen_frame = 0;
+        int changes = 0;         ///< times it changed after it first came
+        bool mergeable = false;  ///< fits a cell
+        Chunk* colour = nullptr;
+        Chunk* shadow = nullptr;
+        glm::vec3 centre{0.0f};
+        int order = 0;  ///< where its item came in the frame, so a merged mesh keeps the scene's order
+    };
+    struct Chunk {
+        ChunkKey key;
+        std::shared_ptr<MergedMesh> mesh;
+        std::shared_ptr<StandardMaterial> material;
+        std::vector<const Record*> members;
+        bool dirty = true;
+    };
+
+    void rebuild(Chunk& chunk);
+    Chunk& chunk_for(const ChunkKey& key);
+
+    std::unordered_map<Source, Record, SourceHash> records_;
+    std::map<ChunkKey, Chunk> chunks_;
+    std::vector<Record*> item_records_;  ///< per item of the frame: its record, or null
+    uint64_t frame_ = 0;
+    int merged_ = 0;
+};
+
+}  // namespace eng
