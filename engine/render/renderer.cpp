@@ -420,6 +420,14 @@ struct Batch {
     int offset = -1;         ///< first transform in the frame's instance buffer, or -1: drawn as it stands
 };
 
+/// An instance of a blended multi-mesh holder in view: the detail it draws at, its size in
+/// pixels, its distance and its whole transform.
+struct HolderInstance {
+    const Mesh* mesh;
+    float radius, depth;
+    glm::mat4 world;
+};
+
 /// The frame's items by pass: opaque entries grouped into batches, blended in drawing order,
 /// and every shadow caster. Kept from frame to frame so a frame allocates nothing.
 struct SortedItems {
@@ -428,6 +436,7 @@ struct SortedItems {
     std::vector<const DrawItem*> casters;
     std::vector<glm::mat4> instances;  ///< the batches' transforms, uploaded once a frame
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
+    std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
     int objects = 0;                   ///< items with anything in view
     /// Around everything in view that shows the sun's shadow (`receivers_seen` when any does).
     Aabb receivers;
@@ -555,11 +564,10 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
             continue;
         }
         if (batching && item.instances && !item.skip_cull) {
-            // A blended holder draws its instances in view, as finely as the largest needs.
-            PassEntry e{&item, b, 0.0f, -1, order, 0.0f, item.mesh};
-            e.range_first = int(out.instances.size());
+            // A blended holder draws its instances in view, in one draw per level of detail.
             const Aabb local = item.mesh->aabb();
-            Aabb seen;
+            std::vector<HolderInstance>& seen = out.holder_scratch;
+            seen.clear();
             for (const glm::mat4& x : item.instances->transforms()) {
                 if (hidden_instance(x)) continue;
                 const glm::mat4 world = item.world * x;
@@ -568,15 +576,23 @@ void sort_items(const RenderScene& scene, const ViewInfo& v, bool batching, Sort
                 const float depth = -(v.view * glm::vec4(one.center(), 1.0f)).z;
                 const float radius = radius_in_pixels(one, depth, v);
                 if (radius < SMALL_RADIUS_PIXELS) continue;
-                seen = e.range_count ? seen.merged(one) : one;
-                e.radius = std::max(e.radius, radius);
-                out.instances.push_back(world);
+                seen.push_back({&detail_for(item, radius), radius, depth, world});
                 out.add_seen(item, one);
-                ++e.range_count;
             }
-            if (e.range_count == 0) continue;
-            e.depth = -(v.view * glm::vec4(seen.center(), 1.0f)).z;
-            out.blended.push_back(e);
+            if (seen.empty()) continue;
+            std::sort(seen.begin(), seen.end(), [](const HolderInstance& a, const HolderInstance& b) {
+                return a.radius > b.radius;
+            });
+            for (size_t i = 0; i < seen.size();) {
+                PassEntry e{&item, b, seen[i].depth, -1, order, seen[i].radius, seen[i].mesh};
+                e.range_first = int(out.instances.size());
+                for (; i < seen.size() && seen[i].mesh == e.mesh; ++i) {
+                    out.instances.push_back(seen[i].world);
+                    e.depth = std::max(e.depth, seen[i].depth);
+                    ++e.range_count;
+                }
+                out.blended.push_back(e);
+            }
             ++out.objects;
             continue;
         }
@@ -1144,8 +1160,9 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                                   const glm::mat4& light_view, RenderCounters& counters) {
     // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
     auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
-    // How large its outline needs to be: in shadow texels, or in pixels where the shadow is
-    // seen nearest to the camera, whichever is coarser (neither shows finer than its own grain).
+    // How large its outline needs to be: in pixels where the shadow is seen nearest to the
+    // camera, or in units of two shadow texels, whichever is coarser (the shader's filter
+    // spreads a shadow's edge over two texels, so an outline up to a texel off does not show).
     auto detail = [&](const Aabb& box) {
         const float r = 0.5f * glm::length(box.size);
         float on_screen = 1e6f;
@@ -1154,7 +1171,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             const float d = glm::distance(view.cam_pos, glm::clamp(view.cam_pos, s.position, s.end()));
             if (d > r) on_screen = r * view.pixels_per_metre / d;
         }
-        return std::min(r / texel, on_screen);
+        return std::min(r / (2.0f * texel), on_screen);
     };
     shadow_entries.clear();
     for (const DrawItem* item : casters) {
