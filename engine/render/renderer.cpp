@@ -136,6 +136,10 @@ struct ShadowReach {
     const Frustum* view = nullptr;
     glm::vec3 dir{0.0f, -1.0f, 0.0f};  ///< the way the light travels, unit length
     float floor_y = 0.0f;
+    /// Whether the light runs so nearly level that a shadow would sweep without end.
+    bool level() const { return dir.y > -0.05f; }
+    /// The box and the room below it where its shadow can fall (when the light is not level).
+    Aabb swept(const Aabb& box) const;
     bool reaches_view(const Aabb& box) const;
 };
 
@@ -156,14 +160,82 @@ struct Frustum {
     }
 };
 
+Aabb ShadowReach::swept(const Aabb& box) const {
+    const float length = std::max(0.0f, box.end().y - floor_y) / -dir.y;
+    return box.merged({box.position + dir * length, box.size});
+}
+
 bool ShadowReach::reaches_view(const Aabb& box) const {
     if (!view) return true;
     // A light that runs nearly level would sweep without end: keep such casters.
-    if (dir.y > -0.05f) return true;
-    const float length = std::max(0.0f, box.end().y - floor_y) / -dir.y;
-    const glm::vec3 far = dir * length;
-    const Aabb swept = box.merged({box.position + far, box.size});
-    return view->intersects(swept);
+    if (level()) return true;
+    return view->intersects(swept(box));
+}
+
+/// A convex solid of six four-cornered faces (a box, or a slice of the view frustum) by its
+/// corners: bit 0 of a corner's index picks its x side, bit 1 its y side, bit 2 its z side.
+using Corners = std::array<glm::vec3, 8>;
+constexpr int FACES[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+
+Corners corners_of(const Aabb& box) {
+    Corners c;
+    for (int i = 0; i < 8; ++i)
+        c[size_t(i)] = box.position + box.size * glm::vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
+    return c;
+}
+
+/// The planes of a solid's faces, each facing inwards.
+std::array<glm::vec4, 6> inward_planes(const Corners& c) {
+    glm::vec3 mid(0.0f);
+    for (const glm::vec3& p : c) mid += p * 0.125f;
+    std::array<glm::vec4, 6> planes;
+    for (int f = 0; f < 6; ++f) {
+        const int* q = FACES[f];
+        // The diagonals' cross product stays sound on a face narrowed to a triangle.
+        const glm::vec3 n = glm::normalize(glm::cross(c[size_t(q[2])] - c[size_t(q[0])], c[size_t(q[3])] - c[size_t(q[1])]));
+        glm::vec4 plane(n, -glm::dot(n, c[size_t(q[0])]));
+        if (glm::dot(glm::vec3(plane), mid) + plane.w < 0.0f) plane = -plane;
+        planes[size_t(f)] = plane;
+    }
+    return planes;
+}
+
+/// A face cut down by planes: four corners and at most one more per cut.
+struct FacePolygon {
+    std::array<glm::vec3, 16> points;
+    int count = 0;
+    void add(const glm::vec3& p) {
+        if (count < int(points.size())) points[size_t(count++)] = p;
+    }
+};
+
+/// Keeps the part of the polygon in front of the plane.
+void cut(FacePolygon& poly, const glm::vec4& plane) {
+    FacePolygon kept;
+    for (int i = 0; i < poly.count; ++i) {
+        const glm::vec3& a = poly.points[size_t(i)];
+        const glm::vec3& b = poly.points[size_t((i + 1) % poly.count)];
+        const float da = glm::dot(glm::vec3(plane), a) + plane.w, db = glm::dot(glm::vec3(plane), b) + plane.w;
+        if (da >= 0.0f) kept.add(a);
+        if ((da >= 0.0f) != (db >= 0.0f)) kept.add(a + (b - a) * (da / (da - db)));
+    }
+    poly = kept;
+}
+
+/// Calls `visit` with every corner of the solid where `a` and `b` overlap (none when they
+/// do not): each one's faces cut by the other's planes.
+template <class Visit>
+void overlap_corners(const Corners& a, const Corners& b, Visit&& visit) {
+    const std::array<glm::vec4, 6> planes_a = inward_planes(a), planes_b = inward_planes(b);
+    const Corners* solids[2] = {&a, &b};
+    const std::array<glm::vec4, 6>* cutters[2] = {&planes_b, &planes_a};
+    for (int s = 0; s < 2; ++s)
+        for (const auto& face : FACES) {
+            FacePolygon poly;
+            for (int k : face) poly.add((*solids[s])[size_t(k)]);
+            for (const glm::vec4& plane : *cutters[s]) cut(poly, plane);
+            for (int i = 0; i < poly.count; ++i) visit(poly.points[size_t(i)]);
+        }
 }
 
 Aabb item_bounds(const DrawItem& item) {
@@ -348,6 +420,9 @@ struct PassEntry {
     int order = 0;      ///< where it came in the scene's list, so equal entries keep one order
     float radius = 0.0f;  ///< pixels it covers on screen from its centre
     const Mesh* mesh = nullptr;  ///< what it draws with: the item's mesh or a coarser copy
+    /// A blended multi-mesh holder's instances in view: `range_count` transforms from
+    /// `range_first` in the frame's instance buffer (-1: it draws every instance).
+    int range_first = -1, range_count = 0;
 };
 
 /// Opaque entries that draw in one call: `count` entries from `first` in the opaque list.
@@ -359,6 +434,14 @@ struct Batch {
     int offset = -1;         ///< first transform in the frame's instance buffer, or -1: drawn as it stands
 };
 
+/// An instance of a blended multi-mesh holder in view: the detail it draws at, its size in
+/// pixels, its distance and its whole transform.
+struct HolderInstance {
+    const Mesh* mesh;
+    float radius, depth;
+    glm::mat4 world;
+};
+
 /// The frame's items by pass: opaque entries grouped into batches, blended in drawing order,
 /// and every shadow caster. Kept from frame to frame so a frame allocates nothing.
 struct SortedItems {
@@ -367,10 +450,21 @@ struct SortedItems {
     std::vector<const DrawItem*> casters;
     std::vector<glm::mat4> instances;  ///< the batches' transforms, uploaded once a frame
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
+    std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
     int objects = 0;                   ///< items with anything in view
+    /// Around everything in view that shows the sun's shadow (`receivers_seen` when any does).
+    Aabb receivers;
+    bool receivers_seen = false;
     void clear() {
         opaque.clear(), blended.clear(), batches.clear(), casters.clear(), instances.clear();
         objects = 0;
+        receivers_seen = false;
+    }
+    void add_seen(const DrawItem& item, const Aabb& box) {
+        const auto* sm = dynamic_cast<const StandardMaterial*>(item.material);
+        if (sm && (sm->unshaded || !sm->receive_shadows)) return;
+        receivers = receivers_seen ? receivers.merged(box) : box;
+        receivers_seen = true;
     }
 };
 
@@ -477,9 +571,43 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
                 const float radius = radius_in_pixels(box, depth, v);
                 if (radius < SMALL_RADIUS_PIXELS) continue;
                 out.opaque.push_back({&item, b, depth, int(k), order, radius, item.mesh});
+                out.add_seen(item, box);
                 any = true;
             }
             out.objects += any;
+            continue;
+        }
+        if (batching && item.instances && !item.skip_cull) {
+            // A blended holder draws its instances in view, in one draw per level of detail.
+            const Aabb local = item.mesh->aabb();
+            std::vector<HolderInstance>& seen = out.holder_scratch;
+            seen.clear();
+            for (const glm::mat4& x : item.instances->transforms()) {
+                if (hidden_instance(x)) continue;
+                const glm::mat4 world = item.world * x;
+                const Aabb one = local.transformed(world);
+                if (!frustum.intersects(one)) continue;
+                const float depth = -(v.view * glm::vec4(one.center(), 1.0f)).z;
+                const float radius = radius_in_pixels(one, depth, v);
+                if (radius < SMALL_RADIUS_PIXELS) continue;
+                seen.push_back({&detail_for(item, radius), radius, depth, world});
+                out.add_seen(item, one);
+            }
+            if (seen.empty()) continue;
+            std::sort(seen.begin(), seen.end(), [](const HolderInstance& a, const HolderInstance& b) {
+                return a.radius > b.radius;
+            });
+            for (size_t i = 0; i < seen.size();) {
+                PassEntry e{&item, b, seen[i].depth, -1, order, seen[i].radius, seen[i].mesh};
+                e.range_first = int(out.instances.size());
+                for (; i < seen.size() && seen[i].mesh == e.mesh; ++i) {
+                    out.instances.push_back(seen[i].world);
+                    e.depth = std::max(e.depth, seen[i].depth);
+                    ++e.range_count;
+                }
+                out.blended.push_back(e);
+            }
+            ++out.objects;
             continue;
         }
         const Aabb box = item_bounds(item);
@@ -493,6 +621,15 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         if (radius < SMALL_RADIUS_PIXELS) continue;
         if (sized && dynamic_cast<const MergedMesh*>(item.mesh)) radius = merged_radius_in_pixels(box, v);
         (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, item.mesh});
+        if (item.instances && !item.skip_cull) {
+            // A holder shows shadows where its instances in view are, as when batched.
+            for (const glm::mat4& x : item.instances->transforms()) {
+                const Aabb one = item.mesh->aabb().transformed(item.world * x);
+                if (!hidden_instance(x) && frustum.intersects(one)) out.add_seen(item, one);
+            }
+        } else if (!item.skip_cull) {
+            out.add_seen(item, box);
+        }
         ++out.objects;
     }
 
@@ -542,6 +679,21 @@ struct ShadowCascades {
     std::array<float, shaders::MAX_CASCADES> splits{};
     std::array<float, shaders::MAX_CASCADES> biases{};
 };
+
+/// How far towards the sun a cascade reaches for casters above what it covers, at most.
+constexpr float MAX_CASTER_REACH = 200.0f;
+
+/// Half the width and height of a cascade that must hold `half` each way: padded by four
+/// texels (the snap of its centre and the shader's filter) and rounded up to one of eight
+/// steps an octave, so the texels keep their size while the view changes a little.
+glm::vec2 cascade_extent(glm::vec2 half, int tile_px) {
+    glm::vec2 out;
+    for (int k = 0; k < 2; ++k) {
+        const float padded = std::max(half[k], 0.5f) * (1.0f + 8.0f / float(tile_px)) + 0.05f;
+        out[k] = std::exp2(std::ceil(std::log2(padded) * 8.0f) / 8.0f);
+    }
+    return out;
+}
 
 /// The lights as the standard shader reads them.
 struct FrameLights {
@@ -649,10 +801,6 @@ void draw_mesh_surface(const Mesh& mesh, int surface, const MultiMesh* instances
     counters.primitives += int64_t(gs.index_count / 3) * count;
 }
 
-void draw_surface(const DrawItem& item, RenderCounters& counters) {
-    draw_mesh_surface(*item.mesh, item.surface, item.instances, nullptr, counters);
-}
-
 /// The material an item without one is drawn with.
 const StandardMaterial& fallback_material() {
     static const StandardMaterial m;
@@ -703,7 +851,7 @@ struct Renderer::Impl {
     SortedItems sorted;
     struct ShadowEntry {
         const DrawItem* item;
-        float radius;  ///< shadow texels it covers from its centre
+        float radius;  ///< texels or pixels (the fewer) its shadow covers from its centre
         glm::mat4 world;
     };
     std::vector<ShadowEntry> shadow_entries;
@@ -836,9 +984,10 @@ struct Renderer::Impl {
         return raw;
     }
 
+    /// The sun's cascades, each fitted to where its slice of the view meets what shows shadows.
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
-                                        const std::vector<const DrawItem*>& casters, const ViewInfo& view,
-                                        int max_cascades, RenderCounters& counters);
+                                        const SortedItems& items, const ViewInfo& view, int max_cascades,
+                                        RenderCounters& counters);
     /// The opaque pass, then the blended one, into colour and (when `glow`) glow.
     void draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
                             bool glow, RenderCounters& counters);
@@ -847,8 +996,8 @@ struct Renderer::Impl {
     /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
     /// instanced call per mesh surface.
     void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
-                      const ShadowReach& reach, float texel, const glm::mat4& lvp, const glm::mat4& light_view,
-                      RenderCounters& counters);
+                      const ShadowReach& reach, float texel, const ViewInfo& view, const glm::mat4& lvp,
+                      const glm::mat4& light_view, RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
                                const ColourPassInputs& in);
@@ -926,7 +1075,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const int calls_before = counters_.draw_calls;
     const int64_t primitives_before = counters_.primitives;
     const ShadowCascades shadows =
-        im.draw_shadow_cascades(scene, sun, items.casters, view, limits_.max_shadow_cascades, counters_);
+        im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
     counters_.shadow_primitives += counters_.primitives - primitives_before;
     last_cascades_ = shadows.count;
@@ -942,8 +1091,9 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
 }
 
 ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
-                                                    const std::vector<const DrawItem*>& casters, const ViewInfo& view,
+                                                    const SortedItems& items, const ViewInfo& view,
                                                     int max_cascades, RenderCounters& counters) {
+    const std::vector<const DrawItem*>& casters = items.casters;
     const float aspect = view.aspect;
     const Frustum view_frustum(view.view_proj);
     ShadowCascades out;
@@ -972,30 +1122,54 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     float tan_y = std::tan(glm::radians(scene.camera.fov) * 0.5f), tan_x = tan_y * aspect;
     float prev = scene.camera.near;
-    // Casters whose shadow cannot reach the view are left out of every cascade.
+    // Casters whose shadow cannot reach the view are left out of every cascade: a shadow
+    // falls at most as low as the lowest thing in view that shows it.
     ShadowReach reach;
     reach.view = &view_frustum;
     reach.dir = dir;
     reach.floor_y = std::numeric_limits<float>::max();
-    for (const DrawItem* item : casters) reach.floor_y = std::min(reach.floor_y, item_bounds(*item).position.y);
+    float caster_top = std::numeric_limits<float>::lowest();
+    for (const DrawItem* item : casters) {
+        const Aabb box = item_bounds(*item);
+        reach.floor_y = std::min(reach.floor_y, box.position.y);
+        caster_top = std::max(caster_top, box.end().y);
+    }
+    // Where shadows can show: the things in view that receive them, a little padded so the
+    // shader's offset along the normal stays inside.
+    constexpr float PAD = 0.1f;
+    const Aabb shown{items.receivers.position - glm::vec3(PAD), items.receivers.size + glm::vec3(2.0f * PAD)};
+    if (items.receivers_seen) reach.floor_y = shown.position.y;
+    const Corners shown_corners = corners_of(shown);
+    const glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), dir, up);
+    // How far towards the sun a caster can stand above what shows its shadow.
+    const float towards_sun =
+        std::clamp((caster_top - shown.position.y) / std::max(-dir.y, 0.05f), 1.0f, MAX_CASTER_REACH);
     for (int c = 0; c < cascades; ++c) {
-        float far_d = max_d * ratios[c];
-        // Bounding sphere of this slice of the view frustum, in world space.
-        float mid = (prev + far_d) * 0.5f;
-        glm::vec3 center_view(0.0f, 0.0f, -mid);
-        glm::vec3 far_corner(tan_x * far_d, tan_y * far_d, -far_d);
-        glm::vec3 near_corner(tan_x * prev, tan_y * prev, -prev);
-        float radius = std::max(glm::length(far_corner - center_view), glm::length(near_corner - center_view));
-        glm::vec3 center = glm::vec3(scene.camera.transform * glm::vec4(center_view, 1.0f));
-        float texel = 2.0f * radius / float(tile_px);
-        glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), dir, up);
+        const float far_d = max_d * ratios[c];
+        // This slice of the view frustum where it meets what shows shadows, in light space.
+        Corners slice;
+        for (int i = 0; i < 8; ++i) {
+            const float d = (i & 4) ? far_d : prev;
+            const glm::vec3 corner((i & 1) ? tan_x * d : -tan_x * d, (i & 2) ? tan_y * d : -tan_y * d, -d);
+            slice[size_t(i)] = glm::vec3(scene.camera.transform * glm::vec4(corner, 1.0f));
+        }
+        glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        auto take = [&](const glm::vec3& p) {
+            const glm::vec3 l(light_view * glm::vec4(p, 1.0f));
+            lo = glm::min(lo, l), hi = glm::max(hi, l);
+        };
+        if (items.receivers_seen) overlap_corners(slice, shown_corners, take);
+        // Nothing in this slice shows a shadow: its tile stays empty.
+        const bool empty = lo.x > hi.x;
+        if (empty)
+            for (const glm::vec3& p : slice) take(p);
+        const glm::vec2 extent = cascade_extent(glm::vec2(hi - lo) * 0.5f, tile_px);
+        const glm::vec2 texel = 2.0f * extent / float(tile_px);
         // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
-        glm::vec3 lc = glm::vec3(light_view * glm::vec4(center, 1.0f));
-        lc.x = std::floor(lc.x / texel) * texel;
-        lc.y = std::floor(lc.y / texel) * texel;
-        float depth_range = radius + 80.0f;
-        glm::mat4 light_proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
-                                          -lc.z - depth_range, -lc.z + radius);
+        glm::vec2 centre = glm::vec2(lo + hi) * 0.5f;
+        centre = glm::floor(centre / texel) * texel;
+        glm::mat4 light_proj = glm::ortho(centre.x - extent.x, centre.x + extent.x, centre.y - extent.y,
+                                          centre.y + extent.y, -hi.z - towards_sun, -lo.z + 1.0f);
         glm::mat4 lvp = light_proj * light_view;
         glm::mat4 to_unit = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
         out.mats[c] = to_unit * lvp;
@@ -1003,22 +1177,35 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         out.tiles[c] = glm::vec4(float(tx * tile_px) / atlas, float(ty * tile_px) / atlas, float(tile_px) / atlas,
                                  float(tile_px) / atlas);
         out.splits[c] = far_d;
-        out.biases[c] = texel * 1.5f;
+        out.biases[c] = std::max(texel.x, texel.y) * 1.5f;
         prev = far_d;
+        if (empty) continue;
 
         glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
-        draw_casters(casters, Frustum(lvp), reach, texel, lvp, light_view, counters);
+        draw_casters(casters, Frustum(lvp), reach, std::min(texel.x, texel.y), view, lvp, light_view, counters);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return out;
 }
 
 void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
-                                  const ShadowReach& reach, float texel, const glm::mat4& lvp,
+                                  const ShadowReach& reach, float texel, const ViewInfo& view, const glm::mat4& lvp,
                                   const glm::mat4& light_view, RenderCounters& counters) {
     // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
     auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
-    auto texels = [&](const Aabb& box) { return 0.5f * glm::length(box.size) / texel; };
+    // How large its outline needs to be: in pixels where the shadow is seen nearest to the
+    // camera, or in units of two shadow texels, whichever is coarser (the shader's filter
+    // spreads a shadow's edge over two texels, so an outline up to a texel off does not show).
+    auto detail = [&](const Aabb& box) {
+        const float r = 0.5f * glm::length(box.size);
+        float on_screen = 1e6f;
+        if (view.pixels_per_metre > 0.0f && !reach.level()) {
+            const Aabb s = reach.swept(box);
+            const float d = glm::distance(view.cam_pos, glm::clamp(view.cam_pos, s.position, s.end()));
+            if (d > r) on_screen = r * view.pixels_per_metre / d;
+        }
+        return std::min(r / (2.0f * texel), on_screen);
+    };
     shadow_entries.clear();
     for (const DrawItem* item : casters) {
         const bool skinned = item->bones && !item->bones->empty();
@@ -1029,14 +1216,19 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                 const glm::mat4 world = item->world * x;
                 const Aabb box = local.transformed(world);
                 if (!light_frustum.intersects(box) || too_thin(box) || !reach.reaches_view(box)) continue;
-                shadow_entries.push_back({item, texels(box), world});
+                const float radius = detail(box);
+                if (radius >= SMALL_RADIUS_PIXELS) shadow_entries.push_back({item, radius, world});
             }
             continue;
         }
         const Aabb box = item_bounds(*item);
         if (!light_frustum.intersects(box) || !reach.reaches_view(box)) continue;
-        if (batching && !skinned && !item->instances) {
-            if (!too_thin(box)) shadow_entries.push_back({item, texels(box), item->world});
+        // Batched or not, a lone caster leaves out and thins out alike.
+        const bool lone = !skinned && !item->instances;
+        const float radius = !lone ? 1e6f : too_thin(box) ? 0.0f : detail(box);
+        if (radius < SMALL_RADIUS_PIXELS) continue;
+        if (batching && lone) {
+            shadow_entries.push_back({item, radius, item->world});
             continue;
         }
         GlProgram& p = skinned ? depth_skinned : depth;
@@ -1046,7 +1238,8 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
         p.set("u_model", item->world);
         if (skinned)
             p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
-        draw_surface(*item, counters);
+        draw_mesh_surface(lone ? detail_for(*item, radius) : *item->mesh, item->surface, item->instances, nullptr,
+                          counters);
     }
     if (shadow_entries.empty()) return;
     // Depth needs no material: every caster of one mesh surface goes in one call.
@@ -1101,7 +1294,10 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
             draw_entry(e, in, &range, counters);
         }
     }
-    for (const PassEntry& e : items.blended) draw_entry(e, in, nullptr, counters);
+    for (const PassEntry& e : items.blended) {
+        const InstanceRange range{colour_instances, e.range_first, e.range_count};
+        draw_entry(e, in, e.range_first < 0 ? nullptr : &range, counters);
+    }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -101,23 +101,28 @@ TEST_F(BatchingTest, BatchedDrawingShowsWhatDrawingEachItemOnItsOwnShows) {
     EXPECT_LT(b.on_counts.primitives, b.off_counts.primitives);
 }
 
-// Instances of one multi-mesh are culled one by one: only those in view are submitted.
+// Instances of one multi-mesh are culled one by one, opaque or see-through: only those in
+// view are submitted.
 TEST_F(BatchingTest, OnlyTheMultiMeshInstancesInViewAreSubmitted) {
-    eng::Node3D* w = make_world({0, 0, 8}, {0, 0, 0});
-    auto* holder = w->make_child<eng::MultiMeshInstance3D>();
-    holder->multimesh = std::make_shared<eng::MultiMesh>();
-    holder->multimesh->mesh = std::make_shared<eng::BoxMesh>();
-    holder->material_override = lit({1, 1, 1, 1});
-    holder->multimesh->set_instance_count(10);
-    for (int i = 0; i < 10; ++i) {
-        // Four in front of the camera, six behind it.
-        const float z = i < 4 ? 0.0f : 20.0f;
-        holder->multimesh->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {float(i % 4) - 1.5f, 0, z}));
+    for (const float alpha : {1.0f, 0.5f}) {
+        SCOPED_TRACE(alpha);
+        eng::Node3D* w = make_world({0, 0, 8}, {0, 0, 0});
+        auto* holder = w->make_child<eng::MultiMeshInstance3D>();
+        holder->multimesh = std::make_shared<eng::MultiMesh>();
+        holder->multimesh->mesh = std::make_shared<eng::BoxMesh>();
+        holder->material_override = lit({1, 1, 1, alpha});
+        holder->multimesh->set_instance_count(10);
+        for (int i = 0; i < 10; ++i) {
+            // Four in front of the camera, six behind it.
+            const float z = i < 4 ? 0.0f : 20.0f;
+            holder->multimesh->set_instance_transform(i, glm::translate(glm::mat4(1.0f), {float(i % 4) - 1.5f, 0, z}));
+        }
+        const Both b = draw_both();
+        EXPECT_EQ(differing(b.on, b.off), 0);
+        EXPECT_GT(lit_pixels(b.on), 0);
+        EXPECT_EQ(b.on_counts.primitives, 4 * 12);
+        EXPECT_EQ(b.off_counts.primitives, 10 * 12);
     }
-    const Both b = draw_both();
-    EXPECT_EQ(differing(b.on, b.off), 0);
-    EXPECT_EQ(b.on_counts.primitives, 4 * 12);
-    EXPECT_EQ(b.off_counts.primitives, 10 * 12);
 }
 
 // A caster outside the view still shades the ground in view when its shadow falls there;
@@ -143,6 +148,43 @@ TEST_F(BatchingTest, ShadowCastersAreCulledByWhereTheirShadowFalls) {
     renderer_->renderer().reset_counters();
     draw();
     EXPECT_EQ(renderer_->renderer().counters().shadow_draw_calls, calls);
+}
+
+// The sun's cascades hold only where the view meets what shows shadows: a caster above the
+// ground in view shades it, whether one cascade or four cover the view; one whose shadow
+// would fall far beyond that ground, though inside the view and the shadow distance, is not
+// drawn into the shadow map.
+TEST_F(BatchingTest, ShadowCascadesFitWhatTheViewShows) {
+    for (const int cascades : {1, 4}) {
+        SCOPED_TRACE(cascades);
+        eng::Node3D* w = make_world({0, 3, 8}, {0, 0, 0});
+        env_->environment.ambient_energy = 0.2f;
+        auto* sun = w->make_child<eng::DirectionalLight3D>();
+        sun->set_rotation({-1.5707f, 0, 0});  // straight down
+        sun->shadow_enabled = true;
+        add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(8.0f)), lit({1, 1, 1, 1}), {0, 0, 0});
+        auto box = std::make_shared<eng::BoxMesh>();
+        add_mesh(w, box, lit({1, 1, 1, 1}), {0, 1.5f, 0});
+        renderer_->renderer().set_limits({2.0f, cascades, 1024});
+        renderer_->renderer().reset_counters();
+        draw();
+        const eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+        const glm::vec2 shaded = view.unproject_position({0, 0, 0.3f}, {W, H});
+        const glm::vec2 bright = view.unproject_position({2.5f, 0, 0}, {W, H});
+        EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(bright.x), int(bright.y)).r);
+        const eng::RenderCounters alone = renderer_->renderer().counters();
+        if (cascades == 1) {
+            EXPECT_EQ(alone.shadow_draw_calls, 2);       // the ground and the box
+            EXPECT_EQ(alone.shadow_primitives, 2 + 12);
+        }
+
+        // Forty metres on along the view, over no ground, casting but not itself drawn.
+        add_mesh(w, box, lit({1, 1, 1, 1}), {0, 1.5f, -40})->cast_shadow = eng::ShadowCasting::ShadowsOnly;
+        renderer_->renderer().reset_counters();
+        draw();
+        EXPECT_EQ(renderer_->renderer().counters().shadow_draw_calls, alone.shadow_draw_calls);
+        EXPECT_EQ(renderer_->renderer().counters().shadow_primitives, alone.shadow_primitives);
+    }
 }
 
 // A round primitive seen small is drawn with fewer segments, never so few that its outline
