@@ -3,7 +3,6 @@
 
 #include "game/base/game_state.h"
 
-#include "support/sanitizers.h"
 #include "world_fixture.h"
 
 namespace game::testing {
@@ -13,7 +12,6 @@ class EverySceneTest : public WorldTest {};
 
 // Every scene file the game ships opens headless and runs ten seconds without an error.
 TEST_F(EverySceneTest, EachSceneFileRunsTenSecondsWithoutAnError) {
-    SKIP_LONG_SCENE_RUN_UNDER_SANITIZERS();
     eng::paths::set_data_root(GAME_SOURCE_ROOT);
     std::vector<std::string> scenes;
     for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(GAME_SOURCE_ROOT) + "/scenes"))

@@ -9,7 +9,6 @@
 #include "engine/scene/state_digest.h"
 #include "game/game_setup.h"
 #include "support/reset_run.h"
-#include "support/sanitizers.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ std::string run_scene_fast(const std::string& scene, uint64_t seed) {
 }  // namespace
 
 TEST(FastRun, OneSeedEndsInOneStateAndAnotherSeedElsewhere) {
-    SKIP_LONG_SCENE_RUN_UNDER_SANITIZERS();
     for (const char* scene : {"scenes/PetDemo", "scenes/RenderDemo", "scenes/Arena", "scenes/ForestEdge"}) {
         const std::string first = run_scene_fast(scene, 7);
         EXPECT_EQ(run_scene_fast(scene, 7), first) << scene << ": the same seed, the same end";
@@ -47,7 +45,6 @@ TEST(FastRun, OneSeedEndsInOneStateAndAnotherSeedElsewhere) {
 
 // A Gobi scene with its monsters and boss, and a city whose residents wander at their posts.
 TEST(FastRun, TheGobiAndTheMapleCityEndInOneStatePerSeed) {
-    SKIP_LONG_SCENE_RUN_UNDER_SANITIZERS();
     for (const char* scene : {"scenes/GobiC", "scenes/MapleCity"}) {
         const std::string first = run_scene_fast(scene, 7);
         EXPECT_EQ(run_scene_fast(scene, 7), first) << scene << ": the same seed, the same end";
