@@ -22,6 +22,13 @@ eng::MeshInstance3D* add_mesh(eng::Node* parent, const eng::MeshPtr& mesh, const
     return m;
 }
 
+/// A sun casting shadows, turned by `rotation` (x -1.5707: straight down).
+void add_sun(eng::Node* parent, glm::vec3 rotation) {
+    auto* sun = parent->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation(rotation);
+    sun->shadow_enabled = true;
+}
+
 /// Pixels whose colour differs by more than a rounding step between two pictures.
 int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     int n = 0;
@@ -64,9 +71,7 @@ protected:
 TEST_F(BatchingTest, BatchedDrawingShowsWhatDrawingEachItemOnItsOwnShows) {
     eng::Node3D* w = make_world({0, 9, 12}, {0, 0, 0});
     env_->environment.ambient_energy = 0.3f;
-    auto* sun = w->make_child<eng::DirectionalLight3D>();
-    sun->set_rotation({-1.1f, 0.5f, 0});
-    sun->shadow_enabled = true;
+    add_sun(w, {-1.1f, 0.5f, 0});
     add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(40.0f)), lit({0.8f, 0.8f, 0.7f, 1}), {0, 0, 0});
     auto box = std::make_shared<eng::BoxMesh>(glm::vec3(0.8f));
     auto red = lit({0.9f, 0.2f, 0.2f, 1}), blue = lit({0.2f, 0.3f, 0.9f, 1});
@@ -130,9 +135,7 @@ TEST_F(BatchingTest, OnlyTheMultiMeshInstancesInViewAreSubmitted) {
 TEST_F(BatchingTest, ShadowCastersAreCulledByWhereTheirShadowFalls) {
     eng::Node3D* w = make_world({0, 6, 6}, {0, 0, 0});
     env_->environment.ambient_energy = 0.2f;
-    auto* sun = w->make_child<eng::DirectionalLight3D>();
-    sun->set_rotation({-1.5707f, 0, 0});  // straight down
-    sun->shadow_enabled = true;
+    add_sun(w, {-1.5707f, 0, 0});
     add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(30.0f)), lit({1, 1, 1, 1}), {0, 0, 0});
     // Straight above the middle of the view, out of the camera's sight.
     add_mesh(w, std::make_shared<eng::BoxMesh>(glm::vec3(2.0f, 0.2f, 2.0f)), lit({1, 1, 1, 1}), {0, 12, 0});
@@ -159,9 +162,7 @@ TEST_F(BatchingTest, ShadowCascadesFitWhatTheViewShows) {
         SCOPED_TRACE(cascades);
         eng::Node3D* w = make_world({0, 3, 8}, {0, 0, 0});
         env_->environment.ambient_energy = 0.2f;
-        auto* sun = w->make_child<eng::DirectionalLight3D>();
-        sun->set_rotation({-1.5707f, 0, 0});  // straight down
-        sun->shadow_enabled = true;
+        add_sun(w, {-1.5707f, 0, 0});
         add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(8.0f)), lit({1, 1, 1, 1}), {0, 0, 0});
         auto box = std::make_shared<eng::BoxMesh>();
         add_mesh(w, box, lit({1, 1, 1, 1}), {0, 1.5f, 0});
@@ -261,9 +262,7 @@ TEST_F(BatchingTest, PropsThatStayPutDrawMergedAndAMemberThatMovesShowsWhereItIs
     const glm::vec3 mid(12, 0, 12);  // the middle of one cell
     eng::Node3D* w = make_world(mid + glm::vec3(0, 9, 12), mid);
     env_->environment.ambient_energy = 0.3f;
-    auto* sun = w->make_child<eng::DirectionalLight3D>();
-    sun->set_rotation({-1.1f, 0.5f, 0});
-    sun->shadow_enabled = true;
+    add_sun(w, {-1.1f, 0.5f, 0});
     // Larger than a cell: the ground draws on its own.
     add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(40.0f)), lit({0.8f, 0.8f, 0.7f, 1}), mid);
     auto box = std::make_shared<eng::BoxMesh>(glm::vec3(0.8f));
