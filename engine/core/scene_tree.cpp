@@ -371,8 +371,13 @@ void SceneTree::step(double delta) {
     }
     tick_timers(delta, false);
 
-    for (auto& tw : std::vector<std::shared_ptr<Tween>>(tweens_))
-        if (!tw->step(delta)) std::erase(tweens_, tw);
+    {
+        // The tweens as they were when the pass began: a step may add or kill tweens.
+        auto tweens = tween_lists_.lease();
+        tweens->assign(tweens_.begin(), tweens_.end());
+        for (auto& tw : *tweens)
+            if (!tw->step(delta)) std::erase(tweens_, tw);
+    }
     last_frame_step_sec_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_started).count();
 
     tasks_->tick(2, delta);
@@ -396,8 +401,11 @@ void SceneTree::_queue_free(Node* node) { free_queue_.push_back(node->id()); }
 
 void SceneTree::run_frees() {
     while (!free_queue_.empty()) {
-        std::vector<NodeId> batch;
+        // Frees may queue more frees: those come in the next round. The round's list is
+        // the one the last round used, so both lists keep their storage.
+        std::vector<NodeId> batch = std::move(free_batch_);
         batch.swap(free_queue_);
+        free_queue_.clear();
         for (NodeId id : batch) {
             Node* n = node_from_id(id);
             if (!n) continue;
@@ -412,6 +420,8 @@ void SceneTree::run_frees() {
                 continue;  // the root is never freed by the game
             }
         }
+        batch.clear();
+        free_batch_ = std::move(batch);
     }
 }
 
@@ -428,11 +438,15 @@ void SceneTree::_unregister_group(Node* node, const std::string& group) {
 
 std::vector<Node*> SceneTree::get_nodes_in_group(const std::string& group) const {
     std::vector<Node*> out;
+    get_nodes_in_group(group, out);
+    return out;
+}
+
+void SceneTree::get_nodes_in_group(const std::string& group, std::vector<Node*>& out) const {
     auto it = groups_.find(group);
-    if (it == groups_.end()) return out;
+    if (it == groups_.end()) return;
     for (NodeId id : it->second)
         if (Node* n = node_from_id(id)) out.push_back(n);
-    return out;
 }
 
 Node* SceneTree::get_first_node_in_group(const std::string& group) const {

@@ -98,6 +98,8 @@ public:
 
     // ---- groups ----
     std::vector<Node*> get_nodes_in_group(const std::string& group) const;
+    /// The same members appended to `out`, for a caller that keeps its list across frames.
+    void get_nodes_in_group(const std::string& group, std::vector<Node*>& out) const;
     Node* get_first_node_in_group(const std::string& group) const;
     bool has_group(const std::string& group) const;
     /// Calls fn on every member (in member order) that is still alive when its turn comes.
@@ -193,6 +195,7 @@ private:
     uint64_t reorders_ = 0;
     ScratchLists<TreeService*> service_lists_;
     mutable ScratchLists<NodeId> group_lists_;
+    ScratchLists<std::shared_ptr<Tween>> tween_lists_;
 
     std::unique_ptr<Node> root_;
     NodeId current_scene_id_ = 0;  // the root owns the scene node
@@ -205,6 +208,7 @@ private:
     std::vector<std::function<void()>> deferred_;
     std::vector<AppNotice> notices_;
     std::vector<NodeId> free_queue_;
+    std::vector<NodeId> free_batch_;  ///< the round of frees being run
     std::unordered_map<std::string, std::vector<NodeId>> groups_;
     std::unordered_map<std::type_index, std::unique_ptr<TreeService>> services_;
     std::vector<TreeService*> service_order_;

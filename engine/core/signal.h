@@ -2,6 +2,7 @@
 // Signals: handlers run in connection order; a handler connected with an owner
 // node is dropped once that node is freed, so no callback outlives its receiver.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,21 +46,33 @@ public:
 
     /// Calls every live handler in connection order. Handlers connected during
     /// the emission wait for the next one; handlers disconnected during it are skipped.
+    /// The list is walked in place (an emission copies nothing): while any emission of this
+    /// signal runs, new handlers are only appended and dead ones stay until the outermost ends.
     void emit(Args... args) {
-        auto snapshot = slots_;
         // A handler may destroy the object that holds this signal: stop touching it then.
         std::shared_ptr<bool> alive = alive_;
-        for (auto& c : snapshot) {
-            if (c->dead) continue;
-            if (!owner_alive(*c)) {
-                c->dead = true;
+        const std::size_t count = slots_.size();
+        ++emitting_;
+        struct Ending {  // also when a handler throws
+            Signal& signal;
+            const bool& alive;
+            ~Ending() {
+                if (alive && --signal.emitting_ == 0) signal.prune();
+            }
+        } ending{*this, *alive};
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot& c = *slots_[i];
+            if (c.dead) continue;
+            if (!owner_alive(c)) {
+                c.dead = true;
                 continue;
             }
-            if (c->once) c->dead = true;
-            c->fn(args...);
+            if (c.once) c.dead = true;
+            // Held for the call: a handler that destroys the signal must not free the one running.
+            std::shared_ptr<Slot> running = slots_[i];
+            running->fn(args...);
             if (!*alive) return;
         }
-        prune();
     }
 
     Signal() = default;
@@ -89,6 +102,7 @@ private:
     }
 
     void prune() {
+        if (emitting_ > 0) return;  // indices of a running emission stay put
         std::erase_if(slots_, [](const auto& s) { return s->dead; });
         prune_later_ = false;
     }
@@ -96,6 +110,7 @@ private:
     std::vector<std::shared_ptr<Slot>> slots_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool prune_later_ = false;
+    int emitting_ = 0;  ///< emissions of this signal now running (nested ones count too)
 };
 
 NodeId node_id_of(const Node* n);

@@ -5,6 +5,16 @@
 
 namespace eng {
 
+namespace {
+// The maps are keyed by strings and asked with views (every frame, for names past a
+// string's inline size): one kept key string serves every look-up.
+const std::string& key_of(std::string_view action) {
+    static std::string key;
+    key.assign(action);
+    return key;
+}
+}  // namespace
+
 // ---- InputMap ----
 
 InputMap& InputMap::instance() {
@@ -98,7 +108,7 @@ const std::vector<ActionBinding>& InputMap::bindings(const std::string& a) const
 std::vector<std::string> InputMap::actions() const { return order_; }
 
 bool InputMap::event_is_action(const InputEvent& e, std::string_view action, bool* pressed) const {
-    auto it = actions_.find(std::string(action));
+    auto it = actions_.find(key_of(action));
     if (it == actions_.end()) return false;
     for (const ActionBinding& b : it->second) {
         if (b.kind == ActionBinding::Kind::Key && e.kind == InputEvent::Kind::Key) {
@@ -214,7 +224,7 @@ void InputState::feed(const InputEvent& e) {
 }
 
 bool InputState::is_action_pressed(std::string_view action) const {
-    auto it = states_.find(std::string(action));
+    auto it = states_.find(key_of(action));
     return it != states_.end() && it->second.pressed;
 }
 
@@ -226,12 +236,12 @@ bool InputState::just(const State& s, bool press) const {
 // A press counts in the frame after it even when the key is already up again: at a few
 // frames a second a quick tap starts and ends between two frames, and must not be lost.
 bool InputState::is_action_just_pressed(std::string_view action) const {
-    auto it = states_.find(std::string(action));
+    auto it = states_.find(key_of(action));
     return it != states_.end() && just(it->second, true);
 }
 
 bool InputState::is_action_just_released(std::string_view action) const {
-    auto it = states_.find(std::string(action));
+    auto it = states_.find(key_of(action));
     return it != states_.end() && just(it->second, false);
 }
 

@@ -26,15 +26,20 @@ bool Area3D::overlaps_body(const CollisionObject3D* body) const {
 }
 
 void Area3D::_update_overlaps(const std::vector<CollisionObject3D*>& now) {
-    std::vector<NodeId> now_ids;
-    now_ids.reserve(now.size());
-    for (CollisionObject3D* b : now) now_ids.push_back(b->id());
+    // Most steps nobody comes or goes: that is found without making a list.
+    auto inside_now = [&](NodeId id) {
+        return std::any_of(now.begin(), now.end(), [id](const CollisionObject3D* b) { return b->id() == id; });
+    };
+    auto was_inside = [&](NodeId id) { return std::find(overlapping_.begin(), overlapping_.end(), id) != overlapping_.end(); };
+    const bool changed = now.size() != overlapping_.size() ||
+                         !std::all_of(now.begin(), now.end(), [&](const CollisionObject3D* b) { return was_inside(b->id()); });
+    if (!changed) return;
 
     std::vector<NodeId> left, entered;
     for (NodeId id : overlapping_)
-        if (std::find(now_ids.begin(), now_ids.end(), id) == now_ids.end()) left.push_back(id);
-    for (NodeId id : now_ids)
-        if (std::find(overlapping_.begin(), overlapping_.end(), id) == overlapping_.end()) entered.push_back(id);
+        if (!inside_now(id)) left.push_back(id);
+    for (const CollisionObject3D* b : now)
+        if (!was_inside(b->id())) entered.push_back(b->id());
     if (left.empty() && entered.empty()) return;
 
     // The list keeps entry order: those still inside, then the newcomers.

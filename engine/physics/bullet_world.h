@@ -7,6 +7,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/core/scratch_lists.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/physics_world.h"
 
@@ -29,6 +30,11 @@ struct PhysicsWorld::Internals {
     std::vector<CollisionObject3D*> objects;  ///< in join order
     std::vector<NodeId> areas;                ///< in join order
     uint64_t next_join = 1;
+
+    // Lists the queries and the step borrow, kept so a frame allocates nothing.
+    ScratchLists<CollisionObject3D*> found_lists;
+    ScratchLists<NodeId> area_lists;
+    QueryFilter area_filter;  ///< the step's filter, refilled for each area
 };
 
 inline btVector3 to_bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }

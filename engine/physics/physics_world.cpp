@@ -189,6 +189,24 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
+/// Lends a kept list's storage to a callback's own list for one query; the list goes back
+/// empty when the query ends.
+template <class T>
+class Borrowed {
+public:
+    Borrowed(std::vector<T>& user, ScratchLists<T>& lists) : user_(user), kept_(lists.lease()) { user_.swap(*kept_); }
+    ~Borrowed() {
+        user_.clear();
+        user_.swap(*kept_);
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+private:
+    std::vector<T>& user_;
+    typename ScratchLists<T>::Lease kept_;
+};
+
 struct AabbCollector : btBroadphaseAabbCallback {
     std::vector<CollisionObject3D*> found;
     bool process(const btBroadphaseProxy* proxy) override {
@@ -250,6 +268,7 @@ std::optional<RayHit> PhysicsWorld::cast_ray(const RayQuery& q) const {
     const bool finite = finite_point(q.from) && finite_point(q.to);
     if (!finite || glm::length(q.to - q.from) < 1e-6f) return std::nullopt;
     AabbCollector cb;
+    const Borrowed<CollisionObject3D*> storage(cb.found, in_->found_lists);
     const glm::vec3 pad(1e-4f);
     in_->broadphase.aabbTest(to_bt(glm::min(q.from, q.to) - pad), to_bt(glm::max(q.from, q.to) + pad), cb);
     sort_by_join(cb.found);  // equal distances go to the collider that joined first
@@ -320,15 +339,23 @@ void PhysicsWorld::physics_step(double) {
     // Lets the broadphase rebalance its trees; no pairs are kept.
     in_->broadphase.calculateOverlappingPairs(&in_->dispatcher);
 
-    for (NodeId id : std::vector<NodeId>(in_->areas)) {
+    // The areas as they were when the step began: a handler may add or remove areas.
+    auto areas = in_->area_lists.lease();
+    areas->assign(in_->areas.begin(), in_->areas.end());
+    for (NodeId id : *areas) {
         auto* area = dynamic_cast<Area3D*>(node_from_id(id));
         if (!area || area->world_ != this) continue;
         if (!area->is_monitoring() || !area->in_bullet_) {
             area->_update_overlaps({});
             continue;
         }
-        QueryFilter filter{area->collision_mask(), {area}, true, false};
+        QueryFilter& filter = in_->area_filter;
+        filter.mask = area->collision_mask();
+        filter.exclude.assign(1, area);
+        filter.bodies = true;
+        filter.areas = false;
         OverlapCallback cb(filter, area->_bt_object());
+        const Borrowed<CollisionObject3D*> storage(cb.found, in_->found_lists);
         in_->world.contactTest(area->_bt_object(), cb);
         std::erase_if(cb.found, [&](CollisionObject3D* o) { return area->has_collision_exception_with(o); });
         sort_by_join(cb.found);

@@ -6,6 +6,17 @@
 
 namespace eng::ui {
 
+namespace {
+// Theme keys longer than a string holds without the heap: made once, not at every draw.
+const std::string KEY_FONT_DISABLED_COLOR = "font_disabled_color";
+const std::string KEY_FONT_FOCUS_COLOR = "font_focus_color";
+const std::string KEY_FONT_HOVER_COLOR = "font_hover_color";
+const std::string KEY_FONT_HOVER_PRESSED_COLOR = "font_hover_pressed_color";
+const std::string KEY_FONT_OUTLINE_COLOR = "font_outline_color";
+const std::string KEY_FONT_PRESSED_COLOR = "font_pressed_color";
+const std::string KEY_FONT_SHADOW_COLOR = "font_shadow_color";
+}  // namespace
+
 // ---- ButtonGroup ----
 
 BaseButton* ButtonGroup::get_pressed_button() const {
@@ -182,19 +193,19 @@ StyleBoxPtr Button::current_style() const {
 
 Color Button::current_font_color() const {
     switch (get_draw_mode()) {
-        case DrawMode::Disabled: return get_theme_color("font_disabled_color");
-        case DrawMode::Pressed: return get_theme_color("font_pressed_color");
+        case DrawMode::Disabled: return get_theme_color(KEY_FONT_DISABLED_COLOR);
+        case DrawMode::Pressed: return get_theme_color(KEY_FONT_PRESSED_COLOR);
         case DrawMode::HoverPressed: {
             // A colour set for pressing on this button wins over the theme's hover-pressed one.
-            Color pressed = get_theme_color("font_pressed_color");
-            Color hp = get_theme_color("font_hover_pressed_color");
+            Color pressed = get_theme_color(KEY_FONT_PRESSED_COLOR);
+            Color hp = get_theme_color(KEY_FONT_HOVER_PRESSED_COLOR);
             Color def_hp = Theme::default_theme().color(theme_kind(), "font_hover_pressed_color").value_or(Color(1));
             return hp == def_hp ? pressed : hp;
         }
-        case DrawMode::Hover: return get_theme_color("font_hover_color");
+        case DrawMode::Hover: return get_theme_color(KEY_FONT_HOVER_COLOR);
         case DrawMode::Normal: break;
     }
-    return has_focus() ? get_theme_color("font_focus_color") : get_theme_color("font_color");
+    return has_focus() ? get_theme_color(KEY_FONT_FOCUS_COLOR) : get_theme_color("font_color");
 }
 
 glm::vec2 Button::_get_minimum_size() const {
@@ -246,11 +257,11 @@ void Button::_draw(Canvas& c) {
     if (alignment == HAlign::Right) x += avail - l.width;
     float y = content.position.y + std::floor((content.size.y - l.height) * 0.5f);
     // A shadow under the text when the theme gives it a visible colour.
-    if (Color shadow = get_theme_color("font_shadow_color"); shadow.a > 0.0f) {
+    if (Color shadow = get_theme_color(KEY_FONT_SHADOW_COLOR); shadow.a > 0.0f) {
         const glm::vec2 off(float(get_theme_constant("shadow_offset_x")), float(get_theme_constant("shadow_offset_y")));
         c.draw_text(l, glm::vec2(x, y) + off, {shadow});
     }
-    c.draw_text(l, {x, y}, {current_font_color()}, get_theme_constant("outline_size"), get_theme_color("font_outline_color"));
+    c.draw_text(l, {x, y}, {current_font_color()}, get_theme_constant("outline_size"), get_theme_color(KEY_FONT_OUTLINE_COLOR));
 }
 
 // ---- TextureButton ----

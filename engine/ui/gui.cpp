@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <glm/geometric.hpp>
 
+#include "engine/core/scratch_lists.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/modal_dialog.h"
@@ -205,7 +206,7 @@ uint64_t GuiService::layout_epoch() { return g_epoch; }
 
 // ---- roots: top-level controls in drawing order ----
 
-std::vector<GuiService::Root> GuiService::roots() const {
+const std::vector<GuiService::Root>& GuiService::roots() const {
     // Walked again only when what makes a control a root, or the roots' order, changed: not
     // on every layout change, since the walk goes over every node of the tree.
     if (roots_epoch_ == g_roots_epoch && roots_reorders_ == tree_.reorder_count()) return roots_cache_;
@@ -225,16 +226,19 @@ std::vector<GuiService::Root> GuiService::roots() const {
         if (a.popup != b.popup) return !a.popup;
         return a.layer < b.layer;
     });
-    roots_cache_ = out;
+    roots_cache_ = std::move(out);
     roots_epoch_ = g_roots_epoch;
     roots_reorders_ = tree_.reorder_count();
-    return out;
+    return roots_cache_;
 }
 
 // ---- layout ----
 
 void GuiService::layout_once() {
-    for (const Root& r : roots()) {
+    static ScratchLists<Root> lists;
+    auto rs = lists.lease();
+    rs->assign(roots().begin(), roots().end());
+    for (const Root& r : *rs) {
         Control* c = r.control;
         // Like a hidden layer's controls, a hidden top control is laid out once it is shown.
         if (!c->is_visible()) continue;
@@ -826,7 +830,10 @@ void GuiService::build_draw_list(DrawList& out) {
     Rect2 full({0, 0}, viewport_px_);
     Xform base;
     base.scale = glm::vec2(ui_scale_);
-    for (const Root& r : roots()) draw_control(r.control, base, full, Color(1), out);
+    static ScratchLists<Root> lists;
+    auto rs = lists.lease();
+    rs->assign(roots().begin(), roots().end());
+    for (const Root& r : *rs) draw_control(r.control, base, full, Color(1), out);
 }
 
 }  // namespace eng::ui

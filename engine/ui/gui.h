@@ -143,7 +143,9 @@ private:
         bool popup;
     };
 
-    std::vector<Root> roots() const;
+    /// The cached list, remade when a root comes, goes or moves; a pass that may run game
+    /// code copies it first (into a kept list), as that code may change the roots.
+    const std::vector<Root>& roots() const;
     Control* find_at(Control* c, const Xform& parent, glm::vec2 p) const;
     void route_pointer(InputEvent& event, glm::vec2 canvas_pos, int finger, int button, int action);
     bool bubble(Control* target, InputEvent& event, glm::vec2 canvas_pos);

@@ -4,6 +4,12 @@
 
 namespace eng::ui {
 
+namespace {
+// Theme keys longer than a string holds without the heap: made once, not at every draw.
+const std::string KEY_FONT_OUTLINE_COLOR = "font_outline_color";
+const std::string KEY_FONT_SHADOW_COLOR = "font_shadow_color";
+}  // namespace
+
 Label::Label(std::string name, std::string text) : Control(std::move(name)), text_(std::move(text)) {
     mouse_filter = MouseFilter::Ignore;
 }
@@ -131,12 +137,12 @@ void Label::_draw(Canvas& c) {
         if (h_align_ == HAlign::Center) at.x = std::floor((size.x - l.width) * 0.5f);
         if (h_align_ == HAlign::Right) at.x = size.x - l.width;
     }
-    Color shadow = get_theme_color("font_shadow_color");
+    Color shadow = get_theme_color(KEY_FONT_SHADOW_COLOR);
     if (shadow.a > 0) {
         glm::vec2 off(float(get_theme_constant("shadow_offset_x")), float(get_theme_constant("shadow_offset_y")));
         c.draw_text(l, at + off, {shadow});
     }
-    c.draw_text(l, at, {get_theme_color("font_color")}, get_theme_constant("outline_size"), get_theme_color("font_outline_color"));
+    c.draw_text(l, at, {get_theme_color("font_color")}, get_theme_constant("outline_size"), get_theme_color(KEY_FONT_OUTLINE_COLOR));
 }
 
 }  // namespace eng::ui

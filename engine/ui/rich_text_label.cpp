@@ -8,6 +8,10 @@ namespace eng::ui {
 
 namespace {
 
+// Theme keys longer than a string holds without the heap: made once, not at every draw.
+const std::string KEY_FONT_OUTLINE_COLOR = "font_outline_color";
+const std::string KEY_NORMAL_FONT_SIZE = "normal_font_size";
+
 struct NamedColor {
     const char* name;
     Color color;
@@ -209,7 +213,7 @@ void RichTextLabel::set_font_size(int normal, int bold) {
 }
 
 std::vector<fonts::TextRun> RichTextLabel::runs() const {
-    int normal = get_theme_font_size("normal_font_size");
+    int normal = get_theme_font_size(KEY_NORMAL_FONT_SIZE);
     int bold = get_theme_font_size("bold_font_size");
     std::vector<fonts::TextRun> out;
     for (size_t i = 0; i < parsed_.spans.size(); ++i) {
@@ -221,7 +225,7 @@ std::vector<fonts::TextRun> RichTextLabel::runs() const {
 }
 
 const fonts::TextLayout& RichTextLabel::layout_at(float width) const {
-    int normal = get_theme_font_size("normal_font_size"), bold = get_theme_font_size("bold_font_size");
+    int normal = get_theme_font_size(KEY_NORMAL_FONT_SIZE), bold = get_theme_font_size("bold_font_size");
     if (!cache_valid_ || cache_width_ != width || cache_size_ != normal || cache_bold_size_ != bold) {
         fonts::LayoutOptions o;
         o.width = width;
@@ -332,7 +336,7 @@ void RichTextLabel::_draw(Canvas& c) {
     std::vector<Color> colors;
     for (const RichSpan& sp : parsed_.spans) colors.push_back(sp.has_color ? sp.color : def);
     glm::vec2 at = text_area().position + glm::vec2(0, -scroll_);
-    c.draw_text(l, at, colors, get_theme_constant("outline_size"), get_theme_color("font_outline_color"));
+    c.draw_text(l, at, colors, get_theme_constant("outline_size"), get_theme_color(KEY_FONT_OUTLINE_COLOR));
     // Underlines under [u] and [url] runs, one segment per glyph run on each line.
     for (const fonts::LayoutLine& line : l.lines) {
         for (int g = line.first; g < line.first + line.count; ++g) {

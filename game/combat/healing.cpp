@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/scratch_lists.h"
 #include "game/base/combat_unit.h"
 #include "game/base/floating_text.h"
 #include "game/combat/control_effects.h"
@@ -39,7 +40,11 @@ double heal_unit(eng::Node* unit, double amount, bool throttled, eng::Node* cast
 }
 
 bool heal_needed(const eng::Node* unit, double radius) {
-    for (eng::Node* ally : allies_in_radius(unit, radius))
+    // Asked by every healer's skill choice each step: the list is kept across calls.
+    static eng::ScratchLists<eng::Node*> lists;
+    auto allies = lists.lease();
+    allies_in_radius(unit, radius, *allies);
+    for (eng::Node* ally : *allies)
         if (_unit_hp(ally) < _max_hp_of(ally) - 0.01) return true;
     return false;
 }

@@ -22,7 +22,7 @@ eng::Dict load_skills_config() { return g_table.get("技能配置文件 JSON 解
 
 eng::Dict get_skill_entry(std::string_view skill_id) {
     if (skill_id.empty()) return eng::Dict();
-    const eng::Var* entry = load_skills_config().find(eng::Var(skill_id));
+    const eng::Var* entry = load_skills_config().find_text(skill_id);
     return entry && entry->is_dict() ? entry->as_dict() : eng::Dict();
 }
 

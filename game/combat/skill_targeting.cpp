@@ -77,7 +77,12 @@ bool any_enemy_in_radius(const eng::Node* unit, double radius) {
 
 std::vector<eng::Node*> allies_in_radius(const eng::Node* unit, double radius) {
     std::vector<eng::Node*> out;
-    if (!placed(unit)) return out;
+    allies_in_radius(unit, radius, out);
+    return out;
+}
+
+void allies_in_radius(const eng::Node* unit, double radius, std::vector<eng::Node*>& out) {
+    if (!placed(unit)) return;
     auto add = [&](eng::Node* c) {
         if (!is_dead(c) && within(unit, c, radius) && is_friendly_to(c, unit)) out.push_back(c);
     };
@@ -85,7 +90,6 @@ std::vector<eng::Node*> allies_in_radius(const eng::Node* unit, double radius) {
     const auto near = units_near(unit, radius);
     for (eng::Node* n : *near)
         if (n != unit) add(n);
-    return out;
 }
 
 std::vector<eng::Node*> units_in_radius(const eng::Node* unit, double radius) {
@@ -148,24 +152,30 @@ double mode_radius(const eng::Dict& entry) {
 }
 
 std::vector<eng::Node*> skill_targets(const eng::Node* caster, const eng::Dict& entry) {
-    if (!caster) return {};
+    std::vector<eng::Node*> out;
+    skill_targets(caster, entry, out);
+    return out;
+}
+
+void skill_targets(const eng::Node* caster, const eng::Dict& entry, std::vector<eng::Node*>& out) {
+    if (!caster) return;
+    auto add = [&](const std::vector<eng::Node*>& found) { out.insert(out.end(), found.begin(), found.end()); };
     const std::string mode = eng::text(entry, "target_mode", MODE_ENEMY);
     if (mode == MODE_ENEMY) {
-        eng::Node* target = _enemy_target(caster, entry);
-        return target ? std::vector<eng::Node*>{target} : std::vector<eng::Node*>{};
+        if (eng::Node* target = _enemy_target(caster, entry)) out.push_back(target);
+        return;
     }
-    if (mode == MODE_CONE) return _cone_enemies(caster, entry);
-    if (mode == MODE_SELF_ENEMIES) return enemies_in_radius(caster, eng::num(entry, "forbid_heal_radius", 4.0));
-    if (mode == MODE_SELF_ALLIES) return _allies_with_debuff(caster, eng::num(entry, "cleanse_radius", 4.0));
+    if (mode == MODE_CONE) return _cone_enemies(caster, entry, out);
+    if (mode == MODE_SELF_ENEMIES) return enemies_in_radius(caster, eng::num(entry, "forbid_heal_radius", 4.0), out);
+    if (mode == MODE_SELF_ALLIES) return add(_allies_with_debuff(caster, eng::num(entry, "cleanse_radius", 4.0)));
     if (mode == MODE_SELF_ALLY_LOWEST) {
         const std::string buff = eng::text(entry, "buff");
-        if (buff == "cleanse") return _allies_with_debuff(caster, eng::num(entry, "cleanse_radius", 4.0));
-        if (buff == "mana_gift") return _allies_missing_mana(caster, eng::num(entry, "mana_gift_radius", 4.0), true);
-        if (buff == "transfusion") return _allies_missing_hp(caster, eng::num(entry, "transfusion_radius", 4.0), true);
-        return {};
+        if (buff == "cleanse") return add(_allies_with_debuff(caster, eng::num(entry, "cleanse_radius", 4.0)));
+        if (buff == "mana_gift") return add(_allies_missing_mana(caster, eng::num(entry, "mana_gift_radius", 4.0), true));
+        if (buff == "transfusion") return add(_allies_missing_hp(caster, eng::num(entry, "transfusion_radius", 4.0), true));
+        return;
     }
-    if (mode == MODE_SELF_UNITS) return units_in_radius(caster, eng::num(entry, "self_destruct_radius", 8.0));
-    return {};
+    if (mode == MODE_SELF_UNITS) return add(units_in_radius(caster, eng::num(entry, "self_destruct_radius", 8.0)));
 }
 
 bool has_skill_target(const eng::Node* caster, const eng::Dict& entry) {
@@ -190,7 +200,9 @@ bool has_skill_target(const eng::Node* caster, const eng::Dict& entry) {
         const eng::Node* t = _enemy_target(caster, entry);
         return t && _unit_hp(t) > 0.0;
     }
-    return !skill_targets(caster, entry).empty();
+    auto found = g_unit_lists.lease();
+    skill_targets(caster, entry, *found);
+    return !found->empty();
 }
 
 eng::Node* _enemy_target(const eng::Node* caster, const eng::Dict& entry) {
@@ -198,20 +210,28 @@ eng::Node* _enemy_target(const eng::Node* caster, const eng::Dict& entry) {
 }
 
 std::vector<eng::Node*> _cone_enemies(const eng::Node* caster, const eng::Dict& entry) {
+    std::vector<eng::Node*> out;
+    _cone_enemies(caster, entry, out);
+    return out;
+}
+
+void _cone_enemies(const eng::Node* caster, const eng::Dict& entry, std::vector<eng::Node*>& out) {
     const double distance = std::max(0.5, eng::num(entry, "cone_distance", 5.0));
     double angle = eng::num(entry, "cone_angle", 120.0);
     angle = std::isnan(angle) ? 120.0 : std::clamp(angle, 1.0, 360.0);
-    std::vector<eng::Node*> enemies = enemies_in_radius(caster, distance);
-    if (angle >= 360.0) return enemies;
+    auto enemies = g_unit_lists.lease();
+    enemies_in_radius(caster, distance, *enemies);
+    if (angle >= 360.0) {
+        out.insert(out.end(), enemies->begin(), enemies->end());
+        return;
+    }
     const glm::vec3 facing = skill_fx::unit_forward(caster);
     const double min_cos = std::cos(angle * 0.5 * M_PI / 180.0);
-    std::vector<eng::Node*> out;
-    for (eng::Node* enemy : enemies) {
+    for (eng::Node* enemy : *enemies) {
         const glm::vec3 d = flat_offset(caster, enemy);
         const double len = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
         if (len <= 0.01 || double(glm::dot(d, facing)) / len >= min_cos) out.push_back(enemy);
     }
-    return out;
 }
 
 std::vector<eng::Node*> _allies_missing_hp(const eng::Node* caster, double radius, bool exclude_caster) {

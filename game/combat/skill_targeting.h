@@ -45,6 +45,8 @@ void enemies_in_radius(const eng::Node* unit, double radius, std::vector<eng::No
 bool any_enemy_in_radius(const eng::Node* unit, double radius);
 /// The unit itself (when alive) first, then every living friendly unit within the radius.
 std::vector<eng::Node*> allies_in_radius(const eng::Node* unit, double radius);
+/// The same, appended to `out`.
+void allies_in_radius(const eng::Node* unit, double radius, std::vector<eng::Node*>& out);
 /// Every other living unit within the radius, friend or foe.
 std::vector<eng::Node*> units_in_radius(const eng::Node* unit, double radius);
 /// Friendly: the caster itself and its party (even while holding threat on it), and any
@@ -63,6 +65,8 @@ double mode_radius(const eng::Dict& entry);
 /// The units the skill acts on, by its `target_mode` ("enemy" when missing; nobody for
 /// an unknown mode).
 std::vector<eng::Node*> skill_targets(const eng::Node* caster, const eng::Dict& entry);
+/// The same, appended to `out`.
+void skill_targets(const eng::Node* caster, const eng::Dict& entry, std::vector<eng::Node*>& out);
 /// Whether a computer-controlled caster would find anyone for the skill.
 bool has_skill_target(const eng::Node* caster, const eng::Dict& entry);
 
@@ -71,6 +75,8 @@ eng::Node* _enemy_target(const eng::Node* caster, const eng::Dict& entry);
 /// Living enemies in the caster's facing cone (`cone_distance`, `cone_angle` in degrees
 /// limited to 1..360; the edge is inside).
 std::vector<eng::Node*> _cone_enemies(const eng::Node* caster, const eng::Dict& entry);
+/// The same, appended to `out`.
+void _cone_enemies(const eng::Node* caster, const eng::Dict& entry, std::vector<eng::Node*>& out);
 /// Allies in the radius missing more than 0.01 of their maximum hit points / mana.
 std::vector<eng::Node*> _allies_missing_hp(const eng::Node* caster, double radius, bool exclude_caster);
 std::vector<eng::Node*> _allies_missing_mana(const eng::Node* caster, double radius, bool exclude_caster);

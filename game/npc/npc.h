@@ -355,6 +355,13 @@ public:
     eng::NodeRef<eng::AnimationPlayer> _anim;
     eng::NodeRef<eng::Skeleton3D> _skeleton;
     std::string _current_anim;
+    /// The clips names resolved to, for the animation player `_resolved_for` (asked every
+    /// time a character changes what it plays; the player's clips stay as built).
+    struct ResolvedAnim {
+        std::string name, clip;
+    };
+    std::vector<ResolvedAnim> _resolved_anims;
+    eng::NodeId _resolved_for = 0;
     double _capsule_r = CAPSULE_BASE_RADIUS;
     eng::NodeRef<eng::Label3D> _hp_label, _shield_label, _stun_label, _name_label, _bubble_label;
     eng::NodeRef<eng::Node3D> _attach_right, _attach_left, _attach_head, _attach_torso, _attach_neck;

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/scratch_lists.h"
 #include "engine/physics/collision_object_3d.h"
 #include "engine/physics/physics_world.h"
 #include "game/combat/skill_fx.h"
@@ -34,6 +35,10 @@ glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 double flat_distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(flat(a - b)); }
 
 bool in_build_group(const eng::Node* node) { return node && node->is_in_group(BUILD_GROUP); }
+
+// Every chasing character probes for buildings each step: the probes' lists are kept.
+eng::ScratchLists<const eng::CollisionObject3D*> g_exclude_lists;
+eng::ScratchLists<eng::Node*> g_node_lists;
 
 // A building counts while it has hit points left (one without the field always counts).
 bool standing(const eng::Node* node) {
@@ -62,6 +67,16 @@ eng::Node* Npc::_ray_build_hit(const glm::vec3& to, double max_gap, const std::v
 
     eng::RayQuery q{moved_start, to, {}};
     q.filter.mask = OBSTACLE_LAYER;
+    auto kept = g_exclude_lists.lease();
+    q.filter.exclude.swap(*kept);
+    struct GiveBack {
+        std::vector<const eng::CollisionObject3D*>& used;
+        std::vector<const eng::CollisionObject3D*>& kept;
+        ~GiveBack() {
+            used.clear();
+            used.swap(kept);
+        }
+    } give_back{q.filter.exclude, *kept};
     q.filter.exclude.push_back(this);
     for (eng::Node* n : extra_exclude)
         if (auto* c = dynamic_cast<const eng::CollisionObject3D*>(n)) q.filter.exclude.push_back(c);
@@ -87,9 +102,9 @@ eng::Node* Npc::_blocking_build(eng::Node* unit, double max_gap) {
     if (!_allows_build_break()) return nullptr;
     auto* t = dynamic_cast<eng::Node3D*>(unit);
     if (!t || t->is_queued_for_deletion()) return nullptr;
-    std::vector<eng::Node*> exclude;
-    if (dynamic_cast<eng::CollisionObject3D*>(unit)) exclude.push_back(unit);
-    return _ray_build_hit(t->global_position() + glm::vec3(0.0f, PROBE_HEIGHT, 0.0f), max_gap, exclude);
+    auto exclude = g_node_lists.lease();
+    if (dynamic_cast<eng::CollisionObject3D*>(unit)) exclude->push_back(unit);
+    return _ray_build_hit(t->global_position() + glm::vec3(0.0f, PROBE_HEIGHT, 0.0f), max_gap, *exclude);
 }
 
 void Npc::_refresh_build_target() {
@@ -101,7 +116,9 @@ void Npc::_refresh_build_target() {
     const glm::vec3 me = global_position();
     eng::Node3D* nearest = nullptr;
     double best = INF;
-    for (eng::Node* node : tree()->get_nodes_in_group(BUILD_GROUP)) {
+    auto buildings = g_node_lists.lease();
+    tree()->get_nodes_in_group(BUILD_GROUP, *buildings);
+    for (eng::Node* node : *buildings) {
         auto* b = dynamic_cast<eng::Node3D*>(node);
         if (!b || b->is_queued_for_deletion() || !standing(b)) continue;
         const double d = flat_distance(b->global_position(), me);
@@ -132,7 +149,9 @@ eng::Node* Npc::_nearest_attacked_building(double max_dist) const {
     const glm::vec3 me = global_position();
     eng::Node* nearest = nullptr;
     double best = INF;
-    for (eng::Node* node : tree()->get_nodes_in_group(BUILD_GROUP)) {
+    auto buildings = g_node_lists.lease();
+    tree()->get_nodes_in_group(BUILD_GROUP, *buildings);
+    for (eng::Node* node : *buildings) {
         auto* b = dynamic_cast<eng::Node3D*>(node);
         if (!b || b->is_queued_for_deletion() || !standing(b)) continue;
         const auto* building = dynamic_cast<const BuildingBody*>(b);

@@ -252,8 +252,11 @@ glm::vec3 Npc::_stealth_back_point(const eng::Node* unit) {
 }
 
 std::string Npc::_stealth_skill_id() const {
-    for (const eng::Var& id : _skill_repo)
-        if (eng::text(skill_db::get_skill_entry(id.as_text()), "buff") == "stealth") return id.as_text();
+    for (const eng::Var& id : _skill_repo) {
+        const eng::Dict entry = id.is_text() ? skill_db::get_skill_entry(id.text_ref()) : skill_db::get_skill_entry(id.as_text());
+        if (const eng::Var* buff = entry.find_text("buff"); buff && buff->is_text() && buff->text_ref() == "stealth")
+            return id.as_text();
+    }
     return {};
 }
 

@@ -204,11 +204,17 @@ void Npc::_spawn_shield_absorb_text(double absorbed) {
 void Npc::_play(std::string_view name) {
     eng::AnimationPlayer* anim = _anim.get();
     if (!anim || name == _current_anim) return;
-    const std::string resolved = _resolve_anim(name);
+    if (anim->id() != _resolved_for) {
+        _resolved_anims.clear();
+        _resolved_for = anim->id();
+    }
+    auto known = std::find_if(_resolved_anims.begin(), _resolved_anims.end(),
+                              [&](const ResolvedAnim& r) { return r.name == name; });
+    if (known == _resolved_anims.end()) known = _resolved_anims.insert(known, {std::string(name), _resolve_anim(name)});
     // An unknown name leaves the current animation playing.
-    if (resolved.empty()) return;
-    anim->play(resolved);
-    _current_anim = std::string(name);
+    if (known->clip.empty()) return;
+    anim->play(known->clip);
+    _current_anim.assign(name);
 }
 
 std::string Npc::_resolve_anim(std::string_view name) const {

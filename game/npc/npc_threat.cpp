@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/scratch_lists.h"
 #include "game/combat/skill_fx.h"
 #include "game/npc/npc.h"
 #include "game/combat/stealth_util.h"
@@ -230,8 +231,13 @@ void Npc::_acquire_target() {
             if (d_sq < best_sq && _can_engage(unit)) best_sq = d_sq, candidate = unit;
         };
         consider(player_of(*this));
-        if (const eng::SceneTree* t = tree())
-            for (eng::Node* unit : t->get_nodes_in_group("npc")) consider(unit);
+        if (const eng::SceneTree* t = tree()) {
+            // Kept across calls; a lease of its own should a rule ever choose a target too.
+            static eng::ScratchLists<eng::Node*> lists;
+            auto members = lists.lease();
+            t->get_nodes_in_group("npc", *members);
+            for (eng::Node* unit : *members) consider(unit);
+        }
     }
 
     if (_reacting) {

@@ -22,6 +22,16 @@ std::optional<OcclusionHit> physics_ray(const eng::Node* space, const glm::vec3&
     q.from = from;
     q.to = to;
     q.filter.mask = mask;
+    // The camera casts every frame: the exclusion list's storage is kept.
+    static std::vector<const eng::CollisionObject3D*> kept;
+    q.filter.exclude.swap(kept);
+    struct GiveBack {
+        std::vector<const eng::CollisionObject3D*>& used;
+        ~GiveBack() {
+            used.clear();
+            used.swap(kept);
+        }
+    } give_back{q.filter.exclude};
     for (const eng::Node* n : exclude)
         if (auto* body = dynamic_cast<const eng::CollisionObject3D*>(n)) q.filter.exclude.push_back(body);
     std::optional<eng::RayHit> hit = world->cast_ray(q);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <set>
 
 #include "engine/core/clock.h"
-#include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/var.h"
 #include "game/base/data_loader.h"
@@ -62,7 +62,14 @@ Moment now() {
     return {d.year, d.month, d.day, d.hour, d.minute, d.second};
 }
 
-std::string day_key(const Moment& m) { return eng::format("%04d-%02d-%02d", m.year, m.month, m.day); }
+/// The day as "YYYY-MM-DD", written into a caller's buffer (the frame's check makes no string).
+void write_day_key(const Moment& m, char (&out)[32]) { std::snprintf(out, sizeof out, "%04d-%02d-%02d", m.year, m.month, m.day); }
+
+std::string day_key(const Moment& m) {
+    char key[32];
+    write_day_key(m, key);
+    return key;
+}
 
 int seconds_of_day(const Moment& m) { return m.hour * 3600 + m.minute * 60 + m.second; }
 
@@ -188,8 +195,10 @@ double remaining_sec() {
 bool is_curfew_active() { return _is_minor && remaining_sec() <= 0.0; }
 
 void tick(const eng::SceneTree* tree, double delta) {
-    std::string key = day_key(now());
-    if (key != _last_day_key) {
+    // Asked every frame: the key goes into a buffer, and a string is kept only when the day changes.
+    char key[32];
+    write_day_key(now(), key);
+    if (_last_day_key != key) {
         _last_day_key = key;
         _play_sec_today = 0.0;
     }

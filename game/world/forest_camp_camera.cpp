@@ -64,7 +64,10 @@ void ForestCamp::_update_camera(double delta) {
     _cam_focus = settings::camera_focus_step(_cam_focus, player->global_position(), camera_dead_zone, camera_dead_zone_y);
     const glm::vec3 eye = _cam_focus + glm::vec3(0.0f, 0.8f, 0.0f);
     const glm::vec3 desired = _cam_focus + offset;
-    const std::vector<const eng::Node*> ignored = scene_bodies::camera_ignored(player);
+    // Kept across frames: the camera asks every frame.
+    static std::vector<const eng::Node*> ignored;
+    ignored.clear();
+    scene_bodies::camera_ignored(player, ignored);
 
     // 11.
     glm::vec3 target = desired;

@@ -34,12 +34,16 @@ void set_camera_yaw(eng::Node* player, double yaw) {
 
 std::vector<const eng::Node*> camera_ignored(const eng::Node* player) {
     std::vector<const eng::Node*> out;
-    if (!player) return out;
+    camera_ignored(player, out);
+    return out;
+}
+
+void camera_ignored(const eng::Node* player, std::vector<const eng::Node*>& out) {
+    if (!player) return;
     out.push_back(player);
     if (const CombatUnit* unit = combat_unit_of(player))
         for (eng::Node* pet : unit->active_pets())
             if (pet) out.push_back(pet);
-    return out;
 }
 
 void maybe_show_announcement(eng::Node* player) {

@@ -33,6 +33,8 @@ glm::vec2 take_camera_drag(eng::Node* player);
 void set_camera_yaw(eng::Node* player, double yaw);
 /// The player and its summoned pets: what the camera's rays look through.
 std::vector<const eng::Node*> camera_ignored(const eng::Node* player);
+/// The same, appended to `out`.
+void camera_ignored(const eng::Node* player, std::vector<const eng::Node*>& out);
 /// The update notice when it is due, then the welcome line (each nothing when missing).
 void maybe_show_announcement(eng::Node* player);
 void show_welcome(eng::Node* player);

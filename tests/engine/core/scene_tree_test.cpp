@@ -3,6 +3,7 @@
 #include <random>
 
 #include <set>
+#include <stdexcept>
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
@@ -283,6 +284,55 @@ TEST(Signal, HandlerMayDestroyTheSignalsOwner) {
     holder->hit.emit();  // must not touch the destroyed signal
     EXPECT_EQ(later, 0);
     EXPECT_EQ(tree.root()->child_count(), 0);
+}
+
+// Handlers that change the list while it is being walked: one connected during an emission
+// waits for the next, one disconnected is skipped, a nested emission runs the list as it is
+// then (the new handler included) and the dead ones leave only when the outermost ends.
+TEST(Signal, HandlersChangingTheListDuringAnEmission) {
+    Signal<int> sig;
+    std::vector<std::string> calls;
+    ConnectionId third = 0, late = 0;
+    bool nested = false;
+    sig.connect([&](int v) {
+        calls.push_back("a" + std::to_string(v));
+        if (v == 1 && !late) late = sig.connect([&](int w) { calls.push_back("late" + std::to_string(w)); });
+    });
+    sig.connect([&](int v) {
+        calls.push_back("b" + std::to_string(v));
+        if (v == 1) sig.disconnect(third);
+        if (v == 1 && !nested) {
+            nested = true;
+            sig.emit(9);
+        }
+    });
+    third = sig.connect([&](int v) { calls.push_back("c" + std::to_string(v)); });
+    sig.connect_once([&](int v) { calls.push_back("once" + std::to_string(v)); });
+    sig.emit(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "a9", "b9", "once9", "late9"}));
+    EXPECT_EQ(sig.connection_count(), 3);
+    calls.clear();
+    sig.disconnect(late);
+    sig.emit(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a2", "b2"}));
+    // Many connects and disconnects between emissions leave only the live ones.
+    for (int i = 0; i < 100; ++i) sig.disconnect(sig.connect([&](int) { calls.push_back("gone"); }));
+    calls.clear();
+    sig.emit(3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a3", "b3"}));
+}
+
+// A handler that throws leaves the signal usable: later emissions still prune and run.
+TEST(Signal, AThrowingHandlerLeavesTheSignalWhole) {
+    Signal<> sig;
+    int runs = 0;
+    const ConnectionId thrower = sig.connect([] { throw std::runtime_error("boom"); });
+    sig.connect([&] { ++runs; });
+    EXPECT_THROW(sig.emit(), std::runtime_error);
+    sig.disconnect(thrower);
+    sig.emit();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(sig.connection_count(), 1);
 }
 
 TEST(SceneTree, ManySiblingsOfOneNameGetDistinctNames) {
