@@ -10,7 +10,9 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/gl_preload.h"
 #include "engine/platform/os.h"
+#include "engine/text/font.h"
 #include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/main_menu.h"
@@ -29,6 +31,12 @@ int run() {
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
     if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
+    // The GL driver and the fonts load beside the rest of the start (the display
+    // connection, the window); the first frame finds them ready.
+    if (!eng::cmdline::headless()) {
+        eng::gl_preload::start();
+        eng::fonts::FontLibrary::discover_in_background();
+    }
 
     eng::SceneTree tree;
     // Scene types, save sections and the shared nodes that live across scene changes.

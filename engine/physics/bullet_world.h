@@ -16,11 +16,22 @@ namespace eng {
 /// Contacts shallower than this are touching, not overlapping.
 constexpr float OVERLAP_TOLERANCE = 1e-4f;
 
+/// Bullet's pools for contact manifolds and pair checks. Its default (4,096 of each, about
+/// 4 MB a world) is sized for simulations that keep every touching pair alive; here each
+/// query makes and frees its own few, and one past the pool comes from the heap, as
+/// Bullet does by default, with the same results.
+inline btDefaultCollisionConstructionInfo query_pool_sizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+}
+
 struct PhysicsWorld::Internals {
     explicit Internals(SceneTree& t) : tree(t) {}
 
     SceneTree& tree;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{query_pool_sizes()};
     btCollisionDispatcher dispatcher{&config};
     // Nothing here simulates, so the broadphase needs no pair bookkeeping.
     btNullPairCache pair_cache;

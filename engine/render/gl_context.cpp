@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include "engine/platform/gl_preload.h"
 
 namespace eng {
 
@@ -45,6 +46,8 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
         g_sdl_video_up = true;
         // One hold on the GL library for the whole process: closing the last window would
         // otherwise unload the driver, whose own allocations then show as leaks of no library.
+        // The driver's files may be loading on a helper thread already (gl_preload).
+        gl_preload::finish();
         SDL_GL_LoadLibrary(nullptr);
     }
     const GlApi api = options.api.value_or(preferred_gl_api());

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -357,9 +360,41 @@ struct FontLibrary::Impl {
     }
 };
 
+namespace {
+
+// The process-wide library, and the helper thread's work while it is being made.
+struct SharedLibrary {
+    std::once_flag made;
+    std::unique_ptr<FontLibrary> lib;
+    std::future<std::unique_ptr<FontLibrary>> pending;
+    bool asked = false;  // discovery started (here or on the helper)
+};
+
+SharedLibrary& shared_library() {
+    static SharedLibrary shared;
+    return shared;
+}
+
+}  // namespace
+
+void FontLibrary::discover_in_background() {
+    SharedLibrary& s = shared_library();
+    if (s.asked) return;
+    s.asked = true;
+    try {
+        s.pending = std::async(std::launch::async, [] { return std::make_unique<FontLibrary>(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first use discovers the fonts itself.
+    }
+}
+
 FontLibrary& FontLibrary::instance() {
-    static FontLibrary lib;
-    return lib;
+    SharedLibrary& s = shared_library();
+    std::call_once(s.made, [&s] {
+        s.asked = true;
+        s.lib = s.pending.valid() ? s.pending.get() : std::make_unique<FontLibrary>();
+    });
+    return *s.lib;
 }
 
 FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {

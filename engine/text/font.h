@@ -3,7 +3,8 @@
 // a fallback chain for symbols and emoji, FreeType rasterisation into a
 // CPU-side glyph atlas (with outlines and synthetic bold), and metrics.
 // The UI and the renderer's 3D labels share one library and one atlas.
-// Main thread only.
+// Main thread only (the process-wide library may be made on a helper thread, handed
+// over before first use).
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,10 @@ public:
 
     /// The process-wide library; discovers fonts on first use.
     static FontLibrary& instance();
+    /// Starts discovering the process-wide library's fonts on a helper thread, so the
+    /// first `instance()` (which waits for it) finds them ready. Once, before any
+    /// `instance()`; later calls do nothing.
+    static void discover_in_background();
 
     FontLibrary();
     ~FontLibrary();

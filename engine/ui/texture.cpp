@@ -9,16 +9,47 @@ ImageTexture::ImageTexture(int width, int height, std::vector<uint8_t> rgba)
     rgba_.resize(size_t(std::max(0, width_)) * size_t(std::max(0, height_)) * 4);
 }
 
-std::shared_ptr<ImageTexture> ImageTexture::load(const std::string& path, std::string* error) {
-    int w = 0, h = 0, n = 0;
+namespace {
+
+bool read_image(const std::string& path, int& w, int& h, std::vector<uint8_t>& px, std::string* error) {
+    int n = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!data) {
         if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
-        return nullptr;
+        return false;
     }
-    std::vector<uint8_t> px(data, data + size_t(w) * size_t(h) * 4);
+    px.assign(data, data + size_t(w) * size_t(h) * 4);
     stbi_image_free(data);
-    return std::make_shared<ImageTexture>(w, h, std::move(px));
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageTexture> ImageTexture::load(const std::string& path, std::string* error) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    if (!read_image(path, w, h, px, error)) return nullptr;
+    auto texture = std::make_shared<ImageTexture>(w, h, std::move(px));
+    texture->source_ = path;
+    return texture;
+}
+
+const std::vector<uint8_t>* ImageTexture::pixels() const {
+    if (released_) {
+        released_ = false;
+        int w = 0, h = 0;
+        // The file went away or changed its size meanwhile: a clear picture of the same size
+        // rather than pixels that no longer fit it.
+        if (!read_image(source_, w, h, rgba_, nullptr) || w != width_ || h != height_)
+            rgba_.assign(size_t(std::max(0, width_)) * size_t(std::max(0, height_)) * 4, 0);
+    }
+    return &rgba_;
+}
+
+void ImageTexture::uploaded() const {
+    if (source_.empty() || released_) return;
+    std::vector<uint8_t>().swap(rgba_);
+    released_ = true;
 }
 
 std::shared_ptr<ImageTexture> ImageTexture::solid(int width, int height, uint32_t rgba) {
@@ -31,6 +62,8 @@ std::shared_ptr<ImageTexture> ImageTexture::solid(int width, int height, uint32_
 
 void ImageTexture::set_pixels(int width, int height, std::vector<uint8_t> rgba) {
     width_ = width, height_ = height, rgba_ = std::move(rgba);
+    source_.clear();
+    released_ = false;
     rgba_.resize(size_t(std::max(0, width_)) * size_t(std::max(0, height_)) * 4);
     ++version_;
 }

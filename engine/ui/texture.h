@@ -26,6 +26,9 @@ public:
     virtual uint32_t gl_texture() const { return 0; }
     /// GPU-made targets are stored bottom-up and are drawn flipped.
     virtual bool flipped_y() const { return false; }
+    /// The backend holds a GPU copy of the pixels now: a texture that can make them again
+    /// may let go of its CPU copy until `pixels()` is asked for next.
+    virtual void uploaded() const {}
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
@@ -41,13 +44,21 @@ public:
 
     int width() const override { return width_; }
     int height() const override { return height_; }
-    const std::vector<uint8_t>* pixels() const override { return &rgba_; }
+    /// A picture read from a file that let go of its pixels reads them again here.
+    const std::vector<uint8_t>* pixels() const override;
     uint64_t version() const override { return version_; }
     void set_pixels(int width, int height, std::vector<uint8_t> rgba);
+    /// A picture read from a file lets go of its pixels once uploaded (a full-screen picture
+    /// is megabytes); pixels made in code are kept.
+    void uploaded() const override;
+    /// Whether the CPU copy is let go of now (tests).
+    bool pixels_released() const { return released_; }
 
 private:
     int width_, height_;
-    std::vector<uint8_t> rgba_;
+    mutable std::vector<uint8_t> rgba_;
+    std::string source_;  ///< the file the pixels came from; empty for pixels made in code
+    mutable bool released_ = false;
     uint64_t version_ = 1;
 };
 

@@ -116,17 +116,20 @@ struct UiRenderer::Impl {
 
     GLuint image(const Texture* tex, const DrawList& list) {
         if (GLuint external = tex->gl_texture()) return external;
-        const std::vector<uint8_t>* px = tex->pixels();
-        if (!px) return 0;
-        GpuTexture& t = images[tex];
+        // A picture already on the GPU is not asked for its pixels: it may have let go of them.
+        auto known = images.find(tex);
+        const bool current = known != images.end() && known->second.name && known->second.version == tex->version();
+        if (!current && !tex->pixels()) return 0;
+        GpuTexture& t = current ? known->second : images[tex];
         t.unused_frames = 0;
         if (t.owner.expired())
             for (const TexturePtr& p : list.textures)
                 if (p.get() == tex) t.owner = p;
         if (!t.name) glGenTextures(1, &t.name);
         if (t.version != tex->version()) {
-            upload(t.name, tex->width(), tex->height(), px->data(), true);
+            upload(t.name, tex->width(), tex->height(), tex->pixels()->data(), true);
             t.version = tex->version();
+            tex->uploaded();
         }
         return t.name;
     }

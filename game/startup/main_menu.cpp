@@ -64,7 +64,9 @@ void MainMenu::_ready() {
     mouse_filter = MouseFilter::Ignore;
 
     _build_home();
-    _build_select();
+    // The character select (its cards, pictures and 3D preview) is built when first opened,
+    // in this place among the screens.
+    _select_slot = child_count();
     _build_splash();
     _build_consent_gate();
     _show_home();

@@ -103,6 +103,7 @@ public:
     std::string _anti_block_text() const;
 
     StoreGate& gate() { return _gate; }
+    /// The character select; null until it is first opened.
     CharacterSelect* select() const;
     bool is_switching() const { return _switching; }
     double splash_timer() const { return _splash_timer; }
@@ -136,7 +137,8 @@ private:
     std::string _switch_target;
     eng::ConnectionId _cloud_ready_conn = 0;
 
-    eng::NodeRef<CharacterSelect> _select;
+    eng::NodeRef<CharacterSelect> _select;  ///< null until first opened
+    int _select_slot = 0;                    ///< its place among the menu's children
 
     eng::NodeRef<eng::ui::Control> _login_gate;
     eng::NodeRef<eng::ui::Label> _login_gate_msg;

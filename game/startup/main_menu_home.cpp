@@ -2,6 +2,8 @@
 // documents and quit, with the dialogs they open and the warm-up that the scene
 // change waits for.
 
+#include <algorithm>
+
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -293,9 +295,11 @@ void MainMenu::_build_select() {
     select->on_start = [this] { _start_game(); };
     _select = add_child(std::move(select));
     _select->hide();
+    move_child(_select.get(), std::min(_select_slot, child_count() - 1));
 }
 
 void MainMenu::_show_select() {
+    if (!_select) _build_select();
     if (Control* h = _home.get()) h->hide();
     if (CharacterSelect* s = select()) s->_show_select();
 }

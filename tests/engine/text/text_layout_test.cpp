@@ -44,6 +44,24 @@ TEST(FontLibrary, FindsChineseAndTheGameSymbols) {
     EXPECT_NEAR(lib.advance(0x3000, f), lib.advance(U'中', f), 1.0f);
 }
 
+// Fonts found on the helper thread at start-up are the ones a first use would find, and
+// they draw there: the library is handed over whole.
+TEST(FontLibrary, DiscoveredInTheBackgroundLikeOnFirstUse) {
+    FontLibrary::discover_in_background();
+    FontLibrary::discover_in_background();  // a second start does nothing
+    FontLibrary& lib = FontLibrary::instance();
+    FontLibrary fresh;
+    ASSERT_EQ(lib.face_count(), fresh.face_count());
+    std::vector<std::pair<std::string, int>> shared, own;
+    for (const FaceInfo& f : lib.faces()) shared.emplace_back(f.file, f.index);
+    for (const FaceInfo& f : fresh.faces()) own.emplace_back(f.file, f.index);
+    EXPECT_EQ(shared, own);
+    const AtlasGlyph& g = lib.glyph(U'夜', {22, false});
+    EXPECT_GT(g.w * g.h, 0);
+    EXPECT_EQ(lib.advance(U'夜', {22, false}), fresh.advance(U'夜', {22, false}));
+    EXPECT_EQ(&FontLibrary::instance(), &lib);
+}
+
 TEST(FontLibrary, OutlineAndBoldAreWiderThanPlain) {
     FontLibrary& lib = FontLibrary::instance();
     const AtlasGlyph plain = lib.glyph(U'夜', {24, false});

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <epoxy/gl.h>
 
 #include "engine/render/gl_context.h"
@@ -141,4 +144,61 @@ TEST(UiRendering, DialogWithStylesRichTextAndSymbols) {
     EXPECT_GT(edge.r, corner.r + 60);
     // The lock emoji keeps its own colours (not the label's gold).
     EXPECT_TRUE(fonts::FontLibrary::instance().glyph(U'🔒', {24, false}).color);
+}
+
+// A picture read from a file lets go of its pixels once on the GPU and still draws the
+// same, frame after frame and in a second renderer (which reads the file again); pixels
+// made in code are kept; a file gone meanwhile gives a clear picture of the same size.
+TEST(UiRendering, FilePictureLetsGoOfItsPixelsOnceUploaded) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    const glm::ivec2 size(64, 32);
+    const std::string file = std::string(::testing::TempDir()) + "ui_release_picture.png";
+    std::vector<uint8_t> source(size_t(size.x) * size_t(size.y) * 4);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            uint8_t* p = &source[(size_t(y) * size_t(size.x) + size_t(x)) * 4];
+            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 8), p[2] = 200, p[3] = 255;
+        }
+    ASSERT_TRUE(write_png(file, source, size));
+    std::shared_ptr<ImageTexture> picture = ImageTexture::load(file);
+    ASSERT_TRUE(picture);
+    auto made = std::make_shared<ImageTexture>(size.x, size.y, source);
+
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size.x * 2, size.y));
+    tree.root()->make_child<TextureRect>("FromFile", picture)->set_position({0, 0});
+    tree.root()->make_child<TextureRect>("Made", made)->set_position({float(size.x), 0});
+    ui.step();
+    RenderTarget target;
+    ASSERT_TRUE(target.resize({size.x * 2, size.y}));
+    auto draw = [&](UiRenderer& renderer) {
+        renderer.draw(tree, target.framebuffer(), {size.x * 2, size.y});
+        return read_pixels(target.framebuffer(), {size.x * 2, size.y});
+    };
+    UiRenderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    const std::vector<uint8_t> first = draw(renderer);
+    EXPECT_TRUE(picture->pixels_released());
+    EXPECT_FALSE(made->pixels_released());
+    // Both halves show the same picture; later frames do not read the file again.
+    for (int y = 0; y < size.y; y += 5)
+        for (int x = 0; x < size.x; x += 7)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(first[(size_t(y) * size_t(size.x * 2) + size_t(x)) * 4 + c],
+                          first[(size_t(y) * size_t(size.x * 2) + size_t(x + size.x)) * 4 + c]);
+    EXPECT_EQ(draw(renderer), first);
+    EXPECT_TRUE(picture->pixels_released());
+
+    UiRenderer second;
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(draw(second), first);
+    // Asked for, the pixels come back as they were.
+    EXPECT_EQ(*picture->pixels(), source);
+
+    picture->uploaded();
+    std::remove(file.c_str());
+    const std::vector<uint8_t>* gone = picture->pixels();
+    ASSERT_EQ(gone->size(), source.size());
+    EXPECT_TRUE(std::all_of(gone->begin(), gone->end(), [](uint8_t v) { return v == 0; }));
 }

@@ -187,7 +187,7 @@ TEST_F(MainMenuTest, PlayGuardRefusesWithADialogWhoseOnlyWayOutIsQuit) {
     step();
     EXPECT_TRUE(shows("无法进入游戏"));
     EXPECT_TRUE(shows("当前账号暂不可进入游戏，请检查网络后重试或联系客服。")) << visible();
-    EXPECT_FALSE(select()->is_visible_in_tree());
+    EXPECT_FALSE(select() && select()->is_visible_in_tree()) << "the select is neither built nor shown";
     EXPECT_FALSE(click("排行榜")) << "the dialog covers everything";
 }
 

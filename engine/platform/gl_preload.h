@@ -1,0 +1,22 @@
+#pragma once
+// Loading the GL driver's libraries on a helper thread while the game starts.
+//
+// On a machine without a GPU the driver is Mesa's software renderer, whose libraries
+// (with LLVM, over a hundred megabytes of code to map and relocate) are loaded when the
+// first window asks for GL. Opening the same files on a helper thread from the start of
+// the run lets that work go on beside the display connection and the game's own set-up;
+// the window's GL start then finds them loaded. The libraries stay loaded for the whole
+// run, as the window's GL library does. Nothing is loaded when a GPU is present (its own
+// driver is another file), and a file that is missing is skipped: the window's GL start
+// then loads, or fails to load, exactly as without this.
+
+namespace eng::gl_preload {
+
+/// Starts loading on a helper thread (once; later calls do nothing), for the window that
+/// SDL's video driver will open: GLX's libraries on X11, EGL's on the offscreen driver
+/// and Wayland. Call it after the video driver is chosen.
+void start();
+/// Waits until the helper thread is done (at once when it never started).
+void finish();
+
+}  // namespace eng::gl_preload
