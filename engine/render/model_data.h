@@ -45,6 +45,9 @@ struct ModelNode {
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1.0f};
     MeshPtr mesh;
+    /// What the mesh draws with on this node instead of its own (a part mesh shared by
+    /// several models keeps each model's colour here); null: the mesh's own.
+    std::shared_ptr<Material> material;
     int skin = -1;       ///< index into `skins` for skinned meshes
     int skeleton = -1;   ///< this node stands for skeleton `skeleton` (its bones live inside it)
     std::string attach_bone;  ///< under a skeleton node: the bone this rigid part rides on

@@ -7,6 +7,7 @@
 #include "engine/core/paths.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/render/shared_parts.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/stand_in_models.h"
 #include "engine/scene/scene_files.h"
@@ -53,6 +54,7 @@ std::unique_ptr<Node3D> instantiate_model(const ModelData& model) {
         } else if (d.mesh) {
             auto mi = std::make_unique<MeshInstance3D>(d.name);
             mi->mesh = d.mesh;
+            if (d.material) mi->set_surface_override_material(0, d.material);
             if (d.skin >= 0) skinned.emplace_back(mi.get(), d.skin);
             node = std::move(mi);
         } else {
@@ -98,6 +100,7 @@ void set_stand_ins_enabled(bool enabled) { g_stand_ins = enabled; }
 void clear_model_cache() {
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     g_cache.clear();
+    clear_shared_parts();
 }
 
 ModelDataPtr load_model(const std::string& path, std::string* error) {

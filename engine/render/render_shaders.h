@@ -19,6 +19,7 @@ layout(location = 6) in vec4 a_inst0;
 layout(location = 7) in vec4 a_inst1;
 layout(location = 8) in vec4 a_inst2;
 layout(location = 9) in vec4 a_inst3;
+layout(location = 10) in vec4 a_tint;
 
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
@@ -31,6 +32,7 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+flat out vec4 v_tint;
 out float v_view_depth;
 
 void main() {
@@ -52,6 +54,7 @@ void main() {
     v_normal = mat3(m) * n;
     v_uv = a_uv;
     v_color = a_color;
+    v_tint = a_tint;
     v_view_depth = -(u_view * w).z;
     gl_Position = u_view_proj * w;
 }
@@ -91,6 +94,8 @@ vec3 apply_fog(vec3 c) {
 )";
 
 inline constexpr const char* STANDARD_FRAGMENT = R"(
+// An instance's own colour in a batch of copies that differ only in colour (else white).
+flat in vec4 v_tint;
 uniform vec4 u_albedo;
 uniform int u_has_texture;
 uniform sampler2D u_texture;
@@ -143,7 +148,7 @@ float sun_shadow(vec3 n, vec3 l) {
 }
 
 void main() {
-    vec4 albedo = u_albedo * u_modulate;
+    vec4 albedo = u_albedo * u_modulate * v_tint;
     if (u_has_texture != 0) albedo *= texture(u_texture, v_uv);
     if (u_use_vertex_color != 0) albedo *= v_color;
     float a = albedo.a * u_alpha_mult;

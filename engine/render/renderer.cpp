@@ -15,6 +15,7 @@
 #include "engine/core/files.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/material_tint.h"
 #include "engine/render/render_shaders.h"
 #include "engine/render/static_batches.h"
 
@@ -117,12 +118,31 @@ void bind_instance_range(GLuint buffer, int first) {
     }
 }
 
+/// The vertex attribute of an instance's own colour (white when a draw has none).
+constexpr GLuint TINT_LOCATION = 10;
+
+/// Points the tint attribute at the colours from `first` in a frame's buffer, or, with no
+/// buffer, holds it white.
+void bind_tints(GLuint buffer, int first) {
+    if (!buffer) {
+        glDisableVertexAttribArray(TINT_LOCATION);
+        glVertexAttrib4f(TINT_LOCATION, 1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(TINT_LOCATION);
+    glVertexAttribPointer(TINT_LOCATION, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4),
+                          reinterpret_cast<void*>(size_t(first) * sizeof(glm::vec4)));
+    glVertexAttribDivisor(TINT_LOCATION, 1);
+}
+
 /// Fills a frame's stream buffer with `data` (a new store each time, so draws already
 /// issued keep what they read).
-void upload_instances(GLuint& buffer, const std::vector<glm::mat4>& data) {
+template <class T>
+void upload_instances(GLuint& buffer, const std::vector<T>& data) {
     if (!buffer) glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(glm::mat4)), data.empty() ? nullptr : data.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(T)), data.empty() ? nullptr : data.data(),
                  GL_STREAM_DRAW);
 }
 
@@ -423,6 +443,12 @@ struct PassEntry {
     /// A blended multi-mesh holder's instances in view: `range_count` transforms from
     /// `range_first` in the frame's instance buffer (-1: it draws every instance).
     int range_first = -1, range_count = 0;
+    /// Opaque entries of one mesh whose materials differ only in colour share a draw, each
+    /// with its own colour: `tinted` for a standard material, `look` equal for such
+    /// materials (else the material's address), `tint` its albedo times the modulate.
+    bool tinted = false;
+    uint64_t look = 0;
+    glm::vec4 tint{1.0f};
 };
 
 /// Opaque entries that draw in one call: `count` entries from `first` in the opaque list.
@@ -449,6 +475,7 @@ struct SortedItems {
     std::vector<Batch> batches;
     std::vector<const DrawItem*> casters;
     std::vector<glm::mat4> instances;  ///< the batches' transforms, uploaded once a frame
+    std::vector<glm::vec4> tints;      ///< beside `instances`: each one's colour in a tinted batch
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
     std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
     int objects = 0;                   ///< items with anything in view
@@ -456,7 +483,7 @@ struct SortedItems {
     Aabb receivers;
     bool receivers_seen = false;
     void clear() {
-        opaque.clear(), blended.clear(), batches.clear(), casters.clear(), instances.clear();
+        opaque.clear(), blended.clear(), batches.clear(), casters.clear(), instances.clear(), tints.clear();
         objects = 0;
         receivers_seen = false;
     }
@@ -469,6 +496,27 @@ struct SortedItems {
 };
 
 int priority_of(const PassEntry& e) { return e.item->material ? e.item->material->render_priority : 0; }
+
+const StandardMaterial& fallback_material();
+
+/// The material an entry draws with, as far as batching goes: a standard one may share a
+/// draw with others alike but for colour.
+void set_look(PassEntry& e) {
+    const DrawItem& i = *e.item;
+    const Material* m = i.material ? i.material : &fallback_material();
+    if (const auto* sm = dynamic_cast<const StandardMaterial*>(m)) {
+        e.tinted = true;
+        e.look = tint_class(*sm);
+        e.tint = sm->albedo_color * i.modulate;
+    } else {
+        e.tinted = false;
+        e.look = uint64_t(reinterpret_cast<uintptr_t>(m));
+    }
+}
+
+const StandardMaterial& standard_of(const DrawItem& i) {
+    return i.material ? static_cast<const StandardMaterial&>(*i.material) : fallback_material();
+}
 
 /// Whether an opaque entry may share a draw with others of its mesh and material: skinned
 /// items have their own bones, billboards and particles their own camera-facing transforms.
@@ -487,9 +535,13 @@ bool batch_order(const PassEntry& a, const PassEntry& b) {
     const DrawItem &x = *a.item, &y = *b.item;
     if (x.mesh != y.mesh) return std::less<const Mesh*>()(x.mesh, y.mesh);
     if (x.surface != y.surface) return x.surface < y.surface;
-    if (x.material != y.material) return std::less<const Material*>()(x.material, y.material);
-    for (int k = 0; k < 4; ++k)
-        if (x.modulate[k] != y.modulate[k]) return x.modulate[k] < y.modulate[k];
+    if (a.look != b.look) return a.look < b.look;
+    if (a.tinted != b.tinted) return a.tinted;
+    if (!a.tinted) {
+        if (x.material != y.material) return std::less<const Material*>()(x.material, y.material);
+        for (int k = 0; k < 4; ++k)
+            if (x.modulate[k] != y.modulate[k]) return x.modulate[k] < y.modulate[k];
+    }
     if (a.depth != b.depth) return a.depth < b.depth;
     if (a.order != b.order) return a.order < b.order;
     return a.instance < b.instance;
@@ -498,7 +550,9 @@ bool batch_order(const PassEntry& a, const PassEntry& b) {
 bool same_batch(const PassEntry& a, const PassEntry& b) {
     if (!batchable(a) || !batchable(b) || priority_of(a) != priority_of(b)) return false;
     const DrawItem &x = *a.item, &y = *b.item;
-    return x.mesh == y.mesh && x.surface == y.surface && x.material == y.material && x.modulate == y.modulate;
+    if (x.mesh != y.mesh || x.surface != y.surface || a.look != b.look || a.tinted != b.tinted) return false;
+    if (!a.tinted) return x.material == y.material && x.modulate == y.modulate;
+    return alike_but_colour(standard_of(x), standard_of(y));
 }
 
 /// The transform an entry draws with: the item's, times its instance's when it is one.
@@ -602,6 +656,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
                 e.range_first = int(out.instances.size());
                 for (; i < seen.size() && seen[i].mesh == e.mesh; ++i) {
                     out.instances.push_back(seen[i].world);
+                    out.tints.emplace_back(1.0f);
                     e.depth = std::max(e.depth, seen[i].depth);
                     ++e.range_count;
                 }
@@ -633,6 +688,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         ++out.objects;
     }
 
+    for (PassEntry& e : out.opaque) set_look(e);
     // std::sort with a full order: a stable sort would ask the heap for room every frame.
     std::sort(out.opaque.begin(), out.opaque.end(), batch_order);
     for (size_t i = 0; i < out.opaque.size();) {
@@ -651,7 +707,11 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         const PassEntry& head = out.opaque[size_t(batch.first)];
         if (batch.count == 1 && head.instance < 0) continue;
         batch.offset = int(out.instances.size());
-        for (int k = 0; k < batch.count; ++k) out.instances.push_back(entry_world(out.opaque[size_t(batch.first + k)]));
+        for (int k = 0; k < batch.count; ++k) {
+            const PassEntry& e = out.opaque[size_t(batch.first + k)];
+            out.instances.push_back(entry_world(e));
+            out.tints.push_back(e.tint);
+        }
     }
     for (PassEntry& e : out.blended) e.mesh = &detail_for(*e.item, e.radius);
     std::sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
@@ -779,6 +839,7 @@ struct InstanceRange {
     GLuint buffer = 0;
     int first = 0;
     int count = 0;
+    GLuint tints = 0;  ///< each instance's colour from `first` in this buffer, or 0: white
 };
 
 /// Draws one surface of a mesh with the program in use: every instance of `instances`,
@@ -796,6 +857,7 @@ void draw_mesh_surface(const Mesh& mesh, int surface, const MultiMesh* instances
         bind_instances(instances);
         count = instances ? instances->instance_count() : 1;
     }
+    bind_tints(range ? range->tints : 0, range ? range->first : 0);
     glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
     counters.draw_calls++;
     counters.primitives += int64_t(gs.index_count / 3) * count;
@@ -844,6 +906,7 @@ struct Renderer::Impl {
     bool batching = true;
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
+    GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
     /// Geometry that stays put, merged, per target framebuffer (each view its own scene).
     std::map<uint32_t, StaticBatches> statics;
     /// Kept between frames so drawing one allocates nothing.
@@ -866,6 +929,7 @@ struct Renderer::Impl {
     ~Impl() {
         if (!gpu_generation_alive(generation)) return;
         if (colour_instances) glDeleteBuffers(1, &colour_instances);
+        if (colour_tints) glDeleteBuffers(1, &colour_tints);
         if (shadow_instances) glDeleteBuffers(1, &shadow_instances);
         for (auto& [_, v] : views) v.release();
         if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
@@ -1084,6 +1148,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const ColourPassInputs inputs{scene, view, lights, shadows};
     counters_.objects += items.objects;
     upload_instances(im.colour_instances, items.instances);
+    upload_instances(im.colour_tints, items.tints);
     im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, glow, counters_);
 
     im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
@@ -1290,7 +1355,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         if (b.offset < 0) {
             draw_entry(e, in, nullptr, counters);
         } else {
-            const InstanceRange range{colour_instances, b.offset, b.count};
+            const InstanceRange range{colour_instances, b.offset, b.count, e.tinted ? colour_tints : 0};
             draw_entry(e, in, &range, counters);
         }
     }
@@ -1336,6 +1401,11 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         p->use();
         set_common_uniforms(*p, item, model, in.scene.environment.fog_enabled && !sm->disable_fog, in);
         set_standard_uniforms(*p, *sm, e, in);
+        if (range && range->tints) {
+            // Each instance brings its own albedo times modulate.
+            p->set("u_albedo", glm::vec4(1.0f));
+            p->set("u_modulate", glm::vec4(1.0f));
+        }
     }
 
     apply_blend_state(e.blend);

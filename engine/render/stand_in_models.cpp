@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/render/shared_parts.h"
 
 namespace eng {
 
@@ -1655,6 +1656,19 @@ std::shared_ptr<ModelData> build_stand_in(const std::string& path) {
         case StandInKind::Boots:
         case StandInKind::Lantern: build_carried(*m, kind, path); break;
         default: build_equipment(*m, kind, path); break;
+    }
+    // Characters of different looks share their part meshes, so one draw serves a part of
+    // every character in view. Props and carried things keep their own: the game recolours
+    // equipment through its meshes' materials.
+    switch (kind) {
+        case StandInKind::Hero:
+        case StandInKind::MonsterBlob:
+        case StandInKind::MonsterFlying:
+        case StandInKind::MonsterHumanoid:
+        case StandInKind::MonsterBeast:
+        case StandInKind::MonsterBird:
+        case StandInKind::Animal: share_part_meshes(*m); break;
+        default: break;
     }
     return m;
 }

@@ -66,8 +66,9 @@ protected:
 
 // A sunlit yard: a ground, twelve boxes of one mesh and material, six more of that mesh in a
 // second material, a multi-mesh of spheres with one instance hidden and some outside the
-// view, and a lone cylinder. Batched, the colour pass draws one call per mesh and material
-// and the shadow pass one per mesh, and the picture is the one of drawing each on its own.
+// view, and a lone cylinder. Batched, the colour pass draws one call per mesh (the two
+// materials differ only in colour, which each instance carries) and the shadow pass one per
+// mesh, and the picture is the one of drawing each on its own.
 TEST_F(BatchingTest, BatchedDrawingShowsWhatDrawingEachItemOnItsOwnShows) {
     eng::Node3D* w = make_world({0, 9, 12}, {0, 0, 0});
     env_->environment.ambient_energy = 0.3f;
@@ -96,14 +97,61 @@ TEST_F(BatchingTest, BatchedDrawingShowsWhatDrawingEachItemOnItsOwnShows) {
     const Both b = draw_both();
     EXPECT_LT(differing(b.on, b.off), W * H / 200) << "batching changed the picture";
     EXPECT_GT(lit_pixels(b.on), W * H / 2);
-    // Colour: ground, red boxes, blue boxes, spheres, cylinder; shadows: plane, box, sphere,
+    // Colour: ground, red and blue boxes, spheres, cylinder; shadows: plane, box, sphere,
     // cylinder meshes; and the composite.
-    EXPECT_EQ(b.on_counts.draw_calls - b.on_counts.shadow_draw_calls, 5 + 1);
+    EXPECT_EQ(b.on_counts.draw_calls - b.on_counts.shadow_draw_calls, 4 + 1);
     EXPECT_EQ(b.on_counts.shadow_draw_calls, 4);
     EXPECT_EQ(b.off_counts.draw_calls - b.off_counts.shadow_draw_calls, 21 + 1);
     EXPECT_EQ(b.on_counts.objects, b.off_counts.objects) << "the same items count as seen";
     // The hidden sphere and the three out of view are not submitted when batched.
     EXPECT_LT(b.on_counts.primitives, b.off_counts.primitives);
+}
+
+// Copies of one mesh whose materials differ only in colour share a draw and keep their own
+// colours, also turned and stretched unevenly (the light on them as when each is drawn on its
+// own); a copy whose material differs in more than colour, or that shows its vertex colours,
+// draws apart.
+TEST_F(BatchingTest, CopiesThatDifferOnlyInColourShareADrawAndKeepTheirColours) {
+    eng::Node3D* w = make_world({0, 7, 10}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.3f;
+    add_sun(w, {-1.0f, 0.7f, 0});
+    auto* omni = w->make_child<eng::OmniLight3D>();
+    omni->set_position({2, 2, 2});
+    omni->omni_range = 8.0f;
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(30.0f)), lit({0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(0.9f));
+    auto sphere = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 24, 12);
+    const glm::vec4 colours[] = {{0.9f, 0.2f, 0.2f, 1}, {0.2f, 0.8f, 0.3f, 1}, {0.2f, 0.3f, 0.9f, 1},
+                                 {0.9f, 0.8f, 0.2f, 1}, {0.6f, 0.3f, 0.7f, 1}};
+    for (int i = 0; i < 5; ++i) {
+        add_mesh(w, box, lit(colours[i]), {float(i) * 1.5f - 3.0f, 0.45f, -1.5f});
+        auto* s = add_mesh(w, sphere, lit(colours[4 - i]), {float(i) * 1.5f - 3.0f, 0.6f, 1.2f});
+        s->set_rotation({0.3f * float(i), 0.5f, -0.2f * float(i)});
+        s->set_scale({0.6f + 0.2f * float(i), 1.2f, 0.5f});
+    }
+    auto shiny = lit(colours[0]);
+    shiny->roughness = 0.2f;
+    shiny->metallic = 0.6f;
+    add_mesh(w, box, shiny, {4.5f, 0.45f, -1.5f});
+    auto painted = lit(colours[1]);
+    painted->vertex_color_use_as_albedo = true;
+    add_mesh(w, box, painted, {-4.5f, 0.45f, -1.5f});
+
+    renderer_->renderer().set_limits({2.0f, 1, 1024});
+    const Both b = draw_both();
+    // At most the odd edge pixel where a batch draws its round copies at the detail its
+    // nearest one needs; a copy in a wrong colour or light would differ all over.
+    EXPECT_LE(differing(b.on, b.off), 12) << "sharing a draw changed a colour or the light";
+    // Colour: ground, five boxes, the shiny box, the painted box, five spheres; and the composite.
+    EXPECT_EQ(b.on_counts.draw_calls - b.on_counts.shadow_draw_calls, 5 + 1);
+    EXPECT_EQ(b.off_counts.draw_calls - b.off_counts.shadow_draw_calls, 13 + 1);
+    // Each box shows its own colour: the red one is red, the blue one blue.
+    const eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    const glm::vec2 red = view.unproject_position({-3.0f, 0.9f, -1.5f}, {W, H});
+    const glm::vec2 blue = view.unproject_position({0.0f, 0.9f, -1.5f}, {W, H});
+    const glm::ivec4 r = px(int(red.x), int(red.y)), bl = px(int(blue.x), int(blue.y));
+    EXPECT_GT(r.r, r.b + 40);
+    EXPECT_GT(bl.b, bl.r + 40);
 }
 
 // Instances of one multi-mesh are culled one by one, opaque or see-through: only those in

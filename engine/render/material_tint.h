@@ -1,0 +1,19 @@
+#pragma once
+// Standard materials that draw alike but for their albedo colour. Opaque draws of one mesh
+// whose materials differ only in colour share one instanced call, each instance carrying
+// its own colour (albedo times modulate), so differently coloured copies of a model cost
+// one call per part, not one per copy.
+
+#include <cstdint>
+
+#include "engine/render/material.h"
+
+namespace eng {
+
+/// Equal for standard materials that differ only in albedo colour (and, but for rare
+/// collisions, different otherwise).
+uint64_t tint_class(const StandardMaterial& m);
+/// Whether the two draw alike once each is given its own albedo colour.
+bool alike_but_colour(const StandardMaterial& a, const StandardMaterial& b);
+
+}  // namespace eng
