@@ -29,6 +29,7 @@ struct Face {
     FaceInfo info;
     FT_Face ft = nullptr;
     int bold_variant = -1;  // chain index of the real bold face, -1: synthesise
+    bool bold_looked_up = false;  // the bold face is found and opened on the first bold text
     int set_size = -1;      // pixel size the FT_Face is set to now
     float strike_scale = 1; // bitmap-only faces: target size / strike size
 };
@@ -129,6 +130,8 @@ struct FontLibrary::Impl {
 
     void find_bold_variant(int regular) {
         Face& r = faces[regular];
+        if (r.bold_looked_up) return;
+        r.bold_looked_up = true;
         if (r.info.color || r.info.bold) return;
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.info.family.c_str()));
@@ -147,7 +150,6 @@ struct FontLibrary::Impl {
         add_to_chain(cjk, false);
         for (const char* fam : SYMBOL_FAMILIES) add_to_chain(match_family(fam, false, 0), false);
         if (chain.empty()) add_to_chain(match(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"))), false);
-        for (int f : std::vector<int>(chain)) find_bold_variant(f);
     }
 
     int primary() const { return chain.empty() ? -1 : chain.front(); }
@@ -186,13 +188,13 @@ struct FontLibrary::Impl {
                 int m = match_cover(cp, false);
                 if (m >= 0) {
                     add_to_chain(m, false);
-                    find_bold_variant(m);
                     regular = m;
                 }
             }
             if (regular < 0) regular = primary();
             face_of_cp[uint32_t(cp)] = regular;
         }
+        if (bold && regular >= 0) find_bold_variant(regular);
         if (bold && regular >= 0 && faces[regular].bold_variant >= 0) {
             int b = faces[regular].bold_variant;
             if (FT_Get_Char_Index(faces[b].ft, cp) != 0) return b;
