@@ -16,6 +16,7 @@
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/render_shaders.h"
+#include "engine/render/standard_variants.h"
 #include "engine/render/static_batches.h"
 
 namespace eng {
@@ -842,6 +843,10 @@ struct Renderer::Impl {
     GLuint white_tex = 0;
     uint64_t generation = 0;
     bool batching = true;
+    /// Standard programs with only the parts a draw needs, and the look-ups of this frame's shadow filter.
+    StandardVariants variants;
+    bool use_variants = true;
+    int shadow_taps = 4;
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     /// Geometry that stays put, merged, per target framebuffer (each view its own scene).
@@ -1041,12 +1046,17 @@ bool Renderer::ok() const {
 Renderer::~Renderer() = default;
 
 void Renderer::set_batching(bool on) { impl_->batching = on; }
+void Renderer::set_program_variants(bool on) { impl_->use_variants = on; }
 bool Renderer::batching() const { return impl_->batching; }
 
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
     if ((built_ && !ok_) || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     Impl& im = *impl_;
-    const ViewInfo view = view_info(scene.camera, size);
+    const float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
+    // Sizes on screen are counted in the pixels the 3D image has, not the target's: at a
+    // render scale below 1 a thing under half a pixel of the image does not show.
+    ViewInfo view = view_info(scene.camera, size);
+    view.pixels_per_metre *= scale;
     SortedItems& items = im.sorted;
     const std::vector<DrawItem>* drawn = &scene.items;
     if (im.batching) {
@@ -1062,7 +1072,6 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     }
     if (!ok()) return;
 
-    float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
     glm::ivec2 inner = glm::max(glm::ivec2(glm::vec2(size) * scale + 0.5f), glm::ivec2(1));
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
@@ -1070,6 +1079,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const bool glow = scene.environment.glow_enabled && im.any_glows(items);
     ViewBuffers& vb = im.view_buffers(target, inner, samples, glow);
     im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192));
+    im.shadow_taps = shadow_taps_;
 
     const DirectionalLightInfo* sun = shadow_sun(scene);
     const int calls_before = counters_.draw_calls;
@@ -1332,9 +1342,15 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
     if (!p) {
         auto* sm = dynamic_cast<const StandardMaterial*>(mat);
         if (!sm) sm = &missing_material();
-        p = skinned ? &standard_skinned : &standard;
+        const bool fog = in.scene.environment.fog_enabled && !sm->disable_fog;
+        const bool textured = sm->albedo_texture && sm->albedo_texture->gpu_handle();
+        const uint32_t parts = use_variants ? standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0,
+                                                                 fog, shadow_taps, skinned)
+                                            : standard_parts_whole(shadow_taps, skinned);
+        p = variants.get(parts, common_defines());
+        if (!p) p = skinned ? &standard_skinned : &standard;
         p->use();
-        set_common_uniforms(*p, item, model, in.scene.environment.fog_enabled && !sm->disable_fog, in);
+        set_common_uniforms(*p, item, model, fog, in);
         set_standard_uniforms(*p, *sm, e, in);
     }
 
@@ -1472,6 +1488,12 @@ ShaderSource shader_material_source(const ShaderDefinition& def, bool skinned) {
 
 std::vector<ShaderSource> renderer_shader_sources() {
     std::vector<ShaderSource> all = builtin_shader_sources();
+    // The standard program's parts left out one at a time, and the leanest ones.
+    namespace sp = standard_parts;
+    const uint32_t whole = standard_parts_whole(4, false);
+    std::vector<uint32_t> parts = {0, sp::SKINNED, standard_parts_whole(1, false), standard_parts_whole(1, true)};
+    for (uint32_t bit = 1; bit < sp::ONE_TAP; bit <<= 1) parts.push_back(whole & ~bit);
+    for (uint32_t v : parts) all.push_back(standard_parts_source(v, common_defines()));
     for (const ShaderDefinition* def : shader_registry::all())
         for (bool skinned : {false, true}) all.push_back(shader_material_source(*def, skinned));
     return all;
