@@ -94,7 +94,6 @@ vec3 apply_fog(vec3 c) {
 /// program built with a part left out gives the same colour as the whole one for the
 /// materials that do not use that part. A software renderer runs both sides of a branch,
 /// so drawing with the program that has only the parts in use is what saves it the work.
-/// SHADOW_TAPS is 4 (smooth edges, two texels wide) or 1 (one filtered look-up).
 inline constexpr const char* STANDARD_FRAGMENT = R"(
 #ifndef USE_TEXTURE
 #define USE_TEXTURE 1
@@ -113,9 +112,6 @@ inline constexpr const char* STANDARD_FRAGMENT = R"(
 #endif
 #ifndef USE_FOG
 #define USE_FOG 1
-#endif
-#ifndef SHADOW_TAPS
-#define SHADOW_TAPS 4
 #endif
 uniform vec4 u_albedo;
 uniform int u_has_texture;
@@ -161,16 +157,12 @@ float sun_shadow(vec3 n, vec3 l) {
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     vec4 tile = u_shadow_tiles[c];
     vec2 uv = tile.xy + s.xy * tile.zw;
-#if SHADOW_TAPS == 1
-    return texture(u_shadow_map, vec3(uv, s.z));
-#else
     float sum = 0.0;
     sum += texture(u_shadow_map, vec3(uv + vec2(-0.5, -0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(0.5, -0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(-0.5, 0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(0.5, 0.5) * u_shadow_texel, s.z));
     return sum * 0.25;
-#endif
 #else
     return 1.0;
 #endif

@@ -163,7 +163,6 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     RenderService& svc = tree.service<RenderService>();
     renderer_->reset_counters();
     renderer_->set_limits(svc.limits);
-    renderer_->set_shadow_filter_taps(svc.shadow_filter_taps);
     Camera3D::set_viewport_size(glm::vec2(size));
     std::vector<SubViewport*>& subviews = subviews_;
     subviews.clear();

@@ -26,9 +26,6 @@ public:
     ViewportSettings root_view;
     /// Caps over every view that a quality tier sets (the software renderer's tier).
     RenderLimits limits;
-    /// Look-ups of the sun's shadow filter the tier sets: 4 (edges two texels soft) or 1
-    /// (one texel, a quarter of the work).
-    int shadow_filter_taps = 4;
     /// The GL renderer the tree is drawn with (GL_RENDERER, "llvmpipe (LLVM 15.0.6, 256 bits)"),
     /// empty until a window's context is open.
     const std::string& renderer_name() const { return renderer_name_; }

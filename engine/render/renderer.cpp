@@ -843,10 +843,9 @@ struct Renderer::Impl {
     GLuint white_tex = 0;
     uint64_t generation = 0;
     bool batching = true;
-    /// Standard programs with only the parts a draw needs, and the look-ups of this frame's shadow filter.
+    /// Standard programs with only the parts a draw needs.
     StandardVariants variants;
     bool use_variants = true;
-    int shadow_taps = 4;
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     /// Geometry that stays put, merged, per target framebuffer (each view its own scene).
@@ -1079,7 +1078,6 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const bool glow = scene.environment.glow_enabled && im.any_glows(items);
     ViewBuffers& vb = im.view_buffers(target, inner, samples, glow);
     im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192));
-    im.shadow_taps = shadow_taps_;
 
     const DirectionalLightInfo* sun = shadow_sun(scene);
     const int calls_before = counters_.draw_calls;
@@ -1344,10 +1342,9 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         if (!sm) sm = &missing_material();
         const bool fog = in.scene.environment.fog_enabled && !sm->disable_fog;
         const bool textured = sm->albedo_texture && sm->albedo_texture->gpu_handle();
-        const uint32_t parts = use_variants ? standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0,
-                                                                 fog, shadow_taps, skinned)
-                                            : standard_parts_whole(shadow_taps, skinned);
-        p = variants.get(parts, common_defines());
+        if (use_variants)
+            p = variants.get(standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0, fog, skinned),
+                             common_defines());
         if (!p) p = skinned ? &standard_skinned : &standard;
         p->use();
         set_common_uniforms(*p, item, model, fog, in);
@@ -1490,9 +1487,9 @@ std::vector<ShaderSource> renderer_shader_sources() {
     std::vector<ShaderSource> all = builtin_shader_sources();
     // The standard program's parts left out one at a time, and the leanest ones.
     namespace sp = standard_parts;
-    const uint32_t whole = standard_parts_whole(4, false);
-    std::vector<uint32_t> parts = {0, sp::SKINNED, standard_parts_whole(1, false), standard_parts_whole(1, true)};
-    for (uint32_t bit = 1; bit < sp::ONE_TAP; bit <<= 1) parts.push_back(whole & ~bit);
+    const uint32_t whole = sp::SKINNED - 1;
+    std::vector<uint32_t> parts = {0, sp::SKINNED};
+    for (uint32_t bit = 1; bit < sp::SKINNED; bit <<= 1) parts.push_back(whole & ~bit);
     for (uint32_t v : parts) all.push_back(standard_parts_source(v, common_defines()));
     for (const ShaderDefinition* def : shader_registry::all())
         for (bool skinned : {false, true}) all.push_back(shader_material_source(*def, skinned));

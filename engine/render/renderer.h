@@ -70,8 +70,6 @@ public:
     /// Shadow caps for the renders that follow (the shadow atlas is remade at its new size).
     void set_limits(const RenderLimits& limits) { limits_ = limits; }
     const RenderLimits& limits() const { return limits_; }
-    /// Look-ups of the sun's shadow filter: 4 (the default, edges two texels soft) or 1.
-    void set_shadow_filter_taps(int taps) { shadow_taps_ = taps == 1 ? 1 : 4; }
 
     /// Totals since the last `reset_counters`.
     const RenderCounters& counters() const { return counters_; }
@@ -88,8 +86,8 @@ public:
     bool batching() const;
 
     /// Whether each standard-material draw uses a program built with only the parts it needs
-    /// (standard_variants.h). On by default; off draws every one with the whole program (with
-    /// the shadow filter asked for), the way to check that the pictures are the same.
+    /// (standard_variants.h). On by default; off draws every one with the whole program, the
+    /// way to check that the pictures are the same.
     void set_program_variants(bool on);
 
 private:
@@ -101,7 +99,6 @@ private:
     mutable std::string error_;
     int last_cascades_ = 0;
     RenderLimits limits_;
-    int shadow_taps_ = 4;
 };
 
 /// The renderer's own programs, in the order it builds them.

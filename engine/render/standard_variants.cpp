@@ -8,26 +8,18 @@ namespace eng {
 namespace sp = standard_parts;
 
 uint32_t standard_parts_for(const StandardMaterial& m, bool textured, bool blended, bool shadows, bool fog,
-                            int shadow_taps, bool skinned) {
+                            bool skinned) {
     uint32_t parts = 0;
     if (textured) parts |= sp::TEXTURE;
     if (blended || m.alpha_scissor > 0.0f) parts |= sp::DISCARD;
     if (!m.unshaded) {
         parts |= sp::LIGHTING;
         if (m.flat_shading) parts |= sp::FLAT;
-        if (shadows && m.receive_shadows) {
-            parts |= sp::SHADOW;
-            if (shadow_taps == 1) parts |= sp::ONE_TAP;
-        }
+        if (shadows && m.receive_shadows) parts |= sp::SHADOW;
     }
     if (fog) parts |= sp::FOG;
     if (skinned) parts |= sp::SKINNED;
     return parts;
-}
-
-uint32_t standard_parts_whole(int shadow_taps, bool skinned) {
-    return sp::TEXTURE | sp::DISCARD | sp::LIGHTING | sp::FLAT | sp::SHADOW | sp::FOG |
-           (shadow_taps == 1 ? sp::ONE_TAP : 0) | (skinned ? sp::SKINNED : 0);
 }
 
 std::string standard_parts_defines(uint32_t parts) {
@@ -37,7 +29,6 @@ std::string standard_parts_defines(uint32_t parts) {
     std::string d = flag("USE_TEXTURE", sp::TEXTURE) + flag("USE_DISCARD", sp::DISCARD) +
                     flag("USE_LIGHTING", sp::LIGHTING) + flag("USE_FLAT", sp::FLAT) +
                     flag("USE_SHADOW", sp::SHADOW) + flag("USE_FOG", sp::FOG);
-    d += (parts & sp::ONE_TAP) ? "#define SHADOW_TAPS 1\n" : "#define SHADOW_TAPS 4\n";
     if (parts & sp::SKINNED) d += "#define SKINNED\n";
     return d;
 }

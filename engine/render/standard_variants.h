@@ -27,19 +27,14 @@ constexpr uint32_t LIGHTING = 1u << 2;  ///< not unshaded
 constexpr uint32_t FLAT = 1u << 3;      ///< flat shading (lit only)
 constexpr uint32_t SHADOW = 1u << 4;    ///< receives a sun shadow drawn this frame (lit only)
 constexpr uint32_t FOG = 1u << 5;
-constexpr uint32_t ONE_TAP = 1u << 6;   ///< the shadow filtered with one look-up instead of four
-constexpr uint32_t SKINNED = 1u << 7;
-constexpr uint32_t COUNT = 1u << 8;
+constexpr uint32_t SKINNED = 1u << 6;
+constexpr uint32_t COUNT = 1u << 7;
 }  // namespace standard_parts
 
 /// What a draw of `material` needs: `textured` when its texture is on the GPU, `blended` as
-/// it is drawn, `shadows` when the frame has a sun shadow, `fog` when the frame fogs it,
-/// `shadow_taps` 1 or 4.
+/// it is drawn, `shadows` when the frame has a sun shadow, `fog` when the frame fogs it.
 uint32_t standard_parts_for(const StandardMaterial& material, bool textured, bool blended, bool shadows, bool fog,
-                            int shadow_taps, bool skinned);
-
-/// Every part, as the one program that serves every material has them (with the shadow filter's look-ups).
-uint32_t standard_parts_whole(int shadow_taps, bool skinned);
+                            bool skinned);
 
 /// The "#define" lines that build the standard program with only `parts`.
 std::string standard_parts_defines(uint32_t parts);

@@ -58,7 +58,6 @@ void apply_renderer_tier(eng::SceneTree& tree) {
     const eng::RenderLimits wanted =
         tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP}
              : eng::RenderLimits{};
-    view.shadow_filter_taps = tier ? SOFTWARE_SHADOW_TAPS : 4;
     if (view.limits == wanted) return;
     view.limits = wanted;
     // Said when the tier comes on, not at every re-apply.

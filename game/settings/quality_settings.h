@@ -5,7 +5,7 @@
 //
 // On any platform, a GL renderer that draws on the CPU (Mesa's llvmpipe or softpipe)
 // gets a lower tier on top: a smaller 3D image and one shadow cascade in a smaller
-// atlas with a one-look-up filter, so a frame fits its 16.7 ms. The player's "高清" level lifts it; on a GPU
+// atlas, so a frame fits its 16.7 ms. The player's "高清" level lifts it; on a GPU
 // there is no tier.
 
 #include <optional>
@@ -19,8 +19,6 @@ namespace game::quality_settings {
 constexpr double SOFTWARE_RENDER_SCALE = 0.75;
 constexpr int SOFTWARE_SHADOW_CASCADES = 1;
 constexpr int SOFTWARE_SHADOW_MAP = 1024;
-/// One filtered look-up per shadowed pixel instead of four: edges one texel soft, not two.
-constexpr int SOFTWARE_SHADOW_TAPS = 1;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);

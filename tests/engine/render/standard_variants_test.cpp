@@ -1,6 +1,5 @@
 // Each standard-material draw runs a program built with only the parts it needs; the
-// picture must be the one the whole program draws, for every kind of material. The
-// one-look-up shadow filter of the software tier moves no shadow, it only sharpens its edge.
+// picture must be the one the whole program draws, for every kind of material.
 
 #include <cmath>
 
@@ -83,9 +82,8 @@ protected:
         m->set_position(at);
     }
 
-    std::vector<uint8_t> draw_with(bool variants, int taps) {
+    std::vector<uint8_t> draw_with(bool variants) {
         renderer_->renderer().set_program_variants(variants);
-        renderer_->renderer().set_shadow_filter_taps(taps);
         draw();
         renderer_->renderer().set_program_variants(true);
         return pixels_;
@@ -94,30 +92,17 @@ protected:
 
 TEST_F(StandardVariantsTest, EveryKindOfMaterialLooksAsTheWholeProgramDrawsIt) {
     build_yard();
-    for (int taps : {4, 1}) {
-        SCOPED_TRACE(taps);
-        const std::vector<uint8_t> whole = draw_with(false, taps);
-        const std::vector<uint8_t> lean = draw_with(true, taps);
-        EXPECT_EQ(differing(whole, lean), 0);
-    }
-    // A second frame takes the programs already built.
-    EXPECT_EQ(differing(draw_with(true, 4), draw_with(false, 4)), 0);
-}
-
-TEST_F(StandardVariantsTest, TheOneLookUpShadowFilterOnlySharpensTheEdges) {
-    build_yard();
-    const std::vector<uint8_t> soft = draw_with(true, 4);
-    const std::vector<uint8_t> sharp = draw_with(true, 1);
-    // The same shadows: what differs is a thin rim along their edges.
-    EXPECT_GT(differing(soft, sharp), 0);
-    EXPECT_LT(differing(soft, sharp), W * H / 25);
+    const std::vector<uint8_t> whole = draw_with(false);
+    const std::vector<uint8_t> lean = draw_with(true);
+    EXPECT_EQ(differing(whole, lean), 0);
     auto dark = [](const std::vector<uint8_t>& px) {
         int n = 0;
         for (size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] + px[i + 1] + px[i + 2] < 200;
         return n;
     };
-    EXPECT_GT(dark(soft), 20) << "the yard shows a shadow";
-    EXPECT_NEAR(dark(sharp), dark(soft), dark(soft) / 5);
+    EXPECT_GT(dark(lean), 20) << "the yard shows a shadow";
+    // A second frame takes the programs already built.
+    EXPECT_EQ(differing(draw_with(true), whole), 0);
 }
 
 // What a draw needs follows its material and frame; a part the material cannot use is left out.
@@ -131,23 +116,22 @@ TEST(StandardParts, FollowTheMaterialAndTheFrame) {
     struct Case {
         const eng::StandardMaterial* m;
         bool textured, blended, shadows, fog;
-        int taps;
         uint32_t parts;
     };
     const Case cases[] = {
-        {&plain, false, false, true, true, 4, sp::LIGHTING | sp::SHADOW | sp::FOG},
-        {&plain, true, false, true, false, 1, sp::TEXTURE | sp::LIGHTING | sp::SHADOW | sp::ONE_TAP},
-        {&plain, false, true, false, false, 1, sp::DISCARD | sp::LIGHTING},
-        {&scissor, false, false, false, false, 4, sp::DISCARD | sp::LIGHTING},
+        {&plain, false, false, true, true, sp::LIGHTING | sp::SHADOW | sp::FOG},
+        {&plain, true, false, true, false, sp::TEXTURE | sp::LIGHTING | sp::SHADOW},
+        {&plain, false, true, false, false, sp::DISCARD | sp::LIGHTING},
+        {&scissor, false, false, false, false, sp::DISCARD | sp::LIGHTING},
         // Unshaded: no lighting, so neither flat normals nor shadows.
-        {&unshaded, false, false, true, true, 1, sp::FOG},
-        {&flat, false, false, false, false, 4, sp::LIGHTING | sp::FLAT},
-        {&dull, false, false, true, false, 1, sp::LIGHTING},
+        {&unshaded, false, false, true, true, sp::FOG},
+        {&flat, false, false, false, false, sp::LIGHTING | sp::FLAT},
+        {&dull, false, false, true, false, sp::LIGHTING},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(eng::standard_parts_for(*c.m, c.textured, c.blended, c.shadows, c.fog, c.taps, false), c.parts)
+        EXPECT_EQ(eng::standard_parts_for(*c.m, c.textured, c.blended, c.shadows, c.fog, false), c.parts)
             << "case " << (&c - cases);
-    EXPECT_EQ(eng::standard_parts_for(plain, false, false, false, false, 4, true), sp::LIGHTING | sp::SKINNED);
+    EXPECT_EQ(eng::standard_parts_for(plain, false, false, false, false, true), sp::LIGHTING | sp::SKINNED);
 }
 
 }  // namespace
