@@ -93,7 +93,29 @@ vec3 apply_fog(vec3 c) {
 }
 )";
 
+/// The standard material. Each `USE_…` switch (1 unless defined) keeps a part of it: a
+/// program built with a part left out gives the same colour as the whole one for the
+/// materials that do not use that part. A software renderer runs both sides of a branch,
+/// so drawing with the program that has only the parts in use is what saves it the work.
 inline constexpr const char* STANDARD_FRAGMENT = R"(
+#ifndef USE_TEXTURE
+#define USE_TEXTURE 1
+#endif
+#ifndef USE_DISCARD
+#define USE_DISCARD 1
+#endif
+#ifndef USE_LIGHTING
+#define USE_LIGHTING 1
+#endif
+#ifndef USE_FLAT
+#define USE_FLAT 1
+#endif
+#ifndef USE_SHADOW
+#define USE_SHADOW 1
+#endif
+#ifndef USE_FOG
+#define USE_FOG 1
+#endif
 // An instance's own colour in a batch of copies that differ only in colour (else white).
 flat in vec4 v_tint;
 uniform vec4 u_albedo;
@@ -127,6 +149,7 @@ uniform float u_shadow_bias[MAX_CASCADES];
 uniform vec2 u_shadow_texel;
 
 float sun_shadow(vec3 n, vec3 l) {
+#if USE_SHADOW
     if (u_shadow_count == 0 || u_receive_shadows == 0) return 1.0;
     int c = 0;
     for (int i = 0; i < MAX_CASCADES; ++i)
@@ -145,34 +168,48 @@ float sun_shadow(vec3 n, vec3 l) {
     sum += texture(u_shadow_map, vec3(uv + vec2(-0.5, 0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(0.5, 0.5) * u_shadow_texel, s.z));
     return sum * 0.25;
+#else
+    return 1.0;
+#endif
 }
 
 void main() {
     vec4 albedo = u_albedo * u_modulate * v_tint;
+#if USE_TEXTURE
     if (u_has_texture != 0) albedo *= texture(u_texture, v_uv);
+#endif
     if (u_use_vertex_color != 0) albedo *= v_color;
     float a = albedo.a * u_alpha_mult;
+#if USE_DISCARD
     if (u_alpha_scissor > 0.0 && a < u_alpha_scissor) discard;
+#endif
     if (u_blended == 0) a = 1.0;
+#if USE_DISCARD
     if (u_blended != 0 && a <= 0.002) discard;
+#endif
 
     vec3 color;
+#if USE_LIGHTING
     if (u_unshaded != 0) {
         color = albedo.rgb;
     } else {
         vec3 n = normalize(v_normal);
+#if USE_FLAT
         if (u_flat != 0) n = normalize(cross(dFdx(v_world), dFdy(v_world)));
+#endif
         if (!gl_FrontFacing) n = -n;
         vec3 v = normalize(u_cam_pos - v_world);
         vec3 diffuse = u_ambient;
         vec3 specular = vec3(0.0);
         float shininess = mix(128.0, 6.0, clamp(u_roughness, 0.0, 1.0));
         float spec_strength = (0.04 + 0.6 * u_metallic) * (1.0 - 0.85 * u_roughness);
+        // Only the first sun is shadowed: its shadow is looked up once, not once a light.
+        float sun_sh = u_dir_count > 0 ? sun_shadow(n, -normalize(u_dir_direction[0])) : 1.0;
         for (int i = 0; i < 2; ++i) {
             if (i >= u_dir_count) break;
             vec3 l = -normalize(u_dir_direction[i]);
             float ndl = max(dot(n, l), 0.0);
-            float sh = i == 0 ? sun_shadow(n, l) : 1.0;
+            float sh = i == 0 ? sun_sh : 1.0;
             diffuse += u_dir_color[i] * ndl * sh;
             if (ndl > 0.0) specular += u_dir_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * sh;
         }
@@ -191,9 +228,16 @@ void main() {
         // and its emission only glows around it (adding it here would wash it out to white).
         color += u_emission;
     }
+#else
+    color = albedo.rgb;
+#endif
     vec3 glow = u_emission;
     if (u_additive != 0) glow += color * 0.5;
+#if USE_FOG
     o_color = vec4(apply_fog(color), a);
+#else
+    o_color = vec4(color, a);
+#endif
     o_glow = vec4(glow, a);
 }
 )";

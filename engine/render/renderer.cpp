@@ -17,6 +17,7 @@
 #include "engine/render/gl_program.h"
 #include "engine/render/material_tint.h"
 #include "engine/render/render_shaders.h"
+#include "engine/render/standard_variants.h"
 #include "engine/render/static_batches.h"
 
 namespace eng {
@@ -904,6 +905,9 @@ struct Renderer::Impl {
     GLuint white_tex = 0;
     uint64_t generation = 0;
     bool batching = true;
+    /// Standard programs with only the parts a draw needs.
+    StandardVariants variants;
+    bool use_variants = true;
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
@@ -1105,12 +1109,17 @@ bool Renderer::ok() const {
 Renderer::~Renderer() = default;
 
 void Renderer::set_batching(bool on) { impl_->batching = on; }
+void Renderer::set_program_variants(bool on) { impl_->use_variants = on; }
 bool Renderer::batching() const { return impl_->batching; }
 
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
     if ((built_ && !ok_) || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     Impl& im = *impl_;
-    const ViewInfo view = view_info(scene.camera, size);
+    const float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
+    // Sizes on screen are counted in the pixels the 3D image has, not the target's: at a
+    // render scale below 1 a thing under half a pixel of the image does not show.
+    ViewInfo view = view_info(scene.camera, size);
+    view.pixels_per_metre *= scale;
     SortedItems& items = im.sorted;
     const std::vector<DrawItem>* drawn = &scene.items;
     if (im.batching) {
@@ -1126,7 +1135,6 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     }
     if (!ok()) return;
 
-    float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
     glm::ivec2 inner = glm::max(glm::ivec2(glm::vec2(size) * scale + 0.5f), glm::ivec2(1));
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
@@ -1397,9 +1405,14 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
     if (!p) {
         auto* sm = dynamic_cast<const StandardMaterial*>(mat);
         if (!sm) sm = &missing_material();
-        p = skinned ? &standard_skinned : &standard;
+        const bool fog = in.scene.environment.fog_enabled && !sm->disable_fog;
+        const bool textured = sm->albedo_texture && sm->albedo_texture->gpu_handle();
+        if (use_variants)
+            p = variants.get(standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0, fog, skinned),
+                             common_defines());
+        if (!p) p = skinned ? &standard_skinned : &standard;
         p->use();
-        set_common_uniforms(*p, item, model, in.scene.environment.fog_enabled && !sm->disable_fog, in);
+        set_common_uniforms(*p, item, model, fog, in);
         set_standard_uniforms(*p, *sm, e, in);
         if (range && range->tints) {
             // Each instance brings its own albedo times modulate.
@@ -1542,6 +1555,12 @@ ShaderSource shader_material_source(const ShaderDefinition& def, bool skinned) {
 
 std::vector<ShaderSource> renderer_shader_sources() {
     std::vector<ShaderSource> all = builtin_shader_sources();
+    // The standard program's parts left out one at a time, and the leanest ones.
+    namespace sp = standard_parts;
+    const uint32_t whole = sp::SKINNED - 1;
+    std::vector<uint32_t> parts = {0, sp::SKINNED};
+    for (uint32_t bit = 1; bit < sp::SKINNED; bit <<= 1) parts.push_back(whole & ~bit);
+    for (uint32_t v : parts) all.push_back(standard_parts_source(v, common_defines()));
     for (const ShaderDefinition* def : shader_registry::all())
         for (bool skinned : {false, true}) all.push_back(shader_material_source(*def, skinned));
     return all;

@@ -85,6 +85,11 @@ public:
     void set_batching(bool on);
     bool batching() const;
 
+    /// Whether each standard-material draw uses a program built with only the parts it needs
+    /// (standard_variants.h). On by default; off draws every one with the whole program, the
+    /// way to check that the pictures are the same.
+    void set_program_variants(bool on);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,61 @@
+#pragma once
+// Programs of the standard material with only the parts a draw uses. A software renderer
+// (Mesa's llvmpipe) runs both sides of every branch of a shader, so the one program that
+// serves every material pays for a texture look-up, the shadow filter, flat normals and
+// the discards on every pixel of every material. Each draw instead takes the program
+// built for what its material and frame use (see STANDARD_FRAGMENT's USE_… switches);
+// the colour it gives is the whole program's. Programs are built the first time a
+// combination is drawn and kept; one that fails to build leaves its draws on the whole
+// program.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/gl_program.h"
+
+namespace eng {
+
+class StandardMaterial;
+
+/// The parts of the standard program a draw needs, as bits.
+namespace standard_parts {
+constexpr uint32_t TEXTURE = 1u << 0;   ///< an albedo texture
+constexpr uint32_t DISCARD = 1u << 1;   ///< blended, or cut by an alpha scissor
+constexpr uint32_t LIGHTING = 1u << 2;  ///< not unshaded
+constexpr uint32_t FLAT = 1u << 3;      ///< flat shading (lit only)
+constexpr uint32_t SHADOW = 1u << 4;    ///< receives a sun shadow drawn this frame (lit only)
+constexpr uint32_t FOG = 1u << 5;
+constexpr uint32_t SKINNED = 1u << 6;
+constexpr uint32_t COUNT = 1u << 7;
+}  // namespace standard_parts
+
+/// What a draw of `material` needs: `textured` when its texture is on the GPU, `blended` as
+/// it is drawn, `shadows` when the frame has a sun shadow, `fog` when the frame fogs it.
+uint32_t standard_parts_for(const StandardMaterial& material, bool textured, bool blended, bool shadows, bool fog,
+                            bool skinned);
+
+/// The "#define" lines that build the standard program with only `parts`.
+std::string standard_parts_defines(uint32_t parts);
+/// The standard program with only `parts`, after the renderer's `common_defines`.
+ShaderSource standard_parts_source(uint32_t parts, const std::string& common_defines);
+
+/// The built programs by parts.
+class StandardVariants {
+public:
+    StandardVariants();
+    ~StandardVariants();
+    StandardVariants(const StandardVariants&) = delete;
+    StandardVariants& operator=(const StandardVariants&) = delete;
+
+    /// The program for `parts`, built now if it is the first time; null when it does not
+    /// build (the caller draws with the whole program). `common_defines` are the renderer's.
+    GlProgram* get(uint32_t parts, const std::string& common_defines);
+
+private:
+    std::array<std::unique_ptr<GlProgram>, standard_parts::COUNT> programs_;
+    std::array<bool, standard_parts::COUNT> failed_{};
+};
+
+}  // namespace eng
