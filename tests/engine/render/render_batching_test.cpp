@@ -252,6 +252,7 @@ TEST_F(BatchingTest, ALongRowOfShadowCastersDrawsItsFarShadowsCoarser) {
     const int64_t nearest_level = sphere->level_of_detail(1e6f).surface_arrays(0).triangle_count();
     EXPECT_LT(b.on_counts.shadow_primitives, 2 * b.off_counts.shadow_primitives);
     EXPECT_LT(b.on_counts.shadow_primitives, 40 * nearest_level / 2);
+    EXPECT_GE(b.on_counts.shadow_draw_calls, 1 + 2) << "the row's shadows should split by detail";
     EXPECT_LE(b.on_counts.shadow_draw_calls, 1 + 4);
     EXPECT_LT(differing(b.on, b.off), W * H / 200);
 }
