@@ -24,9 +24,10 @@
 
 namespace eng {
 
-/// The merged geometry of one cell: its members' surfaces baked into world space. Seen
-/// small it draws a copy where each rounded member takes the coarser level it would take
-/// drawn on its own at that size.
+/// The merged geometry of one cell: its members' surfaces baked into world space. The
+/// renderer sizes each member as it would a lone draw and draws `level_for` those picks, so
+/// a cell reaching from the camera's feet into the distance is not drawn whole at the
+/// detail of its nearest corner; `level_of_detail` sizes the cell as one whole.
 class MergedMesh : public Mesh {
 public:
     struct Member {
