@@ -102,6 +102,8 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
     state.counters["draw_calls"] = c.draw_calls;
     state.counters["triangles"] = double(c.primitives);
     state.counters["objects"] = c.objects;
+    state.counters["shadow_draw_calls"] = c.shadow_draw_calls;
+    state.counters["shadow_triangles"] = double(c.shadow_primitives);
     game::settings::reset();
 }
 

@@ -202,11 +202,11 @@ const Mesh& PrimitiveMesh::level_of_detail(float radius) const {
     constexpr int MIN_SEGMENTS = 6;
     const int needed = std::max(MIN_SEGMENTS, int(std::ceil(3.1416f * std::sqrt(std::max(radius, 0.0f)))));
     int level = -1;
-    for (int k = 0; k < LEVELS && full / (2 << k) >= needed; ++k) level = k;
+    for (int k = 0; k < LEVELS && full * LEVEL_EIGHTHS[k] / 8 >= needed; ++k) level = k;
     if (level < 0) return *this;
     Level& l = levels_[level];
     if (!l.mesh || l.version != version()) {
-        l.mesh = coarse_copy(2 << level);
+        l.mesh = coarse_copy(LEVEL_EIGHTHS[level]);
         l.version = version();
         if (l.mesh) l.mesh->set_material(primitive_material_);
     }
@@ -214,7 +214,7 @@ const Mesh& PrimitiveMesh::level_of_detail(float radius) const {
 }
 
 namespace {
-int divided(int n, int divisor, int least) { return std::max(least, n / divisor); }
+int divided(int n, int eighths, int least) { return std::max(least, n * eighths / 8); }
 }  // namespace
 
 std::shared_ptr<PrimitiveMesh> SphereMesh::coarse_copy(int d) const {

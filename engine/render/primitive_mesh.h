@@ -27,11 +27,14 @@ protected:
     void set_arrays(SurfaceArrays arrays) const;
     /// Segments around the primitive's roundest circle (0: nothing round to thin out).
     virtual int round_segments() const { return 0; }
-    /// The same primitive with every segment count divided by `divisor`.
-    virtual std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const { return nullptr; }
+    /// The same primitive with every segment count times `eighths` / 8.
+    virtual std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const { return nullptr; }
 
 private:
-    static constexpr int LEVELS = 3;  ///< halves, quarters and eighths of the segments
+    /// The coarser copies' share of the segments, in eighths, finest first: steps finer than
+    /// halving let a thing seen a little smaller shed a part of its triangles.
+    static constexpr int LEVELS = 5;
+    static constexpr int LEVEL_EIGHTHS[LEVELS] = {6, 4, 3, 2, 1};
     struct Level {
         std::shared_ptr<PrimitiveMesh> mesh;
         uint64_t version = 0;  ///< the full mesh's version the copy was made from
@@ -67,7 +70,7 @@ public:
 
 protected:
     int round_segments() const override { return radial_segments_; }
-    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
     void build() const override;
 
 private:
@@ -95,7 +98,7 @@ public:
 
 protected:
     int round_segments() const override { return radial_segments_; }
-    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
     void build() const override;
 
 private:
@@ -134,7 +137,7 @@ public:
 
 protected:
     int round_segments() const override { return std::max(rings_, ring_segments_); }
-    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
     void build() const override;
 
 private:
@@ -154,7 +157,7 @@ public:
 
 protected:
     int round_segments() const override { return radial_segments_; }
-    std::shared_ptr<PrimitiveMesh> coarse_copy(int divisor) const override;
+    std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
     void build() const override;
 
 private:

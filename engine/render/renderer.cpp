@@ -412,24 +412,27 @@ float radius_in_pixels(const Aabb& box, float depth, const ViewInfo& v) {
     return radius * v.pixels_per_metre / depth;
 }
 
-/// What a merged mesh covers as seen from its nearest corner: its members may sit nearer
-/// than its centre, and each takes its share of this.
-float merged_radius_in_pixels(const Aabb& box, const ViewInfo& v) {
-    float nearest = std::numeric_limits<float>::max();
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 c = box.position + box.size * glm::vec3(i & 1, (i >> 1) & 1, (i >> 2) & 1);
-        nearest = std::min(nearest, -(v.view * glm::vec4(c, 1.0f)).z);
-    }
-    const float radius = 0.5f * glm::length(box.size);
-    if (v.pixels_per_metre <= 0.0f || nearest <= 0.5f) return 1e6f;
-    return radius * v.pixels_per_metre / nearest;
-}
-
 /// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
 const Mesh& detail_for(const DrawItem& item, float radius) {
     const Mesh& m = item.mesh->level_of_detail(radius);
     return item.surface < m.surface_count() ? m : *item.mesh;
 }
+
+/// A merged mesh with each member at the detail it would draw with on its own at the size
+/// `size_of(member)` gives (pixels or shadow texels), and left out where that is too small
+/// to show. `picks` is scratch.
+template <class SizeOf>
+const Mesh& merged_detail(const MergedMesh& merged, std::vector<const Mesh*>& picks, SizeOf size_of) {
+    picks.clear();
+    for (const MergedMesh::Member& m : merged.members()) {
+        const float r = size_of(m);
+        picks.push_back(r < SMALL_RADIUS_PIXELS ? nullptr : &m.mesh->level_of_detail(r));
+    }
+    return merged.level_for(picks);
+}
+
+/// The radius of an entry whose mesh is already chosen (a merged mesh's members were sized one by one).
+constexpr float CHOSEN_DETAIL = -1.0f;
 
 /// One thing a colour pass draws: an item, or one instance of an item's multi-mesh, with how
 /// it blends and how far it is from the camera.
@@ -479,6 +482,7 @@ struct SortedItems {
     std::vector<glm::vec4> tints;      ///< beside `instances`: each one's colour in a tinted batch
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
     std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
+    std::vector<const Mesh*> member_picks;       ///< scratch of `merged_detail`
     int objects = 0;                   ///< items with anything in view
     /// Around everything in view that shows the sun's shadow (`receivers_seen` when any does).
     Aabb receivers;
@@ -566,36 +570,52 @@ constexpr int64_t SPLIT_TRIANGLES = 4000;
 
 int64_t triangles_of(const Mesh& mesh, int surface) { return int64_t(mesh.surface_arrays(surface).triangle_count()); }
 
-/// Turns one run of entries that may share a draw (nearest first) into batches: one, at the
-/// level of detail its largest entry needs, unless its far part could draw so much coarser
-/// that a draw more is worth it.
-void split_by_detail(SortedItems& out, size_t first, size_t end) {
-    const DrawItem& item = *out.opaque[first].item;
-    // coarsest_after[k]: the finest level any entry from k on needs.
-    std::vector<const Mesh*>& need = out.coarsest_after;
-    need.assign(end - first, nullptr);
+/// Splits `n` draws of one mesh surface (in an order where the need for detail mostly falls:
+/// nearest or largest first) into runs that each draw at the level their first member
+/// needs, wherever the rest could draw so much coarser that a draw more is worth it.
+/// `push(from, to, mesh)` takes each run; `need` is scratch.
+template <class RadiusAt, class Push>
+void split_runs_by_detail(const DrawItem& item, size_t n, std::vector<const Mesh*>& need, RadiusAt radius_at,
+                          Push push) {
+    // need[k]: the finest level any entry from k on needs.
+    need.assign(n, nullptr);
     const Mesh* finest = nullptr;
-    for (size_t k = end; k-- > first;) {
-        const Mesh* m = &detail_for(item, out.opaque[k].radius);
+    for (size_t k = n; k-- > 0;) {
+        const Mesh* m = &detail_for(item, radius_at(k));
         if (!finest || triangles_of(*m, item.surface) > triangles_of(*finest, item.surface)) finest = m;
-        need[k - first] = finest;
+        need[k] = finest;
     }
-    size_t start = first;
+    size_t start = 0;
     const Mesh* level = need[0];
-    auto push = [&](size_t from, size_t to, const Mesh* mesh) {
-        out.opaque[from].mesh = mesh;
-        out.batches.push_back({int(from), int(to - from), priority_of(out.opaque[from]), out.opaque[from].depth, -1});
-    };
-    for (size_t k = first + 1; k < end; ++k) {
-        const Mesh* rest = need[k - first];
+    for (size_t k = 1; k < n; ++k) {
+        const Mesh* rest = need[k];
         if (rest == level) continue;
-        const int64_t saved = (triangles_of(*level, item.surface) - triangles_of(*rest, item.surface)) * int64_t(end - k);
+        const int64_t saved = (triangles_of(*level, item.surface) - triangles_of(*rest, item.surface)) * int64_t(n - k);
         if (saved < SPLIT_TRIANGLES) continue;
         push(start, k, level);
         start = k;
         level = rest;
     }
-    push(start, end, level);
+    push(start, n, level);
+}
+
+/// Turns one run of entries that may share a draw (nearest first) into batches: one, at the
+/// level of detail its largest entry needs, unless its far part could draw so much coarser
+/// that a draw more is worth it.
+void split_by_detail(SortedItems& out, size_t first, size_t end) {
+    if (end - first == 1 && out.opaque[first].radius == CHOSEN_DETAIL) {
+        const PassEntry& head = out.opaque[first];
+        out.batches.push_back({int(first), 1, priority_of(head), head.depth, -1});
+        return;
+    }
+    split_runs_by_detail(
+        *out.opaque[first].item, end - first, out.coarsest_after,
+        [&](size_t k) { return out.opaque[first + k].radius; },
+        [&](size_t from, size_t to, const Mesh* mesh) {
+            PassEntry& head = out.opaque[first + from];
+            head.mesh = mesh;
+            out.batches.push_back({int(first + from), int(to - from), priority_of(head), head.depth, -1});
+        });
 }
 
 /// Drops what cannot be drawn, is outside the view or would cover less than a pixel, and
@@ -675,8 +695,16 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         const bool sized = !item.skip_cull && !item.instances;
         float radius = sized ? radius_in_pixels(box, depth, v) : 1e6f;
         if (radius < SMALL_RADIUS_PIXELS) continue;
-        if (sized && dynamic_cast<const MergedMesh*>(item.mesh)) radius = merged_radius_in_pixels(box, v);
-        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, item.mesh});
+        const Mesh* mesh = item.mesh;
+        if (const auto* merged = sized ? dynamic_cast<const MergedMesh*>(item.mesh) : nullptr) {
+            // Each member as near as it stands, as it would draw on its own.
+            mesh = &merged_detail(*merged, out.member_picks, [&](const MergedMesh::Member& m) {
+                return radius_in_pixels(m.box, -(v.view * glm::vec4(m.box.center(), 1.0f)).z, v);
+            });
+            if (triangles_of(*mesh, item.surface) == 0) continue;
+            radius = CHOSEN_DETAIL;
+        }
+        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, mesh});
         if (item.instances && !item.skip_cull) {
             // A holder shows shadows where its instances in view are, as when batched.
             for (const glm::mat4& x : item.instances->transforms()) {
@@ -714,7 +742,8 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             out.tints.push_back(e.tint);
         }
     }
-    for (PassEntry& e : out.blended) e.mesh = &detail_for(*e.item, e.radius);
+    for (PassEntry& e : out.blended)
+        if (e.radius != CHOSEN_DETAIL) e.mesh = &detail_for(*e.item, e.radius);
     std::sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
         const int pa = priority_of(a), pb = priority_of(b);
         if (pa != pb) return pa < pb;
@@ -920,9 +949,12 @@ struct Renderer::Impl {
         const DrawItem* item;
         float radius;  ///< texels or pixels (the fewer) its shadow covers from its centre
         glm::mat4 world;
+        const Mesh* chosen = nullptr;  ///< a merged mesh's members sized one by one
     };
     std::vector<ShadowEntry> shadow_entries;
     std::vector<glm::mat4> shadow_data;
+    std::vector<const Mesh*> shadow_need;  ///< scratch of splitting casters by detail
+    std::vector<const Mesh*> shadow_picks;  ///< scratch of sizing a merged caster's members
     /// Programs by definition, in front of the look-up by path (which would build a string a draw).
     struct KnownProgram {
         std::string path;
@@ -1301,7 +1333,14 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
         const float radius = !lone ? 1e6f : too_thin(box) ? 0.0f : detail(box);
         if (radius < SMALL_RADIUS_PIXELS) continue;
         if (batching && lone) {
-            shadow_entries.push_back({item, radius, item->world});
+            const Mesh* chosen = nullptr;
+            if (const auto* merged = dynamic_cast<const MergedMesh*>(item->mesh)) {
+                chosen = &merged_detail(*merged, shadow_picks, [&](const MergedMesh::Member& m) {
+                    return too_thin(m.box) ? 0.0f : detail(m.box);
+                });
+                if (triangles_of(*chosen, item->surface) == 0) continue;
+            }
+            shadow_entries.push_back({item, radius, item->world, chosen});
             continue;
         }
         GlProgram& p = skinned ? depth_skinned : depth;
@@ -1315,13 +1354,15 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                           counters);
     }
     if (shadow_entries.empty()) return;
-    // Depth needs no material: every caster of one mesh surface goes in one call.
+    // Depth needs no material: the casters of one mesh surface share a call, largest first,
+    // split where the smaller ones could draw so much coarser that a call more is worth it.
     auto same = [](const ShadowEntry& a, const ShadowEntry& b) {
         return a.item->mesh == b.item->mesh && a.item->surface == b.item->surface;
     };
     std::sort(shadow_entries.begin(), shadow_entries.end(), [](const ShadowEntry& a, const ShadowEntry& b) {
         if (a.item->mesh != b.item->mesh) return std::less<const Mesh*>()(a.item->mesh, b.item->mesh);
-        return a.item->surface < b.item->surface;
+        if (a.item->surface != b.item->surface) return a.item->surface < b.item->surface;
+        return a.radius > b.radius;
     });
     shadow_data.clear();
     for (const ShadowEntry& e : shadow_entries) shadow_data.push_back(e.world);
@@ -1332,12 +1373,20 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
     depth.set("u_model", glm::mat4(1.0f));
     for (size_t i = 0; i < shadow_entries.size();) {
         size_t j = i + 1;
-        float largest = shadow_entries[i].radius;
-        while (j < shadow_entries.size() && same(shadow_entries[i], shadow_entries[j]))
-            largest = std::max(largest, shadow_entries[j++].radius);
-        const InstanceRange range{shadow_instances, int(i), int(j - i)};
+        while (j < shadow_entries.size() && same(shadow_entries[i], shadow_entries[j])) ++j;
         const DrawItem& head = *shadow_entries[i].item;
-        draw_mesh_surface(detail_for(head, largest), head.surface, nullptr, &range, counters);
+        if (j - i == 1 && shadow_entries[i].chosen) {
+            const InstanceRange range{shadow_instances, int(i), 1};
+            draw_mesh_surface(*shadow_entries[i].chosen, head.surface, nullptr, &range, counters);
+            i = j;
+            continue;
+        }
+        split_runs_by_detail(
+            head, j - i, shadow_need, [&](size_t k) { return shadow_entries[i + k].radius; },
+            [&](size_t from, size_t to, const Mesh* mesh) {
+                const InstanceRange range{shadow_instances, int(i + from), int(to - from)};
+                draw_mesh_surface(*mesh, head.surface, nullptr, &range, counters);
+            });
         i = j;
     }
 }

@@ -207,8 +207,8 @@ void StaticBatches::rebuild(Chunk& c) {
     members.reserve(c.members.size());
     for (const Record* member : c.members) {
         const Key& k = member->key;
-        const float radius = 0.5f * glm::length(k.mesh->aabb().transformed(k.world).size);
-        members.push_back({k.mesh, k.surface, k.world, k.colour, k.vertex_colours, radius});
+        const Aabb box = k.mesh->aabb().transformed(k.world);
+        members.push_back({k.mesh, k.surface, k.world, k.colour, k.vertex_colours, 0.5f * glm::length(box.size), box});
     }
     if (!c.mesh) c.mesh = std::make_shared<MergedMesh>();
     if (!c.key.shadow && !c.material) c.material = material_of(c.key.kind);
@@ -220,6 +220,7 @@ void MergedMesh::set_members(std::vector<Member> members, bool with_colours, Mat
     with_colours_ = with_colours;
     material_ = std::move(material);
     levels_.clear();
+    picked_.clear();
     SurfaceArrays a;
     bake(a, FULL_DETAIL_PIXELS);
     clear_surfaces();
@@ -246,6 +247,42 @@ const Mesh& MergedMesh::level_of_detail(float radius) const {
     return *this;
 }
 
+const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
+    ++pick_clock_;
+    for (Picked& p : picked_)
+        if (p.picks == picks) {
+            p.used = pick_clock_;
+            if (p.mesh) return *p.mesh;
+            return *this;
+        }
+    // Not seen lately: bake it, in the place of the least lately used.
+    Picked* slot = nullptr;
+    if (picked_.size() < KEPT_PICKS) {
+        slot = &picked_.emplace_back();
+    } else {
+        slot = &*std::min_element(picked_.begin(), picked_.end(),
+                                  [](const Picked& a, const Picked& b) { return a.used < b.used; });
+    }
+    slot->picks = picks;
+    slot->used = pick_clock_;
+    slot->mesh.reset();
+    bool all_full = picks.size() == members_.size();
+    for (size_t i = 0; all_full && i < picks.size(); ++i) all_full = picks[i] == members_[i].mesh;
+    if (!all_full) {
+        SurfaceArrays a;
+        for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
+            const Member& m = members_[i];
+            const Mesh* detail = picks[i];
+            if (!detail) continue;
+            bake_member(a, m, m.surface < detail->surface_count() ? *detail : *m.mesh);
+        }
+        slot->mesh = std::make_shared<Mesh>();
+        slot->mesh->add_surface(std::move(a), material_);
+    }
+    if (slot->mesh) return *slot->mesh;
+    return *this;
+}
+
 void MergedMesh::bake(SurfaceArrays& a, float radius) const {
     for (const Member& m : members_) {
         const Mesh* detail = m.mesh;
@@ -254,24 +291,28 @@ void MergedMesh::bake(SurfaceArrays& a, float radius) const {
             const Mesh& coarser = m.mesh->level_of_detail(radius * m.radius / std::max(radius_, 1e-4f));
             if (m.surface < coarser.surface_count()) detail = &coarser;
         }
-        const SurfaceArrays& s = detail->surface_arrays(m.surface);
-        const size_t n = s.positions.size();
-        const uint32_t base = uint32_t(a.positions.size());
-        // The normals as the vertex stage would turn them (it normalises them per pixel).
-        const glm::mat3 turn(m.world);
-        for (size_t v = 0; v < n; ++v) {
-            a.positions.push_back(glm::vec3(m.world * glm::vec4(s.positions[v], 1.0f)));
-            if (!with_colours_) continue;
-            a.normals.push_back(turn * (v < s.normals.size() ? s.normals[v] : glm::vec3(0, 1, 0)));
-            const glm::vec4 vc = m.vertex_colours && v < s.colors.size() ? s.colors[v] : glm::vec4(1.0f);
-            a.colors.push_back(m.colour * vc);
-        }
-        uint32_t t3[3];
-        for (size_t t = 0; t < s.triangle_count(); ++t) {
-            s.triangle(t, t3);
-            if (t3[0] >= n || t3[1] >= n || t3[2] >= n) continue;
-            for (uint32_t i : t3) a.indices.push_back(base + i);
-        }
+        bake_member(a, m, *detail);
+    }
+}
+
+void MergedMesh::bake_member(SurfaceArrays& a, const Member& m, const Mesh& detail) const {
+    const SurfaceArrays& s = detail.surface_arrays(m.surface);
+    const size_t n = s.positions.size();
+    const uint32_t base = uint32_t(a.positions.size());
+    // The normals as the vertex stage would turn them (it normalises them per pixel).
+    const glm::mat3 turn(m.world);
+    for (size_t v = 0; v < n; ++v) {
+        a.positions.push_back(glm::vec3(m.world * glm::vec4(s.positions[v], 1.0f)));
+        if (!with_colours_) continue;
+        a.normals.push_back(turn * (v < s.normals.size() ? s.normals[v] : glm::vec3(0, 1, 0)));
+        const glm::vec4 vc = m.vertex_colours && v < s.colors.size() ? s.colors[v] : glm::vec4(1.0f);
+        a.colors.push_back(m.colour * vc);
+    }
+    uint32_t t3[3];
+    for (size_t t = 0; t < s.triangle_count(); ++t) {
+        s.triangle(t, t3);
+        if (t3[0] >= n || t3[1] >= n || t3[2] >= n) continue;
+        for (uint32_t i : t3) a.indices.push_back(base + i);
     }
 }
 

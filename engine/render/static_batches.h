@@ -24,9 +24,10 @@
 
 namespace eng {
 
-/// The merged geometry of one cell: its members' surfaces baked into world space. Seen
-/// small it draws a copy where each rounded member takes the coarser level it would take
-/// drawn on its own at that size.
+/// The merged geometry of one cell: its members' surfaces baked into world space. The
+/// renderer sizes each member as it would a lone draw and draws `level_for` those picks, so
+/// a cell reaching from the camera's feet into the distance is not drawn whole at the
+/// detail of its nearest corner; `level_of_detail` sizes the cell as one whole.
 class MergedMesh : public Mesh {
 public:
     struct Member {
@@ -36,6 +37,7 @@ public:
         glm::vec4 colour;     ///< baked into the vertex colours (colour meshes only)
         bool vertex_colours;  ///< times the mesh's own vertex colours
         float radius;         ///< of its bounds, in metres
+        Aabb box;             ///< its bounds in world space
     };
     /// Bakes `members` (valid while they are: the owner rebuilds when one changes).
     void set_members(std::vector<Member> members, bool with_colours, MaterialPtr material);
@@ -43,14 +45,30 @@ public:
     /// seen from their nearest point, so no member is taken smaller than it is.
     const Mesh& level_of_detail(float radius) const override;
 
+    const std::vector<Member>& members() const { return members_; }
+    /// The geometry with each member drawn at the detail `picks` holds for it, in the
+    /// members' order (its mesh's own level, or null: left out, as a thing too small to see
+    /// would be). The latest few are kept, so views that pick alike frame after frame (the
+    /// camera's and each shadow cascade's) bake once.
+    const Mesh& level_for(const std::vector<const Mesh*>& picks) const;
+
 private:
     void bake(SurfaceArrays& out, float radius) const;
+    void bake_member(SurfaceArrays& out, const Member& m, const Mesh& detail) const;
     std::vector<Member> members_;
     bool with_colours_ = false;
     MaterialPtr material_;
     float radius_ = 0.0f;
     /// By a power of two of the radius; null where the full mesh serves.
     mutable std::map<int, std::shared_ptr<Mesh>> levels_;
+    struct Picked {
+        std::vector<const Mesh*> picks;
+        std::shared_ptr<Mesh> mesh;  ///< null: every member at full detail, the mesh itself
+        uint64_t used = 0;
+    };
+    static constexpr size_t KEPT_PICKS = 6;
+    mutable std::vector<Picked> picked_;
+    mutable uint64_t pick_clock_ = 0;
 };
 
 class StaticBatches {

@@ -286,6 +286,25 @@ TEST_F(BatchingTest, ALongBatchDrawsItsFarPartCoarser) {
     EXPECT_LT(differing(b.on, b.off), W * H / 200);
 }
 
+// The same row in the sun: its shadows share calls too, and the far casters' shadows draw
+// coarser rather than all at the nearest one's detail.
+TEST_F(BatchingTest, ALongRowOfShadowCastersDrawsItsFarShadowsCoarser) {
+    eng::Node3D* w = make_world({0, 2, 1}, {0, 0, -10});
+    add_sun(w, {-1.2f, 0.3f, 0});
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(20.0f, 140.0f)), lit({0.8f, 0.8f, 0.7f, 1}), {0, -0.5f, -60});
+    auto sphere = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 64, 32);
+    auto material = lit({0.9f, 0.9f, 0.9f, 1});
+    for (int i = 0; i < 40; ++i) add_mesh(w, sphere, material, {0.3f * float(i % 3) - 0.3f, 0, -float(i) * 3.0f});
+    renderer_->renderer().set_limits({2.0f, 1, 1024});  // one cascade
+    const Both b = draw_both();
+    const int64_t nearest_level = sphere->level_of_detail(1e6f).surface_arrays(0).triangle_count();
+    EXPECT_LT(b.on_counts.shadow_primitives, 2 * b.off_counts.shadow_primitives);
+    EXPECT_LT(b.on_counts.shadow_primitives, 40 * nearest_level / 2);
+    EXPECT_GE(b.on_counts.shadow_draw_calls, 1 + 2) << "the row's shadows should split by detail";
+    EXPECT_LE(b.on_counts.shadow_draw_calls, 1 + 4);
+    EXPECT_LT(differing(b.on, b.off), W * H / 200);
+}
+
 // Something far enough away to cover less than a pixel is left out; a larger one nearer stays.
 TEST_F(BatchingTest, ThingsSmallerThanAPixelAreLeftOut) {
     eng::Node3D* w = make_world({0, 0, 0}, {0, 0, -1});
@@ -377,6 +396,27 @@ TEST_F(BatchingTest, AFarMergedCellDrawsItsRoundMembersCoarser) {
     EXPECT_EQ(b.on_counts.draw_calls, 1 + 1) << "one merged mesh and the composite";
     EXPECT_LT(b.on_counts.primitives, 2 * b.off_counts.primitives);
     EXPECT_LT(b.on_counts.primitives, 16 * ball->surface_arrays(0).triangle_count() / 4);
+    EXPECT_LT(differing(b.on, b.off), W * H / 200);
+}
+
+// A merged cell reaching from the camera into the distance: each member takes the detail its
+// own distance needs, as it would drawn on its own, not the detail of the cell's nearest
+// corner; and the cell's far specks, too small to see, are left out.
+TEST_F(BatchingTest, AMergedCellSizesEachMemberByItsOwnDistance) {
+    eng::Node3D* w = make_world({12, 1.0f, 23.8f}, {12, 0.5f, 0});
+    auto ball = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 48, 24);
+    auto speck = std::make_shared<eng::SphereMesh>(0.004f, 0.008f, 48, 24);
+    for (int i = 0; i < 12; ++i) {
+        const float z = 23.0f - float(i) * 2.0f;
+        add_mesh(w, ball, lit({0.3f + 0.05f * float(i), 0.8f, 0.5f, 1}), {12.0f + (i % 2 ? 1.2f : -1.2f), 0.5f, z});
+        add_mesh(w, speck, lit({0.9f, 0.2f, 0.2f, 1}), {12.5f, 0.2f, z - 1.0f});
+    }
+    for (int i = 0; i < eng::StaticBatches::SETTLE_FRAMES; ++i) draw();
+    const Both b = draw_both();
+    const int64_t full = ball->surface_arrays(0).triangle_count();
+    EXPECT_EQ(b.on_counts.draw_calls, 1 + 1) << "one merged mesh and the composite";
+    EXPECT_LT(b.off_counts.primitives, 12 * full / 2) << "the far balls alone draw coarser";
+    EXPECT_LE(b.on_counts.primitives, b.off_counts.primitives + full / 4);
     EXPECT_LT(differing(b.on, b.off), W * H / 200);
 }
 
