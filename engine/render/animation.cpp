@@ -51,9 +51,9 @@ void AnimationLibrary::add_animation(const std::string& name, AnimationPtr anima
     clips_[name] = std::move(animation);
 }
 
-bool AnimationLibrary::has_animation(const std::string& name) const { return clips_.count(name) > 0; }
+bool AnimationLibrary::has_animation(std::string_view name) const { return clips_.count(name) > 0; }
 
-AnimationPtr AnimationLibrary::get_animation(const std::string& name) const {
+AnimationPtr AnimationLibrary::get_animation(std::string_view name) const {
     auto it = clips_.find(name);
     return it == clips_.end() ? nullptr : it->second;
 }

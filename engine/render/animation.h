@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -43,13 +44,13 @@ using AnimationPtr = std::shared_ptr<Animation>;
 class AnimationLibrary {
 public:
     void add_animation(const std::string& name, AnimationPtr animation);
-    bool has_animation(const std::string& name) const;
-    AnimationPtr get_animation(const std::string& name) const;
+    bool has_animation(std::string_view name) const;
+    AnimationPtr get_animation(std::string_view name) const;
     /// Clip names in the order they were added.
     const std::vector<std::string>& animation_names() const { return order_; }
 
 private:
-    std::map<std::string, AnimationPtr> clips_;
+    std::map<std::string, AnimationPtr, std::less<>> clips_;
     std::vector<std::string> order_;
 };
 

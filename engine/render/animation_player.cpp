@@ -23,7 +23,7 @@ std::vector<std::string> AnimationPlayer::get_animation_library_list() const {
     return out;
 }
 
-AnimationLibraryPtr AnimationPlayer::get_animation_library(const std::string& name) const {
+AnimationLibraryPtr AnimationPlayer::get_animation_library(std::string_view name) const {
     for (const auto& [n, lib] : libraries_)
         if (n == name) return lib;
     return nullptr;
@@ -38,14 +38,14 @@ std::vector<std::string> AnimationPlayer::get_animation_list() const {
     return out;
 }
 
-AnimationPtr AnimationPlayer::get_animation(const std::string& name) const {
+AnimationPtr AnimationPlayer::get_animation(std::string_view name) const {
     // "lib/clip" names a clip of a named library; a name without a slash is in the default one.
     size_t slash = name.find('/');
-    std::string lib_name = slash == std::string::npos ? std::string() : name.substr(0, slash);
-    std::string clip = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string_view lib_name = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
+    const std::string_view clip = slash == std::string_view::npos ? name : name.substr(slash + 1);
     AnimationLibraryPtr lib = get_animation_library(lib_name);
     if (lib && lib->has_animation(clip)) return lib->get_animation(clip);
-    if (slash != std::string::npos) {
+    if (slash != std::string_view::npos) {
         // Clip names may hold slashes themselves ("Armature/Idle") in the default library.
         AnimationLibraryPtr def = get_animation_library("");
         if (def && def->has_animation(name)) return def->get_animation(name);
@@ -53,7 +53,7 @@ AnimationPtr AnimationPlayer::get_animation(const std::string& name) const {
     return nullptr;
 }
 
-bool AnimationPlayer::has_animation(const std::string& name) const { return get_animation(name) != nullptr; }
+bool AnimationPlayer::has_animation(std::string_view name) const { return get_animation(name) != nullptr; }
 
 float AnimationPlayer::current_animation_length() const { return anim_ ? anim_->length : 0.0f; }
 

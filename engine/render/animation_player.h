@@ -4,6 +4,7 @@
 // "lib/name" in a named one.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,11 +24,11 @@ public:
     void add_animation_library(const std::string& name, AnimationLibraryPtr library);
     /// Library names in the order they were added.
     std::vector<std::string> get_animation_library_list() const;
-    AnimationLibraryPtr get_animation_library(const std::string& name) const;
+    AnimationLibraryPtr get_animation_library(std::string_view name) const;
     /// Every clip as "name" or "lib/name", libraries in order.
     std::vector<std::string> get_animation_list() const;
-    bool has_animation(const std::string& name) const;
-    AnimationPtr get_animation(const std::string& name) const;
+    bool has_animation(std::string_view name) const;
+    AnimationPtr get_animation(std::string_view name) const;
 
     /// Starts a clip from its beginning (a clip already playing restarts). Unknown names are ignored.
     void play(const std::string& name, float speed = 1.0f);

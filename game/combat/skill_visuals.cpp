@@ -22,6 +22,7 @@
 #include "engine/render/primitive_mesh.h"
 #include "game/base/combat_unit.h"
 #include "game/base/floating_text.h"
+#include "game/base/floating_text_pool.h"
 #include "game/base/mesh_pool.h"
 #include "game/combat/combat_rules.h"
 #include "game/combat/skill_fx.h"
@@ -180,26 +181,16 @@ void float_text(eng::Node* unit, std::string_view text, glm::vec4 colour) {
     const glm::vec3 start = at->global_position() +
                             glm::vec3(float(jitter_rng().randf_range(-FLOAT_JITTER, FLOAT_JITTER)), FLOAT_START_Y, 0.0f);
 
-    auto* label = parent->make_child<eng::Label3D>("FloatText");
-    label->text = std::string(text);
-    label->font_size = FLOAT_FONT_SIZE;
-    label->outline_size = FLOAT_OUTLINE_SIZE;
-    label->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
-    label->modulate = colour;
-    label->pixel_size = FLOAT_PIXEL_SIZE;
-    label->billboard = true;
-    label->no_depth_test = true;
-    label->cast_shadow = eng::ShadowCasting::Off;
-    label->set_global_position(start);
-
-    std::shared_ptr<eng::Tween> tween = label->create_tween();
-    tween->set_parallel(true);
-    const glm::vec3 end = label->position() + glm::vec3(0.0f, FLOAT_RISE, 0.0f);
-    tween->tween_property<glm::vec3>([label] { return label->position(); }, [label](glm::vec3 p) { label->set_position(p); },
-                                     end, FLOAT_SECONDS);
-    tween->tween_property<float>([label] { return label->modulate.a; }, [label](float a) { label->modulate.a = a; }, 0.0f,
-                                 FLOAT_SECONDS);
-    tween->chain().tween_callback([label] { label->queue_free(); });
+    floating_text_pool::Text t;
+    t.text = text;
+    t.font_size = FLOAT_FONT_SIZE;
+    t.outline = FLOAT_OUTLINE_SIZE;
+    t.colour = colour;
+    t.pixel_size = FLOAT_PIXEL_SIZE;
+    t.start = start;
+    t.rise = glm::vec3(0.0f, FLOAT_RISE, 0.0f);
+    t.seconds = FLOAT_SECONDS;
+    floating_text_pool::show(parent, t);
 }
 
 void _mana_float(eng::Node* unit, double amount) {

@@ -8,6 +8,7 @@
 #include "engine/core/tween.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/label3d.h"
+#include "game/base/floating_text_pool.h"
 #include "game/base/hp_display.h"
 #include "game/combat/element_system.h"
 #include "game/combat/level_system.h"
@@ -146,27 +147,17 @@ void Npc::_spawn_floating_text(const std::string& text, int font_size, int outli
                                double rise, double seconds) {
     eng::Node* parent = this->parent();
     if (!parent || !is_inside_tree()) return;
-    auto* label = parent->make_child<eng::Label3D>("FloatingText");
-    label->text = text;
-    label->font_size = font_size;
-    label->outline_size = outline;
-    label->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
-    label->modulate = glm::vec4(colour, 1.0f);
-    label->billboard = true;
-    label->no_depth_test = true;
-    label->cast_shadow = eng::ShadowCasting::Off;
-    label->pixel_size = 0.005f;
-    const glm::vec3 start = global_position() + glm::vec3(float(eng::random::randf_range(-0.3, 0.3)), float(height), 0.0f);
-    label->set_global_position(start);
-
-    std::shared_ptr<eng::Tween> tween = label->create_tween();
-    tween->set_parallel(true);
-    tween->tween_property<glm::vec3>([label] { return label->global_position(); },
-                                     [label](glm::vec3 p) { label->set_global_position(p); },
-                                     start + glm::vec3(0.0f, float(rise), 0.0f), seconds);
-    tween->tween_property<float>([label] { return label->modulate.a; }, [label](float a) { label->modulate.a = a; }, 0.0f,
-                                 seconds);
-    tween->chain().tween_callback([label] { label->queue_free(); });
+    floating_text_pool::Text t;
+    t.text = text;
+    t.font_size = font_size;
+    t.outline = outline;
+    t.colour = glm::vec4(colour, 1.0f);
+    t.pixel_size = 0.005f;
+    t.start = global_position() + glm::vec3(float(eng::random::randf_range(-0.3, 0.3)), float(height), 0.0f);
+    t.rise = glm::vec3(0.0f, float(rise), 0.0f);
+    t.world_rise = true;
+    t.seconds = seconds;
+    floating_text_pool::show(parent, t);
 }
 
 void Npc::_spawn_damage_text(double amount, bool is_crit, std::string_view first_elem) {

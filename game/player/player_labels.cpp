@@ -11,6 +11,7 @@
 #include "engine/render/label3d.h"
 #include "engine/render/sprite3d.h"
 #include "engine/ui/label.h"
+#include "game/base/floating_text_pool.h"
 #include "game/base/hp_display.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/element_system.h"
@@ -160,27 +161,17 @@ void Player::spawn_floating_text(const std::string& text, int font_size, int out
                                  float rise, double seconds) {
     eng::Node* parent = this->parent();
     if (!parent) return;
-    auto* label = parent->make_child<eng::Label3D>("FloatingText");
-    label->text = text;
-    label->font_size = font_size;
-    label->outline_size = outline;
-    label->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
-    label->modulate = glm::vec4(colour, 1.0f);
-    label->pixel_size = NUMBER_PIXEL_SIZE;
-    label->billboard = true;
-    label->no_depth_test = true;
-    label->cast_shadow = eng::ShadowCasting::Off;
+    floating_text_pool::Text t;
+    t.text = text;
+    t.font_size = font_size;
+    t.outline = outline;
+    t.colour = glm::vec4(colour, 1.0f);
+    t.pixel_size = NUMBER_PIXEL_SIZE;
     const float side = float(number_jitter().randf_range(-NUMBER_JITTER, NUMBER_JITTER));
-    label->set_global_position(global_position() + glm::vec3(side, height, 0.0f));
-
-    std::shared_ptr<eng::Tween> tween = label->create_tween();
-    tween->set_parallel(true);
-    const glm::vec3 end = label->position() + glm::vec3(0.0f, rise, 0.0f);
-    tween->tween_property<glm::vec3>([label] { return label->position(); },
-                                     [label](glm::vec3 p) { label->set_position(p); }, end, seconds);
-    tween->tween_property<float>([label] { return label->modulate.a; }, [label](float a) { label->modulate.a = a; },
-                                 0.0f, seconds);
-    tween->chain().tween_callback([label] { label->queue_free(); });
+    t.start = global_position() + glm::vec3(side, height, 0.0f);
+    t.rise = glm::vec3(0.0f, rise, 0.0f);
+    t.seconds = seconds;
+    floating_text_pool::show(parent, t);
 }
 
 void Player::_spawn_damage_text(double amount, bool is_crit, std::string_view first_elem) {

@@ -33,6 +33,7 @@
 #include "support/game_data_fixture.h"
 #include "support/reset_run.h"
 #include "support/test_unit.h"
+#include "game/base/floating_text_pool.h"
 
 namespace testing_support {
 
@@ -118,11 +119,7 @@ protected:
 
     /// The rising combat numbers standing in the world now, oldest first.
     std::vector<eng::Label3D*> floating_numbers() const {
-        std::vector<eng::Label3D*> out;
-        for (eng::Node* child : world->children())
-            if (auto* label = dynamic_cast<eng::Label3D*>(child); label && label->name().starts_with("Float"))
-                out.push_back(label);
-        return out;
+        return game::floating_text_pool::showing(world);
     }
     std::vector<std::string> floating_texts() const {
         std::vector<std::string> out;

@@ -11,6 +11,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_visuals.h"
 #include "support/unit_fixture.h"
+#include "game/base/floating_text_pool.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ protected:
     }
     int texts(std::string_view text) const {
         int n = 0;
-        for (eng::Node* c : scene->children())
-            if (auto* label = dynamic_cast<eng::Label3D*>(c); label && label->text == text && !label->is_queued_for_deletion())
-                ++n;
+        for (eng::Label3D* label : game::floating_text_pool::showing(scene))
+            if (label->text == text) ++n;
         return n;
     }
     int in_group(std::string_view group) const { return int(tree.get_nodes_in_group(std::string(group)).size()); }

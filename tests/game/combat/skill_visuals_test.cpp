@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "game/base/floating_text_pool.h"
 #include "game/combat/skill_visuals.h"
 #include "support/unit_fixture.h"
 
@@ -65,7 +66,6 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         {"BlastColumn", se::BLAST_FX_GROUP, 0.55, [&] { se::_blast_ring(a, 8); }},
         {"TransferBeam", se::TRANSFER_FX_GROUP, 0.55, [&] { se::_transfer_beam(a, b, true); }},
         {"ThunderBolt", se::THUNDER_FX_GROUP, 0.4, [&] { se::_thunder_bolt(b); }},
-        {"FloatText", {}, 0.8, [&] { se::float_text(a, "+5", se::_MANA_COLOR); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -82,6 +82,25 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         frames(60);  // what came with it (a flash, a pulse) goes too
     }
     EXPECT_EQ(scene->child_count(), 2) << "only the two units are left";
+}
+
+TEST_F(SkillVisualsTest, AFloatingWordRisesOverItsUnitAndIsGoneAfterItsTime) {
+    TestUnit* a = spawn(UnitKind::Character, 2, 0, "A");
+    se::float_text(a, "+5", se::_MANA_COLOR);
+    std::vector<eng::Label3D*> shown = game::floating_text_pool::showing(scene);
+    ASSERT_EQ(shown.size(), 1u);
+    eng::Label3D* label = shown[0];
+    EXPECT_EQ(label->text, "+5");
+    EXPECT_EQ(label->modulate, se::_MANA_COLOR);
+    EXPECT_TRUE(label->is_visible_in_tree());
+    EXPECT_NEAR(label->global_position().x, 2.0f, 0.5f);
+    const float start = label->global_position().y;
+    frames(int(std::lround(0.8 * 60.0)) - 3);
+    EXPECT_EQ(game::floating_text_pool::showing(scene).size(), 1u) << "still there just before its time";
+    EXPECT_GT(label->global_position().y, start);
+    frames(5);
+    EXPECT_TRUE(game::floating_text_pool::showing(scene).empty()) << "gone once its animation ends";
+    EXPECT_FALSE(label->is_visible_in_tree());
 }
 
 TEST_F(SkillVisualsTest, AMarkIsNeverDoubledAndGoesWhenTakenOff) {

@@ -13,6 +13,7 @@
 #include "game/combat/skill_visuals.h"
 #include "game/combat/transfer_skills.h"
 #include "support/unit_fixture.h"
+#include "game/base/floating_text_pool.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ protected:
         return m;
     }
     bool shows_text(std::string_view text) const {
-        for (eng::Node* c : scene->children())
-            if (auto* label = dynamic_cast<eng::Label3D*>(c); label && label->text == text) return true;
+        for (eng::Label3D* label : game::floating_text_pool::showing(scene))
+            if (label->text == text) return true;
         return false;
     }
     eng::MeshInstance3D* transfer_line() const {

@@ -9,6 +9,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/combat/stealth_util.h"
 #include "npc_fixture.h"
+#include "game/base/floating_text_pool.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ protected:
     }
     /// The floating labels now in the scene, oldest first.
     std::vector<eng::Label3D*> floating() {
-        std::vector<eng::Label3D*> out;
-        for (eng::Node* c : scene->children())
-            if (auto* l = dynamic_cast<eng::Label3D*>(c); l && l->name().starts_with("FloatingText")) out.push_back(l);
-        return out;
+        return game::floating_text_pool::showing(scene);
     }
 };
 

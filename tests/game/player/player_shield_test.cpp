@@ -198,7 +198,7 @@ TEST_F(PlayerShield, CombatNumbersShowTheirTextsSizesAndColours) {
         EXPECT_EQ(label->text, r.text);
         EXPECT_EQ(label->font_size, r.size);
         EXPECT_EQ(glm::vec3(label->modulate), r.colour);
-        EXPECT_EQ(label->parent(), world) << "it stays where it appeared while the hero moves";
+        EXPECT_FALSE(p->is_ancestor_of(label)) << "it stays where it appeared while the hero moves";
         EXPECT_TRUE(label->billboard);
         EXPECT_TRUE(label->no_depth_test);
         EXPECT_NEAR(label->global_position().y, r.height, 1e-5f);
