@@ -15,6 +15,7 @@
 #include "engine/core/files.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/label_atlas.h"
 #include "engine/render/render_shaders.h"
 #include "engine/render/static_batches.h"
 
@@ -993,6 +994,9 @@ struct Renderer::Impl {
                             bool glow, RenderCounters& counters);
     void draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range,
                     RenderCounters& counters);
+    /// Labels of one atlas page and look, in their order, in one call.
+    void draw_label_run(const PassEntry* run, size_t count, const ColourPassInputs& in, RenderCounters& counters);
+    LabelQuadBatch label_quads;
     /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
     /// instanced call per mesh surface.
     void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
@@ -1294,9 +1298,21 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
             draw_entry(e, in, &range, counters);
         }
     }
-    for (const PassEntry& e : items.blended) {
+    for (size_t i = 0; i < items.blended.size();) {
+        const PassEntry& e = items.blended[i];
+        if (e.item->from_atlas) {
+            // Labels next to each other in the order, from one page and with one look: one call.
+            size_t end = i + 1;
+            while (end < items.blended.size() && items.blended[end].item->from_atlas &&
+                   items.blended[end].item->material == e.item->material)
+                ++end;
+            draw_label_run(&e, end - i, in, counters);
+            i = end;
+            continue;
+        }
         const InstanceRange range{colour_instances, e.range_first, e.range_count};
         draw_entry(e, in, e.range_first < 0 ? nullptr : &range, counters);
+        ++i;
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
@@ -1340,6 +1356,25 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
 
     apply_blend_state(e.blend);
     draw_mesh_surface(e.mesh ? *e.mesh : *item.mesh, item.surface, item.instances, range, counters);
+}
+
+void Renderer::Impl::draw_label_run(const PassEntry* run, size_t count, const ColourPassInputs& in,
+                                    RenderCounters& counters) {
+    // The tint and fade of each label ride in its vertices; the page and the look are shared.
+    DrawItem shared = *run->item;
+    shared.alpha = 1.0f;
+    shared.modulate = glm::vec4(1.0f);
+    static const glm::mat4 identity(1.0f);
+    standard.use();
+    set_common_uniforms(standard, shared, identity, false, in);
+    set_standard_uniforms(standard, static_cast<const StandardMaterial&>(*shared.material), *run, in);
+    apply_blend_state(run->blend);
+    label_quads.clear();
+    for (size_t k = 0; k < count; ++k) {
+        const DrawItem& item = *run[k].item;
+        label_quads.add(item.world, item.atlas_uv, item.modulate * glm::vec4(1.0f, 1.0f, 1.0f, item.alpha));
+    }
+    label_quads.draw(counters);
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
