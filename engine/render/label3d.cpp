@@ -25,9 +25,8 @@ TexturePtr Label3D::draw_texture() const {
     label_text::Request& b = built_;
     const bool same = built_once_ && b.text == text && b.font_size == font_size && b.outline_size == outline_size &&
                       b.outline_color == outline_modulate && b.width == int(width) && b.align == horizontal_alignment;
-    // A picture of its own leaves the CPU once uploaded; a lost context asks for it again
-    // (atlas pages keep theirs).
-    if (!same || (own_ && own_->needs_pixels())) {
+    // Pictures leave the CPU once uploaded; a lost context asks for them again.
+    if (!same || (own_ && own_->needs_pixels()) || LabelAtlas::shared().lost(cell_)) {
         // Field by field, so the text reuses its room.
         b.text.assign(text);
         b.font_size = font_size;

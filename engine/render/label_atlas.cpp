@@ -95,7 +95,7 @@ void ShelfPacker::remove(const Place& p) {
 
 // ---- LabelAtlasPage ----------------------------------------------------------------
 
-LabelAtlasPage::LabelAtlasPage() : level0_(size_t(SIZE) * size_t(SIZE) * 4, 0) {
+LabelAtlasPage::LabelAtlasPage() {
     set_size(SIZE, SIZE);
     repeat = false;
 }
@@ -104,36 +104,50 @@ LabelAtlasPage::~LabelAtlasPage() {
     if (handle_ && gpu_generation_alive(generation_)) glDeleteTextures(1, &handle_);
 }
 
+uint64_t LabelAtlasPage::epoch() const {
+    if (handle_ && !gpu_generation_alive(generation_)) {
+        // The context went: what waits here is gone with the rest, everything is written anew.
+        handle_ = 0;
+        ++epoch_;
+        pending_.clear();
+        staged_.clear();
+    }
+    return epoch_;
+}
+
 void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int w, int h) {
     if (b.empty() || w <= 0 || h <= 0) return;
+    const size_t bytes = size_t(b.w) * size_t(b.h) * 4;
+    size_t offset = staged_.size();
+    bool again = false;
+    for (const Pending& p : pending_)
+        if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
+            offset = p.offset;  // written twice before a draw: the newer picture replaces it
+            again = true;
+        }
+    if (!again) {
+        staged_.resize(offset + bytes);
+        pending_.push_back({b, offset});
+    }
     for (int r = 0; r < b.h; ++r) {
         const uint8_t* src = rgba + size_t(std::clamp(r - 1, 0, h - 1)) * size_t(w) * 4;
-        uint8_t* dst = &level0_[(size_t(b.y + r) * SIZE + size_t(b.x)) * 4];
+        uint8_t* dst = &staged_[offset + size_t(r) * size_t(b.w) * 4];
         const int n = std::min(w, b.w - 1);
         std::memcpy(dst, src, 4);
         std::memcpy(dst + 4, src, size_t(n) * 4);
         for (int c = 1 + n; c < b.w; ++c) std::memcpy(dst + size_t(c) * 4, src + size_t(w - 1) * 4, 4);
     }
-    for (const ShelfPacker::Place& d : dirty_)
-        if (d.x == b.x && d.y == b.y && d.w == b.w && d.h == b.h) return;
-    dirty_.push_back(b);
 }
 
-void LabelAtlasPage::upload_block(const ShelfPacker::Place& b) const {
+void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, SIZE);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, b.x);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, b.y);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE, level0_.data());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     // The block's own mip levels: a 2 × 2 box each, as the driver makes them. Blocks are
     // aligned to MIP_ALIGN, so no level up to MIP_LEVELS - 1 mixes in a neighbour.
     const size_t level1 = size_t(b.w / 2) * size_t(b.h / 2) * 4;
     mip_scratch_.resize(level1 * 2);
-    const uint8_t* src = &level0_[(size_t(b.y) * SIZE + size_t(b.x)) * 4];
-    size_t src_stride = size_t(SIZE) * 4;
+    const uint8_t* src = pixels;
+    size_t src_stride = size_t(b.w) * 4;
     int w = b.w, h = b.h;
     for (int level = 1; level < MIP_LEVELS && w >= 2 && h >= 2; ++level) {
         uint8_t* dst = mip_scratch_.data() + (level % 2 == 1 ? 0 : level1);
@@ -157,27 +171,25 @@ void LabelAtlasPage::upload_block(const ShelfPacker::Place& b) const {
 
 uint32_t LabelAtlasPage::gpu_handle() const {
     if (!RenderContext::current()) return 0;
-    if (!gpu_generation_alive(generation_)) handle_ = 0;
-    if (handle_ && dirty_.empty()) return handle_;
+    epoch();  // notices a lost context
+    if (handle_ && pending_.empty()) return handle_;
     if (!handle_) {
-        // A new context (or the first): the whole page, whose pixels never leave the CPU.
         glGenTextures(1, &handle_);
         generation_ = RenderContext::generation();
         glBindTexture(GL_TEXTURE_2D, handle_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0_.data());
+        // Room only: every block a label samples is written before it is drawn.
+        for (int level = 0; level < MIP_LEVELS; ++level)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, SIZE >> level, SIZE >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, MIP_LEVELS - 1);
-        glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        dirty_.clear();
-        return handle_;
     }
     glBindTexture(GL_TEXTURE_2D, handle_);
-    for (const ShelfPacker::Place& b : dirty_) upload_block(b);
-    dirty_.clear();
+    for (const Pending& p : pending_) upload_block(p.block, &staged_[p.offset]);
+    pending_.clear();
+    staged_.clear();
     return handle_;
 }
 
@@ -223,9 +235,11 @@ bool LabelAtlas::store(Cell& cell, const uint8_t* rgba, int w, int h) {
         release(cell);
         if (!place(cell, bw, bh)) return false;
     }
-    pages_[size_t(cell.page)]->write(cell.block, rgba, w, h);
+    LabelAtlasPage& page = *pages_[size_t(cell.page)];
+    page.write(cell.block, rgba, w, h);
     cell.w = w;
     cell.h = h;
+    cell.epoch = page.epoch();
     return true;
 }
 

@@ -8,8 +8,9 @@
 // on MIP_ALIGN pixels, so the first MIP_LEVELS levels of a block hold that block only.
 // A label whose text changes rewrites its block in place when the new picture fits, else
 // gives the block back and takes another; freed room is used again, and a full page opens
-// the next one. Pages keep their pixels on the CPU (to upload again after a lost context)
-// and upload only the blocks that changed, with their mip levels made here.
+// the next one. A page keeps no pixels on the CPU: changed blocks wait there only until
+// uploaded (with their mip levels made here), and after a lost context the page starts a
+// new epoch, which makes every label on it draw its picture again.
 
 #include <array>
 #include <cstdint>
@@ -71,17 +72,25 @@ public:
     ~LabelAtlasPage() override;
     uint32_t gpu_handle() const override;
     /// Writes a w × h picture (RGBA rows, top first) into `block`, its edges repeated to the
-    /// block's border, and marks the block to upload.
+    /// block's border, to upload at the next draw.
     void write(const ShelfPacker::Place& block, const uint8_t* rgba, int w, int h);
+    /// Counts the page's lives on the GPU: it changes when the page's GPU copy was lost (the
+    /// context went), and then every picture on the page must be written again.
+    uint64_t epoch() const;
     ShelfPacker packer{SIZE, SIZE};
 
 private:
-    void upload_block(const ShelfPacker::Place& b) const;
-    std::vector<uint8_t> level0_;
-    mutable std::vector<ShelfPacker::Place> dirty_;
+    struct Pending {
+        ShelfPacker::Place block;
+        size_t offset;  ///< of its pixels in `staged_`
+    };
+    void upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const;
+    mutable std::vector<Pending> pending_;
+    mutable std::vector<uint8_t> staged_;
     mutable std::vector<uint8_t> mip_scratch_;
     mutable uint32_t handle_ = 0;
     mutable uint64_t generation_ = 0;
+    mutable uint64_t epoch_ = 0;
 };
 
 class LabelAtlas {
@@ -96,6 +105,7 @@ public:
         int page = -1;
         ShelfPacker::Place block;
         int w = 0, h = 0;  ///< the picture, at the block's corner plus one texel
+        uint64_t epoch = 0;  ///< of the page when written
         bool placed() const { return page >= 0; }
     };
 
@@ -110,6 +120,8 @@ public:
     /// cell emptied) when the picture is too large for a page or every page is full.
     bool store(Cell& cell, const uint8_t* rgba, int w, int h);
     void release(Cell& cell);
+    /// Whether the cell's picture is gone from its page (a lost context) and must be stored again.
+    bool lost(const Cell& cell) const { return cell.placed() && pages_[size_t(cell.page)]->epoch() != cell.epoch; }
     /// The picture's corners on its page: (u0, v0, u1, v1), v0 at its top row.
     static glm::vec4 uv_rect(const Cell& cell);
     const std::shared_ptr<LabelAtlasPage>& page(int index) const { return pages_[size_t(index)]; }
