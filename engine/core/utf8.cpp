@@ -168,12 +168,17 @@ bool contains(std::string_view haystack, std::string_view needle) {
 std::u32string code_points(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
+    code_points_into(s, out);
+    return out;
+}
+
+void code_points_into(std::string_view s, std::u32string& out) {
+    out.clear();
     for (size_t pos = 0; pos < s.size();) {
         size_t size = 0;
         out += decode(s, pos, size);
         pos += size;
     }
-    return out;
 }
 
 std::string from_code_points(std::u32string_view cps) {

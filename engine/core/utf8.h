@@ -31,6 +31,8 @@ bool contains(std::string_view haystack, std::string_view needle);
 
 /// Decoded code points.
 std::u32string code_points(std::string_view s);
+/// The same into `out` (its room reused).
+void code_points_into(std::string_view s, std::u32string& out);
 /// UTF-8 text of the code points; surrogates and values past U+10FFFF become U+FFFD.
 std::string from_code_points(std::u32string_view cps);
 /// Appends the UTF-8 form of one code point (U+FFFD for an invalid one).

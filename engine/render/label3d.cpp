@@ -4,6 +4,8 @@ namespace eng {
 
 Label3D::Label3D(std::string name) : SpriteBase3D(std::move(name)) { pixel_size = 0.005f; }
 
+Label3D::~Label3D() { LabelAtlas::shared().release(cell_); }
+
 label_text::Request Label3D::request() const {
     label_text::Request r;
     r.text = text;
@@ -19,22 +21,49 @@ glm::ivec2 Label3D::text_size() const { return label_text::measure(request()); }
 
 TexturePtr Label3D::draw_texture() const {
     // Asked several times a frame: compared field by field, so asking builds no string, and
-    // the image is remade only when something it shows has changed.
-    const label_text::Request& b = built_;
+    // the picture is remade only when something it shows has changed.
+    label_text::Request& b = built_;
     const bool same = built_once_ && b.text == text && b.font_size == font_size && b.outline_size == outline_size &&
                       b.outline_color == outline_modulate && b.width == int(width) && b.align == horizontal_alignment;
-    // The pixels leave the CPU once uploaded; a lost context asks for them again.
-    if (!same || (texture_ && texture_->needs_pixels())) {
-        built_ = request();
+    // Pictures leave the CPU once uploaded; a lost context asks for them again.
+    if (!same || (own_ && own_->needs_pixels()) || LabelAtlas::shared().lost(cell_)) {
+        // Field by field, so the text reuses its room.
+        b.text.assign(text);
+        b.font_size = font_size;
+        b.outline_size = outline_size;
+        b.outline_color = outline_modulate;
+        b.width = int(width);
+        b.align = horizontal_alignment;
         built_once_ = true;
-        label_text::Image img = label_text::rasterize(built_);
-        texture_ = img.width > 0 ? Texture::from_pixels(img.width, img.height, std::move(img.rgba)) : nullptr;
-        if (texture_) {
-            texture_->repeat = false;
-            texture_->release_after_upload = true;
+        // One picture buffer for every label: a changed text asks the heap for nothing once
+        // the buffer has grown to the largest picture.
+        thread_local label_text::Image img;
+        label_text::rasterize_into(b, img);
+        picture_ = {img.width, img.height};
+        own_ = nullptr;
+        if (img.width <= 0) {
+            LabelAtlas::shared().release(cell_);
+        } else if (!LabelAtlas::shared().store(cell_, img.rgba.data(), img.width, img.height)) {
+            own_ = Texture::from_pixels(img.width, img.height, img.rgba);
+            if (own_) {
+                own_->repeat = false;
+                own_->release_after_upload = true;
+            }
         }
     }
-    return texture_;
+    if (cell_.placed()) return LabelAtlas::shared().page(cell_.page);
+    return own_;
+}
+
+glm::ivec2 Label3D::picture_size() const {
+    return draw_texture() ? picture_ : glm::ivec2(0);
+}
+
+bool Label3D::atlas_place(int* page, glm::vec4* uv) const {
+    if (!cell_.placed()) return false;
+    *page = cell_.page;
+    *uv = LabelAtlas::uv_rect(cell_);
+    return true;
 }
 
 }  // namespace eng

@@ -1,11 +1,13 @@
 #pragma once
 // Text in the world: a Label3D draws its text as a textured quad (camera-facing
 // when `billboard` is on), with font size up to 200, an outline, a wrap width
-// and alignment. The text image is rebuilt only when the text or its look changes.
+// and alignment. The text image is rebuilt only when the text or its look changes, into
+// its place in the labels' shared atlas (label_atlas.h).
 
 #include <string>
 
 #include "engine/render/label3d_text.h"
+#include "engine/render/label_atlas.h"
 #include "engine/render/sprite3d.h"
 
 namespace eng {
@@ -13,6 +15,7 @@ namespace eng {
 class Label3D : public SpriteBase3D {
 public:
     explicit Label3D(std::string name = "Label3D");
+    ~Label3D() override;
     const char* kind() const override { return "Label3D"; }
 
     std::string text;
@@ -23,14 +26,22 @@ public:
     float width = 0.0f;
     label_text::Align horizontal_alignment = label_text::Align::Center;
 
+    /// The texture the picture is in: a shared atlas page (see `atlas_place`), or a texture of
+    /// its own for a picture too large for a page.
     TexturePtr draw_texture() const override;
+    glm::ivec2 picture_size() const override;
     /// Size of the text in pixels (before `pixel_size`).
     glm::ivec2 text_size() const;
+    /// Where the picture is drawn from: the atlas page and its rectangle there (u0, v0, u1, v1);
+    /// false when it has a texture of its own or nothing to show. Up to date after `draw_texture`.
+    bool atlas_place(int* page, glm::vec4* uv) const;
 
 private:
     label_text::Request request() const;
-    mutable TexturePtr texture_;
-    mutable label_text::Request built_;  ///< what `texture_` shows
+    mutable TexturePtr own_;              ///< a picture that found no room in the atlas
+    mutable LabelAtlas::Cell cell_;       ///< or its place there
+    mutable glm::ivec2 picture_{0};
+    mutable label_text::Request built_;  ///< what the picture shows
     mutable bool built_once_ = false;
 };
 

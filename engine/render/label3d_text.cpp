@@ -15,12 +15,22 @@ namespace {
 
 int clamp_size(int s) { return std::clamp(s, 1, 200); }
 
-fonts::TextLayout lay_out(const Request& r) {
+/// The text laid out, in a layout kept per thread (valid until the next call).
+const fonts::TextLayout& lay_out(const Request& r) {
     fonts::LayoutOptions o;
     o.width = r.width > 0 ? float(r.width) : 0;
     o.wrap = r.width > 0 ? fonts::Wrap::Word : fonts::Wrap::None;
     o.align = r.align == Align::Left ? fonts::HAlign::Left : r.align == Align::Right ? fonts::HAlign::Right : fonts::HAlign::Center;
-    return fonts::layout(r.text, {clamp_size(r.font_size), false}, o);
+    thread_local fonts::TextLayout l;
+    fonts::layout_into(r.text, {clamp_size(r.font_size), false}, o, l);
+    return l;
+}
+
+glm::ivec2 size_of(const Request& r, const fonts::TextLayout& l) {
+    int pad = std::clamp(r.outline_size, 0, 64);
+    // The box the lines were aligned in, so centred lines stay centred in the image.
+    float w = r.width > 0 ? std::max(float(r.width), l.width) : l.width;
+    return {int(std::ceil(w)) + pad * 2, int(std::ceil(l.height)) + pad * 2};
 }
 
 }  // namespace
@@ -35,24 +45,32 @@ std::vector<std::string> font_files() {
 
 glm::ivec2 measure(const Request& r) {
     if (r.text.empty() || fonts::FontLibrary::instance().face_count() == 0) return {0, 0};
-    fonts::TextLayout l = lay_out(r);
-    int pad = std::clamp(r.outline_size, 0, 64);
-    // The box the lines were aligned in, so centred lines stay centred in the image.
-    float w = r.width > 0 ? std::max(float(r.width), l.width) : l.width;
-    return {int(std::ceil(w)) + pad * 2, int(std::ceil(l.height)) + pad * 2};
+    return size_of(r, lay_out(r));
 }
 
 Image rasterize(const Request& r) {
     Image img;
-    glm::ivec2 sz = measure(r);
-    if (sz.x <= 0 || sz.y <= 0) return img;
+    rasterize_into(r, img);
+    return img;
+}
+
+void rasterize_into(const Request& r, Image& img) {
+    img.width = img.height = 0;
+    img.rgba.clear();
+    if (r.text.empty() || fonts::FontLibrary::instance().face_count() == 0) return;
+    const fonts::TextLayout& l = lay_out(r);
+    glm::ivec2 sz = size_of(r, l);
+    if (sz.x <= 0 || sz.y <= 0) return;
     fonts::FontLibrary& lib = fonts::FontLibrary::instance();
     const int outline = std::clamp(r.outline_size, 0, 64);
-    fonts::TextLayout l = lay_out(r);
     img.width = sz.x;
     img.height = sz.y;
-    std::vector<float> fill(size_t(img.width) * size_t(img.height), 0.0f), border(fill.size(), 0.0f);
-    std::vector<glm::vec4> colour(fill.size(), glm::vec4(0));  // emoji keep their own colours
+    // Working buffers kept from picture to picture.
+    thread_local std::vector<float> fill, border;
+    thread_local std::vector<glm::vec4> colour;  // emoji keep their own colours
+    fill.assign(size_t(img.width) * size_t(img.height), 0.0f);
+    border.assign(fill.size(), 0.0f);
+    colour.assign(fill.size(), glm::vec4(0));
 
     auto blit = [&](std::vector<float>& dst, const fonts::AtlasGlyph& g, int x0, int y0, bool keep_colour) {
         const fonts::AtlasPage& page = lib.page(g.page);
@@ -89,7 +107,6 @@ Image rasterize(const Request& r) {
         img.rgba[i * 4 + 2] = uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
         img.rgba[i * 4 + 3] = uint8_t(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
     }
-    return img;
 }
 
 }  // namespace eng::label_text

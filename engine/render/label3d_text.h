@@ -31,6 +31,8 @@ struct Image {
 
 /// The text drawn into an image; an empty image when there is no text or no font.
 Image rasterize(const Request& request);
+/// The same into `out`, reusing its buffer (and working buffers kept per thread).
+void rasterize_into(const Request& request, Image& out);
 /// Pixel size of the text as `rasterize` would draw it.
 glm::ivec2 measure(const Request& request);
 /// Whether a usable font was found (the reason is logged once when not).

@@ -10,6 +10,11 @@
 
 namespace eng {
 
+/// The vertex attribute of an instance's own colour in the standard program (`a_tint`).
+/// A draw without per-instance colours must hold it white: its value is context state and
+/// outlives the draw that set it.
+inline constexpr unsigned TINT_ATTRIBUTE = 10;
+
 /// Equal for standard materials that differ only in albedo colour (and, but for rare
 /// collisions, different otherwise).
 uint64_t tint_class(const StandardMaterial& m);

@@ -62,6 +62,10 @@ struct DrawItem {
     /// the same draw from frame to frame; null when the item was filled in by hand.
     const void* source = nullptr;
     int part = 0;
+    /// A label drawn from a shared atlas page (the material's texture): where its picture is on
+    /// the page (u0, v0, u1, v1). Consecutive ones of one material draw in one call.
+    bool from_atlas = false;
+    glm::vec4 atlas_uv{0.0f};
 };
 
 struct RenderScene {

@@ -126,6 +126,13 @@ void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::
         item.alpha = 1.0f - std::clamp(sp->transparency, 0.0f, 1.0f);
         item.modulate = sp->modulate;
         item.skip_cull = sp->billboard;
+        if (auto* label = dynamic_cast<const Label3D*>(sp); label && !sp->material_override) {
+            int page = 0;
+            if (label->atlas_place(&page, &item.atlas_uv)) {
+                item.from_atlas = true;
+                item.material = &LabelAtlas::shared().material(page, sp->shaded, sp->double_sided, sp->no_depth_test);
+            }
+        }
         out.items.push_back(item);
     }
     for (CPUParticles3D* p : g.particles) {

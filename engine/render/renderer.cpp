@@ -15,6 +15,7 @@
 #include "engine/core/files.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/label_atlas.h"
 #include "engine/render/material_tint.h"
 #include "engine/render/render_shaders.h"
 #include "engine/render/standard_variants.h"
@@ -119,8 +120,7 @@ void bind_instance_range(GLuint buffer, int first) {
     }
 }
 
-/// The vertex attribute of an instance's own colour (white when a draw has none).
-constexpr GLuint TINT_LOCATION = 10;
+constexpr GLuint TINT_LOCATION = TINT_ATTRIBUTE;
 
 /// Points the tint attribute at the colours from `first` in a frame's buffer, or, with no
 /// buffer, holds it white.
@@ -1093,6 +1093,16 @@ struct Renderer::Impl {
                             bool glow, RenderCounters& counters);
     void draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range,
                     RenderCounters& counters);
+    /// Labels next to each other in the blended order, one call per page and look where
+    /// their overlaps allow.
+    void draw_labels(const PassEntry* labels, size_t count, const ColourPassInputs& in, glm::ivec2 size,
+                     RenderCounters& counters);
+    /// Labels of one atlas page and look, in this order, in one call.
+    void draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in, RenderCounters& counters);
+    LabelQuadBatch label_quads;
+    std::vector<glm::vec4> label_rects;
+    std::vector<char> label_done;
+    std::vector<const PassEntry*> label_run;
     /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
     /// instanced call per mesh surface.
     void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
@@ -1416,9 +1426,18 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
             draw_entry(e, in, &range, counters);
         }
     }
-    for (const PassEntry& e : items.blended) {
+    for (size_t i = 0; i < items.blended.size();) {
+        const PassEntry& e = items.blended[i];
+        if (e.item->from_atlas) {
+            size_t end = i + 1;
+            while (end < items.blended.size() && items.blended[end].item->from_atlas) ++end;
+            draw_labels(&e, end - i, in, size, counters);
+            i = end;
+            continue;
+        }
         const InstanceRange range{colour_instances, e.range_first, e.range_count};
         draw_entry(e, in, e.range_first < 0 ? nullptr : &range, counters);
+        ++i;
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
@@ -1472,6 +1491,76 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
 
     apply_blend_state(e.blend);
     draw_mesh_surface(e.mesh ? *e.mesh : *item.mesh, item.surface, item.instances, range, counters);
+}
+
+void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const ColourPassInputs& in, glm::ivec2 size,
+                                 RenderCounters& counters) {
+    // Labels are blended and write no depth, so the order of two of them matters only where
+    // they cover the same pixels: a label joins an earlier one of its page and look when it
+    // overlaps none of those it would jump over (each one's box on screen, a little padded).
+    std::vector<glm::vec4>& rects = label_rects;
+    std::vector<char>& done = label_done;
+    rects.clear();
+    done.assign(count, 0);
+    const glm::vec2 pad = 4.0f / glm::vec2(glm::max(size, glm::ivec2(1)));
+    for (size_t k = 0; k < count; ++k) {
+        glm::vec4 r(1e9f, 1e9f, -1e9f, -1e9f);
+        for (const glm::vec2 c : {glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, -0.5f), glm::vec2(0.5f, 0.5f), glm::vec2(-0.5f, 0.5f)}) {
+            const glm::vec4 clip = in.view.view_proj * labels[k].item->world * glm::vec4(c, 0.0f, 1.0f);
+            if (clip.w <= 1e-6f) {
+                r = glm::vec4(-1e9f, -1e9f, 1e9f, 1e9f);  // reaches behind the camera: keeps its place
+                break;
+            }
+            const glm::vec2 p = glm::vec2(clip) / clip.w;
+            r = glm::vec4(glm::min(glm::vec2(r), p - pad), glm::max(glm::vec2(r.z, r.w), p + pad));
+        }
+        rects.push_back(r);
+    }
+    auto overlap = [&](size_t a, size_t b) {
+        return rects[a].x < rects[b].z && rects[b].x < rects[a].z && rects[a].y < rects[b].w && rects[b].y < rects[a].w;
+    };
+    // Many labels all on top of each other would make the search slow: past this many, only
+    // neighbours in the order share a call.
+    constexpr size_t MAX_REORDERED = 512;
+    std::vector<const PassEntry*>& run = label_run;
+    for (size_t k = 0; k < count; ++k) {
+        if (done[k]) continue;
+        const Material* look = labels[k].item->material;
+        run.clear();
+        run.push_back(&labels[k]);
+        done[k] = 1;
+        for (size_t j = k + 1; j < count; ++j) {
+            if (done[j] || labels[j].item->material != look) {
+                if (count > MAX_REORDERED && !done[j]) break;
+                continue;
+            }
+            bool free = true;
+            for (size_t q = k + 1; q < j && free; ++q) free = done[q] || !overlap(q, j);
+            if (!free) continue;
+            run.push_back(&labels[j]);
+            done[j] = 1;
+        }
+        draw_label_run(run, in, counters);
+    }
+}
+
+void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in,
+                                    RenderCounters& counters) {
+    // The tint and fade of each label ride in its vertices; the page and the look are shared.
+    DrawItem shared = *run.front()->item;
+    shared.alpha = 1.0f;
+    shared.modulate = glm::vec4(1.0f);
+    static const glm::mat4 identity(1.0f);
+    standard.use();
+    set_common_uniforms(standard, shared, identity, false, in);
+    set_standard_uniforms(standard, static_cast<const StandardMaterial&>(*shared.material), *run.front(), in);
+    apply_blend_state(run.front()->blend);
+    label_quads.clear();
+    for (const PassEntry* e : run) {
+        const DrawItem& item = *e->item;
+        label_quads.add(item.world, item.atlas_uv, item.modulate * glm::vec4(1.0f, 1.0f, 1.0f, item.alpha));
+    }
+    label_quads.draw(counters);
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,

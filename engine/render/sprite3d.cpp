@@ -18,9 +18,13 @@ const MeshPtr& SpriteBase3D::quad_mesh() {
     return quad;
 }
 
-glm::mat4 SpriteBase3D::quad_transform(const glm::mat3& camera_basis) const {
+glm::ivec2 SpriteBase3D::picture_size() const {
     TexturePtr tex = draw_texture();
-    glm::vec2 px = tex ? glm::vec2(tex->width(), tex->height()) : glm::vec2(0.0f);
+    return tex ? glm::ivec2(tex->width(), tex->height()) : glm::ivec2(0);
+}
+
+glm::mat4 SpriteBase3D::quad_transform(const glm::mat3& camera_basis) const {
+    glm::vec2 px = glm::vec2(picture_size());
     glm::vec2 size = px * pixel_size;
     glm::vec2 shift = offset * pixel_size + (centered ? glm::vec2(0.0f) : size * 0.5f);
     Transform3D g = global_transform();

@@ -28,6 +28,8 @@ public:
 
     /// The texture drawn now (null: nothing to draw).
     virtual TexturePtr draw_texture() const = 0;
+    /// Texels of the picture the quad shows (of `draw_texture()`, or of its part of an atlas page).
+    virtual glm::ivec2 picture_size() const;
     /// The quad's placement in world space for a camera basis (columns: right, up, back).
     glm::mat4 quad_transform(const glm::mat3& camera_basis) const;
     /// The material the quad is drawn with (kept in step with the flags).

@@ -17,7 +17,7 @@ public:
     Texture(int width, int height, std::vector<uint8_t> rgba);
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
-    ~Texture();
+    virtual ~Texture();
 
     /// Reads a PNG (or any format stb_image knows); null with the reason on failure.
     static std::shared_ptr<Texture> load(const std::string& path, std::string* error = nullptr);
@@ -39,7 +39,11 @@ public:
     bool needs_pixels() const;
 
     /// The GL texture name for the live context (uploads when needed).
-    uint32_t gpu_handle() const;
+    virtual uint32_t gpu_handle() const;
+
+protected:
+    /// For a texture that keeps and uploads its pixels its own way (a label atlas page).
+    void set_size(int width, int height) { width_ = width, height_ = height; }
 
 private:
     int width_ = 0, height_ = 0;

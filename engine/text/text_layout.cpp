@@ -55,15 +55,39 @@ bool is_cjk(char32_t c) {
            (c >= 0x20000 && c <= 0x3FFFF) || (c >= 0x2600 && c <= 0x27BF);
 }
 
-TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& opt) {
+namespace {
+
+/// One text in one font, as a list of runs without copying the text.
+struct OneRun {
+    std::string_view text;
+    FontSpec font;
+};
+struct SingleRun {
+    OneRun run;
+    size_t size() const { return 1; }
+    bool empty() const { return false; }
+    const OneRun& operator[](size_t) const { return run; }
+    const OneRun& front() const { return run; }
+};
+
+/// Lays out into `out`, whose lists keep their room; the working lists are kept per thread,
+/// so laying out a text again asks the heap for nothing once they have grown.
+template <class Runs>
+void lay_out_runs(const Runs& runs, const LayoutOptions& opt, TextLayout& out) {
     FontLibrary& lib = FontLibrary::instance();
-    TextLayout out;
-    if (runs.empty()) return out;
-    std::vector<Item> items;
+    out.glyphs.clear(), out.lines.clear(), out.fonts.clear();
+    out.width = out.height = 0;
+    out.truncated = false;
+    out.total_lines = 0;
+    if (runs.empty()) return;
+    thread_local std::vector<Item> items;
+    thread_local std::u32string cps;
+    items.clear();
     int index = 0;
     for (size_t r = 0; r < runs.size(); ++r) {
         out.fonts.push_back(runs[r].font);
-        for (char32_t cp : utf8::code_points(runs[r].text)) {
+        utf8::code_points_into(runs[r].text, cps);
+        for (char32_t cp : cps) {
             if (cp == U'\r') {
                 ++index;
                 continue;
@@ -78,7 +102,8 @@ TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& opt) {
         size_t begin, end;
         int hard_run;  // the run of the line break that ended it (for an empty line's height), -1 otherwise
     };
-    std::vector<Range> ranges;
+    thread_local std::vector<Range> ranges;
+    ranges.clear();
     size_t start = 0;
     while (start <= items.size()) {
         float x = 0;
@@ -128,7 +153,8 @@ TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& opt) {
     float top = 0;
     for (size_t li = 0; li < ranges.size(); ++li) {
         Range rg = ranges[li];
-        std::vector<Item> line(items.begin() + long(rg.begin), items.begin() + long(rg.end));
+        thread_local std::vector<Item> line;
+        line.assign(items.begin() + long(rg.begin), items.begin() + long(rg.end));
         auto ink_width = [&] {
             float w = 0, tail = 0;
             for (const Item& it : line) {
@@ -192,11 +218,24 @@ TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& opt) {
         ll.x = shift;
         for (int g = ll.first; g < ll.first + ll.count; ++g) out.glyphs[size_t(g)].x += shift;
     }
+}
+
+}  // namespace
+
+TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& opt) {
+    TextLayout out;
+    lay_out_runs(runs, opt, out);
     return out;
 }
 
 TextLayout layout(std::string_view text, const FontSpec& font, const LayoutOptions& options) {
-    return layout(std::vector<TextRun>{TextRun{std::string(text), font, 0}}, options);
+    TextLayout out;
+    lay_out_runs(SingleRun{{text, font}}, options, out);
+    return out;
+}
+
+void layout_into(std::string_view text, const FontSpec& font, const LayoutOptions& options, TextLayout& out) {
+    lay_out_runs(SingleRun{{text, font}}, options, out);
 }
 
 namespace {

@@ -77,6 +77,8 @@ struct TextLayout {
 TextLayout layout(const std::vector<TextRun>& runs, const LayoutOptions& options = {});
 /// Lays out a text in one font.
 TextLayout layout(std::string_view text, const FontSpec& font, const LayoutOptions& options = {});
+/// The same into `out`, reusing its room (a text laid out again each frame asks the heap for nothing).
+void layout_into(std::string_view text, const FontSpec& font, const LayoutOptions& options, TextLayout& out);
 /// Width of the widest line of a text, unwrapped.
 float measure_width(std::string_view text, const FontSpec& font);
 /// Size of a text wrapped at `width` (0: unwrapped).

@@ -196,11 +196,13 @@ TEST_F(RenderTest, AChineseLabelLeavesInkWhereItStands) {
     EXPECT_LT(ink, W * H / 2) << "the glyphs, not a filled quad";
 }
 
-// A label's picture lives on the GPU once drawn; later frames draw it from there, and a
-// new text makes a new picture.
+// A label picture too large for the shared atlas has a texture of its own, which lives on
+// the GPU once drawn; later frames draw it from there, and a new text makes a new picture.
 TEST_F(RenderTest, ALabelKeepsDrawingAfterItsPixelsLeaveTheCpu) {
     ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
-    auto* label = add_yellow_label(make_world(), "渲染");
+    auto* label = add_yellow_label(make_world(), "渲染渲");
+    label->font_size = 200;
+    label->pixel_size = 0.01f;
     auto ink = [&] { return yellow_pixels(pixels_); };
     draw();
     const int first = ink();
@@ -208,7 +210,7 @@ TEST_F(RenderTest, ALabelKeepsDrawingAfterItsPixelsLeaveTheCpu) {
     const eng::TexturePtr tex = label->draw_texture();
     ASSERT_TRUE(tex);
     EXPECT_TRUE(tex->pixels().empty()) << "uploaded, the CPU copy is freed";
-    EXPECT_GT(tex->width(), 100) << "the size stays for placing the quad";
+    EXPECT_GT(tex->width(), eng::LabelAtlas::MAX_BLOCK) << "the size stays for placing the quad";
     EXPECT_FALSE(tex->needs_pixels());
 
     draw();
@@ -219,7 +221,7 @@ TEST_F(RenderTest, ALabelKeepsDrawingAfterItsPixelsLeaveTheCpu) {
     draw();
     EXPECT_NE(label->draw_texture(), tex);
     EXPECT_GT(ink(), 20);
-    EXPECT_LT(ink(), first) << "one glyph instead of two";
+    EXPECT_LT(ink(), first) << "one glyph instead of three";
 }
 
 TEST_F(RenderTest, ASubViewportDrawsItsOwnWorldIntoItsTextureOnly) {

@@ -1,0 +1,339 @@
+#include "engine/render/label_atlas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/gl_context.h"
+#include "engine/render/material_tint.h"
+
+namespace eng {
+
+// ---- ShelfPacker ----------------------------------------------------------------
+
+ShelfPacker::ShelfPacker(int width, int height) : width_(width), height_(height) {}
+
+bool ShelfPacker::take(Shelf& s, int w, Place* out) {
+    for (size_t k = 0; k < s.free.size(); ++k) {
+        Span& span = s.free[k];
+        if (span.w < w) continue;
+        *out = {span.x, s.y, w, 0};
+        span.x += w;
+        span.w -= w;
+        if (span.w == 0) s.free.erase(s.free.begin() + std::ptrdiff_t(k));
+        ++s.used;
+        ++blocks_;
+        return true;
+    }
+    return false;
+}
+
+ShelfPacker::Place ShelfPacker::insert(int w, int h) {
+    Place out;
+    if (w <= 0 || h <= 0 || w > width_ || h > height_) return out;
+    auto fits = [&](const Shelf& s) {
+        for (const Span& span : s.free)
+            if (span.w >= w) return true;
+        return false;
+    };
+    // The shelf that wastes least of its height; an empty shelf takes any block it can hold.
+    Shelf* best = nullptr;
+    for (size_t i = 0; i < live_; ++i) {
+        Shelf& s = shelves_[i];
+        if (s.h < h || (s.used > 0 && h * 2 < s.h) || !fits(s)) continue;
+        if (!best || s.h < best->h) best = &s;
+    }
+    if (!best && top_ + h <= height_) {
+        if (live_ == shelves_.size()) shelves_.emplace_back();
+        best = &shelves_[live_++];
+        best->y = top_;
+        best->h = h;
+        best->used = 0;
+        best->free.clear();
+        best->free.push_back({0, width_});
+        top_ += h;
+    }
+    if (!best) {
+        // The page is full up to its top: any shelf tall enough, however much it wastes.
+        for (size_t i = 0; i < live_ && !best; ++i)
+            if (shelves_[i].h >= h && fits(shelves_[i])) best = &shelves_[i];
+    }
+    if (!best || !take(*best, w, &out)) return {};
+    out.h = h;
+    return out;
+}
+
+void ShelfPacker::remove(const Place& p) {
+    if (p.empty()) return;
+    for (size_t i = 0; i < live_; ++i) {
+        Shelf& s = shelves_[i];
+        if (s.y != p.y) continue;
+        auto at = std::find_if(s.free.begin(), s.free.end(), [&](const Span& f) { return f.x > p.x; });
+        const bool joins_before = at != s.free.begin() && (at - 1)->x + (at - 1)->w == p.x;
+        const bool joins_after = at != s.free.end() && p.x + p.w == at->x;
+        if (joins_before && joins_after) {
+            (at - 1)->w += p.w + at->w;
+            s.free.erase(at);
+        } else if (joins_before) {
+            (at - 1)->w += p.w;
+        } else if (joins_after) {
+            at->x = p.x;
+            at->w += p.w;
+        } else {
+            s.free.insert(at, {p.x, p.w});
+        }
+        --s.used;
+        --blocks_;
+        break;
+    }
+    // Empty shelves at the top give their height back (and keep their storage for the next).
+    while (live_ > 0 && shelves_[live_ - 1].used == 0) {
+        top_ = shelves_[live_ - 1].y;
+        --live_;
+    }
+}
+
+// ---- LabelAtlasPage ----------------------------------------------------------------
+
+LabelAtlasPage::LabelAtlasPage() {
+    set_size(SIZE, SIZE);
+    repeat = false;
+}
+
+LabelAtlasPage::~LabelAtlasPage() {
+    if (handle_ && gpu_generation_alive(generation_)) glDeleteTextures(1, &handle_);
+}
+
+uint64_t LabelAtlasPage::epoch() const {
+    if (handle_ && !gpu_generation_alive(generation_)) {
+        // The context went: what waits here is gone with the rest, everything is written anew.
+        handle_ = 0;
+        ++epoch_;
+        pending_.clear();
+        staged_.clear();
+    }
+    return epoch_;
+}
+
+void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int w, int h) {
+    if (b.empty() || w <= 0 || h <= 0) return;
+    const size_t bytes = size_t(b.w) * size_t(b.h) * 4;
+    size_t offset = staged_.size();
+    bool again = false;
+    for (const Pending& p : pending_)
+        if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
+            offset = p.offset;  // written twice before a draw: the newer picture replaces it
+            again = true;
+        }
+    if (!again) {
+        staged_.resize(offset + bytes);
+        pending_.push_back({b, offset});
+    }
+    for (int r = 0; r < b.h; ++r) {
+        const uint8_t* src = rgba + size_t(std::clamp(r - 1, 0, h - 1)) * size_t(w) * 4;
+        uint8_t* dst = &staged_[offset + size_t(r) * size_t(b.w) * 4];
+        const int n = std::min(w, b.w - 1);
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + 4, src, size_t(n) * 4);
+        for (int c = 1 + n; c < b.w; ++c) std::memcpy(dst + size_t(c) * 4, src + size_t(w - 1) * 4, 4);
+    }
+}
+
+void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // The block's own mip levels: a 2 × 2 box each, as the driver makes them. Blocks are
+    // aligned to MIP_ALIGN, so no level up to MIP_LEVELS - 1 mixes in a neighbour.
+    const size_t level1 = size_t(b.w / 2) * size_t(b.h / 2) * 4;
+    mip_scratch_.resize(level1 * 2);
+    const uint8_t* src = pixels;
+    size_t src_stride = size_t(b.w) * 4;
+    int w = b.w, h = b.h;
+    for (int level = 1; level < MIP_LEVELS && w >= 2 && h >= 2; ++level) {
+        uint8_t* dst = mip_scratch_.data() + (level % 2 == 1 ? 0 : level1);
+        const int dw = w / 2, dh = h / 2;
+        for (int y = 0; y < dh; ++y) {
+            const uint8_t* a = src + size_t(y * 2) * src_stride;
+            const uint8_t* c = a + src_stride;
+            uint8_t* o = dst + size_t(y) * size_t(dw) * 4;
+            for (int x = 0; x < dw; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const size_t i = size_t(x * 2) * 4 + size_t(k), j = i + 4;
+                    o[size_t(x) * 4 + size_t(k)] = uint8_t((a[i] + a[j] + c[i] + c[j] + 2) / 4);
+                }
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, level, b.x >> level, b.y >> level, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, dst);
+        src = dst;
+        src_stride = size_t(dw) * 4;
+        w = dw, h = dh;
+    }
+}
+
+uint32_t LabelAtlasPage::gpu_handle() const {
+    if (!RenderContext::current()) return 0;
+    epoch();  // notices a lost context
+    if (handle_ && pending_.empty()) return handle_;
+    if (!handle_) {
+        glGenTextures(1, &handle_);
+        generation_ = RenderContext::generation();
+        glBindTexture(GL_TEXTURE_2D, handle_);
+        // Room only: every block a label samples is written before it is drawn.
+        for (int level = 0; level < MIP_LEVELS; ++level)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, SIZE >> level, SIZE >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, MIP_LEVELS - 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, handle_);
+    for (const Pending& p : pending_) upload_block(p.block, &staged_[p.offset]);
+    pending_.clear();
+    staged_.clear();
+    return handle_;
+}
+
+// ---- LabelAtlas ----------------------------------------------------------------
+
+namespace {
+
+int block_side(int picture) {
+    const int a = LabelAtlasPage::MIP_ALIGN;
+    return (picture + 2 + a - 1) / a * a;  // one texel of repeated edge on every side, at least
+}
+
+}  // namespace
+
+LabelAtlas& LabelAtlas::shared() {
+    static LabelAtlas* atlas = new LabelAtlas;
+    return *atlas;
+}
+
+bool LabelAtlas::place(Cell& cell, int bw, int bh) {
+    for (size_t p = 0; p <= pages_.size() && p < size_t(MAX_PAGES); ++p) {
+        if (p == pages_.size()) {
+            pages_.push_back(std::make_shared<LabelAtlasPage>());
+            materials_.emplace_back();
+        }
+        ShelfPacker::Place at = pages_[p]->packer.insert(bw, bh);
+        if (at.empty()) continue;
+        cell.page = int(p);
+        cell.block = at;
+        return true;
+    }
+    return false;
+}
+
+bool LabelAtlas::store(Cell& cell, const uint8_t* rgba, int w, int h) {
+    const int bw = block_side(w), bh = block_side(h);
+    if (!enabled || w <= 0 || h <= 0 || bw > MAX_BLOCK || bh > MAX_BLOCK) {
+        release(cell);
+        return false;
+    }
+    const bool fits = cell.placed() && bw <= cell.block.w && bh <= cell.block.h;
+    if (!fits) {
+        release(cell);
+        if (!place(cell, bw, bh)) return false;
+    }
+    LabelAtlasPage& page = *pages_[size_t(cell.page)];
+    page.write(cell.block, rgba, w, h);
+    cell.w = w;
+    cell.h = h;
+    cell.epoch = page.epoch();
+    return true;
+}
+
+void LabelAtlas::release(Cell& cell) {
+    if (cell.placed()) pages_[size_t(cell.page)]->packer.remove(cell.block);
+    cell = {};
+}
+
+glm::vec4 LabelAtlas::uv_rect(const Cell& c) {
+    const float s = float(LabelAtlasPage::SIZE);
+    const float x = float(c.block.x + 1), y = float(c.block.y + 1);
+    return {x / s, y / s, (x + float(c.w)) / s, (y + float(c.h)) / s};
+}
+
+const StandardMaterial& LabelAtlas::material(int page, bool shaded, bool double_sided, bool no_depth_test) {
+    std::shared_ptr<StandardMaterial>& m =
+        materials_[size_t(page)][size_t((shaded ? 1 : 0) | (double_sided ? 2 : 0) | (no_depth_test ? 4 : 0))];
+    if (!m) {
+        // What a label's own quad material is, with the page as texture and the tint per vertex.
+        m = std::make_shared<StandardMaterial>();
+        m->albedo_texture = pages_[size_t(page)];
+        m->unshaded = !shaded;
+        m->transparency = StandardMaterial::Transparency::Alpha;
+        m->cull_mode = double_sided ? StandardMaterial::Cull::Disabled : StandardMaterial::Cull::Back;
+        m->no_depth_test = no_depth_test;
+        m->disable_fog = true;
+        m->receive_shadows = false;
+        m->vertex_color_use_as_albedo = true;
+    }
+    return *m;
+}
+
+// ---- LabelQuadBatch ----------------------------------------------------------------
+
+LabelQuadBatch::~LabelQuadBatch() {
+    if (!vao_ || !gpu_generation_alive(generation_)) return;
+    glDeleteVertexArrays(1, &vao_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteBuffers(1, &ibo_);
+}
+
+void LabelQuadBatch::add(const glm::mat4& world, const glm::vec4& uv, const glm::vec4& colour) {
+    // The corners of the shared unit quad, in its order, with the picture's rows top first.
+    static const float CORNERS[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    const float us[4] = {uv.x, uv.z, uv.z, uv.x}, vs[4] = {uv.w, uv.w, uv.y, uv.y};
+    const glm::vec3 n(world[2]);
+    for (int k = 0; k < 4; ++k) {
+        const glm::vec4 p = world * glm::vec4(CORNERS[k][0], CORNERS[k][1], 0.0f, 1.0f);
+        vertices_.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {us[k], vs[k]}, {colour.r, colour.g, colour.b, colour.a}});
+    }
+}
+
+void LabelQuadBatch::draw(RenderCounters& counters) {
+    const size_t quads = this->quads();
+    if (quads == 0) return;
+    if (vao_ && !gpu_generation_alive(generation_)) vao_ = vbo_ = ibo_ = 0, indexed_quads_ = 0;
+    if (!vao_) {
+        generation_ = RenderContext::generation();
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &vbo_);
+        glGenBuffers(1, &ibo_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        const GLsizei stride = sizeof(Vertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    }
+    glBindVertexArray(vao_);
+    if (quads > indexed_quads_) {
+        indexed_quads_ = std::max<size_t>(quads, indexed_quads_ * 2);
+        indices_.clear();
+        for (uint32_t q = 0; q < uint32_t(indexed_quads_); ++q)
+            for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(q * 4 + i);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(), GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+    // The vertices are in world space: the instance transform is the identity, and the
+    // colour is per vertex, so the instance colour is white.
+    for (GLuint k = 0; k < 4; ++k)
+        glVertexAttrib4f(6 + k, k == 0 ? 1.f : 0.f, k == 1 ? 1.f : 0.f, k == 2 ? 1.f : 0.f, k == 3 ? 1.f : 0.f);
+    glVertexAttrib4f(TINT_ATTRIBUTE, 1.f, 1.f, 1.f, 1.f);
+    glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+    counters.draw_calls++;
+    counters.primitives += int64_t(quads) * 2;
+}
+
+}  // namespace eng
