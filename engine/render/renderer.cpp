@@ -27,10 +27,12 @@ namespace {
 
 constexpr int VERTEX_FLOATS = 20;  // pos 3, normal 3, uv 2, colour 4, bones 4, weights 4
 
-std::string common_defines() {
-    return "#define MAX_BONES " + std::to_string(shaders::MAX_BONES) + "\n#define MAX_OMNI " +
-           std::to_string(shaders::MAX_OMNI) + "\n#define MAX_CASCADES " + std::to_string(shaders::MAX_CASCADES) +
-           "\n";
+/// The limits every program is built with. Made once: a draw asks for them to find its program.
+const std::string& common_defines() {
+    static const std::string defines = "#define MAX_BONES " + std::to_string(shaders::MAX_BONES) + "\n#define MAX_OMNI " +
+                                       std::to_string(shaders::MAX_OMNI) + "\n#define MAX_CASCADES " +
+                                       std::to_string(shaders::MAX_CASCADES) + "\n";
+    return defines;
 }
 
 /// Uploads a surface's arrays into its GPU buffers when they are missing or stale.
@@ -412,6 +414,18 @@ float radius_in_pixels(const Aabb& box, float depth, const ViewInfo& v) {
     return radius * v.pixels_per_metre / depth;
 }
 
+/// The pixels the largest of a particle system's particles covers on screen, from its centre.
+float largest_particle_pixels(const DrawItem& item, const ViewInfo& v) {
+    const Aabb local = item.mesh->aabb();
+    float most = 0.0f;
+    for (const glm::mat4& x : item.instances->transforms()) {
+        if (hidden_instance(x)) continue;
+        const Aabb one = local.transformed(item.world * x);
+        most = std::max(most, radius_in_pixels(one, -(v.view * glm::vec4(one.center(), 1.0f)).z, v));
+    }
+    return most;
+}
+
 /// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
 const Mesh& detail_for(const DrawItem& item, float radius) {
     const Mesh& m = item.mesh->level_of_detail(radius);
@@ -691,9 +705,13 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         // only particles (whose instances face the camera on their own) skip the test.
         if (!(item.skip_cull && item.instances) && !frustum.intersects(box)) continue;
         const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
-        // Multi-mesh holders and billboards keep their full detail; anything else may thin out.
+        // Multi-mesh holders and billboards keep their full detail; particles take the detail
+        // their largest one on screen needs (a spell's spheres are a few pixels across, and
+        // at full detail one burst was over 100k triangles); anything else may thin out.
         const bool sized = !item.skip_cull && !item.instances;
-        float radius = sized ? radius_in_pixels(box, depth, v) : 1e6f;
+        const bool particles = item.skip_cull && item.instances;
+        float radius = sized ? radius_in_pixels(box, depth, v)
+                             : particles ? std::max(largest_particle_pixels(item, v), SMALL_RADIUS_PIXELS) : 1e6f;
         if (radius < SMALL_RADIUS_PIXELS) continue;
         const Mesh* mesh = item.mesh;
         if (const auto* merged = sized ? dynamic_cast<const MergedMesh*>(item.mesh) : nullptr) {

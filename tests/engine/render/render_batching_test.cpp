@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/render/cpu_particles3d.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
 #include "engine/render/static_batches.h"
@@ -303,6 +304,36 @@ TEST_F(BatchingTest, ALongRowOfShadowCastersDrawsItsFarShadowsCoarser) {
     EXPECT_GE(b.on_counts.shadow_draw_calls, 1 + 2) << "the row's shadows should split by detail";
     EXPECT_LE(b.on_counts.shadow_draw_calls, 1 + 4);
     EXPECT_LT(differing(b.on, b.off), W * H / 200);
+}
+
+// A burst of particles drawn as spheres takes the detail its largest particle on screen
+// needs, as a lone sphere would: far off it draws coarse (a spell's burst of fine spheres
+// once cost over 100k triangles a frame wherever it was seen), near it draws finer, and it
+// shows in both.
+TEST_F(BatchingTest, ParticlesDrawAtTheDetailTheirLargestOneNeeds) {
+    auto sphere = std::make_shared<eng::SphereMesh>(1.0f, 2.0f, 64, 32);
+    const int64_t full = sphere->surface_arrays(0).triangle_count();
+    constexpr int AMOUNT = 20;
+    int64_t drawn[2] = {};
+    for (int far = 0; far < 2; ++far) {
+        eng::Node3D* w = make_world({0, 0, 0}, {0, 0, -1});
+        auto* burst = w->make_child<eng::CPUParticles3D>();
+        burst->mesh = sphere;
+        burst->amount = AMOUNT;
+        burst->explosiveness = 1.0f;
+        burst->lifetime = 10.0f;
+        burst->gravity = glm::vec3(0.0f);
+        burst->emission_box_extents = glm::vec3(2.0f, 1.0f, 0.5f);
+        burst->set_position({0, 0, far ? -40.0f : -8.0f});
+        burst->simulate(0.01);
+        ASSERT_EQ(burst->alive_count(), AMOUNT);
+        renderer_->renderer().reset_counters();
+        draw();
+        drawn[far] = renderer_->renderer().counters().primitives;
+        EXPECT_GT(lit_pixels(pixels_), 0) << (far ? "far" : "near") << " burst";
+    }
+    EXPECT_LT(drawn[1], AMOUNT * full / 4) << "far off, the burst draws coarse";
+    EXPECT_GT(drawn[0], drawn[1]) << "near, it draws finer";
 }
 
 // Something far enough away to cover less than a pixel is left out; a larger one nearer stays.
