@@ -18,6 +18,8 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/base/data_loader.h"
+#include "game/game_setup.h"
+#include "game/startup/menu_flow.h"
 #include "support/player_fixture.h"
 
 namespace testing_support {
@@ -70,6 +72,17 @@ protected:
         return n;
     }
     static eng::ui::Rect2 around(glm::vec2 c, glm::vec2 half) { return eng::ui::Rect2(c - half, half * 2.0f); }
+};
+
+/// An offscreen picture test that starts from a new game of the first hero look.
+class NewGamePictureTest : public OffscreenPictureTest {
+protected:
+    void SetUp() override {
+        OffscreenPictureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        game::game_setup::install(tree);
+        game::menu_flow::prepare_new_game(&tree, "male_a");
+    }
 };
 
 }  // namespace testing_support

@@ -17,14 +17,8 @@ namespace {
 
 using game::Player;
 
-class AimLockPicture : public testing_support::OffscreenPictureTest {
+class AimLockPicture : public testing_support::NewGamePictureTest {
 protected:
-    void SetUp() override {
-        OffscreenPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        game::game_setup::install(tree);
-        game::menu_flow::prepare_new_game(&tree, "male_a");
-    }
     Player* hero() const { return tree.current_scene()->find_child_of<Player>(); }
     eng::Camera3D* camera() const { return eng::current_camera_of(tree.current_scene()); }
     /// Pixels near `c` in the lock colour: strong red, some green, little blue.

@@ -30,14 +30,8 @@ using game::DungeonFloor;
 using game::ForestCamp;
 using game::Player;
 
-class DungeonPicture : public testing_support::OffscreenPictureTest {
+class DungeonPicture : public testing_support::NewGamePictureTest {
 protected:
-    void SetUp() override {
-        OffscreenPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        game::game_setup::install(tree);
-        game::menu_flow::prepare_new_game(&tree, "male_a");
-    }
     ForestCamp* driver() const { return dynamic_cast<ForestCamp*>(tree.current_scene()); }
     Player* hero() const { return driver() ? dynamic_cast<Player*>(driver()->_player.get()) : nullptr; }
     eng::Node* named(std::string_view n) const { return tree.current_scene()->find_child(n, true); }

@@ -18,14 +18,8 @@
 
 namespace {
 
-class LabelAtlasPicture : public testing_support::OffscreenPictureTest {
+class LabelAtlasPicture : public testing_support::NewGamePictureTest {
 protected:
-    void SetUp() override {
-        OffscreenPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        game::game_setup::install(tree);
-        game::menu_flow::prepare_new_game(&tree, "male_a");
-    }
     void TearDown() override {
         eng::LabelAtlas::shared().enabled = true;
         OffscreenPictureTest::TearDown();

@@ -15,15 +15,7 @@ namespace {
 
 using game::WorldBoss;
 
-class WorldBossPicture : public testing_support::OffscreenPictureTest {
-protected:
-    void SetUp() override {
-        OffscreenPictureTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        game::game_setup::install(tree);
-        game::menu_flow::prepare_new_game(&tree, "male_a");
-    }
-};
+class WorldBossPicture : public testing_support::NewGamePictureTest {};
 
 TEST_F(WorldBossPicture, TheBossStandsInFrontOfThePlayerInForestEdge) {
     if (IsSkipped()) return;
