@@ -38,6 +38,9 @@ public:
     const char* kind() const override { return "MeshInstance3D"; }
 
     MeshPtr mesh;
+    /// Stretches the mesh alone (not the node's children) to the size it is drawn at: a
+    /// unit shape shared by parts of many sizes. Normals lean as the stretched surface's.
+    glm::vec3 mesh_scale{1.0f};
     int get_surface_override_material_count() const { return mesh ? mesh->surface_count() : 0; }
     /// The node's own material for one surface (null when none).
     MaterialPtr get_surface_override_material(int surface) const;

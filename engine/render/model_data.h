@@ -48,6 +48,10 @@ struct ModelNode {
     /// What the mesh draws with on this node instead of its own (a part mesh shared by
     /// several models keeps each model's colour here); null: the mesh's own.
     std::shared_ptr<Material> material;
+    /// The mesh is a unit shape drawn stretched by this to the part's size (a box of size
+    /// 1, a sphere of radius 1…), so parts of every size share it. Only the mesh is
+    /// stretched: the node's transform and its children do not carry it.
+    glm::vec3 mesh_scale{1.0f};
     int skin = -1;       ///< index into `skins` for skinned meshes
     int skeleton = -1;   ///< this node stands for skeleton `skeleton` (its bones live inside it)
     std::string attach_bone;  ///< under a skeleton node: the bone this rigid part rides on

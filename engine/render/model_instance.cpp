@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/paths.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/mesh_instance.h"
@@ -54,6 +56,7 @@ std::unique_ptr<Node3D> instantiate_model(const ModelData& model) {
         } else if (d.mesh) {
             auto mi = std::make_unique<MeshInstance3D>(d.name);
             mi->mesh = d.mesh;
+            mi->mesh_scale = d.mesh_scale;
             if (d.material) mi->set_surface_override_material(0, d.material);
             if (d.skin >= 0) skinned.emplace_back(mi.get(), d.skin);
             node = std::move(mi);
@@ -156,7 +159,7 @@ Aabb model_bounds(const Node* model_root, BoundsOf which) {
             xf = parent_xf * n3->transform();
         }
         if (auto* mi = dynamic_cast<const MeshInstance3D*>(n); mi && mi->mesh && mi->mesh->surface_count() > 0) {
-            Aabb b = mi->mesh->aabb().transformed(xf.to_mat4());
+            Aabb b = mi->mesh->aabb().transformed(xf.to_mat4() * glm::scale(glm::mat4(1.0f), mi->mesh_scale));
             box = first ? b : box.merged(b);
             first = false;
         }

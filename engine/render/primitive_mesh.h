@@ -89,6 +89,9 @@ public:
     float bottom_radius() const { return bottom_; }
     float height() const { return height_; }
     int radial_segments() const { return radial_segments_; }
+    int rings() const { return rings_; }
+    bool cap_top() const { return cap_top_; }
+    bool cap_bottom() const { return cap_bottom_; }
     void set_top_radius(float r) { top_ = r, mark_dirty(); }
     void set_bottom_radius(float r) { bottom_ = r, mark_dirty(); }
     void set_height(float h) { height_ = h, mark_dirty(); }
@@ -152,6 +155,8 @@ public:
         : radius_(radius), height_(height), radial_segments_(radial_segments), rings_(rings) {}
     float radius() const { return radius_; }
     float height() const { return height_; }
+    int radial_segments() const { return radial_segments_; }
+    int rings() const { return rings_; }
     void set_radius(float r) { radius_ = r, mark_dirty(); }
     void set_height(float h) { height_ = h, mark_dirty(); }
 

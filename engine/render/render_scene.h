@@ -52,6 +52,9 @@ struct DrawItem {
     int surface = 0;
     const Material* material = nullptr;   ///< resolved: override, surface or default
     glm::mat4 world{1.0f};
+    /// The part of `world` that stretches a unit shape to its size (see
+    /// MeshInstance3D::mesh_scale): normals are drawn as under `world` without it.
+    glm::vec3 mesh_scale{1.0f};
     const MultiMesh* instances = nullptr; ///< draws every instance (transforms relative to `world`)
     const std::vector<glm::mat4>* bones = nullptr;  ///< skinning matrices in mesh space
     ShadowCasting shadow = ShadowCasting::On;

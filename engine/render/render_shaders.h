@@ -20,6 +20,7 @@ layout(location = 7) in vec4 a_inst1;
 layout(location = 8) in vec4 a_inst2;
 layout(location = 9) in vec4 a_inst3;
 layout(location = 10) in vec4 a_tint;
+layout(location = 11) in vec4 a_stretch;
 
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
@@ -48,6 +49,13 @@ void main() {
         n = mat3(s) * n;
     }
 #endif
+    // A unit shape stretched to its part's size (a_stretch: the stretch over its largest
+    // axis, less one; zero when it stretches evenly): its normals lean as the sized shape's,
+    // so that `m`, which stretches them back, turns them as it does the unstretched part's.
+    if (a_stretch.xyz != vec3(0.0)) {
+        vec3 inv = 1.0 / (1.0 + a_stretch.xyz);
+        n = inv * normalize(inv * n);
+    }
     mat4 m = u_model * inst;
     vec4 w = m * p;
     v_world = w.xyz;

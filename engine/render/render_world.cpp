@@ -1,5 +1,7 @@
 #include "engine/render/render_world.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/render/camera3d.h"
 #include "engine/render/cpu_particles3d.h"
 #include "engine/render/label3d.h"
@@ -101,10 +103,15 @@ void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::
     for (MeshInstance3D* m : g.meshes) {
         if (!m->mesh) continue;
         glm::mat4 world = m->global_transform().to_mat4();
+        const bool stretched = m->mesh_scale != glm::vec3(1.0f);
+        if (stretched) world = world * glm::scale(glm::mat4(1.0f), m->mesh_scale);
         const std::vector<glm::mat4>& bones = m->skin_matrices();
         for (int s = 0; s < m->mesh->surface_count(); ++s) {
             MaterialPtr mat = m->get_active_material(s);
+            const size_t first = out.items.size();
             add_geometry(out, *m, *m->mesh, s, mat.get(), world, nullptr, bones.empty() ? nullptr : &bones);
+            if (stretched)
+                for (size_t k = first; k < out.items.size(); ++k) out.items[k].mesh_scale = m->mesh_scale;
         }
     }
     for (MultiMeshInstance3D* mm : g.multis) {

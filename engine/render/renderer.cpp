@@ -18,6 +18,7 @@
 #include "engine/render/label_atlas.h"
 #include "engine/render/material_tint.h"
 #include "engine/render/render_shaders.h"
+#include "engine/render/shared_parts.h"
 #include "engine/render/standard_variants.h"
 #include "engine/render/static_batches.h"
 
@@ -137,6 +138,30 @@ void bind_tints(GLuint buffer, int first) {
     glVertexAttribPointer(TINT_LOCATION, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4),
                           reinterpret_cast<void*>(size_t(first) * sizeof(glm::vec4)));
     glVertexAttribDivisor(TINT_LOCATION, 1);
+}
+
+constexpr GLuint STRETCH_LOCATION = STRETCH_ATTRIBUTE;
+
+/// Points the stretch attribute at the stretches from `first` in a frame's buffer, or, with
+/// no buffer, holds it at `single`. Returns whether it must go back to zero after the draw.
+bool bind_stretches(GLuint buffer, int first, const glm::vec4& single) {
+    if (buffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableVertexAttribArray(STRETCH_LOCATION);
+        glVertexAttribPointer(STRETCH_LOCATION, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4),
+                              reinterpret_cast<void*>(size_t(first) * sizeof(glm::vec4)));
+        glVertexAttribDivisor(STRETCH_LOCATION, 1);
+        return true;
+    }
+    if (single == glm::vec4(0.0f)) return false;
+    glVertexAttrib4f(STRETCH_LOCATION, single.x, single.y, single.z, single.w);
+    return true;
+}
+
+/// Puts the stretch attribute back to zero, as every draw without stretches reads it.
+void unbind_stretches() {
+    glDisableVertexAttribArray(STRETCH_LOCATION);
+    glVertexAttrib4f(STRETCH_LOCATION, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 /// Fills a frame's stream buffer with `data` (a new store each time, so draws already
@@ -494,6 +519,7 @@ struct SortedItems {
     std::vector<const DrawItem*> casters;
     std::vector<glm::mat4> instances;  ///< the batches' transforms, uploaded once a frame
     std::vector<glm::vec4> tints;      ///< beside `instances`: each one's colour in a tinted batch
+    std::vector<glm::vec4> stretches;  ///< beside `instances`: each one's `stretch_attribute`
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
     std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
     std::vector<const Mesh*> member_picks;       ///< scratch of `merged_detail`
@@ -503,6 +529,7 @@ struct SortedItems {
     bool receivers_seen = false;
     void clear() {
         opaque.clear(), blended.clear(), batches.clear(), casters.clear(), instances.clear(), tints.clear();
+        stretches.clear();
         objects = 0;
         receivers_seen = false;
     }
@@ -692,6 +719,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
                 for (; i < seen.size() && seen[i].mesh == e.mesh; ++i) {
                     out.instances.push_back(seen[i].world);
                     out.tints.emplace_back(1.0f);
+                    out.stretches.emplace_back(0.0f);
                     e.depth = std::max(e.depth, seen[i].depth);
                     ++e.range_count;
                 }
@@ -758,6 +786,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             const PassEntry& e = out.opaque[size_t(batch.first + k)];
             out.instances.push_back(entry_world(e));
             out.tints.push_back(e.tint);
+            out.stretches.push_back(stretch_attribute(e.item->mesh_scale));
         }
     }
     for (PassEntry& e : out.blended)
@@ -888,12 +917,13 @@ struct InstanceRange {
     int first = 0;
     int count = 0;
     GLuint tints = 0;  ///< each instance's colour from `first` in this buffer, or 0: white
+    GLuint stretches = 0;  ///< each instance's stretch from `first` in this buffer, or 0: none
 };
 
 /// Draws one surface of a mesh with the program in use: every instance of `instances`,
 /// the range's transforms, or once.
 void draw_mesh_surface(const Mesh& mesh, int surface, const MultiMesh* instances, const InstanceRange* range,
-                       RenderCounters& counters) {
+                       RenderCounters& counters, const glm::vec4& stretch = glm::vec4(0.0f)) {
     upload_surface(mesh, surface);
     const GpuSurface& gs = mesh.gpu_surface(surface);
     glBindVertexArray(gs.vao);
@@ -906,7 +936,9 @@ void draw_mesh_surface(const Mesh& mesh, int surface, const MultiMesh* instances
         count = instances ? instances->instance_count() : 1;
     }
     bind_tints(range ? range->tints : 0, range ? range->first : 0);
+    const bool stretched = bind_stretches(range ? range->stretches : 0, range ? range->first : 0, stretch);
     glDrawElementsInstanced(GL_TRIANGLES, gs.index_count, GL_UNSIGNED_INT, nullptr, count);
+    if (stretched) unbind_stretches();
     counters.draw_calls++;
     counters.primitives += int64_t(gs.index_count / 3) * count;
 }
@@ -958,6 +990,7 @@ struct Renderer::Impl {
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
+    GLuint colour_stretches = 0;  ///< beside `colour_instances`: each one's stretch
     /// Geometry that stays put, merged, per target framebuffer (each view its own scene).
     std::map<uint32_t, StaticBatches> statics;
     /// Kept between frames so drawing one allocates nothing.
@@ -984,6 +1017,7 @@ struct Renderer::Impl {
         if (!gpu_generation_alive(generation)) return;
         if (colour_instances) glDeleteBuffers(1, &colour_instances);
         if (colour_tints) glDeleteBuffers(1, &colour_tints);
+        if (colour_stretches) glDeleteBuffers(1, &colour_stretches);
         if (shadow_instances) glDeleteBuffers(1, &shadow_instances);
         for (auto& [_, v] : views) v.release();
         if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
@@ -1217,6 +1251,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     counters_.objects += items.objects;
     upload_instances(im.colour_instances, items.instances);
     upload_instances(im.colour_tints, items.tints);
+    upload_instances(im.colour_stretches, items.stretches);
     im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, glow, counters_);
 
     im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
@@ -1440,7 +1475,8 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         if (b.offset < 0) {
             draw_entry(e, in, nullptr, counters);
         } else {
-            const InstanceRange range{colour_instances, b.offset, b.count, e.tinted ? colour_tints : 0};
+            const InstanceRange range{colour_instances, b.offset, b.count, e.tinted ? colour_tints : 0,
+                                      colour_stretches};
             draw_entry(e, in, &range, counters);
         }
     }
@@ -1508,7 +1544,8 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
     }
 
     apply_blend_state(e.blend);
-    draw_mesh_surface(e.mesh ? *e.mesh : *item.mesh, item.surface, item.instances, range, counters);
+    draw_mesh_surface(e.mesh ? *e.mesh : *item.mesh, item.surface, item.instances, range, counters,
+                      range ? glm::vec4(0.0f) : stretch_attribute(item.mesh_scale));
 }
 
 void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const ColourPassInputs& in, glm::ivec2 size,

@@ -112,6 +112,7 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
         k.surface = item.surface;
         k.material = item.material;
         k.world = item.world;
+        k.mesh_scale = item.mesh_scale;
         k.shadow = item.shadow;
         if (const StandardMaterial* sm = bakeable_material(item)) {
             k.colour_ok = true;
@@ -208,7 +209,8 @@ void StaticBatches::rebuild(Chunk& c) {
     for (const Record* member : c.members) {
         const Key& k = member->key;
         const Aabb box = k.mesh->aabb().transformed(k.world);
-        members.push_back({k.mesh, k.surface, k.world, k.colour, k.vertex_colours, 0.5f * glm::length(box.size), box});
+        members.push_back(
+            {k.mesh, k.surface, k.world, k.colour, k.vertex_colours, 0.5f * glm::length(box.size), box, k.mesh_scale});
     }
     if (!c.mesh) c.mesh = std::make_shared<MergedMesh>();
     if (!c.key.shadow && !c.material) c.material = material_of(c.key.kind);
@@ -299,12 +301,17 @@ void MergedMesh::bake_member(SurfaceArrays& a, const Member& m, const Mesh& deta
     const SurfaceArrays& s = detail.surface_arrays(m.surface);
     const size_t n = s.positions.size();
     const uint32_t base = uint32_t(a.positions.size());
-    // The normals as the vertex stage would turn them (it normalises them per pixel).
+    // The normals as the vertex stage would turn them (it normalises them per pixel); a
+    // stretched unit shape's first lean as the sized shape's, as they do there.
     const glm::mat3 turn(m.world);
+    const bool stretched = m.mesh_scale.x != m.mesh_scale.y || m.mesh_scale.y != m.mesh_scale.z;
+    const glm::vec3 inv = 1.0f / m.mesh_scale;
     for (size_t v = 0; v < n; ++v) {
         a.positions.push_back(glm::vec3(m.world * glm::vec4(s.positions[v], 1.0f)));
         if (!with_colours_) continue;
-        a.normals.push_back(turn * (v < s.normals.size() ? s.normals[v] : glm::vec3(0, 1, 0)));
+        glm::vec3 normal = v < s.normals.size() ? s.normals[v] : glm::vec3(0, 1, 0);
+        if (stretched) normal = inv * glm::normalize(inv * normal);
+        a.normals.push_back(turn * normal);
         const glm::vec4 vc = m.vertex_colours && v < s.colors.size() ? s.colors[v] : glm::vec4(1.0f);
         a.colors.push_back(m.colour * vc);
     }

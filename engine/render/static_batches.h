@@ -38,6 +38,7 @@ public:
         bool vertex_colours;  ///< times the mesh's own vertex colours
         float radius;         ///< of its bounds, in metres
         Aabb box;             ///< its bounds in world space
+        glm::vec3 mesh_scale{1.0f};  ///< the stretch in `world` of a unit shape (DrawItem::mesh_scale)
     };
     /// Bakes `members` (valid while they are: the owner rebuilds when one changes).
     void set_members(std::vector<Member> members, bool with_colours, MaterialPtr material);
@@ -106,6 +107,7 @@ private:
         int surface = 0;
         const Material* material = nullptr;
         glm::mat4 world{1.0f};
+        glm::vec3 mesh_scale{1.0f};
         glm::vec4 colour{0.0f};  ///< albedo times modulate, when it may merge in the colour pass
         ShadowCasting shadow = ShadowCasting::Off;
         bool colour_ok = false;

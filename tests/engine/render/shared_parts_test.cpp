@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/render/mesh_instance.h"
 #include "engine/render/model_instance.h"
@@ -39,9 +40,9 @@ glm::vec4 albedo(const MeshInstance3D& mi) {
     return static_cast<const StandardMaterial&>(*mi.get_active_material(0)).albedo_color;
 }
 
-// Two small models: parts of one shape end on one mesh whatever their colours; a part of
-// another size, a skinned part and a part of two surfaces keep their own; every node shows the
-// colour it was built with.
+// Two small models: parts of one shape end on one mesh whatever their colours and sizes (a
+// box of another size is the one unit box, stretched on its node); a skinned part and a part
+// of two surfaces keep their own; every node shows the colour it was built with.
 TEST(SharedParts, PartsOfOneShapeShareAMeshAndKeepTheirColours) {
     clear_shared_parts();
     const glm::vec3 red(0.9f, 0.1f, 0.1f), blue(0.1f, 0.2f, 0.9f);
@@ -68,12 +69,13 @@ TEST(SharedParts, PartsOfOneShapeShareAMeshAndKeepTheirColours) {
         model->add_node(pair);
     }
     a.skins.emplace_back(), b.skins.emplace_back();  // on no skeleton: only the mesh matters here
-    const MeshPtr b_body = b.nodes[1].mesh, b_skinned = b.nodes[2].mesh;
+    const MeshPtr b_skinned = b.nodes[2].mesh;
     share_part_meshes(a);
     share_part_meshes(b);
     EXPECT_EQ(a.nodes[0].mesh, b.nodes[0].mesh) << "the heads are one shape";
-    EXPECT_NE(a.nodes[1].mesh, b.nodes[1].mesh) << "the bodies differ in size";
-    EXPECT_EQ(b.nodes[1].mesh, b_body);
+    EXPECT_EQ(a.nodes[1].mesh, b.nodes[1].mesh) << "the bodies differ only in size";
+    EXPECT_EQ(a.nodes[1].mesh_scale, glm::vec3(0.3f, 0.4f, 0.2f));
+    EXPECT_EQ(b.nodes[1].mesh_scale, glm::vec3(0.3f, 0.5f, 0.2f));
     EXPECT_EQ(b.nodes[2].mesh, b_skinned) << "a skinned part keeps its mesh";
     EXPECT_EQ(a.nodes[3].mesh, two_surfaces);
 
@@ -86,6 +88,53 @@ TEST(SharedParts, PartsOfOneShapeShareAMeshAndKeepTheirColours) {
             EXPECT_EQ(glm::vec3(albedo(*parts.at(name))), c);
         }
     }
+    clear_shared_parts();
+}
+
+// Only the part's own mesh is stretched: a part hung under a stretched one stays where it
+// was, and so do the model's bounds. Shapes that are no stretched copy of each other (a
+// capsule of another proportion, whose caps would stretch) keep apart; one of the same
+// proportion at another size shares.
+TEST(SharedParts, AStretchedPartLeavesItsChildrenAndTheModelsBoundsWhereTheyWere) {
+    clear_shared_parts();
+    auto build = [] {
+        ModelData m;
+        ModelNode arm;
+        arm.name = "Arm";
+        arm.mesh = part(std::make_shared<BoxMesh>(glm::vec3(0.1f, 0.6f, 0.15f)), colour({0.8f, 0.2f, 0.2f}));
+        arm.position = {0.3f, 1.0f, 0.0f};
+        arm.rotation = glm::quat(glm::vec3(0.0f, 0.0f, 0.4f));
+        const int at = m.add_node(arm);
+        ModelNode hand;
+        hand.name = "Hand";
+        hand.parent = at;
+        hand.mesh = part(std::make_shared<SphereMesh>(0.08f, 0.12f, 12, 6), colour({0.9f, 0.7f, 0.6f}));
+        hand.position = {0.0f, -0.35f, 0.0f};
+        m.add_node(hand);
+        for (auto [name, r, h] : {std::tuple{"Ear", 0.05f, 0.3f}, std::tuple{"BigEar", 0.1f, 0.6f},
+                                  std::tuple{"LongEar", 0.05f, 0.5f}}) {
+            ModelNode ear;
+            ear.name = name;
+            ear.mesh = part(std::make_shared<CapsuleMesh>(r, h, 12, 4), colour({0.4f, 0.3f, 0.2f}));
+            m.add_node(ear);
+        }
+        return m;
+    };
+    const ModelData sized = build();
+    ModelData shared = build();
+    share_part_meshes(shared);
+    EXPECT_EQ(shared.nodes[2].mesh, shared.nodes[3].mesh) << "capsules of one proportion";
+    EXPECT_NE(shared.nodes[2].mesh, shared.nodes[4].mesh) << "a longer capsule is no stretched copy";
+    EXPECT_EQ(shared.nodes[3].mesh_scale, glm::vec3(0.1f)) << "a capsule scales evenly";
+
+    std::unique_ptr<Node3D> before = instantiate_model(sized), after = instantiate_model(shared);
+    const auto hand = [](const Node3D& root) {
+        return static_cast<const Node3D*>(root.find_child("Hand"))->global_transform().origin;
+    };
+    const glm::vec3 d = hand(*after) - hand(*before);
+    EXPECT_LT(glm::length(d), 1e-5f) << "the hand moved";
+    const Aabb a = model_bounds(before.get()), b = model_bounds(after.get());
+    EXPECT_LT(glm::length(a.position - b.position) + glm::length(a.size - b.size), 1e-4f);
     clear_shared_parts();
 }
 
