@@ -34,7 +34,7 @@ Aabb MultiMesh::aabb() const {
         Aabb local = mesh->aabb();
         bool first = true;
         for (const glm::mat4& m : transforms_) {
-            if (m[0][0] == 0 && m[1][1] == 0 && m[2][2] == 0 && m[0][1] == 0) continue;  // hidden (zero scale)
+            if (hidden_instance(m)) continue;
             Aabb b = local.transformed(m);
             aabb_ = first ? b : aabb_.merged(b);
             first = false;

@@ -48,4 +48,9 @@ private:
 
 using MultiMeshPtr = std::shared_ptr<MultiMesh>;
 
+/// An instance scaled to nothing at its holder's origin: hidden, as the obstacle fading does.
+inline bool hidden_instance(const glm::mat4& m) {
+    return m[0][0] == 0 && m[1][1] == 0 && m[2][2] == 0 && m[0][1] == 0;
+}
+
 }  // namespace eng

@@ -174,9 +174,6 @@ void upload_instances(GLuint& buffer, const std::vector<T>& data) {
                  GL_STREAM_DRAW);
 }
 
-/// A multi-mesh instance scaled to nothing: hidden, as the obstacle fading does.
-bool hidden_instance(const glm::mat4& m) { return m[0][0] == 0 && m[1][1] == 0 && m[2][2] == 0 && m[0][1] == 0; }
-
 struct Frustum;
 /// Whether a caster's shadow can fall inside the camera's view: its box swept along the
 /// sun's direction down to the lowest caster, tested against the view.
@@ -439,15 +436,35 @@ float radius_in_pixels(const Aabb& box, float depth, const ViewInfo& v) {
     return radius * v.pixels_per_metre / depth;
 }
 
+/// One shown instance of a multi-mesh item, as the camera sees it.
+struct InstanceSeen {
+    size_t index;      ///< in the multi-mesh
+    glm::mat4 world;   ///< the item's transform times the instance's
+    Aabb box;          ///< its bounds in world space
+    float depth;       ///< of the box's centre in front of the camera
+    float radius;      ///< pixels it covers on screen from its centre
+};
+
+/// Calls `take(InstanceSeen)` for each instance of `item`'s multi-mesh that is not hidden and,
+/// given a frustum, inside it: the one walk every pass that takes instances one by one makes.
+template <class Take>
+void for_each_instance(const DrawItem& item, const ViewInfo& v, const Frustum* frustum, Take take) {
+    const Aabb local = item.mesh->aabb();
+    const std::vector<glm::mat4>& xs = item.instances->transforms();
+    for (size_t k = 0; k < xs.size(); ++k) {
+        if (hidden_instance(xs[k])) continue;
+        const glm::mat4 world = item.world * xs[k];
+        const Aabb box = local.transformed(world);
+        if (frustum && !frustum->intersects(box)) continue;
+        const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
+        take(InstanceSeen{k, world, box, depth, radius_in_pixels(box, depth, v)});
+    }
+}
+
 /// The pixels the largest of a particle system's particles covers on screen, from its centre.
 float largest_particle_pixels(const DrawItem& item, const ViewInfo& v) {
-    const Aabb local = item.mesh->aabb();
     float most = 0.0f;
-    for (const glm::mat4& x : item.instances->transforms()) {
-        if (hidden_instance(x)) continue;
-        const Aabb one = local.transformed(item.world * x);
-        most = std::max(most, radius_in_pixels(one, -(v.view * glm::vec4(one.center(), 1.0f)).z, v));
-    }
+    for_each_instance(item, v, nullptr, [&](const InstanceSeen& one) { most = std::max(most, one.radius); });
     return most;
 }
 
@@ -676,39 +693,25 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         ++order;
         if (batching && item.instances && !b.blended && !item.skip_cull) {
             // Each instance is culled on its own and may join the batch of its mesh.
-            const Aabb local = item.mesh->aabb();
-            const std::vector<glm::mat4>& xs = item.instances->transforms();
             bool any = false;
-            for (size_t k = 0; k < xs.size(); ++k) {
-                if (hidden_instance(xs[k])) continue;
-                const Aabb box = local.transformed(item.world * xs[k]);
-                if (!frustum.intersects(box)) continue;
-                const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
-                const float radius = radius_in_pixels(box, depth, v);
-                if (radius < SMALL_RADIUS_PIXELS) continue;
-                out.opaque.push_back({&item, b, depth, int(k), order, radius, item.mesh});
-                out.add_seen(item, box);
+            for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
+                if (one.radius < SMALL_RADIUS_PIXELS) return;
+                out.opaque.push_back({&item, b, one.depth, int(one.index), order, one.radius, item.mesh});
+                out.add_seen(item, one.box);
                 any = true;
-            }
+            });
             out.objects += any;
             continue;
         }
         if (batching && item.instances && !item.skip_cull) {
             // A blended holder draws its instances in view, in one draw per level of detail.
-            const Aabb local = item.mesh->aabb();
             std::vector<HolderInstance>& seen = out.holder_scratch;
             seen.clear();
-            for (const glm::mat4& x : item.instances->transforms()) {
-                if (hidden_instance(x)) continue;
-                const glm::mat4 world = item.world * x;
-                const Aabb one = local.transformed(world);
-                if (!frustum.intersects(one)) continue;
-                const float depth = -(v.view * glm::vec4(one.center(), 1.0f)).z;
-                const float radius = radius_in_pixels(one, depth, v);
-                if (radius < SMALL_RADIUS_PIXELS) continue;
-                seen.push_back({&detail_for(item, radius), radius, depth, world});
-                out.add_seen(item, one);
-            }
+            for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
+                if (one.radius < SMALL_RADIUS_PIXELS) return;
+                seen.push_back({&detail_for(item, one.radius), one.radius, one.depth, one.world});
+                out.add_seen(item, one.box);
+            });
             if (seen.empty()) continue;
             std::sort(seen.begin(), seen.end(), [](const HolderInstance& a, const HolderInstance& b) {
                 return a.radius > b.radius;
@@ -743,8 +746,10 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         if (radius < SMALL_RADIUS_PIXELS) continue;
         const Mesh* mesh = item.mesh;
         if (const auto* merged = sized ? dynamic_cast<const MergedMesh*>(item.mesh) : nullptr) {
-            // Each member as near as it stands, as it would draw on its own.
+            // Each member as near as it stands, as it would draw on its own: left out when
+            // outside the view, as a holder's instance is.
             mesh = &merged_detail(*merged, out.member_picks, [&](const MergedMesh::Member& m) {
+                if (!frustum.intersects(m.box)) return 0.0f;
                 return radius_in_pixels(m.box, -(v.view * glm::vec4(m.box.center(), 1.0f)).z, v);
             });
             if (triangles_of(*mesh, item.surface) == 0) continue;
@@ -753,10 +758,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, mesh});
         if (item.instances && !item.skip_cull) {
             // A holder shows shadows where its instances in view are, as when batched.
-            for (const glm::mat4& x : item.instances->transforms()) {
-                const Aabb one = item.mesh->aabb().transformed(item.world * x);
-                if (!hidden_instance(x) && frustum.intersects(one)) out.add_seen(item, one);
-            }
+            for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) { out.add_seen(item, one.box); });
         } else if (!item.skip_cull) {
             out.add_seen(item, box);
         }
@@ -1399,6 +1401,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             const Mesh* chosen = nullptr;
             if (const auto* merged = dynamic_cast<const MergedMesh*>(item->mesh)) {
                 chosen = &merged_detail(*merged, shadow_picks, [&](const MergedMesh::Member& m) {
+                    if (!light_frustum.intersects(m.box) || !reach.reaches_view(m.box)) return 0.0f;
                     return too_thin(m.box) ? 0.0f : detail(m.box);
                 });
                 if (triangles_of(*chosen, item->surface) == 0) continue;

@@ -23,6 +23,13 @@ bool may_stay_put(const DrawItem& item) {
            !(item.bones && !item.bones->empty()) && !item.skip_cull;
 }
 
+/// Whether each instance of a multi-mesh could stay put: an instanced mesh that is neither
+/// skinned nor facing the camera (particles are redrawn from their own transforms).
+bool instances_may_stay_put(const DrawItem& item) {
+    return item.mesh && item.surface >= 0 && item.surface < item.mesh->surface_count() && item.instances &&
+           !(item.bones && !item.bones->empty()) && !item.skip_cull;
+}
+
 /// The standard material an opaque item draws with, when its colour can be baked into
 /// vertices: no texture, not blended, depth-tested. Null otherwise.
 const StandardMaterial* bakeable_material(const DrawItem& item) {
@@ -74,7 +81,14 @@ std::shared_ptr<StandardMaterial> material_of(const StaticBatches::Kind& k) {
 }  // namespace
 
 size_t StaticBatches::SourceHash::operator()(const Source& s) const {
-    return std::hash<const void*>()(s.node) ^ (size_t(s.part) * 0x9e3779b97f4a7c15ull);
+    return std::hash<const void*>()(s.node) ^ (size_t(s.part) * 0x9e3779b97f4a7c15ull) ^
+           (size_t(s.instance + 1) * 0xc2b2ae3d27d4eb4full);
+}
+
+void StaticBatches::detach(Record& r) {
+    if (r.colour) r.colour->dirty = true;
+    if (r.shadow) r.shadow->dirty = true;
+    r.colour = r.shadow = nullptr;
 }
 
 bool StaticBatches::ChunkKey::operator<(const ChunkKey& o) const {
@@ -96,48 +110,27 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
     merged_ = 0;
     out.clear();
     item_records_.assign(items.size(), nullptr);
-    auto detach = [](Record& r) {
-        if (r.colour) r.colour->dirty = true;
-        if (r.shadow) r.shadow->dirty = true;
-        r.colour = r.shadow = nullptr;
-    };
 
-    // Which items came back as they were.
+    // Which items (and multi-mesh instances) came back as they were.
+    item_first_instance_.assign(items.size(), -1);
+    instance_records_.clear();
+    int order = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        if (!item.source || !may_stay_put(item)) continue;
-        Key k;
-        k.mesh = item.mesh;
-        k.version = item.mesh->version();
-        k.surface = item.surface;
-        k.material = item.material;
-        k.world = item.world;
-        k.mesh_scale = item.mesh_scale;
-        k.shadow = item.shadow;
-        if (const StandardMaterial* sm = bakeable_material(item)) {
-            k.colour_ok = true;
-            k.colour = sm->albedo_color * item.modulate;
-            k.vertex_colours = sm->vertex_color_use_as_albedo;
-            k.kind = kind_of(*sm);
+        if (!item.source) continue;
+        if (may_stay_put(item)) {
+            item_records_[i] = follow(item, Source{item.source, item.part}, item.world, order++);
+            continue;
         }
-        if (!k.colour_ok && k.shadow == ShadowCasting::Off) continue;
-        auto [at, inserted] = records_.try_emplace(Source{item.source, item.part});
-        Record& r = at->second;
-        if (inserted || !(r.key == k) || r.seen_frame == frame_) {
-            // New, changed, or (never from a node) the same draw twice: it starts settling again.
-            detach(r);
-            if (!inserted) r.changes = std::min(r.changes + 1, MAX_SETTLE_DOUBLINGS);
-            r.key = k;
-            r.first_frame = frame_;
-            const Aabb box = item.mesh->aabb().transformed(item.world);
-            const bool fits = box.size.x <= CELL && box.size.z <= CELL;
-            r.mergeable = fits && std::isfinite(box.position.x + box.size.x + box.position.y + box.size.y +
-                                                box.position.z + box.size.z);
-            r.centre = box.center();
+        if (!instances_may_stay_put(item)) continue;
+        item_first_instance_[i] = int(instance_records_.size());
+        const std::vector<glm::mat4>& xs = item.instances->transforms();
+        for (size_t k = 0; k < xs.size(); ++k) {
+            Record* r = nullptr;
+            if (!hidden_instance(xs[k])) r = follow(item, Source{item.source, item.part, int(k)}, item.world * xs[k], order);
+            instance_records_.push_back(r);
+            ++order;
         }
-        r.seen_frame = frame_;
-        r.order = int(i);
-        item_records_[i] = &r;
     }
 
     // Those gone or changed leave their cells; those settled long enough join theirs.
@@ -179,6 +172,10 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
 
     // The frame's items: those a merged mesh does not draw, then the merged meshes.
     for (size_t i = 0; i < items.size(); ++i) {
+        if (item_first_instance_[i] >= 0) {
+            add_remainder(items[i], i, out);
+            continue;
+        }
         const Record* r = item_records_[i];
         if (r && r->colour) {
             ++merged_;  // and its shadow, if it casts one, is in its cell's shadow mesh
@@ -191,6 +188,8 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
         out.push_back(items[i]);
         if (r && r->shadow) out.back().shadow = ShadowCasting::Off;
     }
+    for (auto it = remainders_.begin(); it != remainders_.end();)
+        it = it->second.seen_frame == frame_ ? std::next(it) : remainders_.erase(it);
     for (const auto& [key, c] : chunks_) {
         DrawItem item;
         item.mesh = c.mesh.get();
@@ -198,6 +197,80 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
         item.shadow = key.shadow ? ShadowCasting::ShadowsOnly : ShadowCasting::Off;
         out.push_back(item);
     }
+}
+
+StaticBatches::Record* StaticBatches::follow(const DrawItem& item, const Source& source, const glm::mat4& world,
+                                             int order) {
+    Key k;
+    k.mesh = item.mesh;
+    k.version = item.mesh->version();
+    k.surface = item.surface;
+    k.material = item.material;
+    k.world = world;
+    k.mesh_scale = item.mesh_scale;
+    k.shadow = item.shadow;
+    if (const StandardMaterial* sm = bakeable_material(item)) {
+        k.colour_ok = true;
+        k.colour = sm->albedo_color * item.modulate;
+        k.vertex_colours = sm->vertex_color_use_as_albedo;
+        k.kind = kind_of(*sm);
+    }
+    if (!k.colour_ok && k.shadow == ShadowCasting::Off) return nullptr;
+    auto [at, inserted] = records_.try_emplace(source);
+    Record& r = at->second;
+    if (inserted || !(r.key == k) || r.seen_frame == frame_) {
+        // New, changed, or (never from a node) the same draw twice: it starts settling again.
+        detach(r);
+        if (!inserted) r.changes = std::min(r.changes + 1, MAX_SETTLE_DOUBLINGS);
+        r.key = k;
+        r.first_frame = frame_;
+        const Aabb box = item.mesh->aabb().transformed(world);
+        const bool fits = box.size.x <= CELL && box.size.z <= CELL;
+        r.mergeable = fits && std::isfinite(box.position.x + box.size.x + box.position.y + box.size.y +
+                                            box.position.z + box.size.z);
+        r.centre = box.center();
+    }
+    r.seen_frame = frame_;
+    r.order = order;
+    return &r;
+}
+
+void StaticBatches::add_remainder(const DrawItem& item, size_t index, std::vector<DrawItem>& out) {
+    const std::vector<glm::mat4>& xs = item.instances->transforms();
+    const Record* const* records = instance_records_.data() + item_first_instance_[index];
+    whole_scratch_.clear();
+    lit_scratch_.clear();
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const Record* r = records[k];
+        if (hidden_instance(xs[k])) continue;
+        if (r && r->colour) {
+            ++merged_;  // and its shadow, if it casts one, is in its cell's shadow mesh
+        } else if (r && r->shadow) {
+            if (item.shadow == ShadowCasting::ShadowsOnly) ++merged_;
+            else lit_scratch_.push_back(xs[k]);
+        } else {
+            whole_scratch_.push_back(xs[k]);
+        }
+    }
+    if (lit_scratch_.empty() && whole_scratch_.size() == xs.size()) {
+        out.push_back(item);  // nothing of it merged (yet): the holder draws as it stands
+        return;
+    }
+    Remainder& rest = remainders_[Source{item.source, item.part}];
+    rest.seen_frame = frame_;
+    auto fill = [&](MultiMesh& mm, const std::vector<glm::mat4>& xforms, ShadowCasting shadow) {
+        if (xforms.empty()) return;
+        mm.mesh = item.instances->mesh;
+        if (mm.transforms() != xforms) {
+            mm.set_instance_count(int(xforms.size()));
+            for (size_t k = 0; k < xforms.size(); ++k) mm.set_instance_transform(int(k), xforms[k]);
+        }
+        out.push_back(item);
+        out.back().instances = &mm;
+        out.back().shadow = shadow;
+    };
+    fill(rest.whole, whole_scratch_, item.shadow);
+    fill(rest.lit, lit_scratch_, ShadowCasting::Off);
 }
 
 void StaticBatches::rebuild(Chunk& c) {

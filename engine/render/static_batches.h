@@ -12,6 +12,11 @@
 // changes or it is gone: its cell is rebuilt from the members still there and the item draws
 // on its own again. So what a frame shows is always what its items say. A moving item keeps
 // its record, so a frame of moving things asks the heap for nothing.
+//
+// Each instance of a multi-mesh is followed the same way, as a draw of its own: the scene's
+// decor holders draw one mesh wherever it stands, so their instances join the cells they
+// stand in and the holder draws only those not merged (yet). An instance scaled to nothing
+// (hidden, as the camera's obstacle fading does) leaves its cell until it comes back.
 
 #include <array>
 #include <cstdint>
@@ -115,10 +120,12 @@ private:
         Kind kind{};
         bool operator==(const Key&) const = default;
     };
-    /// Which draw an item is: its node and which of the node's draws.
+    /// Which draw an item is: its node, which of the node's draws, and which instance of a
+    /// multi-mesh (-1: the item as a whole).
     struct Source {
         const void* node = nullptr;
         int part = 0;
+        int instance = -1;
         bool operator==(const Source&) const = default;
     };
     struct SourceHash {
@@ -149,12 +156,29 @@ private:
         bool dirty = true;
     };
 
+    /// A multi-mesh item's instances its cells do not draw: those that still draw as the
+    /// item stands (`whole`), and those whose shadow a cell draws but not their colour (`lit`).
+    struct Remainder {
+        MultiMesh whole, lit;
+        uint64_t seen_frame = 0;
+    };
+
     void rebuild(Chunk& chunk);
+    static void detach(Record& r);
     Chunk& chunk_for(const ChunkKey& key);
+    /// The record of one draw that stays put if it stays as `world` puts it (null: it cannot merge).
+    Record* follow(const DrawItem& item, const Source& source, const glm::mat4& world, int order);
+    /// Adds to `out` what draws a multi-mesh item's instances that no cell draws.
+    void add_remainder(const DrawItem& item, size_t index, std::vector<DrawItem>& out);
 
     std::unordered_map<Source, Record, SourceHash> records_;
     std::map<ChunkKey, Chunk> chunks_;
     std::vector<Record*> item_records_;  ///< per item of the frame: its record, or null
+    /// Per multi-mesh item of the frame: where its instances' records start in `instance_records_`.
+    std::vector<int> item_first_instance_;
+    std::vector<Record*> instance_records_;  ///< per instance: its record, or null (hidden, cannot merge)
+    std::unordered_map<Source, Remainder, SourceHash> remainders_;
+    std::vector<glm::mat4> whole_scratch_, lit_scratch_;
     uint64_t frame_ = 0;
     int merged_ = 0;
 };

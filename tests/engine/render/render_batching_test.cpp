@@ -452,3 +452,71 @@ TEST_F(BatchingTest, AMergedCellSizesEachMemberByItsOwnDistance) {
 }
 
 }  // namespace
+
+// A decor holder's instances that stay put join the cell they stand in, with the props
+// there: one colour draw for all of them. A see-through holder keeps its own colour draw
+// but leaves its shadows to the cell. An instance scaled to nothing (as the obstacle fading
+// hides one) is gone from the picture at once; put back, it shows at once, drawn by its
+// holder until it has settled again.
+TEST_F(BatchingTest, AHoldersInstancesJoinTheirCellAndAHiddenOneLeavesItAtOnce) {
+    const glm::vec3 mid(12, 0, 12);
+    eng::Node3D* w = make_world(mid + glm::vec3(0, 6, 8), mid);
+    env_->environment.ambient_energy = 0.3f;
+    add_sun(w, {-1.1f, 0.5f, 0});
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(40.0f)), lit({0.8f, 0.8f, 0.7f, 1}), mid);
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(1.0f));
+    auto* decor = w->make_child<eng::MultiMeshInstance3D>();
+    decor->multimesh = std::make_shared<eng::MultiMesh>();
+    decor->multimesh->mesh = box;
+    decor->material_override = lit({0.3f, 0.7f, 0.9f, 1});
+    decor->multimesh->set_instance_count(8);
+    std::vector<glm::mat4> places;
+    for (int i = 0; i < 8; ++i) {
+        places.push_back(glm::translate(glm::mat4(1.0f), mid + glm::vec3(float(i % 4) * 1.8f - 2.7f, 0.5f,
+                                                                          float(i / 4) * 2.0f - 1.0f)));
+        decor->multimesh->set_instance_transform(i, places.back());
+    }
+    for (int i = 0; i < 3; ++i)
+        add_mesh(w, box, lit({0.9f, 0.3f + 0.2f * float(i), 0.2f, 1}), mid + glm::vec3(i ? 5.5f : -5.5f, 0.5f, float(i) * 2.0f - 2.0f));
+    auto* glass = w->make_child<eng::MultiMeshInstance3D>();
+    glass->multimesh = std::make_shared<eng::MultiMesh>();
+    glass->multimesh->mesh = std::make_shared<eng::SphereMesh>(0.4f, 0.8f, 12, 6);
+    glass->material_override = lit({1, 1, 1, 0.5f});
+    glass->multimesh->set_instance_count(3);
+    for (int i = 0; i < 3; ++i)
+        glass->multimesh->set_instance_transform(
+            i, glm::translate(glm::mat4(1.0f), mid + glm::vec3(float(i) * 2.0f - 2.0f, 0.5f, -3.0f)));
+    renderer_->renderer().set_limits({2.0f, 1, 1024});  // one cascade
+    auto settle = [&] {
+        for (int i = 0; i < eng::StaticBatches::SETTLE_FRAMES; ++i) draw();
+    };
+    auto colour_calls = [](const eng::RenderCounters& c) { return c.draw_calls - c.shadow_draw_calls - 1; };
+
+    const Both fresh = draw_both();
+    settle();
+    const Both merged = draw_both();
+    EXPECT_LT(differing(merged.on, merged.off), W * H / 200) << "merging changed the picture";
+    EXPECT_LT(differing(merged.on, fresh.on), W * H / 200);
+    // Ground, the cell (holder and props), the see-through holder; shadows: ground and the cell.
+    EXPECT_EQ(colour_calls(merged.on_counts), 3);
+    EXPECT_EQ(merged.on_counts.shadow_draw_calls, 2);
+
+    glm::mat4 nothing(0.0f);
+    nothing[3][3] = 1.0f;
+    decor->multimesh->set_instance_transform(5, nothing);
+    const Both hidden = draw_both();
+    EXPECT_LT(differing(hidden.on, hidden.off), W * H / 200) << "the hidden instance still shows";
+    EXPECT_GT(differing(hidden.on, merged.on), 15) << "hiding should show";
+    EXPECT_EQ(colour_calls(hidden.on_counts), 3);
+
+    decor->multimesh->set_instance_transform(5, places[5]);
+    const Both back = draw_both();
+    EXPECT_LT(differing(back.on, merged.on), W * H / 200) << "the instance put back does not show";
+    EXPECT_EQ(colour_calls(back.on_counts), 3 + 1) << "its holder draws it until it settles";
+    EXPECT_EQ(back.on_counts.shadow_draw_calls, 2 + 1);
+    settle();
+    const Both again = draw_both();
+    EXPECT_LT(differing(again.on, merged.on), W * H / 200);
+    EXPECT_EQ(colour_calls(again.on_counts), 3);
+    EXPECT_EQ(again.on_counts.shadow_draw_calls, 2);
+}
