@@ -153,8 +153,13 @@ bool append_directive(std::string& out, const Directive& d, const Arg& a) {
 }  // namespace
 
 std::string format_args(std::string_view fmt, const Arg* args, size_t count) {
+    // A short result stays in the string's own room; a long one grows as it is written.
     std::string out;
-    out.reserve(fmt.size() + 16 * count);
+    append_args(out, fmt, args, count);
+    return out;
+}
+
+void append_args(std::string& out, std::string_view fmt, const Arg* args, size_t count) {
     size_t next_arg = 0;
 
     size_t pos = 0;
@@ -192,7 +197,6 @@ std::string format_args(std::string_view fmt, const Arg* args, size_t count) {
     }
 
     if (next_arg < count) report(fmt, "too many arguments");
-    return out;
 }
 
 }  // namespace eng::format_detail

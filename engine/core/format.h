@@ -74,6 +74,7 @@ Arg make_arg(const T& v) {
 }
 
 std::string format_args(std::string_view fmt, const Arg* args, size_t count);
+void append_args(std::string& out, std::string_view fmt, const Arg* args, size_t count);
 
 }  // namespace format_detail
 
@@ -83,6 +84,15 @@ template <class... Args>
 std::string format(std::string_view fmt, const Args&... args) {
     const format_detail::Arg list[sizeof...(Args) + 1] = {format_detail::make_arg(args)...};
     return format_detail::format_args(fmt, list, sizeof...(Args));
+}
+
+/// Appends `fmt` filled with `args` to `out`: a text remade often can be written into a
+/// string kept for it, whose room is reused.
+template <class... Args>
+    requires(format_detail::Printable<Args> && ...)
+void format_to(std::string& out, std::string_view fmt, const Args&... args) {
+    const format_detail::Arg list[sizeof...(Args) + 1] = {format_detail::make_arg(args)...};
+    format_detail::append_args(out, fmt, list, sizeof...(Args));
 }
 
 }  // namespace eng

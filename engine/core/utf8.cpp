@@ -188,6 +188,24 @@ std::string from_code_points(std::u32string_view cps) {
     return out;
 }
 
+namespace {
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; }
+}  // namespace
+
+bool ascii_lower_equals(std::string_view s, std::string_view lower) {
+    if (s.size() != lower.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (ascii_lower(s[i]) != lower[i]) return false;
+    return true;
+}
+
+bool ascii_lower_contains(std::string_view s, std::string_view lower) {
+    if (lower.size() > s.size()) return false;
+    for (size_t at = 0; at + lower.size() <= s.size(); ++at)
+        if (ascii_lower_equals(s.substr(at, lower.size()), lower)) return true;
+    return false;
+}
+
 std::string to_lower(std::string_view s) {
     std::string out;
     out.reserve(s.size());

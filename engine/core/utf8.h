@@ -40,6 +40,10 @@ void append(std::string& out, char32_t cp);
 
 /// Lower case for ASCII and the Latin-1 letters (À..Þ); everything else unchanged.
 std::string to_lower(std::string_view s);
+/// Whether `s` with its ASCII letters lowered equals / contains `lower` (itself lower case);
+/// nothing is copied, for names compared every frame.
+bool ascii_lower_equals(std::string_view s, std::string_view lower);
+bool ascii_lower_contains(std::string_view s, std::string_view lower);
 
 /// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid(std::string_view s);

@@ -91,9 +91,10 @@ void AnimationPlayer::advance(double delta) {
     apply(*anim_, position_);
     if (finished) {
         playing_ = false;
-        // A handler may start another clip; the name is copied so it stays valid.
-        std::string name = current_;
-        animation_finished.emit(name);
+        // A handler may start another clip: the name goes out from storage of its own, whose
+        // room is reused. Nothing here is touched after the emission (a handler may free us).
+        finished_.assign(current_);
+        animation_finished.emit(finished_);
     }
 }
 

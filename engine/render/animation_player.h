@@ -24,6 +24,8 @@ public:
     void add_animation_library(const std::string& name, AnimationLibraryPtr library);
     /// Library names in the order they were added.
     std::vector<std::string> get_animation_library_list() const;
+    /// The libraries by name, in the order they were added (read without copying).
+    const std::vector<std::pair<std::string, AnimationLibraryPtr>>& libraries() const { return libraries_; }
     AnimationLibraryPtr get_animation_library(std::string_view name) const;
     /// Every clip as "name" or "lib/name", libraries in order.
     std::vector<std::string> get_animation_list() const;
@@ -48,8 +50,9 @@ public:
     /// Advances the playing clip; the tree's frame step calls it.
     void advance(double delta);
 
-    /// Emitted with the clip's name when a clip that does not loop reaches its end.
-    Signal<std::string> animation_finished;
+    /// Emitted with the clip's name when a clip that does not loop reaches its end. The name
+    /// stays valid for the whole emission, also when a handler starts another clip.
+    Signal<std::string_view> animation_finished;
 
 protected:
     void _process(double delta) override { advance(delta); }
@@ -58,6 +61,8 @@ private:
     void apply(const Animation& anim, float t);
     std::vector<std::pair<std::string, AnimationLibraryPtr>> libraries_;
     std::string current_;
+    /// The finished clip's name during its emission (kept, so emitting makes no string).
+    std::string finished_;
     AnimationPtr anim_;
     float position_ = 0.0f;
     float speed_ = 1.0f;

@@ -251,7 +251,8 @@ void Button::_draw(Canvas& c) {
         o.width = avail;
         o.overrun = fonts::Overrun::Ellipsis;
     }
-    fonts::TextLayout l = fonts::layout(text_, font(), o);
+    fonts::TextLayout& l = text_layout_;
+    fonts::layout_into(text_, font(), o, l);
     float x = content.position.x + icon_w;
     if (alignment == HAlign::Center) x += std::floor((avail - l.width) * 0.5f);
     if (alignment == HAlign::Right) x += avail - l.width;

@@ -114,6 +114,8 @@ protected:
 
 private:
     std::string text_;
+    /// The text's layout of the last redraw, its room reused by the next.
+    fonts::TextLayout text_layout_;
     TexturePtr icon_;
     bool clip_ = false;
     OverrunBehavior overrun_ = OverrunBehavior::None;

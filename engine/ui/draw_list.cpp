@@ -89,8 +89,14 @@ int corner_points_for(const float radii[4]) {
 }
 
 std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4], int per_corner) {
-    const int CORNER_POINTS = per_corner > 0 ? per_corner : corner_points_for(radii);
     std::vector<glm::vec2> pts;
+    rounded_rect_points_into(pts, r, radii, per_corner);
+    return pts;
+}
+
+void rounded_rect_points_into(std::vector<glm::vec2>& pts, const Rect2& r, const float radii[4], int per_corner) {
+    const int CORNER_POINTS = per_corner > 0 ? per_corner : corner_points_for(radii);
+    pts.clear();
     pts.reserve(size_t(CORNER_POINTS) * 4);
     float limit = std::max(0.0f, std::min(r.size.x, r.size.y) * 0.5f);
     const glm::vec2 corners[4] = {{r.position.x, r.position.y},
@@ -107,8 +113,19 @@ std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4],
             pts.push_back(c + glm::vec2(std::cos(a), std::sin(a)) * rad);
         }
     }
-    return pts;
 }
+
+namespace {
+/// The outlines a rounded shape is drawn from: redrawn panels reuse their room. Each drawing
+/// below fills them and is done with them before it returns.
+struct Outlines {
+    std::vector<glm::vec2> a, b, c;
+};
+Outlines& outlines() {
+    static thread_local Outlines kept;
+    return kept;
+}
+}  // namespace
 
 void Canvas::clear() {
     vertices.clear();
@@ -275,8 +292,10 @@ void Canvas::draw_rounded_rect(const Rect2& r, const float radii[4], Color c) {
     float in[4], out[4];
     for (int k = 0; k < 4; ++k) in[k] = std::max(0.0f, radii[k] - 0.5f), out[k] = radii[k] + 0.5f;
     int n_corner = corner_points_for(out);
-    std::vector<glm::vec2> inner = rounded_rect_points(r.grow(-0.5f), in, n_corner);
-    std::vector<glm::vec2> outer = rounded_rect_points(r.grow(0.5f), out, n_corner);
+    std::vector<glm::vec2>& inner = outlines().a;
+    std::vector<glm::vec2>& outer = outlines().b;
+    rounded_rect_points_into(inner, r.grow(-0.5f), in, n_corner);
+    rounded_rect_points_into(outer, r.grow(0.5f), out, n_corner);
     uint32_t base = begin({});
     solid_vertex(r.center(), c);
     for (auto& p : inner) solid_vertex(p, c);
@@ -294,14 +313,18 @@ void Canvas::draw_rounded_border(const Rect2& r, const float radii[4], const flo
     float inner_r[4];
     for (int k = 0; k < 4; ++k) inner_r[k] = std::max(0.0f, radii[k] - std::max(w[side_a[k]], w[side_b[k]]));
     int n_corner = corner_points_for(radii);
-    std::vector<glm::vec2> outer = rounded_rect_points(r, radii, n_corner);
-    std::vector<glm::vec2> inner = rounded_rect_points(inner_rect, inner_r, n_corner);
+    std::vector<glm::vec2>& outer = outlines().a;
+    std::vector<glm::vec2>& inner = outlines().b;
+    rounded_rect_points_into(outer, r, radii, n_corner);
+    rounded_rect_points_into(inner, inner_rect, inner_r, n_corner);
     strip_ring(outer, inner, c, c);
     bool rounded = radii[0] > 0 || radii[1] > 0 || radii[2] > 0 || radii[3] > 0;
     if (rounded) {
         float o[4];
         for (int k = 0; k < 4; ++k) o[k] = radii[k] + 0.75f;
-        strip_ring(rounded_rect_points(r.grow(0.75f), o, n_corner), outer, clear_of(c), c);
+        std::vector<glm::vec2>& fringe = outlines().c;
+        rounded_rect_points_into(fringe, r.grow(0.75f), o, n_corner);
+        strip_ring(fringe, outer, clear_of(c), c);
     }
 }
 
@@ -310,9 +333,12 @@ void Canvas::draw_shadow(const Rect2& r, const float radii[4], float size, Color
     float o[4];
     for (int k = 0; k < 4; ++k) o[k] = radii[k] + size;
     int n_corner = corner_points_for(o);
-    std::vector<glm::vec2> inner = rounded_rect_points(r, radii, n_corner);
-    std::vector<glm::vec2> outer = rounded_rect_points(r.grow(size), o, n_corner);
+    // The body first: it fills the kept outlines too.
     draw_rounded_rect(r, radii, c);
+    std::vector<glm::vec2>& inner = outlines().a;
+    std::vector<glm::vec2>& outer = outlines().b;
+    rounded_rect_points_into(inner, r, radii, n_corner);
+    rounded_rect_points_into(outer, r.grow(size), o, n_corner);
     strip_ring(outer, inner, clear_of(c), c);
 }
 
@@ -337,6 +363,15 @@ void Canvas::draw_texture_rect(const TexturePtr& tex, const Rect2& rect, Color m
 
 void Canvas::draw_text(const fonts::TextLayout& layout, glm::vec2 pos, const std::vector<Color>& colors, int outline,
                        Color outline_color) {
+    draw_text_in(layout, pos, std::span<const Color>(colors), outline, outline_color);
+}
+
+void Canvas::draw_text(const fonts::TextLayout& layout, glm::vec2 pos, Color colour, int outline, Color outline_color) {
+    draw_text_in(layout, pos, std::span<const Color>(&colour, 1), outline, outline_color);
+}
+
+void Canvas::draw_text_in(const fonts::TextLayout& layout, glm::vec2 pos, std::span<const Color> colors, int outline,
+                          Color outline_color) {
     fonts::FontLibrary& lib = fonts::FontLibrary::instance();
     const float page = float(fonts::FontLibrary::ATLAS_PAGE_SIZE);
     // Glyphs come from the font at the size the text has on screen; their quads are that

@@ -5,6 +5,7 @@
 // `Canvas` is the drawing API a control's draw callback uses.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -102,10 +103,15 @@ public:
     /// A laid-out text with its top-left at `pos`; `colors` gives each run's colour (by run tag).
     void draw_text(const fonts::TextLayout& layout, glm::vec2 pos, const std::vector<Color>& colors,
                    int outline = 0, Color outline_color = Color(0, 0, 0, 1));
+    /// The same in one colour (a text redrawn often builds no list of colours).
+    void draw_text(const fonts::TextLayout& layout, glm::vec2 pos, Color colour, int outline = 0,
+                   Color outline_color = Color(0, 0, 0, 1));
     /// A single line of text with its baseline at `baseline`.
     void draw_string(glm::vec2 baseline, std::string_view text, int font_size, Color c, bool bold = false);
 
 private:
+    void draw_text_in(const fonts::TextLayout& layout, glm::vec2 pos, std::span<const Color> colors, int outline,
+                      Color outline_color);
     uint32_t begin(TextureSlot slot, const TexturePtr& keep = nullptr, bool glyphs = false);
     void vertex(glm::vec2 p, Color c, glm::vec2 uv);
     void solid_vertex(glm::vec2 p, Color c);
@@ -116,6 +122,8 @@ private:
 /// Points of a rounded rectangle's outline, clockwise from the top-left corner's start;
 /// `per_corner` points on each corner (0: enough for the largest radius to look round).
 std::vector<glm::vec2> rounded_rect_points(const Rect2& r, const float radii[4], int per_corner = 0);
+/// The same points written into `out` (its contents replaced, its room reused).
+void rounded_rect_points_into(std::vector<glm::vec2>& out, const Rect2& r, const float radii[4], int per_corner = 0);
 /// Points per corner that keep a radius looking round.
 int corner_points_for(const float radii[4]);
 

@@ -14,9 +14,9 @@ Label::Label(std::string name, std::string text) : Control(std::move(name)), tex
     mouse_filter = MouseFilter::Ignore;
 }
 
-void Label::set_text(std::string text) {
+void Label::set_text(std::string_view text) {
     if (text == text_) return;
-    text_ = std::move(text);
+    text_.assign(text);
     cache_valid_ = false;
     update_minimum_size();
 }

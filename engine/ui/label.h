@@ -3,6 +3,8 @@
 // word wrap (which also breaks Chinese and inside overlong words), clipping,
 // ellipsis, a line limit, a shadow, an outline and bold.
 
+#include <string_view>
+
 #include "engine/text/text_layout.h"
 #include "engine/ui/control.h"
 
@@ -16,7 +18,8 @@ public:
     explicit Label(std::string name = {}, std::string text = {});
     const char* kind() const override { return "Label"; }
 
-    void set_text(std::string text);
+    /// A text equal to the present one changes nothing; a new one reuses the label's room.
+    void set_text(std::string_view text);
     const std::string& get_text() const { return text_; }
     void set_horizontal_alignment(HAlign a);
     void set_vertical_alignment(VAlign a);

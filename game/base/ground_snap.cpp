@@ -23,8 +23,12 @@ FloorHit _probe_floor(const eng::Node3D& body, const glm::vec3& xz, uint32_t mas
     eng::PhysicsWorld* world = eng::PhysicsWorld::of(&body);
     if (!world) return std::nullopt;
     float y = body.global_position().y;
-    eng::RayQuery q{{xz.x, y + GROUND_PROBE_UP, xz.z}, {xz.x, y - GROUND_PROBE_DOWN, xz.z}};
+    // Every walker probes several times a step: the query (and its exclude list's room) is kept.
+    static thread_local eng::RayQuery q;
+    q.from = {xz.x, y + GROUND_PROBE_UP, xz.z};
+    q.to = {xz.x, y - GROUND_PROBE_DOWN, xz.z};
     q.filter.mask = mask;
+    q.filter.exclude.clear();
     if (auto* self = dynamic_cast<const eng::CollisionObject3D*>(&body)) q.filter.exclude.push_back(self);
     return world->cast_ray(q);
 }

@@ -138,8 +138,13 @@ eng::Array active_skills(const eng::Node* unit) {
 
 std::vector<eng::Dict> passive_entries(const eng::Node* unit) {
     std::vector<eng::Dict> out;
-    for_each_passive(active_skills(unit), [&](const eng::Dict& entry) { out.push_back(entry); });
+    passive_entries(unit, out);
     return out;
+}
+
+void passive_entries(const eng::Node* unit, std::vector<eng::Dict>& out) {
+    out.clear();
+    for_each_passive(active_skills(unit), [&](const eng::Dict& entry) { out.push_back(entry); });
 }
 
 eng::Dict self_stats(const eng::Array& skills) {

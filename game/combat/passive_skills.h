@@ -36,6 +36,8 @@ eng::Array active_skills(const eng::Node* unit);
 /// The passive entries of the unit's passive list, in list order (a passive listed
 /// twice counts twice); read afresh on every call.
 std::vector<eng::Dict> passive_entries(const eng::Node* unit);
+/// The same written into `out` (its contents replaced, its room reused).
+void passive_entries(const eng::Node* unit, std::vector<eng::Dict>& out);
 /// Stat key -> the sum of `passive_stats` over the passive entries of the list (a passive
 /// listed twice counts twice).
 eng::Dict self_stats(const eng::Array& skills);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
+#include "engine/core/scratch_lists.h"
 #include "game/base/combat_unit.h"
 #include "game/combat/burn.h"
 #include "game/combat/passive_skills.h"
@@ -20,6 +21,15 @@ namespace game::passive_skills {
 namespace {
 
 constexpr double MANA_BURN_FLASH_RADIUS = 1.0;
+
+/// The unit's passive entries in a borrowed list: a hit reads them several times, and the
+/// list's storage is kept between hits.
+eng::ScratchLists<eng::Dict> g_entry_lists;
+eng::ScratchLists<eng::Dict>::Lease entries_of(const eng::Node* unit) {
+    eng::ScratchLists<eng::Dict>::Lease lease = g_entry_lists.lease();
+    passive_entries(unit, *lease);
+    return lease;
+}
 
 double chance_of(double sum) { return std::isnan(sum) ? 0.0 : std::clamp(sum, 0.0, 1.0); }
 
@@ -39,7 +49,8 @@ double gather(const std::vector<eng::Dict>& entries, const char* gate,
 }
 
 bool any_flag(const eng::Node* unit, const char* key) {
-    for (const eng::Dict& entry : passive_entries(unit))
+    const auto entries = entries_of(unit);
+    for (const eng::Dict& entry : *entries)
         if (eng::flag(entry, key)) return true;
     return false;
 }
@@ -50,7 +61,8 @@ bool draw_below(double chance) { return eng::random::randf() < chance; }
 
 ProcRoll roll_proc(eng::Node* attacker, eng::Node* target) {
     ProcRoll roll;
-    for (const eng::Dict& entry : passive_entries(attacker)) {
+    const auto entries = entries_of(attacker);
+    for (const eng::Dict& entry : *entries) {
         const double chance = eng::num(entry, "proc_chance", 0.0);
         if (!(chance > 0.0)) continue;
         if (!draw_below(chance)) continue;
@@ -109,13 +121,13 @@ bool roll_combo(eng::Node* caster) { return draw_below(cast_combo(caster)); }
 
 ManaDestroy basic_mana_destroy(const eng::Node* unit) {
     ManaDestroy r;
-    r.chance = gather(passive_entries(unit), "basic_mana_destroy_chance", {{"mana_destroy_amount", &r.amount}});
+    r.chance = gather(*entries_of(unit), "basic_mana_destroy_chance", {{"mana_destroy_amount", &r.amount}});
     return r;
 }
 
 ThunderConfig basic_thunder(const eng::Node* unit) {
     ThunderConfig r;
-    r.chance = gather(passive_entries(unit), "basic_thunder_chance",
+    r.chance = gather(*entries_of(unit), "basic_thunder_chance",
                       {{"thunder_magic_percent", &r.magic_percent}, {"thunder_stun", &r.stun}});
     return r;
 }
@@ -125,7 +137,7 @@ namespace {
 BurnConfig burn_by(const eng::Node* unit, const char* gate) {
     BurnConfig r;
     double stacks = 0.0;
-    r.chance = gather(passive_entries(unit), gate,
+    r.chance = gather(*entries_of(unit), gate,
                       {{"burn_duration", &r.duration}, {"burn_dps", &r.dps}, {"burn_max_stacks", &stacks}});
     r.max_stacks = int64_t(std::clamp(std::floor(stacks), 0.0, 1e6));
     return r;
@@ -138,25 +150,27 @@ BurnConfig burn_config(const eng::Node* unit) { return burn_by(unit, "burn_chanc
 
 ManaRefund cast_mana_refund(const eng::Node* unit) {
     ManaRefund r;
-    r.chance = gather(passive_entries(unit), "cast_mana_refund_chance", {{"cast_mana_refund_percent", &r.percent}});
+    r.chance = gather(*entries_of(unit), "cast_mana_refund_chance", {{"cast_mana_refund_percent", &r.percent}});
     return r;
 }
 
 double cast_combo(const eng::Node* unit) {
     double chance = 0.0;
-    for (const eng::Dict& entry : passive_entries(unit)) chance = chance_of(chance + eng::num(entry, "cast_combo_chance", 0.0));
+    const auto entries = entries_of(unit);
+    for (const eng::Dict& entry : *entries) chance = chance_of(chance + eng::num(entry, "cast_combo_chance", 0.0));
     return chance;
 }
 
 SunderConfig basic_sunder(const eng::Node* unit) {
     SunderConfig r;
-    r.chance = gather(passive_entries(unit), "basic_sunder_chance", {{"sunder_percent", &r.percent}});
+    r.chance = gather(*entries_of(unit), "basic_sunder_chance", {{"sunder_percent", &r.percent}});
     return r;
 }
 
 double poison_chance(const eng::Node* attacker) {
     double sum = 0.0;
-    for (const eng::Dict& entry : passive_entries(attacker)) sum += eng::num(entry, "poison_chance", 0.0);
+    const auto entries = entries_of(attacker);
+    for (const eng::Dict& entry : *entries) sum += eng::num(entry, "poison_chance", 0.0);
     return chance_of(sum);
 }
 
@@ -183,7 +197,8 @@ eng::Node* god_hand_beneficiary(eng::Node* attacker) {
 
 DamageReduce damage_reduce(const eng::Node* unit) {
     DamageReduce r;
-    for (const eng::Dict& entry : passive_entries(unit)) {
+    const auto entries = entries_of(unit);
+    for (const eng::Dict& entry : *entries) {
         const eng::Dict stats = eng::dict_of(entry, "passive_stats");
         r.phys = std::min(DAMAGE_REDUCE_CAP, r.phys + eng::num(stats, "dmg_reduce_phys", 0.0));
         r.magic = std::min(DAMAGE_REDUCE_CAP, r.magic + eng::num(stats, "dmg_reduce_magic", 0.0));

@@ -239,6 +239,12 @@ eng::ui::Color HudBars::frame_color() const {
 }
 
 void HudBars::refresh_avatar() {
+    // The picture follows the character alone: its path is looked up again when that changes.
+    const Player* p = player.get();
+    const std::string id = p ? p->character_id() : std::string();
+    if (avatar_known_ && id == avatar_for_) return;
+    avatar_known_ = true;
+    avatar_for_ = id;
     const std::string path = avatar_icon_path();
     if (path == avatar_path_) return;
     avatar_path_ = path;
@@ -321,15 +327,28 @@ void HudBars::refresh() {
         overlay->set_position({PAD_X + FILL_W * float(right - width), PAD_Y});
     }
 
-    std::string hp_text = std::to_string(ui_widgets::hp_display(hp));
-    if (shield > 0.0) hp_text += eng::format("(%d)", ui_widgets::hp_display(shield));
-    hp_text += eng::format("/%d", ui_widgets::hp_display(max_hp));
-    rows_[0].text->set_text(hp_text);
-    rows_[1].text->set_text(eng::format("%d/%d", nearest(mana), nearest(max_mana)));
+    // Every hit refreshes the bars: the texts are written into one kept string, and a label
+    // takes a copy only when its text changed.
+    std::string& t = text_scratch_;
+    t.clear();
+    eng::format_to(t, "%d", ui_widgets::hp_display(hp));
+    if (shield > 0.0) eng::format_to(t, "(%d)", ui_widgets::hp_display(shield));
+    eng::format_to(t, "/%d", ui_widgets::hp_display(max_hp));
+    rows_[0].text->set_text(t);
+    t.clear();
+    eng::format_to(t, "%d/%d", nearest(mana), nearest(max_mana));
+    rows_[1].text->set_text(t);
     const int64_t need = p->get_exp_to_next();
-    rows_[2].text->set_text(need <= 0 ? std::string("已满级") : eng::format("%d/%d", p->_exp, need));
-    level_label_->set_text(eng::format("Lv.%d", p->level));
-    names_[0]->set_text(shield > 0.0 ? std::string(NAME_HP) + SHIELD_SUFFIX : std::string(NAME_HP));
+    t.clear();
+    if (need <= 0) t = "已满级";
+    else eng::format_to(t, "%d/%d", p->_exp, need);
+    rows_[2].text->set_text(t);
+    t.clear();
+    eng::format_to(t, "Lv.%d", p->level);
+    level_label_->set_text(t);
+    t.assign(NAME_HP);
+    if (shield > 0.0) t += SHIELD_SUFFIX;
+    names_[0]->set_text(t);
     if (!built_) return;
     refresh_avatar();
     refresh_frame_tier();

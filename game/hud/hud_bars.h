@@ -142,6 +142,10 @@ private:
     eng::ui::TextureRect* lock_icon_ = nullptr;
     eng::ui::Label* lock_countdown_ = nullptr;
     std::string avatar_path_;
+    /// The character the avatar was looked up for.
+    std::string avatar_for_;
+    bool avatar_known_ = false;
+    std::string text_scratch_;
     std::string frame_tier_;
     std::string lock_path_;
     bool writing_toggle_ = false;

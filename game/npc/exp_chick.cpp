@@ -22,7 +22,7 @@ std::string ExpChick::_resolve_anim(std::string_view name) const {
     return Npc::_resolve_anim(name);
 }
 
-void ExpChick::_on_anim_finished(const std::string& anim_name) {
+void ExpChick::_on_anim_finished(std::string_view anim_name) {
     Npc::_on_anim_finished(anim_name);
     std::string attack = _attack_anim;
     for (char& c : attack) c = char(std::tolower(static_cast<unsigned char>(c)));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/utf8.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/model_instance.h"
@@ -132,12 +133,14 @@ void Monster::_setup_bone_attachments() {
 
 // ---- animation -----------------------------------------------------------------------------------------
 
-std::string Monster::_anim_tail(std::string_view full_name) {
+std::string_view Monster::_anim_tail_as_written(std::string_view full_name) {
     std::string_view tail = full_name;
     if (size_t bar = tail.rfind('|'); bar != std::string_view::npos) tail = tail.substr(bar + 1);
     if (size_t slash = tail.rfind('/'); slash != std::string_view::npos) tail = tail.substr(slash + 1);
-    return lower(tail);
+    return tail;
 }
+
+std::string Monster::_anim_tail(std::string_view full_name) { return lower(_anim_tail_as_written(full_name)); }
 
 std::string Monster::_canonical_anim(std::string_view name) const {
     if (name.starts_with("attack") || name.find("-shoot") != std::string_view::npos) return "attack";
@@ -149,8 +152,14 @@ std::string Monster::_canonical_anim(std::string_view name) const {
 std::string Monster::_find_anim_by_tail(std::string_view tail) const {
     const eng::AnimationPlayer* anim = _anim.get();
     if (!anim) return {};
-    for (const std::string& clip : anim->get_animation_list())
-        if (_anim_tail(clip) == tail) return clip;
+    // The order of get_animation_list, without making it: a clip's tail is that of its
+    // full "lib/clip" name, since the tail starts after the last "|" and "/".
+    for (const auto& [library, lib] : anim->libraries()) {
+        if (!lib) continue;
+        for (const std::string& clip : lib->animation_names())
+            if (eng::utf8::ascii_lower_equals(_anim_tail_as_written(clip), tail))
+                return library.empty() ? clip : library + "/" + clip;
+    }
     return {};
 }
 
@@ -187,13 +196,13 @@ void Monster::_set_looped(const std::vector<std::string>& names) {
     }
 }
 
-void Monster::_on_anim_finished(const std::string& anim_name) {
+void Monster::_on_anim_finished(std::string_view anim_name) {
     // The attack and hit clips end the attack lock, whatever they are called.
-    const std::string tail = _anim_tail(anim_name);
+    const std::string_view tail = _anim_tail_as_written(anim_name);
     for (const Alias& a : _aliases()) {
         if (a.name != "attack" && a.name != "hit") continue;
         for (std::string_view t : a.tails) {
-            if (t.empty() || t != tail) continue;
+            if (t.empty() || !eng::utf8::ascii_lower_equals(tail, t)) continue;
             _attacking = false;
             _atk_lock_timer = 0.0;
             _current_anim.clear();

@@ -69,13 +69,15 @@ public:
     void _refresh_shield_visual() override;
     std::string _resolve_anim(std::string_view name) const override;
     void _set_looped(const std::vector<std::string>& names) override;
-    void _on_anim_finished(const std::string& anim_name) override;
+    void _on_anim_finished(std::string_view anim_name) override;
 
     /// The variant's alias table and looping tails.
     virtual std::span<const Alias> _aliases() const { return ANIM_ALIASES; }
     virtual std::span<const std::string_view> _loop_tails() const { return ANIM_LOOP_TAILS; }
     /// The clip name's part after the last "|", then after the last "/", lower-cased.
     static std::string _anim_tail(std::string_view full_name);
+    /// The same part as it is written.
+    static std::string_view _anim_tail_as_written(std::string_view full_name);
     /// The canonical animation of a short name: "attack" for attacks and shots, the name
     /// itself when the table has it, else "".
     std::string _canonical_anim(std::string_view name) const;

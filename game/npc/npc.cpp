@@ -95,7 +95,7 @@ void Npc::_ready() {
         _set_looped({"idle", "walk", "run"});
         eng::NodeRef<Npc> self(this);
         anim->animation_finished.connect(
-            [self](std::string name) {
+            [self](std::string_view name) {
                 if (Npc* npc = self.get()) npc->_on_anim_finished(name);
             },
             this);

@@ -412,7 +412,7 @@ public:
     /// The animation a short name plays here, "" when the model has none.
     virtual std::string _resolve_anim(std::string_view name) const;
     virtual void _set_looped(const std::vector<std::string>& names);
-    virtual void _on_anim_finished(const std::string& anim_name);
+    virtual void _on_anim_finished(std::string_view anim_name);
     /// The scene file's name without folder and extension, "" outside a scene.
     std::string _current_scene_id() const;
 

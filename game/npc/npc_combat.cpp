@@ -101,7 +101,9 @@ void Npc::_do_attack(eng::Node* blocker_override) {
     const bool right_any = !eng::text(_equip_right_stats, "type").empty();
     const bool left_any = !eng::text(_equip_left_stats, "type").empty();
     const bool use_left = !right_main && (left_main || (!right_any && left_any));
-    const std::string hand = use_left ? "left" : "right";
+    // Whole names, so a blow builds no text.
+    const std::string_view melee_anim = use_left ? "attack-melee-left" : "attack-melee-right";
+    const std::string_view shoot_anim = use_left ? "holding-left-shoot" : "holding-right-shoot";
     const eng::Dict& weapon = use_left ? _equip_left_stats : _equip_right_stats;
 
     double dmg = _final_attack();
@@ -109,7 +111,7 @@ void Npc::_do_attack(eng::Node* blocker_override) {
     if (blocker_override && blocker_override->is_queued_for_deletion()) blocker_override = nullptr;
     CombatUnit* building = combat_unit_of(blocker_override);
     if (!target && building) {
-        _play("attack-melee-" + hand);
+        _play(melee_anim);
         building->take_damage(dmg, this, false);
         return;
     }
@@ -121,7 +123,7 @@ void Npc::_do_attack(eng::Node* blocker_override) {
     const double range_bonus = _total_stat("melee_range");
 
     const std::string anim = item_db::get_equip_anim(eng::text(weapon, "type"));
-    _play(anim == "shoot" ? "holding-" + hand + "-shoot" : "attack-melee-" + hand);
+    _play(anim == "shoot" ? shoot_anim : melee_anim);
 
     CombatUnit* victim = combat_unit_of(target);
     if (!victim) return;

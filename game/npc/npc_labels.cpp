@@ -6,6 +6,7 @@
 #include "engine/core/format.h"
 #include "engine/core/random.h"
 #include "engine/core/tween.h"
+#include "engine/core/utf8.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/label3d.h"
 #include "game/base/floating_text_pool.h"
@@ -15,16 +16,6 @@
 #include "game/npc/npc.h"
 
 namespace game {
-
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-}  // namespace
 
 // ---- building the labels ----------------------------------------------------------------
 
@@ -230,9 +221,9 @@ void Npc::_set_looped(const std::vector<std::string>& names) {
     }
 }
 
-void Npc::_on_anim_finished(const std::string& anim_name) {
-    const std::string l = lower(anim_name);
-    if (l.find("attack") == std::string::npos && l.find("melee") == std::string::npos) return;
+void Npc::_on_anim_finished(std::string_view anim_name) {
+    if (!eng::utf8::ascii_lower_contains(anim_name, "attack") && !eng::utf8::ascii_lower_contains(anim_name, "melee"))
+        return;
     _attacking = false;
     _atk_lock_timer = 0.0;
     _current_anim.clear();

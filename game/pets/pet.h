@@ -132,7 +132,7 @@ public:
     // ==== the companion step (pet_step.cpp) ====
     void _do_attack(eng::Node* ignored = nullptr) override;
     void _play(std::string_view name) override;
-    void _on_anim_finished(const std::string& anim_name) override;
+    void _on_anim_finished(std::string_view anim_name) override;
     bool _has_anim(std::string_view name) const { return !_resolve_anim(name).empty(); }
     static std::string _anim_tail(std::string_view full);
     void _follow_owner(double delta);

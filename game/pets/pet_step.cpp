@@ -412,7 +412,7 @@ std::string Pet::_anim_tail(std::string_view full) {
     return out;
 }
 
-void Pet::_on_anim_finished(const std::string& anim_name) {
+void Pet::_on_anim_finished(std::string_view anim_name) {
     const std::string tail = _anim_tail(anim_name);
     if (tail == "eat" || tail == "attack" || tail == "melee" || tail == "bite" || tail == "hit") {
         _attacking = false;

@@ -127,7 +127,7 @@ void Player::_ready() {
     if (eng::AnimationPlayer* anim = _anim.get()) {
         _set_looped({"idle", "walk"});
         anim_finished_connection_ =
-            anim->animation_finished.connect([this](const std::string& name) { _on_anim_finished(name); }, this);
+            anim->animation_finished.connect([this](std::string_view name) { _on_anim_finished(name); }, this);
         _play("idle");
     }
 

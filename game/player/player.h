@@ -520,7 +520,7 @@ public:
     /// The name the animation player knows the animation by, or "".
     std::string _resolve_anim(const std::string& name) const;
     void _set_looped(const std::vector<std::string>& names);
-    void _on_anim_finished(const std::string& anim_name);
+    void _on_anim_finished(std::string_view anim_name);
     static eng::AnimationPlayer* _find_animation_player(eng::Node* node);
     static eng::Skeleton3D* _find_skeleton(eng::Node* node);
 

@@ -6,6 +6,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/utf8.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/model_instance.h"
 #include "engine/render/skeleton3d.h"
@@ -185,11 +186,9 @@ void Player::_set_looped(const std::vector<std::string>& names) {
     }
 }
 
-void Player::_on_anim_finished(const std::string& anim_name) {
-    std::string lower = anim_name;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("shoot") == std::string::npos && lower.find("attack") == std::string::npos &&
-        lower.find("melee") == std::string::npos)
+void Player::_on_anim_finished(std::string_view anim_name) {
+    if (!eng::utf8::ascii_lower_contains(anim_name, "shoot") && !eng::utf8::ascii_lower_contains(anim_name, "attack") &&
+        !eng::utf8::ascii_lower_contains(anim_name, "melee"))
         return;
     _attacking = false;
     _current_anim.clear();

@@ -209,7 +209,7 @@ void Player::_rebuild_character_model() {
 
     if (eng::AnimationPlayer* anim = _anim.get()) {
         _set_looped({"idle", "walk"});
-        anim->animation_finished.connect([this](const std::string& name) { _on_anim_finished(name); }, this);
+        anim->animation_finished.connect([this](std::string_view name) { _on_anim_finished(name); }, this);
     }
 
     _remount_equipment_models();

@@ -48,7 +48,7 @@ TEST(AnimationPlayer, PlaysLoopsAndReportsTheEndOfAClipByName) {
     EXPECT_FALSE(player->has_animation("spin"));
 
     std::vector<std::string> finished;
-    player->animation_finished.connect([&](std::string name) { finished.push_back(name); });
+    player->animation_finished.connect([&](std::string_view name) { finished.emplace_back(name); });
     player->play("slide");
     player->advance(0.5);
     EXPECT_NEAR(target->position().x, 1.0f, 1e-4f);
