@@ -41,8 +41,6 @@ int run() {
     eng::SceneTree tree;
     // Scene types, save sections and the shared nodes that live across scene changes.
     game::game_setup::install(tree);
-    // Headless runs keep the silent audio backend, which keeps the same state.
-    if (!eng::cmdline::headless() && !eng::cmdline::screenshot()) eng::audio_server().open_device();
     eng::log::print(std::string("[Main] 夜巡手札 ") + GAME_VERSION + (eng::cmdline::headless() ? " (headless)" : "") +
                     (eng::cmdline::fast() ? " (fast)" : "") +
                     (eng::cmdline::mobile() ? " (mobile)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
@@ -60,6 +58,10 @@ int run() {
     if (eng::cmdline::headless()) return eng::run_headless_loop(tree, eng::headless_options_from_command_line());
     eng::AppLoopOptions options = eng::app_loop_options_from_command_line();
     options.title = "夜巡手札";
+    // Headless runs and screenshots keep the silent audio backend, which keeps the same state.
+    // The device opens once the first frame is shown: opening it costs the start tens of
+    // milliseconds, and sounds started before carry over.
+    if (!eng::cmdline::screenshot()) options.after_first_frame = [] { eng::audio_server().open_device(); };
     return eng::run_app_loop(tree, options);
 }
 

@@ -140,6 +140,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         ctx->swap();
         const auto swapped = clock::now();
         if (frame == 1 && shaders_failed()) return 2;
+        if (frame == 1 && options.after_first_frame) options.after_first_frame();
         if (options.frames >= 0 && frame >= options.frames) break;
         if (auto pause = pacer.after_swap(swapped, swapped - swap_start); pause > clock::duration::zero())
             std::this_thread::sleep_for(pause);

@@ -3,6 +3,7 @@
 // into input events for the tree, steps the tree, draws it, and can write a
 // screenshot after a number of frames (`--screenshot FILE --frames N`).
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,8 @@ struct AppLoopOptions {
     int max_fps = FramePacer::DEFAULT_FPS;
     /// The GL the window's context speaks; none: the platform's (`preferred_gl_api`).
     std::optional<GlApi> api;
+    /// Runs once the first frame is on the screen: start-up work that frame does not need.
+    std::function<void()> after_first_frame;
 };
 
 /// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast,

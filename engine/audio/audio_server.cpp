@@ -125,8 +125,21 @@ bool AudioServer::open_device() {
         log::warning("[Audio] 无法打开音频设备: " + error);
         return false;
     }
-    stop_all();
+    // Sounds that started before the device was open (it opens after the first frame)
+    // carry on there from where the silent backend's clock has them.
+    std::unique_ptr<AudioBackend> before = std::move(backend_);
     backend_ = std::move(device);
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        AudioPlayer& player = *it->second;
+        const VoiceStart resume{player.clip_, before->position(it->first), gain_for(player), player.pitch_scale_};
+        before->stop(it->first);
+        if (backend_->start(it->first, resume)) {
+            ++it;
+        } else {
+            player.voice_ = 0;
+            it = voices_.erase(it);
+        }
+    }
     return true;
 }
 

@@ -68,6 +68,7 @@ public:
 
     // ---- device ----
     /// Opens the audio device through SDL2_mixer; false (staying silent, with the reason logged) when it cannot.
+    /// Sounds already playing silently go on on the device from the same place.
     bool open_device();
     /// Drops the device and plays silently from now on; playing sounds stop.
     void use_silent_backend();

@@ -1,6 +1,8 @@
 #include "engine/platform/gl_preload.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -69,6 +71,41 @@ bool through_egl() {
     return !set("DISPLAY") && set("WAYLAND_DISPLAY");
 }
 
+// Mesa's software driver does process-wide work once, when its first screen is made: it
+// reads the CPU's make-up (on some CPUs by moving the thread onto each core in turn, every
+// move a wait for that core on a busy machine) and starts LLVM. A throwaway EGL display
+// with no window system behind it makes (and drops) such a screen on the helper thread,
+// so the window's GL start, on the main thread after the display connection, skips that
+// work. It speaks to no display server; where EGL or its surfaceless platform is missing
+// nothing is done.
+void warm_software_driver() {
+    using Display = void*;
+    using GetProcAddress = void* (*)(const char*);
+    using QueryString = const char* (*)(Display, int32_t);
+    using GetPlatformDisplay = Display (*)(uint32_t, void*, const int32_t*);
+    using Initialize = unsigned (*)(Display, int32_t*, int32_t*);
+    using Terminate = unsigned (*)(Display);
+    using ReleaseThread = unsigned (*)();
+    constexpr int32_t EXTENSIONS = 0x3055;
+    constexpr uint32_t PLATFORM_SURFACELESS = 0x31DD;
+    void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!egl) return;
+    auto proc = reinterpret_cast<GetProcAddress>(dlsym(egl, "eglGetProcAddress"));
+    auto query = reinterpret_cast<QueryString>(dlsym(egl, "eglQueryString"));
+    auto initialize = reinterpret_cast<Initialize>(dlsym(egl, "eglInitialize"));
+    auto terminate = reinterpret_cast<Terminate>(dlsym(egl, "eglTerminate"));
+    auto release = reinterpret_cast<ReleaseThread>(dlsym(egl, "eglReleaseThread"));
+    if (!proc || !query || !initialize || !terminate || !release) return;
+    const char* client = query(nullptr, EXTENSIONS);
+    if (!client || !std::strstr(client, "EGL_MESA_platform_surfaceless")) return;
+    auto platform_display = reinterpret_cast<GetPlatformDisplay>(proc("eglGetPlatformDisplayEXT"));
+    if (!platform_display) return;
+    Display display = platform_display(PLATFORM_SURFACELESS, nullptr, nullptr);
+    int32_t major = 0, minor = 0;
+    if (display && initialize(display, &major, &minor)) terminate(display);
+    release();
+}
+
 void load(bool egl) {
     std::vector<std::string> files;
     if (egl) {
@@ -76,13 +113,17 @@ void load(bool egl) {
     } else {
         files = {"libGL.so.1", "libGLX_mesa.so.0"};
     }
+    bool software_driver = false;
     if (software_rendering()) {
         const std::string folder = driver_folder();
-        if (!folder.empty() && exists(folder + "/swrast_dri.so")) files.push_back(folder + "/swrast_dri.so");
+        software_driver = !folder.empty() && exists(folder + "/swrast_dri.so");
+        if (software_driver) files.push_back(folder + "/swrast_dri.so");
     }
     // Handles are kept: the driver stays loaded for the run, as the window's GL library does.
     // A file that cannot be loaded is the window's GL start's to report.
     for (const std::string& file : files) (void)dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The offscreen and Wayland windows make their own EGL display: the warm-up's stays apart.
+    if (software_driver && !egl) warm_software_driver();
 }
 
 #endif

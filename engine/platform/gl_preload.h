@@ -5,7 +5,10 @@
 // (with LLVM, over a hundred megabytes of code to map and relocate) are loaded when the
 // first window asks for GL. Opening the same files on a helper thread from the start of
 // the run lets that work go on beside the display connection and the game's own set-up;
-// the window's GL start then finds them loaded. The libraries stay loaded for the whole
+// the window's GL start then finds them loaded. With the software renderer the helper
+// also makes and drops one screen of the driver on a display of its own with no window
+// system (EGL's surfaceless platform), so the driver's once-a-process start (CPU probing,
+// LLVM) is done before the window asks for GL. The libraries stay loaded for the whole
 // run, as the window's GL library does. Nothing is loaded when a GPU is present (its own
 // driver is another file), and a file that is missing is skipped: the window's GL start
 // then loads, or fails to load, exactly as without this.

@@ -237,6 +237,7 @@ struct FontLibrary::Impl {
                 uint8_t* px = &p.rgba[(size_t(y) * p.width + x) * 4];
                 px[0] = px[1] = px[2] = px[3] = 255;
             }
+        p.used_rows = WHITE_SIZE + 2;
         pen_x = WHITE_SIZE + 4;
         shelf_h = WHITE_SIZE + 3;
     }
@@ -273,6 +274,7 @@ struct FontLibrary::Impl {
                 dst[col * 4 + 3] = a;
             }
         }
+        p.used_rows = std::max(p.used_rows, g.y + g.h);
         ++p.version;
     }
 
@@ -302,6 +304,7 @@ struct FontLibrary::Impl {
                 dst[3] = uint8_t(std::clamp(acc[3] / n, 0.0, 255.0));
             }
         }
+        p.used_rows = std::max(p.used_rows, g.y + g.h);
         ++p.version;
     }
 

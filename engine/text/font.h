@@ -45,6 +45,7 @@ struct AtlasPage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     uint64_t version = 1;  ///< bumps whenever texels change (the GPU copy re-uploads)
+    int used_rows = 0;     ///< rows from the top that may hold texels; the rest are clear
 };
 
 /// A font face in the chain.

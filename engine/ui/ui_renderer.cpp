@@ -1,5 +1,6 @@
 #include "engine/ui/ui_renderer.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <epoxy/gl.h>
@@ -105,10 +106,19 @@ struct UiRenderer::Impl {
         if (int(atlas.size()) < lib.page_count()) atlas.resize(size_t(lib.page_count()));
         GpuTexture& t = atlas[size_t(index)];
         const fonts::AtlasPage& page = lib.page(index);
-        if (!t.name) glGenTextures(1, &t.name);
-        if (t.version != page.version) {
+        if (!t.name) {
+            glGenTextures(1, &t.name);
             // Glyphs are drawn at their pixel size, so texels map one to one: nearest keeps them sharp.
-            upload(t.name, page.width, page.height, page.rgba.data(), false);
+            upload(t.name, page.width, page.height, nullptr, false);
+        }
+        if (t.version != page.version) {
+            // Only the rows glyphs reach: the rest of a page is clear and never sampled, and a
+            // whole page is megabytes to copy on the frame that first shows text.
+            const int rows = std::min(page.used_rows, page.height);
+            glBindTexture(GL_TEXTURE_2D, t.name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            if (rows > 0)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, page.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, page.rgba.data());
             t.version = page.version;
         }
         return t.name;

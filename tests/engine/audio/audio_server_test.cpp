@@ -212,3 +212,37 @@ TEST_F(AudioServerTest, DeviceBackendPlaysEndsAndLoops) {
     server.use_silent_backend();
     EXPECT_FALSE(pitched.is_playing()) << "switching backends stops what played";
 }
+
+// The game opens the device after its first frame: what started silently before goes on
+// there from the place the silent clock reached, at its level, without a second start.
+TEST_F(AudioServerTest, OpeningTheDeviceCarriesOnWhatPlaysSilently) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int music_bus = add_named("Music");
+    server.set_bus_volume_db(music_bus, -6.0);
+    auto loop_clip = tone(1.0);
+    loop_clip->set_loop_mode(LoopMode::Forward);
+    AudioPlayer music, voice, ended;
+    music.set_stream(loop_clip);
+    music.set_bus("Music");
+    voice.set_stream(tone(3.0));
+    ended.set_stream(tone(0.1));
+    music.play();
+    voice.play(0.5);
+    ended.play();
+    server.update(1.3);  // the music wrapped once, the short clip ended
+    ASSERT_FALSE(ended.is_playing());
+    const size_t starts = server.play_log().size();
+
+    ASSERT_TRUE(server.open_device());
+    EXPECT_TRUE(music.is_playing());
+    EXPECT_TRUE(voice.is_playing());
+    EXPECT_FALSE(ended.is_playing());
+    EXPECT_EQ(server.playing_count(), 2);
+    EXPECT_NEAR(music.playback_position(), 0.3, 0.1);
+    EXPECT_NEAR(voice.playback_position(), 1.8, 0.1);
+    EXPECT_EQ(server.play_log().size(), starts) << "a carried-over sound is not a new start";
+
+    // Still driven by the device: stopping and the end of a clip behave as on it.
+    music.stop();
+    EXPECT_EQ(server.playing_count(), 1);
+}
