@@ -955,6 +955,11 @@ struct Renderer::Impl {
     /// Standard programs with only the parts a draw needs.
     StandardVariants variants;
     bool use_variants = true;
+    /// The whole standard program (or its skinned twin), built the first time a draw needs it:
+    /// draws take the programs with only their parts, so on most frames it is never used, and
+    /// the software renderer keeps megabytes for every program it has built.
+    GlProgram& whole_standard(bool skinned);
+    bool whole_standard_built[2] = {false, false};
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
@@ -1161,7 +1166,8 @@ bool Renderer::ok() const {
                              &impl_->depth_skinned, &impl_->composite, &impl_->blur};
     const std::vector<ShaderSource> sources = builtin_shader_sources();
     bool good = true;
-    for (size_t i = 0; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
+    // The whole standard programs (the first two) wait for a draw that needs them.
+    for (size_t i = 2; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
     ok_ = good;
     return ok_;
 }
@@ -1496,7 +1502,7 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         if (use_variants)
             p = variants.get(standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0, fog, skinned),
                              common_defines());
-        if (!p) p = skinned ? &standard_skinned : &standard;
+        if (!p) p = &whole_standard(skinned);
         p->use();
         set_common_uniforms(*p, item, model, fog, in);
         set_standard_uniforms(*p, *sm, e, in);
@@ -1562,6 +1568,17 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     }
 }
 
+GlProgram& Renderer::Impl::whole_standard(bool skinned) {
+    GlProgram& p = skinned ? standard_skinned : standard;
+    bool& built = whole_standard_built[skinned ? 1 : 0];
+    if (!built) {
+        built = true;
+        std::string error;
+        p.compile(builtin_shader_sources()[skinned ? 1 : 0], &error);  // a failure leaves it drawing nothing
+    }
+    return p;
+}
+
 void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in,
                                     RenderCounters& counters) {
     // The tint and fade of each label ride in its vertices; the page and the look are shared.
@@ -1569,9 +1586,17 @@ void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, co
     shared.alpha = 1.0f;
     shared.modulate = glm::vec4(1.0f);
     static const glm::mat4 identity(1.0f);
-    standard.use();
-    set_common_uniforms(standard, shared, identity, false, in);
-    set_standard_uniforms(standard, static_cast<const StandardMaterial&>(*shared.material), *run.front(), in);
+    const auto& look = static_cast<const StandardMaterial&>(*shared.material);
+    const bool fog = in.scene.environment.fog_enabled && !look.disable_fog;
+    GlProgram* p = nullptr;
+    if (use_variants)
+        p = variants.get(standard_parts_for(look, look.albedo_texture && look.albedo_texture->gpu_handle(),
+                                            run.front()->blend.blended, in.shadows.count > 0, fog, false),
+                         common_defines());
+    if (!p) p = &whole_standard(false);
+    p->use();
+    set_common_uniforms(*p, shared, identity, fog, in);
+    set_standard_uniforms(*p, look, *run.front(), in);
     apply_blend_state(run.front()->blend);
     label_quads.clear();
     for (const PassEntry* e : run) {
