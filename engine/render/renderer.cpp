@@ -959,7 +959,10 @@ struct Renderer::Impl {
     /// draws take the programs with only their parts, so on most frames it is never used, and
     /// the software renderer keeps megabytes for every program it has built.
     GlProgram& whole_standard(bool skinned);
-    bool whole_standard_built[2] = {false, false};
+    /// The skinned depth program, built with the first skinned shadow caster.
+    GlProgram& skinned_depth();
+    bool built_later[3] = {false, false, false};  ///< the whole standard pair, the skinned depth program
+    GlProgram& build_later(int which);
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
@@ -1166,8 +1169,9 @@ bool Renderer::ok() const {
                              &impl_->depth_skinned, &impl_->composite, &impl_->blur};
     const std::vector<ShaderSource> sources = builtin_shader_sources();
     bool good = true;
-    // The whole standard programs (the first two) wait for a draw that needs them.
-    for (size_t i = 2; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
+    // The whole standard programs and the skinned depth program wait for a draw that needs them.
+    for (size_t i = 0; i < sources.size() && good; ++i)
+        if (i != 0 && i != 1 && i != 3) good = programs[i]->compile(sources[i], &error_);
     ok_ = good;
     return ok_;
 }
@@ -1377,7 +1381,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             shadow_entries.push_back({item, radius, item->world, chosen});
             continue;
         }
-        GlProgram& p = skinned ? depth_skinned : depth;
+        GlProgram& p = skinned ? skinned_depth() : depth;
         p.use();
         p.set("u_view_proj", lvp);
         p.set("u_view", light_view);
@@ -1568,16 +1572,20 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     }
 }
 
-GlProgram& Renderer::Impl::whole_standard(bool skinned) {
-    GlProgram& p = skinned ? standard_skinned : standard;
-    bool& built = whole_standard_built[skinned ? 1 : 0];
+GlProgram& Renderer::Impl::build_later(int which) {
+    // `which` as in builtin_shader_sources(): 0 and 1 the whole standard pair, 3 skinned depth.
+    GlProgram& p = which == 0 ? standard : which == 1 ? standard_skinned : depth_skinned;
+    bool& built = built_later[which == 3 ? 2 : which];
     if (!built) {
         built = true;
         std::string error;
-        p.compile(builtin_shader_sources()[skinned ? 1 : 0], &error);  // a failure leaves it drawing nothing
+        p.compile(builtin_shader_sources()[size_t(which)], &error);  // a failure leaves it drawing nothing
     }
     return p;
 }
+
+GlProgram& Renderer::Impl::whole_standard(bool skinned) { return build_later(skinned ? 1 : 0); }
+GlProgram& Renderer::Impl::skinned_depth() { return build_later(3); }
 
 void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in,
                                     RenderCounters& counters) {
