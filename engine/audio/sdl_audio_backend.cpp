@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/device_samples.h"
 
 namespace eng {
 
@@ -258,23 +259,20 @@ private:
             if (!buf->decoded) return nullptr;
             buf->data = buf->decoded->abuf;
             buf->len = buf->decoded->alen;
+        } else if (!convert(*clip, buf->owned)) {
+            return nullptr;
         } else {
-            SDL_AudioCVT cvt;
-            if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(clip->channels()), clip->sample_rate(), format_,
-                                  Uint8(channels_), rate_) < 0)
-                return nullptr;
-            int src_len = int(clip->samples().size() * sizeof(int16_t));
-            buf->owned.resize(size_t(src_len) * size_t(std::max(1, cvt.len_mult)));
-            std::memcpy(buf->owned.data(), clip->samples().data(), size_t(src_len));
-            cvt.buf = buf->owned.data();
-            cvt.len = src_len;
-            if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return nullptr;
-            buf->owned.resize(size_t(cvt.needed ? cvt.len_cvt : src_len));
             buf->data = buf->owned.data();
             buf->len = Uint32(buf->owned.size());
         }
         buffers_[clip.get()] = CachedBuffer{clip, buf};
         return buf;
+    }
+
+    // A clip's samples in the device's format, in a buffer of just their size.
+    bool convert(const AudioClip& clip, std::vector<Uint8>& out) const {
+        return convert_to_device(clip.samples().data(), clip.samples().size(), clip.channels(), clip.sample_rate(),
+                                 format_, channels_, rate_, out);
     }
 
     // Playing the device-rate samples as if recorded at rate × pitch raises the pitch

@@ -61,6 +61,10 @@ bool GlProgram::compile(const std::string& vertex, const std::string& fragment, 
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     glLinkProgram(p);
+    // Detached, the stages are freed now: the driver keeps an attached shader's source and
+    // compiled form for as long as the program lives.
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;

@@ -1,6 +1,7 @@
 #include "engine/render/label3d_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/glm.hpp>
@@ -65,14 +66,15 @@ void rasterize_into(const Request& r, Image& img) {
     const int outline = std::clamp(r.outline_size, 0, 64);
     img.width = sz.x;
     img.height = sz.y;
-    // Working buffers kept from picture to picture.
-    thread_local std::vector<float> fill, border;
-    thread_local std::vector<glm::vec4> colour;  // emoji keep their own colours
-    fill.assign(size_t(img.width) * size_t(img.height), 0.0f);
-    border.assign(fill.size(), 0.0f);
-    colour.assign(fill.size(), glm::vec4(0));
+    // Working buffers kept from picture to picture, in bytes as the glyph atlas holds them
+    // (in floats the largest picture of a scene kept 3.5 MB).
+    thread_local std::vector<uint8_t> fill, border;
+    thread_local std::vector<std::array<uint8_t, 4>> colour;  // emoji keep their own colours; [3] marks one
+    fill.assign(size_t(img.width) * size_t(img.height), 0);
+    border.assign(fill.size(), 0);
+    colour.assign(fill.size(), {0, 0, 0, 0});
 
-    auto blit = [&](std::vector<float>& dst, const fonts::AtlasGlyph& g, int x0, int y0, bool keep_colour) {
+    auto blit = [&](std::vector<uint8_t>& dst, const fonts::AtlasGlyph& g, int x0, int y0, bool keep_colour) {
         const fonts::AtlasPage& page = lib.page(g.page);
         for (int y = 0; y < g.h; ++y)
             for (int x = 0; x < g.w; ++x) {
@@ -80,9 +82,8 @@ void rasterize_into(const Request& r, Image& img) {
                 if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
                 const uint8_t* t = &page.rgba[(size_t(g.y + y) * size_t(page.width) + size_t(g.x + x)) * 4];
                 size_t i = size_t(py) * size_t(img.width) + size_t(px);
-                float a = float(t[3]) / 255.0f;
-                dst[i] = std::max(dst[i], a);
-                if (keep_colour && a > 0) colour[i] = glm::vec4(t[0], t[1], t[2], 255) / 255.0f;
+                dst[i] = std::max(dst[i], t[3]);
+                if (keep_colour && t[3] > 0) colour[i] = {t[0], t[1], t[2], 255};
             }
     };
     const fonts::FontSpec font{clamp_size(r.font_size), false};
@@ -98,8 +99,10 @@ void rasterize_into(const Request& r, Image& img) {
     img.rgba.resize(fill.size() * 4);
     for (size_t i = 0; i < fill.size(); ++i) {
         // Fill over outline: white (or the emoji's colour) where the glyph is, the outline colour around it.
-        glm::vec3 ink = colour[i].a > 0 ? glm::vec3(colour[i]) : glm::vec3(1.0f);
-        float a_fill = fill[i], a_border = std::max(border[i], a_fill) * r.outline_color.a;
+        const std::array<uint8_t, 4>& e = colour[i];
+        glm::vec3 ink = e[3] > 0 ? glm::vec3(float(e[0]), float(e[1]), float(e[2])) / 255.0f : glm::vec3(1.0f);
+        float a_fill = float(fill[i]) / 255.0f;
+        float a_border = std::max(float(border[i]) / 255.0f, a_fill) * r.outline_color.a;
         float a = a_fill + a_border * (1.0f - a_fill);
         glm::vec3 c = a > 0.0f ? (ink * a_fill + glm::vec3(r.outline_color) * a_border * (1.0f - a_fill)) / a : glm::vec3(1.0f);
         img.rgba[i * 4 + 0] = uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);

@@ -119,25 +119,41 @@ uint64_t LabelAtlasPage::epoch() const {
 void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int w, int h) {
     if (b.empty() || w <= 0 || h <= 0) return;
     const size_t bytes = size_t(b.w) * size_t(b.h) * 4;
+    // With a context the block goes to the page at once, through one block's room: held
+    // until a draw, the pictures of a whole scene's labels would wait on the CPU together.
+    const bool now = RenderContext::current() != nullptr;
     size_t offset = staged_.size();
     bool again = false;
-    for (const Pending& p : pending_)
-        if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
-            offset = p.offset;  // written twice before a draw: the newer picture replaces it
-            again = true;
+    if (now) {
+        offset = 0;
+        block_scratch_.resize(bytes);
+    } else {
+        for (const Pending& p : pending_)
+            if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
+                offset = p.offset;  // written twice before a draw: the newer picture replaces it
+                again = true;
+            }
+        if (!again) {
+            staged_.resize(offset + bytes);
+            pending_.push_back({b, offset});
         }
-    if (!again) {
-        staged_.resize(offset + bytes);
-        pending_.push_back({b, offset});
     }
+    uint8_t* block = now ? block_scratch_.data() : staged_.data();
     for (int r = 0; r < b.h; ++r) {
         const uint8_t* src = rgba + size_t(std::clamp(r - 1, 0, h - 1)) * size_t(w) * 4;
-        uint8_t* dst = &staged_[offset + size_t(r) * size_t(b.w) * 4];
+        uint8_t* dst = block + offset + size_t(r) * size_t(b.w) * 4;
         const int n = std::min(w, b.w - 1);
         std::memcpy(dst, src, 4);
         std::memcpy(dst + 4, src, size_t(n) * 4);
         for (int c = 1 + n; c < b.w; ++c) std::memcpy(dst + size_t(c) * 4, src + size_t(w - 1) * 4, 4);
     }
+    if (!now) return;
+    // Whatever texture the caller has bound stays bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, gpu_handle());  // makes the page; blocks written with no context go first
+    upload_block(b, block);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const {
@@ -189,8 +205,8 @@ uint32_t LabelAtlasPage::gpu_handle() const {
     }
     glBindTexture(GL_TEXTURE_2D, handle_);
     for (const Pending& p : pending_) upload_block(p.block, &staged_[p.offset]);
-    pending_.clear();
-    staged_.clear();
+    std::vector<Pending>().swap(pending_);
+    std::vector<uint8_t>().swap(staged_);  // the page keeps no pixels
     return handle_;
 }
 

@@ -8,9 +8,10 @@
 // on MIP_ALIGN pixels, so the first MIP_LEVELS levels of a block hold that block only.
 // A label whose text changes rewrites its block in place when the new picture fits, else
 // gives the block back and takes another; freed room is used again, and a full page opens
-// the next one. A page keeps no pixels on the CPU: changed blocks wait there only until
-// uploaded (with their mip levels made here), and after a lost context the page starts a
-// new epoch, which makes every label on it draw its picture again.
+// the next one. A page keeps no pixels on the CPU: a block written with a live context goes
+// up at once (with its mip levels made here), one written with none waits until the next
+// draw, and after a lost context the page starts a new epoch, which makes every label on it
+// draw its picture again.
 
 #include <array>
 #include <cstdint>
@@ -88,6 +89,7 @@ private:
     mutable std::vector<Pending> pending_;
     mutable std::vector<uint8_t> staged_;
     mutable std::vector<uint8_t> mip_scratch_;
+    std::vector<uint8_t> block_scratch_;  ///< one block on its way to the page (at most MAX_BLOCK²)
     mutable uint32_t handle_ = 0;
     mutable uint64_t generation_ = 0;
     mutable uint64_t epoch_ = 0;

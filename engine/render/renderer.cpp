@@ -989,6 +989,14 @@ struct Renderer::Impl {
     /// Standard programs with only the parts a draw needs.
     StandardVariants variants;
     bool use_variants = true;
+    /// The whole standard program (or its skinned twin), built the first time a draw needs it:
+    /// draws take the programs with only their parts, so on most frames it is never used, and
+    /// the software renderer keeps megabytes for every program it has built.
+    GlProgram& whole_standard(bool skinned);
+    /// The skinned depth program, built with the first skinned shadow caster.
+    GlProgram& skinned_depth();
+    bool built_later[3] = {false, false, false};  ///< the whole standard pair, the skinned depth program
+    GlProgram& build_later(int which);
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
@@ -1197,7 +1205,9 @@ bool Renderer::ok() const {
                              &impl_->depth_skinned, &impl_->composite, &impl_->blur};
     const std::vector<ShaderSource> sources = builtin_shader_sources();
     bool good = true;
-    for (size_t i = 0; i < sources.size() && good; ++i) good = programs[i]->compile(sources[i], &error_);
+    // The whole standard programs and the skinned depth program wait for a draw that needs them.
+    for (size_t i = 0; i < sources.size() && good; ++i)
+        if (i != 0 && i != 1 && i != 3) good = programs[i]->compile(sources[i], &error_);
     ok_ = good;
     return ok_;
 }
@@ -1409,7 +1419,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             shadow_entries.push_back({item, radius, item->world, chosen});
             continue;
         }
-        GlProgram& p = skinned ? depth_skinned : depth;
+        GlProgram& p = skinned ? skinned_depth() : depth;
         p.use();
         p.set("u_view_proj", lvp);
         p.set("u_view", light_view);
@@ -1535,7 +1545,7 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         if (use_variants)
             p = variants.get(standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0, fog, skinned),
                              common_defines());
-        if (!p) p = skinned ? &standard_skinned : &standard;
+        if (!p) p = &whole_standard(skinned);
         p->use();
         set_common_uniforms(*p, item, model, fog, in);
         set_standard_uniforms(*p, *sm, e, in);
@@ -1602,6 +1612,21 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     }
 }
 
+GlProgram& Renderer::Impl::build_later(int which) {
+    // `which` as in builtin_shader_sources(): 0 and 1 the whole standard pair, 3 skinned depth.
+    GlProgram& p = which == 0 ? standard : which == 1 ? standard_skinned : depth_skinned;
+    bool& built = built_later[which == 3 ? 2 : which];
+    if (!built) {
+        built = true;
+        std::string error;
+        p.compile(builtin_shader_sources()[size_t(which)], &error);  // a failure leaves it drawing nothing
+    }
+    return p;
+}
+
+GlProgram& Renderer::Impl::whole_standard(bool skinned) { return build_later(skinned ? 1 : 0); }
+GlProgram& Renderer::Impl::skinned_depth() { return build_later(3); }
+
 void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in,
                                     RenderCounters& counters) {
     // The tint and fade of each label ride in its vertices; the page and the look are shared.
@@ -1609,9 +1634,17 @@ void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, co
     shared.alpha = 1.0f;
     shared.modulate = glm::vec4(1.0f);
     static const glm::mat4 identity(1.0f);
-    standard.use();
-    set_common_uniforms(standard, shared, identity, false, in);
-    set_standard_uniforms(standard, static_cast<const StandardMaterial&>(*shared.material), *run.front(), in);
+    const auto& look = static_cast<const StandardMaterial&>(*shared.material);
+    const bool fog = in.scene.environment.fog_enabled && !look.disable_fog;
+    GlProgram* p = nullptr;
+    if (use_variants)
+        p = variants.get(standard_parts_for(look, look.albedo_texture && look.albedo_texture->gpu_handle(),
+                                            run.front()->blend.blended, in.shadows.count > 0, fog, false),
+                         common_defines());
+    if (!p) p = &whole_standard(false);
+    p->use();
+    set_common_uniforms(*p, shared, identity, fog, in);
+    set_standard_uniforms(*p, look, *run.front(), in);
     apply_blend_state(run.front()->blend);
     label_quads.clear();
     for (const PassEntry* e : run) {

@@ -54,14 +54,17 @@ uint32_t Texture::gpu_handle() const {
     }
     glBindTexture(GL_TEXTURE_2D, handle_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(width_, 1), std::max(height_, 1), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels_.empty() ? nullptr : pixels_.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The sampling first: Mesa gives a texture room for every mip level when its filter
+    // reads them at the upload, and a texture drawn as blocks never reads past the first.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, filter ? 1000 : 0);
     GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(width_, 1), std::max(height_, 1), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels_.empty() ? nullptr : pixels_.data());
+    if (filter) glGenerateMipmap(GL_TEXTURE_2D);
     uploaded_version_ = version_;
     if (release_after_upload && !pixels_.empty()) {
         std::vector<uint8_t>().swap(pixels_);
