@@ -20,8 +20,11 @@ Future<HttpReply> HttpService::fetch(const Node* owner, HttpRequest request) {
 }
 
 void HttpService::frame_step(double) {
+    // An owner already queued for freeing gets no reply either: it may be gone by the
+    // time its handler would look at it, and a fast reply must not win that race.
     for (auto it = owners_.begin(); it != owners_.end();) {
-        if (node_from_id(it->second) == nullptr) {
+        const Node* owner = node_from_id(it->second);
+        if (owner == nullptr || owner->is_queued_for_deletion()) {
             client_.cancel(it->first);
             it = owners_.erase(it);
         } else {
