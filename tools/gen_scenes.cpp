@@ -244,7 +244,7 @@ void collect_vertices(const eng::Node& n, std::vector<glm::vec3>& out) {
     if (auto* mi = dynamic_cast<const eng::MeshInstance3D*>(&n); mi && mi->mesh) {
         const eng::Transform3D t = mi->global_transform();
         for (int s = 0; s < mi->mesh->surface_count(); ++s)
-            for (const glm::vec3& p : mi->mesh->surface_arrays(s).positions) out.push_back(t.xform(p));
+            for (const glm::vec3& p : mi->mesh->surface_arrays(s).positions) out.push_back(t.xform(p * mi->mesh_scale));
     }
     for (const eng::Node* c : n.children()) collect_vertices(*c, out);
 }
