@@ -63,7 +63,9 @@ void CharacterPreview::_ready() {
 eng::Node3D* preview_world::build(eng::ui::SubViewportContainer& holder, eng::NodeRef<eng::SubViewport>& view_ref) {
     auto* view = holder.make_child<eng::SubViewport>("PreviewWorld");
     view->size = {CharacterPreview::VIEW_SIZE, CharacterPreview::VIEW_SIZE};
-    view->render_target_update_mode = eng::SubViewport::UpdateMode::Always;
+    // Drawn while its screen shows: the screens are built hidden at the start of a world
+    // scene, and a hidden turning hero would cost a frame its draws for nothing.
+    view->render_target_update_mode = eng::SubViewport::UpdateMode::WhenVisible;
     view->transparent_bg = false;
     view_ref = view;
 

@@ -54,6 +54,19 @@ TEST_F(Preview, AFixedViewOfItsOwnDrawnAtTheControlsSize) {
         << "0.6 radians a second";
 }
 
+// The screen is built hidden with the HUD: its view is drawn only while the screen shows.
+TEST_F(Preview, TheTurningHeroIsDrawnOnlyWhileItsScreenShows) {
+    ui->step();
+    ASSERT_NE(preview(), nullptr);
+    ASSERT_NE(preview()->view(), nullptr);
+    EXPECT_FALSE(preview()->view()->wants_update()) << "the closed screen's hero is drawn";
+    open();
+    EXPECT_TRUE(preview()->view()->wants_update());
+    p->set_inventory_open(false);
+    ui->step();
+    EXPECT_FALSE(preview()->view()->wants_update());
+}
+
 TEST_F(Preview, EachWornPlaceHangsOneModelAndWeaponsGlowFromSeven) {
     open();
     for (const char* place : {"right", "left", "hat", "armor", "accessory"}) EXPECT_EQ(hung(place), 0) << place;
