@@ -13,10 +13,12 @@
 #include <stb/stb_image_write.h>
 
 #include "engine/core/files.h"
+#include "engine/render/cascade_receivers.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/label_atlas.h"
 #include "engine/render/material_tint.h"
+#include "engine/render/outline_radius.h"
 #include "engine/render/render_shaders.h"
 #include "engine/render/shared_parts.h"
 #include "engine/render/standard_variants.h"
@@ -1168,8 +1170,9 @@ struct Renderer::Impl {
     /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
     /// instanced call per mesh surface.
     void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
-                      const ShadowReach& reach, float texel, const ViewInfo& view, const glm::mat4& lvp,
-                      const glm::mat4& light_view, RenderCounters& counters);
+                      const ShadowReach& reach, const CascadeReceivers& receivers, float texel,
+                      const ViewInfo& view, const glm::mat4& lvp, const glm::mat4& light_view,
+                      RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
                                const ColourPassInputs& in);
@@ -1362,21 +1365,29 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         if (empty) continue;
 
         glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
-        draw_casters(casters, Frustum(lvp), reach, std::min(texel.x, texel.y), view, lvp, light_view, counters);
+        // Only casters whose shadow can land where this cascade is read: the margin holds the
+        // lookup's offset along the normal (up to three biases) and its filter.
+        const CascadeReceivers receivers(inward_planes(slice), items.receivers_seen ? &shown : nullptr, dir,
+                                         reach.floor_y, 3.0f * out.biases[c] + 2.0f * std::max(texel.x, texel.y));
+        draw_casters(casters, Frustum(lvp), reach, receivers, std::min(texel.x, texel.y), view, lvp, light_view,
+                     counters);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return out;
 }
 
 void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
-                                  const ShadowReach& reach, float texel, const ViewInfo& view, const glm::mat4& lvp,
-                                  const glm::mat4& light_view, RenderCounters& counters) {
+                                  const ShadowReach& reach, const CascadeReceivers& receivers, float texel,
+                                  const ViewInfo& view, const glm::mat4& lvp, const glm::mat4& light_view,
+                                  RenderCounters& counters) {
     // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
     auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
     // How large its outline needs to be: in pixels where the shadow is seen nearest to the
     // camera, or in units of two shadow texels, whichever is coarser (the shader's filter
     // spreads a shadow's edge over two texels, so an outline up to a texel off does not show).
-    auto detail = [&](const Aabb& box) {
+    // Whether it is drawn at all goes by its box; its level of detail by the widest round
+    // outline it can trace (`outline`, in metres), which its segments must follow.
+    auto detail = [&](const Aabb& box, float outline) {
         const float r = 0.5f * glm::length(box.size);
         float on_screen = 1e6f;
         if (view.pixels_per_metre > 0.0f && !reach.level()) {
@@ -1384,7 +1395,9 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             const float d = glm::distance(view.cam_pos, glm::clamp(view.cam_pos, s.position, s.end()));
             if (d > r) on_screen = r * view.pixels_per_metre / d;
         }
-        return std::min(r / (2.0f * texel), on_screen);
+        const float size = std::min(r / (2.0f * texel), on_screen);
+        if (size < SMALL_RADIUS_PIXELS || r <= 0.0f) return size;
+        return std::max(size * std::min(outline / r, 1.0f), SMALL_RADIUS_PIXELS);
     };
     shadow_entries.clear();
     for (const DrawItem* item : casters) {
@@ -1395,24 +1408,28 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                 if (hidden_instance(x)) continue;
                 const glm::mat4 world = item->world * x;
                 const Aabb box = local.transformed(world);
-                if (!light_frustum.intersects(box) || too_thin(box) || !reach.reaches_view(box)) continue;
-                const float radius = detail(box);
+                if (!light_frustum.intersects(box) || too_thin(box) || !reach.reaches_view(box) ||
+                    !receivers.reached_by(box))
+                    continue;
+                const float radius = detail(box, outline_radius(local, world));
                 if (radius >= SMALL_RADIUS_PIXELS) shadow_entries.push_back({item, radius, world});
             }
             continue;
         }
         const Aabb box = item_bounds(*item);
-        if (!light_frustum.intersects(box) || !reach.reaches_view(box)) continue;
+        if (!light_frustum.intersects(box) || !reach.reaches_view(box) || !receivers.reached_by(box)) continue;
         // Batched or not, a lone caster leaves out and thins out alike.
         const bool lone = !skinned && !item->instances;
-        const float radius = !lone ? 1e6f : too_thin(box) ? 0.0f : detail(box);
+        float radius = 1e6f;
+        if (lone) radius = too_thin(box) ? 0.0f : detail(box, outline_radius(item->mesh->aabb(), item->world));
         if (radius < SMALL_RADIUS_PIXELS) continue;
         if (batching && lone) {
             const Mesh* chosen = nullptr;
             if (const auto* merged = dynamic_cast<const MergedMesh*>(item->mesh)) {
                 chosen = &merged_detail(*merged, shadow_picks, [&](const MergedMesh::Member& m) {
-                    if (!light_frustum.intersects(m.box) || !reach.reaches_view(m.box)) return 0.0f;
-                    return too_thin(m.box) ? 0.0f : detail(m.box);
+                    if (!light_frustum.intersects(m.box) || !reach.reaches_view(m.box) || !receivers.reached_by(m.box))
+                        return 0.0f;
+                    return too_thin(m.box) ? 0.0f : detail(m.box, outline_radius(m.mesh->aabb(), m.world));
                 });
                 if (triangles_of(*chosen, item->surface) == 0) continue;
             }

@@ -292,8 +292,9 @@ TEST_F(BatchingTest, ALongBatchDrawsItsFarPartCoarser) {
 TEST_F(BatchingTest, ALongRowOfShadowCastersDrawsItsFarShadowsCoarser) {
     eng::Node3D* w = make_world({0, 2, 1}, {0, 0, -10});
     add_sun(w, {-1.2f, 0.3f, 0});
-    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(20.0f, 140.0f)), lit({0.8f, 0.8f, 0.7f, 1}), {0, -0.5f, -60});
-    auto sphere = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 64, 32);
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(20.0f, 140.0f)), lit({0.8f, 0.8f, 0.7f, 1}), {0, -1.0f, -60});
+    // Balls large enough that the near ones' shadows need more than the coarsest outline.
+    auto sphere = std::make_shared<eng::SphereMesh>(1.0f, 2.0f, 64, 32);
     auto material = lit({0.9f, 0.9f, 0.9f, 1});
     for (int i = 0; i < 40; ++i) add_mesh(w, sphere, material, {0.3f * float(i % 3) - 0.3f, 0, -float(i) * 3.0f});
     renderer_->renderer().set_limits({2.0f, 1, 1024});  // one cascade
