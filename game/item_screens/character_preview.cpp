@@ -63,7 +63,7 @@ void CharacterPreview::_ready() {
 eng::Node3D* preview_world::build(eng::ui::SubViewportContainer& holder, eng::NodeRef<eng::SubViewport>& view_ref) {
     auto* view = holder.make_child<eng::SubViewport>("PreviewWorld");
     view->size = {CharacterPreview::VIEW_SIZE, CharacterPreview::VIEW_SIZE};
-    view->render_target_update_mode = eng::SubViewport::UpdateMode::Always;
+    view->render_target_update_mode = eng::SubViewport::UpdateMode::WhenVisible;
     view->transparent_bg = false;
     view_ref = view;
 
