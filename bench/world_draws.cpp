@@ -3,8 +3,9 @@
 // glFinish-like read-back so the GL driver's threads are inside the time) for every scene
 // the player spends the game in, seen from the camera at spawn (view:0) and from the
 // busiest of nine spots across the scene (view:1: the hero stands there and the camera
-// follows). Runs with the software renderers' tier when the GL is Mesa's llvmpipe, as the
-// game does. One line per scene and view; the budget is 150 draw calls and 150k triangles.
+// follows), with the new game's controls guide closed. Runs with the software renderers'
+// tier when the GL is Mesa's llvmpipe, as the game does. One line per scene and view; the
+// budget is 150 draw calls and 150k triangles.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "engine/scene/node3d.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
+#include "game/player/player.h"
 #include "game/settings/settings.h"
 
 namespace {
@@ -81,7 +83,12 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
         state.SkipWithError("the scene did not open");
         return;
     }
-    for (int i = 0; i < SETTLE_FRAMES; ++i) f.draw(tree);
+    for (int i = 0; i < SETTLE_FRAMES; ++i) {
+        f.draw(tree);
+        // A new game opens the controls guide over the whole view; the player closes it first.
+        if (auto* player = dynamic_cast<game::Player*>(hero(tree)); player && player->operation_guide_open())
+            player->close_operation_guide();
+    }
     if (state.range(0) == 1) {
         // The busiest of nine spots on a grid over the middle of the scene.
         const eng::Node3D* h = hero(tree);

@@ -1500,7 +1500,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glDepthFunc(GL_LEQUAL);
-    for (const Batch& b : items.batches) {
+    auto draw_batch = [&](const Batch& b) {
         const PassEntry& e = items.opaque[size_t(b.first)];
         if (b.offset < 0) {
             draw_entry(e, in, nullptr, counters);
@@ -1509,6 +1509,35 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
                                       colour_stretches};
             draw_entry(e, in, &range, counters);
         }
+    };
+    if (!glow) {
+        for (const Batch& b : items.batches) draw_batch(b);
+    } else {
+        // Most opaque things give off no glow, and writing their zeros into the glow image
+        // costs a software renderer as much as a second colour image. Of each render priority,
+        // those go first with the glow image left out, then what glows: the depth test keeps
+        // its glow off whatever hides it, so each pixel's glow is still that of what shows there.
+        bool writing_glow = true;
+        auto write_glow = [&](bool on) {
+            if (on == writing_glow) return;
+            writing_glow = on;
+            const GLenum out[2] = {GL_COLOR_ATTACHMENT0, on ? GLenum(GL_COLOR_ATTACHMENT1) : GLenum(GL_NONE)};
+            glDrawBuffers(2, out);
+        };
+        for (size_t first = 0; first < items.batches.size();) {
+            size_t end = first + 1;
+            while (end < items.batches.size() && items.batches[end].priority == items.batches[first].priority) ++end;
+            for (const bool glowing : {false, true})
+                for (size_t k = first; k < end; ++k) {
+                    const Batch& b = items.batches[k];
+                    if (entry_glows(items.opaque[size_t(b.first)]) != glowing) continue;
+                    write_glow(glowing);
+                    draw_batch(b);
+                }
+            first = end;
+        }
+        // Blended things dim the glow behind them as they dim the colour.
+        write_glow(true);
     }
     for (size_t i = 0; i < items.blended.size();) {
         const PassEntry& e = items.blended[i];

@@ -167,6 +167,34 @@ TEST_F(RenderTest, GlowSurroundsEmissiveThingsInTheFramesThatHaveThem) {
     }
 }
 
+TEST_F(RenderTest, GlowComesOnlyFromTheEmissiveThingsThatShow) {
+    eng::Node3D* w = make_world();
+    env_->environment.glow_enabled = true;
+    env_->environment.glow_intensity = 1.0f;
+    eng::MeshInstance3D* lamp = add_box(w, {0, 0, 0}, {0.2f, 0.2f, 0.2f, 1}, glm::vec3(0.6f));
+    auto* mat = static_cast<eng::StandardMaterial*>(lamp->material_override.get());
+    mat->emission_enabled = true;
+    mat->emission = {1.0f, 0.9f, 0.2f};
+    // A blue box around the lamp: its centre lies farther from the camera, so it is drawn after it.
+    add_box(w, {0, 0, -2}, {0, 0, 1, 1}, {3, 3, 6});
+    auto glowing_pixels = [&] {
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) n += px(x, y).r + px(x, y).g > 2;
+        return n;
+    };
+    draw();
+    EXPECT_EQ(glowing_pixels(), 0) << "the hidden lamp's glow shows through the box around it";
+    // Out in front of the box the lamp glows over it.
+    lamp->set_position({0, 0, 2});
+    draw();
+    eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    const glm::vec2 edge = view.unproject_position({0.3f, 0.0f, 2.3f}, {W, H});
+    const glm::ivec4 beside = px(int(edge.x) + 2, H / 2);
+    EXPECT_GT(beside.r + beside.g, 30) << "a halo over the blue box beside the lamp";
+    EXPECT_GT(beside.b, 200) << "the box shows under the halo";
+}
+
 /// Yellow text facing the camera, big enough to count its ink.
 eng::Label3D* add_yellow_label(eng::Node3D* world, const char* text) {
     auto* label = world->make_child<eng::Label3D>();

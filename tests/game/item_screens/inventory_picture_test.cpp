@@ -64,6 +64,26 @@ TEST_F(InventoryPicture, TheHeroTurnsInALightBlueWorldBesideFramedAndLockedCells
     EXPECT_GT(near(px, band, {255, 209, 89}, 90), 15) << "the gold lock glyph";
 }
 
+TEST_F(InventoryPicture, TheTurningHeroIsDrawnOnlyWhileTheBagShows) {
+    game::InventoryUI* inv = open_demo();
+    ASSERT_NE(inv, nullptr);
+    eng::SubViewport* view = inv->preview()->viewport();
+    ASSERT_NE(view, nullptr);
+    shoot("inventory_open.png");
+    ASSERT_GT(view->frames_drawn(), 0);
+
+    inv->hide();
+    const int drawn = view->frames_drawn();
+    shoot("inventory_closed.png");
+    EXPECT_EQ(view->frames_drawn(), drawn) << "a closed bag's preview costs no 3D pass";
+
+    inv->show();
+    const std::vector<uint8_t> px = shoot("inventory_reopened.png");
+    EXPECT_GT(view->frames_drawn(), drawn);
+    const eng::ui::Rect2 r = inv->preview()->get_global_rect();
+    EXPECT_GT(near(px, r, {125, 165, 251}, 60), int(r.size.x * r.size.y) / 3) << "the preview is there at once";
+}
+
 TEST_F(InventoryPicture, TheCompareDialogIsDrawnOverTheScreen) {
     game::InventoryUI* inv = open_demo();
     ASSERT_NE(inv, nullptr);
