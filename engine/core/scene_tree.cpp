@@ -303,7 +303,11 @@ void SceneTree::run_physics_step() {
 void SceneTree::step_physics_once() { run_physics_step(); }
 
 void SceneTree::tick_timers(double delta, bool physics) {
-    for (auto& w : std::vector<std::weak_ptr<SceneTreeTimer>>(timers_)) {
+    // The timers as they were when the pass began (a timeout may make or cancel timers), in a
+    // borrowed list.
+    auto pass = timer_lists_.lease();
+    pass->assign(timers_.begin(), timers_.end());
+    for (auto& w : *pass) {
         auto t = w.lock();
         if (!t || t->cancelled_ || t->fired_ || t->process_in_physics != physics) continue;
         t->time_left -= delta;

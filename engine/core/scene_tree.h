@@ -194,6 +194,7 @@ private:
     uint64_t order_version_ = 1;
     uint64_t reorders_ = 0;
     ScratchLists<TreeService*> service_lists_;
+    ScratchLists<std::weak_ptr<SceneTreeTimer>> timer_lists_;
     mutable ScratchLists<NodeId> group_lists_;
     ScratchLists<std::shared_ptr<Tween>> tween_lists_;
 

@@ -231,6 +231,15 @@ Dict dict_of(const Dict& d, const Var& key);
 /// The member's shared array, or a new empty one.
 Array array_of(const Dict& d, const Var& key);
 
+/// A number member / a member's truthiness for a key handed over as text (a name passed
+/// around rather than written at the call): looked up as text, with no Var made.
+inline double num_named(const Dict& d, std::string_view key, double fallback = 0.0) {
+    return detail::num_at(d.find_text(key), fallback);
+}
+inline bool flag_named(const Dict& d, std::string_view key, bool fallback = false) {
+    return detail::flag_at(d.find_text(key), fallback);
+}
+
 // The same readers for a key written in the code: looked up as text, with no Var made.
 template <size_t N>
 double num(const Dict& d, const char (&key)[N], double fallback = 0.0) {

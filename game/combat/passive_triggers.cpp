@@ -40,10 +40,10 @@ double gather(const std::vector<eng::Dict>& entries, const char* gate,
               std::initializer_list<std::pair<const char*, double*>> largest) {
     double chance = 0.0;
     for (const eng::Dict& entry : entries) {
-        const double g = eng::num(entry, gate, 0.0);
+        const double g = eng::num_named(entry, gate, 0.0);
         if (!(g > 0.0)) continue;
         chance = chance_of(chance + g);
-        for (const auto& [key, out] : largest) *out = std::max(*out, eng::num(entry, key, 0.0));
+        for (const auto& [key, out] : largest) *out = std::max(*out, eng::num_named(entry, key, 0.0));
     }
     return chance;
 }
@@ -51,7 +51,7 @@ double gather(const std::vector<eng::Dict>& entries, const char* gate,
 bool any_flag(const eng::Node* unit, const char* key) {
     const auto entries = entries_of(unit);
     for (const eng::Dict& entry : *entries)
-        if (eng::flag(entry, key)) return true;
+        if (eng::flag_named(entry, key)) return true;
     return false;
 }
 

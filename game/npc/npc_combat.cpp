@@ -122,7 +122,10 @@ void Npc::_do_attack(eng::Node* blocker_override) {
     dmg *= passive_skills::roll_proc(this, target).mult;
     const double range_bonus = _total_stat("melee_range");
 
-    const std::string anim = item_db::get_equip_anim(eng::text(weapon, "type"));
+    // The weapon's type is read in place (a blow copies no name).
+    const eng::Var* type = weapon.find_text("type");
+    const std::string anim = type && type->is_text() ? item_db::get_equip_anim(type->text_ref())
+                                                     : item_db::get_equip_anim(eng::text(weapon, "type"));
     _play(anim == "shoot" ? shoot_anim : melee_anim);
 
     CombatUnit* victim = combat_unit_of(target);

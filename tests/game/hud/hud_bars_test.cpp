@@ -139,6 +139,12 @@ TEST_F(HudBarsHudTest, ThePortraitIsTheCatalogueIconOfTheHeroInsideItsFrame) {
     // An unknown id falls back to the default picture, never to the model.
     p->set_character_id("nobody");
     EXPECT_EQ(bars()->avatar_icon_path(), HudBars::DEFAULT_AVATAR_ICON);
+    // Refreshes follow a changed hero each time (the picture is looked up again only then).
+    bars()->refresh();
+    EXPECT_EQ(bars()->loaded_avatar_path(), HudBars::DEFAULT_AVATAR_ICON);
+    p->set_character_id("male_b");
+    bars()->refresh();
+    EXPECT_EQ(bars()->loaded_avatar_path(), "kenney_mini-characters/Previews/character-male-b.png");
     const eng::ui::Rect2 frame = bars()->avatar_frame()->get_rect(), pic = bars()->avatar_texture()->get_rect();
     EXPECT_EQ(frame.size, glm::vec2(HudBars::AVATAR_BOX));
     EXPECT_EQ(pic.position, glm::vec2(1));
