@@ -299,18 +299,26 @@ std::optional<RayHit> PhysicsWorld::cast_ray(const RayQuery& q) const {
 }
 
 std::vector<CollisionObject3D*> PhysicsWorld::intersect_shape(const ShapeQuery& q) const {
-    if (q.max_results <= 0) return {};
+    std::vector<CollisionObject3D*> out;
+    intersect_shape(q, out);
+    return out;
+}
+
+void PhysicsWorld::intersect_shape(const ShapeQuery& q, std::vector<CollisionObject3D*>& out) const {
+    out.clear();
+    if (q.max_results <= 0) return;
     Shape shape = q.shape.scaled(q.transform.scale());
-    if (!shape.valid()) return {};
+    if (!shape.valid()) return;
     std::unique_ptr<btConvexShape> bt_shape = make_bt_shape(shape);
     btCollisionObject probe;
     probe.setCollisionShape(bt_shape.get());
     probe.setWorldTransform(to_bt(Transform3D(q.transform.orthonormal_basis(), q.transform.origin)));
     OverlapCallback cb(q.filter, &probe);
+    cb.found.swap(out);  // the caller's room holds the results
     in_->world.contactTest(&probe, cb);
     sort_by_join(cb.found);
     if (int(cb.found.size()) > q.max_results) cb.found.resize(size_t(q.max_results));
-    return cb.found;
+    cb.found.swap(out);
 }
 
 std::vector<CollisionObject3D*> PhysicsWorld::intersect_point(const PointQuery& q) const {

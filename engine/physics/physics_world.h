@@ -70,6 +70,8 @@ public:
     std::optional<RayHit> cast_ray(const RayQuery& query) const;
     /// Colliders overlapping the shape: each once, in the order they joined the world, at most `max_results`.
     std::vector<CollisionObject3D*> intersect_shape(const ShapeQuery& query) const;
+    /// The same written into `out` (its contents replaced, its room reused).
+    void intersect_shape(const ShapeQuery& query, std::vector<CollisionObject3D*>& out) const;
     /// Colliders whose shapes hold the point (areas only by default), in the order they joined the world.
     std::vector<CollisionObject3D*> intersect_point(const PointQuery& query) const;
 

@@ -174,8 +174,15 @@ float hit_y_offset(float flight_y) { return HIT_Y_CENTER - flight_y; }
 std::vector<eng::Node*> query_units(const eng::Node* from, const eng::Shape& shape, const eng::Transform3D& xform,
                                     uint32_t mask, int max_hits) {
     std::vector<eng::Node*> out;
+    query_units_into(out, from, shape, xform, mask, max_hits);
+    return out;
+}
+
+void query_units_into(std::vector<eng::Node*>& out, const eng::Node* from, const eng::Shape& shape,
+                      const eng::Transform3D& xform, uint32_t mask, int max_hits) {
+    out.clear();
     eng::PhysicsWorld* world = eng::PhysicsWorld::of(from);
-    if (!world) return out;
+    if (!world) return;
     eng::ShapeQuery q;
     q.shape = shape;
     q.transform = xform;
@@ -183,9 +190,12 @@ std::vector<eng::Node*> query_units(const eng::Node* from, const eng::Shape& sha
     q.filter.bodies = true;
     q.filter.areas = false;
     q.max_results = max_hits;
-    for (eng::CollisionObject3D* body : world->intersect_shape(q))
+    // The world's answer goes through a kept list too (nothing runs between filling and reading it).
+    static thread_local std::vector<eng::CollisionObject3D*> bodies;
+    world->intersect_shape(q, bodies);
+    for (eng::CollisionObject3D* body : bodies)
         if (std::find(out.begin(), out.end(), body) == out.end()) out.push_back(body);
-    return out;
+    bodies.clear();
 }
 
 double hit_skill(eng::Node* target, double phys, double magic, eng::Node* shooter, bool is_crit,

@@ -73,6 +73,10 @@ float hit_y_offset(float flight_y = FLIGHT_Y);
 /// @note Empty when `from` is missing or outside a physics world.
 std::vector<eng::Node*> query_units(const eng::Node* from, const eng::Shape& shape, const eng::Transform3D& xform,
                                     uint32_t mask, int max_hits = DEFAULT_MAX_HITS);
+/// The same written into `out` (its contents replaced, its room reused), for a query made
+/// again and again.
+void query_units_into(std::vector<eng::Node*>& out, const eng::Node* from, const eng::Shape& shape,
+                      const eng::Transform3D& xform, uint32_t mask, int max_hits = DEFAULT_MAX_HITS);
 /// Hands a skill hit to the target (the skill id only to a body that takes it, one amount
 /// to a body without a skill intake); returns the hit points it lost. The shooter's pets
 /// are told in every case.

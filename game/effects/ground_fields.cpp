@@ -73,7 +73,9 @@ void GroundField::run_tick() {
     eng::Node* from = shooter();
     const float side = float(size_);
     const eng::Transform3D place(center_ + glm::vec3(0.0f, skill_fx::HIT_Y_CENTER, 0.0f));
-    for (eng::Node* body : skill_fx::query_units(this, eng::Shape::box({side, skill_fx::HIT_Y_SPAN, side}), place, mask_))
+    // A field ticks for its whole life: the list of bodies it finds keeps its room.
+    skill_fx::query_units_into(found_, this, eng::Shape::box({side, skill_fx::HIT_Y_SPAN, side}), place, mask_);
+    for (eng::Node* body : found_)
         if (lasting_effects::is_area_victim(from, body)) act_on(body);
 }
 

@@ -65,6 +65,7 @@ protected:
 private:
     void run_tick();
     int ticks_ = 0;
+    std::vector<eng::Node*> found_;  ///< the bodies of the latest tick
     bool shot_ = false;
 };
 
