@@ -92,6 +92,13 @@ void Mesh::clear_surfaces() {
     version_ = next_version();
 }
 
+void Mesh::swap_surface_arrays(int surface, SurfaceArrays& arrays) {
+    ensure();
+    if (surface < 0 || surface >= surface_count()) return;
+    std::swap(surfaces_[size_t(surface)].arrays, arrays);
+    version_ = next_version();
+}
+
 Aabb Mesh::aabb() const {
     ensure();
     // Every frame culls against this box, so it is worked out once per geometry change.

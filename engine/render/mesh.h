@@ -68,6 +68,9 @@ public:
     /// Adds a surface; returns its number.
     int add_surface(SurfaceArrays arrays, std::shared_ptr<Material> material = nullptr);
     void clear_surfaces();
+    /// Puts `arrays` in the place of a surface's arrays and hands the old ones back, so a
+    /// mesh baked again and again can reuse their room.
+    void swap_surface_arrays(int surface, SurfaceArrays& arrays);
     /// Bounds of every surface in the mesh's own space.
     Aabb aabb() const;
 

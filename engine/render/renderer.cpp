@@ -45,7 +45,10 @@ void upload_surface(const Mesh& mesh, int surface) {
     gpu.release();
     const SurfaceArrays& a = mesh.surface_arrays(surface);
     size_t n = a.positions.size();
-    std::vector<float> data(n * VERTEX_FLOATS, 0.0f);
+    // Kept from upload to upload: merged cells bake and upload again as the view changes.
+    thread_local std::vector<float> data;
+    thread_local std::vector<uint32_t> indices;
+    data.assign(n * VERTEX_FLOATS, 0.0f);
     for (size_t i = 0; i < n; ++i) {
         float* v = &data[i * VERTEX_FLOATS];
         v[0] = a.positions[i].x, v[1] = a.positions[i].y, v[2] = a.positions[i].z;
@@ -63,7 +66,7 @@ void upload_surface(const Mesh& mesh, int surface) {
             }
         }
     }
-    std::vector<uint32_t> indices = a.indices;
+    indices.assign(a.indices.begin(), a.indices.end());
     if (indices.empty())
         for (uint32_t i = 0; i < n; ++i) indices.push_back(i);
     indices.erase(std::remove_if(indices.begin(), indices.end(), [&](uint32_t i) { return i >= n; }),

@@ -327,7 +327,7 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     for (Picked& p : picked_)
         if (p.picks == picks) {
             p.used = pick_clock_;
-            if (p.mesh) return *p.mesh;
+            if (!p.full) return *p.mesh;
             return *this;
         }
     // Not seen lately: bake it, in the place of the least lately used.
@@ -340,21 +340,28 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     }
     slot->picks = picks;
     slot->used = pick_clock_;
-    slot->mesh.reset();
-    bool all_full = picks.size() == members_.size();
-    for (size_t i = 0; all_full && i < picks.size(); ++i) all_full = picks[i] == members_[i].mesh;
-    if (!all_full) {
-        SurfaceArrays a;
+    slot->full = true;
+    for (size_t i = 0; slot->full && i < members_.size(); ++i)
+        slot->full = i < picks.size() && picks[i] == members_[i].mesh;
+    if (!slot->full) {
+        // Baked into the room the slot's last bake (or the one before) left, so a view that
+        // keeps changing what it picks does not ask the heap each time.
+        SurfaceArrays& a = bake_scratch_;
+        a.positions.clear(), a.normals.clear(), a.uvs.clear(), a.colors.clear();
+        a.bones.clear(), a.weights.clear(), a.indices.clear();
         for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
             const Member& m = members_[i];
             const Mesh* detail = picks[i];
             if (!detail) continue;
             bake_member(a, m, m.surface < detail->surface_count() ? *detail : *m.mesh);
         }
-        slot->mesh = std::make_shared<Mesh>();
-        slot->mesh->add_surface(std::move(a), material_);
+        if (!slot->mesh) {
+            slot->mesh = std::make_shared<Mesh>();
+            slot->mesh->add_surface({}, material_);
+        }
+        slot->mesh->swap_surface_arrays(0, a);
     }
-    if (slot->mesh) return *slot->mesh;
+    if (!slot->full) return *slot->mesh;
     return *this;
 }
 

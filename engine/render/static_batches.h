@@ -69,12 +69,14 @@ private:
     mutable std::map<int, std::shared_ptr<Mesh>> levels_;
     struct Picked {
         std::vector<const Mesh*> picks;
-        std::shared_ptr<Mesh> mesh;  ///< null: every member at full detail, the mesh itself
+        bool full = true;            ///< every member at full detail: the mesh itself
+        std::shared_ptr<Mesh> mesh;  ///< else the bake (kept for its room while `full`)
         uint64_t used = 0;
     };
     static constexpr size_t KEPT_PICKS = 6;
     mutable std::vector<Picked> picked_;
     mutable uint64_t pick_clock_ = 0;
+    mutable SurfaceArrays bake_scratch_;  ///< the room of the last bake a slot gave back
 };
 
 class StaticBatches {
