@@ -93,6 +93,9 @@ struct RenderLimits {
     float max_render_scale = 2.0f;  ///< the main view's render scale at most this
     int max_shadow_cascades = 4;    ///< a sun's 4 or 2 cascades become at most this many (1, 2 or 4)
     int shadow_map_size = FULL_SHADOW_MAP;  ///< pixels a side of the sun's shadow atlas
+    /// How many shadow texels a caster's shadow outline may stray from its true shape when
+    /// a coarser level of detail draws it (1: within the shadow filter's own blur).
+    float shadow_outline_texels = 1.0f;
     bool operator==(const RenderLimits&) const = default;
 };
 

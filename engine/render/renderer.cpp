@@ -1151,6 +1151,8 @@ struct Renderer::Impl {
         return raw;
     }
 
+    /// Texels a shadow's outline may stray from its caster's true shape (the tier's limit).
+    float shadow_outline_texels = 1.0f;
     /// The sun's cascades, each fitted to where its slice of the view meets what shows shadows.
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
                                         const SortedItems& items, const ViewInfo& view, int max_cascades,
@@ -1258,6 +1260,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const DirectionalLightInfo* sun = shadow_sun(scene);
     const int calls_before = counters_.draw_calls;
     const int64_t primitives_before = counters_.primitives;
+    im.shadow_outline_texels = std::max(limits_.shadow_outline_texels, 1.0f);
     const ShadowCascades shadows =
         im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
@@ -1398,7 +1401,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             const float d = glm::distance(view.cam_pos, glm::clamp(view.cam_pos, s.position, s.end()));
             if (d > r) on_screen = r * view.pixels_per_metre / d;
         }
-        const float size = std::min(r / (2.0f * texel), on_screen);
+        const float size = std::min(r / (2.0f * texel * shadow_outline_texels), on_screen);
         if (size < SMALL_RADIUS_PIXELS || r <= 0.0f) return size;
         return std::max(size * std::min(outline / r, 1.0f), SMALL_RADIUS_PIXELS);
     };

@@ -56,7 +56,8 @@ void apply_renderer_tier(eng::SceneTree& tree) {
     settings::load_all();
     const bool tier = is_software_renderer(view.renderer_name()) && settings::quality() != settings::QUALITY_HIGH;
     const eng::RenderLimits wanted =
-        tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP}
+        tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP,
+                                 SOFTWARE_SHADOW_OUTLINE_TEXELS}
              : eng::RenderLimits{};
     if (view.limits == wanted) return;
     view.limits = wanted;

@@ -19,6 +19,8 @@ namespace game::quality_settings {
 constexpr double SOFTWARE_RENDER_SCALE = 0.75;
 constexpr int SOFTWARE_SHADOW_CASCADES = 1;
 constexpr int SOFTWARE_SHADOW_MAP = 1024;
+/// Shadow outlines may stray two texels on that tier: its filter blurs them about as far.
+constexpr float SOFTWARE_SHADOW_OUTLINE_TEXELS = 2.0f;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);

@@ -121,3 +121,38 @@ TEST_F(ShadowCascadeTest, ACasterDrawsOnlyInTheCascadesItsShadowLandsIn) {
     const glm::vec2 bright = view.unproject_position({2.0f, 0, 4.3f}, {W, H});
     EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(bright.x), int(bright.y)).r);
 }
+
+// A tier that lets shadow outlines stray further draws a round caster's shadow coarser, and
+// the shadow still falls where it did.
+TEST_F(ShadowCascadeTest, ALooserOutlineLimitDrawsRoundShadowsCoarserInTheSamePlace) {
+    eng::Node3D* w = make_world({0, 10, 14}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.2f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.5707f, 0, 0});
+    sun->shadow_enabled = true;
+    auto* ground = w->make_child<eng::MeshInstance3D>();
+    ground->mesh = std::make_shared<eng::PlaneMesh>(glm::vec2(80.0f));
+    ground->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
+    ground->cast_shadow = eng::ShadowCasting::Off;
+    auto* ball = w->make_child<eng::MeshInstance3D>();
+    ball->mesh = std::make_shared<eng::SphereMesh>(3.0f, 6.0f, 48, 24);
+    ball->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
+    ball->set_position({0, 8.0f, 0});
+
+    const eng::CameraView view = world_->find_child_of<eng::Camera3D>()->view();
+    const glm::vec2 shaded = view.unproject_position({0, 0, 2.0f}, {W, H});
+    const glm::vec2 bright = view.unproject_position({6.0f, 0, 2.0f}, {W, H});
+    int64_t triangles[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        eng::RenderLimits limits{2.0f, 1, 256};
+        limits.shadow_outline_texels = i == 0 ? 1.0f : 2.0f;
+        SCOPED_TRACE(limits.shadow_outline_texels);
+        renderer_->renderer().set_limits(limits);
+        renderer_->renderer().reset_counters();
+        draw();
+        triangles[i] = renderer_->renderer().counters().shadow_primitives;
+        EXPECT_LT(px(int(shaded.x), int(shaded.y)).r + 40, px(int(bright.x), int(bright.y)).r);
+    }
+    EXPECT_GT(triangles[1], 0);
+    EXPECT_LT(triangles[1], triangles[0]) << triangles[0];
+}
