@@ -96,6 +96,10 @@ struct RenderLimits {
     /// How many shadow texels a caster's shadow outline may stray from its true shape when
     /// a coarser level of detail draws it (1: within the shadow filter's own blur).
     float shadow_outline_texels = 1.0f;
+    /// Flushes spread through the opaque pass: a software renderer bins on the calling thread
+    /// and rasterises only what was flushed, so a flush lets its threads draw the first part
+    /// while the rest is still being binned. The picture is the same.
+    int opaque_flushes = 0;
     bool operator==(const RenderLimits&) const = default;
 };
 

@@ -1153,6 +1153,7 @@ struct Renderer::Impl {
 
     /// Texels a shadow's outline may stray from its caster's true shape (the tier's limit).
     float shadow_outline_texels = 1.0f;
+    int opaque_flushes = 0;  ///< the tier's flushes through the opaque pass
     /// The sun's cascades, each fitted to where its slice of the view meets what shows shadows.
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
                                         const SortedItems& items, const ViewInfo& view, int max_cascades,
@@ -1261,6 +1262,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const int calls_before = counters_.draw_calls;
     const int64_t primitives_before = counters_.primitives;
     im.shadow_outline_texels = std::max(limits_.shadow_outline_texels, 1.0f);
+    im.opaque_flushes = std::clamp(limits_.opaque_flushes, 0, 8);
     const ShadowCascades shadows =
         im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
@@ -1506,7 +1508,12 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
     glClear(GL_DEPTH_BUFFER_BIT);
 
     glDepthFunc(GL_LEQUAL);
+    // The opaque batches in equal parts, a flush between each (none without a tier asking).
+    const size_t part = opaque_flushes > 0 ? items.batches.size() / size_t(opaque_flushes + 1) : 0;
+    size_t drawn = 0;
     auto draw_batch = [&](const Batch& b) {
+        if (part > 0 && drawn > 0 && drawn % part == 0 && drawn / part <= size_t(opaque_flushes)) glFlush();
+        ++drawn;
         const PassEntry& e = items.opaque[size_t(b.first)];
         if (b.offset < 0) {
             draw_entry(e, in, nullptr, counters);

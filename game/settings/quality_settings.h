@@ -21,6 +21,8 @@ constexpr int SOFTWARE_SHADOW_CASCADES = 1;
 constexpr int SOFTWARE_SHADOW_MAP = 1024;
 /// Shadow outlines may stray two texels on that tier: its filter blurs them about as far.
 constexpr float SOFTWARE_SHADOW_OUTLINE_TEXELS = 2.0f;
+/// One flush halfway through the opaque pass lets its rasteriser start on the first half.
+constexpr int SOFTWARE_OPAQUE_FLUSHES = 1;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);

@@ -298,3 +298,30 @@ TEST_F(RenderTest, RenderScaleAndMultisamplingStillFillTheWholeTarget) {
 }
 
 }  // namespace
+
+// Flushing partway through the opaque pass (the software renderers' tier does, so its
+// threads start on the first part) leaves the picture exactly as drawing it in one go.
+TEST_F(RenderTest, FlushesThroughTheOpaquePassLeaveThePictureAsItWas) {
+    eng::Node3D* w = make_world({0, 3, 7}, {0, 0, 0});
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.0f, 0.4f, 0});
+    sun->shadow_enabled = true;
+    // Overlapping boxes of several colours and sizes, far ones after near ones, so the depth
+    // test has to hold across each flush.
+    for (int i = 0; i < 9; ++i) {
+        const float f = float(i);
+        add_box(w, {f * 0.6f - 2.4f, 0.2f * f - 0.5f, -0.8f * float(i % 3)}, {0.1f * f, 1.0f - 0.1f * f, 0.5f, 1},
+                {1.2f, 0.8f + 0.1f * f, 1.0f});
+    }
+    std::vector<uint8_t> pictures[3];
+    const int flushes[3] = {0, 1, 3};
+    for (int k = 0; k < 3; ++k) {
+        eng::RenderLimits limits;
+        limits.opaque_flushes = flushes[k];
+        renderer_->renderer().set_limits(limits);
+        draw();
+        pictures[k] = pixels_;
+    }
+    EXPECT_TRUE(pictures[1] == pictures[0]);
+    EXPECT_TRUE(pictures[2] == pictures[0]);
+}
