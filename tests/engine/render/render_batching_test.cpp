@@ -30,20 +30,6 @@ void add_sun(eng::Node* parent, glm::vec3 rotation) {
     sun->shadow_enabled = true;
 }
 
-/// Pixels whose colour differs by more than a rounding step between two pictures.
-int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.size(); i += 4)
-        n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 6;
-    return n;
-}
-
-int lit_pixels(const std::vector<uint8_t>& px) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] + px[i + 1] + px[i + 2] > 30;
-    return n;
-}
-
 class BatchingTest : public RenderTest {
 protected:
     /// Draws the world with batching on and off; the pictures and the counters of both.

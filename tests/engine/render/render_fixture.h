@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -14,6 +17,21 @@
 #include "engine/render/light3d.h"
 #include "engine/render/renderer.h"
 #include "engine/render/render_world.h"
+
+/// Pixels whose colour differs by more than a rounding step between two RGBA pictures.
+inline int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+        n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 6;
+    return n;
+}
+
+/// Pixels of an RGBA picture brighter than the dark of an empty frame.
+inline int lit_pixels(const std::vector<uint8_t>& px) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] + px[i + 1] + px[i + 2] > 30;
+    return n;
+}
 
 class RenderTest : public ::testing::Test {
 protected:

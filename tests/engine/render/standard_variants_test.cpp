@@ -11,14 +11,6 @@
 
 namespace {
 
-/// Pixels whose colour differs by more than a rounding step between two pictures.
-int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.size(); i += 4)
-        n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 6;
-    return n;
-}
-
 std::shared_ptr<eng::Texture> checker() {
     std::vector<uint8_t> px;
     for (int y = 0; y < 8; ++y)
