@@ -100,6 +100,10 @@ struct RenderLimits {
     /// and rasterises only what was flushed, so a flush lets its threads draw the first part
     /// while the rest is still being binned. The picture is the same.
     int opaque_flushes = 0;
+    /// Keep each shadow cascade's still casters (merged cells) from frame to frame and draw
+    /// only the moving ones over them while the cascade stays put (kept_shadows.h). The
+    /// picture is the same; it costs a copy of the shadow map kept beside it.
+    bool keep_still_shadows = false;
     bool operator==(const RenderLimits&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/render/cascade_receivers.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/kept_shadows.h"
 #include "engine/render/label_atlas.h"
 #include "engine/render/material_tint.h"
 #include "engine/render/outline_radius.h"
@@ -450,10 +451,11 @@ struct InstanceSeen {
     float radius;      ///< pixels it covers on screen from its centre
 };
 
-/// Calls `take(InstanceSeen)` for each instance of `item`'s multi-mesh that is not hidden and,
-/// given a frustum, inside it: the one walk every pass that takes instances one by one makes.
+/// Calls `take(index, world, box)` for each instance of `item`'s multi-mesh that is not
+/// hidden and, given a frustum, inside it: the one walk every pass that takes instances one
+/// by one makes (the shadow pass with the light's frustum).
 template <class Take>
-void for_each_instance(const DrawItem& item, const ViewInfo& v, const Frustum* frustum, Take take) {
+void for_each_instance_box(const DrawItem& item, const Frustum* frustum, Take take) {
     const Aabb local = item.mesh->aabb();
     const std::vector<glm::mat4>& xs = item.instances->transforms();
     for (size_t k = 0; k < xs.size(); ++k) {
@@ -461,9 +463,17 @@ void for_each_instance(const DrawItem& item, const ViewInfo& v, const Frustum* f
         const glm::mat4 world = item.world * xs[k];
         const Aabb box = local.transformed(world);
         if (frustum && !frustum->intersects(box)) continue;
+        take(k, world, box);
+    }
+}
+
+/// The same walk, with each instance's depth and size as the camera sees it.
+template <class Take>
+void for_each_instance(const DrawItem& item, const ViewInfo& v, const Frustum* frustum, Take take) {
+    for_each_instance_box(item, frustum, [&](size_t k, const glm::mat4& world, const Aabb& box) {
         const float depth = -(v.view * glm::vec4(box.center(), 1.0f)).z;
         take(InstanceSeen{k, world, box, depth, radius_in_pixels(box, depth, v)});
-    }
+    });
 }
 
 /// The pixels the largest of a particle system's particles covers on screen, from its centre.
@@ -1018,7 +1028,18 @@ struct Renderer::Impl {
         const Mesh* chosen = nullptr;  ///< a merged mesh's members sized one by one
     };
     std::vector<ShadowEntry> shadow_entries;
+    /// Casters drawn each on its own (skinned ones, and every one without batching), with
+    /// the geometry each draws.
+    struct LoneCaster {
+        const DrawItem* item;
+        const Mesh* mesh;
+    };
+    std::vector<LoneCaster> shadow_lone;
     std::vector<glm::mat4> shadow_data;
+    /// Each view's kept shadows, by target framebuffer (when the tier keeps them).
+    std::map<uint32_t, KeptShadows> kept_shadows;
+    KeptShadows* keeping = nullptr;  ///< this render's, or null
+    std::vector<StillCaster> still_casters;  ///< scratch: a tile's still casters
     std::vector<const Mesh*> shadow_need;  ///< scratch of splitting casters by detail
     std::vector<const Mesh*> shadow_picks;  ///< scratch of sizing a merged caster's members
     /// Programs by definition, in front of the look-up by path (which would build a string a draw).
@@ -1035,6 +1056,7 @@ struct Renderer::Impl {
         if (colour_stretches) glDeleteBuffers(1, &colour_stretches);
         if (shadow_instances) glDeleteBuffers(1, &shadow_instances);
         for (auto& [_, v] : views) v.release();
+        for (auto& [_, k] : kept_shadows) k.release();
         if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
         if (shadow_tex) glDeleteTextures(1, &shadow_tex);
         if (empty_vao) glDeleteVertexArrays(1, &empty_vao);
@@ -1173,12 +1195,17 @@ struct Renderer::Impl {
     std::vector<glm::vec4> label_rects;
     std::vector<char> label_done;
     std::vector<const PassEntry*> label_run;
-    /// Draws a pass's casters of one cascade: skinned ones each on its own, the rest in one
-    /// instanced call per mesh surface.
+    /// Draws a pass's casters of one cascade (tile `tile` at `rect` of the atlas; `whole`:
+    /// the tile is all of it): skinned ones each on its own, the rest in one instanced call
+    /// per mesh surface. When keeping, the still ones may come from the kept copy instead.
     void draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
                       const ShadowReach& reach, const CascadeReceivers& receivers, float texel,
-                      const ViewInfo& view, const glm::mat4& lvp, const glm::mat4& light_view,
-                      RenderCounters& counters);
+                      const ViewInfo& view, const glm::mat4& lvp, const glm::mat4& light_view, int tile,
+                      const glm::ivec4& rect, bool whole, RenderCounters& counters);
+    /// The gathered batched casters from `first` to `end` (whole runs of one mesh surface).
+    void draw_shadow_entries(size_t first, size_t end, const glm::mat4& lvp, const glm::mat4& light_view,
+                             RenderCounters& counters);
+    void draw_lone_casters(const glm::mat4& lvp, const glm::mat4& light_view, RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
                                const ColourPassInputs& in);
@@ -1263,6 +1290,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const int64_t primitives_before = counters_.primitives;
     im.shadow_outline_texels = std::max(limits_.shadow_outline_texels, 1.0f);
     im.opaque_flushes = std::clamp(limits_.opaque_flushes, 0, 8);
+    im.keeping = limits_.keep_still_shadows && im.batching ? &im.kept_shadows[target] : nullptr;
     const ShadowCascades shadows =
         im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
@@ -1299,10 +1327,12 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     const float* ratios = cascades == 4 ? ratios4 : cascades == 2 ? ratios2 : ratios1;
     const int atlas = shadow_size;
     int tile_px = cascades == 1 ? atlas : atlas / 2;
+    if (keeping) keeping->ensure(atlas);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, atlas, atlas);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // When keeping, each tile is cleared (or copied over) as it is drawn.
+    if (!keeping) glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -1359,8 +1389,14 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
         glm::vec2 centre = glm::vec2(lo + hi) * 0.5f;
         centre = glm::floor(centre / texel) * texel;
+        float near_z = -hi.z - towards_sun, far_z = -lo.z + 1.0f;
+        if (keeping) {
+            // Whole metres, so a camera that barely moves keeps the same depth range (and the
+            // kept copy stays the map's): the depth's steps change by a few millionths.
+            near_z = std::floor(near_z), far_z = std::ceil(far_z);
+        }
         glm::mat4 light_proj = glm::ortho(centre.x - extent.x, centre.x + extent.x, centre.y - extent.y,
-                                          centre.y + extent.y, -hi.z - towards_sun, -lo.z + 1.0f);
+                                          centre.y + extent.y, near_z, far_z);
         glm::mat4 lvp = light_proj * light_view;
         glm::mat4 to_unit = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
         out.mats[c] = to_unit * lvp;
@@ -1370,15 +1406,22 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         out.splits[c] = far_d;
         out.biases[c] = std::max(texel.x, texel.y) * 1.5f;
         prev = far_d;
-        if (empty) continue;
+        const glm::ivec4 rect(tx * tile_px, ty * tile_px, tile_px, tile_px);
+        if (empty) {
+            if (keeping) {
+                keeping->plan.skip(c);
+                clear_depth_tile(rect, cascades == 1);
+            }
+            continue;
+        }
 
-        glViewport(tx * tile_px, ty * tile_px, tile_px, tile_px);
+        glViewport(rect.x, rect.y, rect.z, rect.w);
         // Only casters whose shadow can land where this cascade is read: the margin holds the
         // lookup's offset along the normal (up to three biases) and its filter.
         const CascadeReceivers receivers(inward_planes(slice), items.receivers_seen ? &shown : nullptr, dir,
                                          reach.floor_y, 3.0f * out.biases[c] + 2.0f * std::max(texel.x, texel.y));
-        draw_casters(casters, Frustum(lvp), reach, receivers, std::min(texel.x, texel.y), view, lvp, light_view,
-                     counters);
+        draw_casters(casters, Frustum(lvp), reach, receivers, std::min(texel.x, texel.y), view, lvp, light_view, c,
+                     rect, cascades == 1, counters);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     return out;
@@ -1386,8 +1429,8 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
 
 void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, const Frustum& light_frustum,
                                   const ShadowReach& reach, const CascadeReceivers& receivers, float texel,
-                                  const ViewInfo& view, const glm::mat4& lvp, const glm::mat4& light_view,
-                                  RenderCounters& counters) {
+                                  const ViewInfo& view, const glm::mat4& lvp, const glm::mat4& light_view, int tile,
+                                  const glm::ivec4& rect, bool whole, RenderCounters& counters) {
     // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
     auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
     // How large its outline needs to be: in pixels where the shadow is seen nearest to the
@@ -1408,20 +1451,16 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
         return std::max(size * std::min(outline / r, 1.0f), SMALL_RADIUS_PIXELS);
     };
     shadow_entries.clear();
+    shadow_lone.clear();
     for (const DrawItem* item : casters) {
         const bool skinned = item->bones && !item->bones->empty();
         if (batching && !skinned && item->instances && !item->skip_cull) {
             const Aabb local = item->mesh->aabb();
-            for (const glm::mat4& x : item->instances->transforms()) {
-                if (hidden_instance(x)) continue;
-                const glm::mat4 world = item->world * x;
-                const Aabb box = local.transformed(world);
-                if (!light_frustum.intersects(box) || too_thin(box) || !reach.reaches_view(box) ||
-                    !receivers.reached_by(box))
-                    continue;
+            for_each_instance_box(*item, &light_frustum, [&](size_t, const glm::mat4& world, const Aabb& box) {
+                if (too_thin(box) || !reach.reaches_view(box) || !receivers.reached_by(box)) return;
                 const float radius = detail(box, outline_radius(local, world));
                 if (radius >= SMALL_RADIUS_PIXELS) shadow_entries.push_back({item, radius, world});
-            }
+            });
             continue;
         }
         const Aabb box = item_bounds(*item);
@@ -1444,37 +1483,63 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             shadow_entries.push_back({item, radius, item->world, chosen});
             continue;
         }
-        GlProgram& p = skinned ? skinned_depth() : depth;
-        p.use();
-        p.set("u_view_proj", lvp);
-        p.set("u_view", light_view);
-        p.set("u_model", item->world);
-        if (skinned)
-            p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
-        draw_mesh_surface(lone ? detail_for(*item, radius) : *item->mesh, item->surface, item->instances, nullptr,
-                          counters);
+        shadow_lone.push_back({item, lone ? &detail_for(*item, radius) : item->mesh});
     }
-    if (shadow_entries.empty()) return;
     // Depth needs no material: the casters of one mesh surface share a call, largest first,
     // split where the smaller ones could draw so much coarser that a call more is worth it.
-    auto same = [](const ShadowEntry& a, const ShadowEntry& b) {
-        return a.item->mesh == b.item->mesh && a.item->surface == b.item->surface;
-    };
+    // Merged cells (what stays put) come first, each its own call.
     std::sort(shadow_entries.begin(), shadow_entries.end(), [](const ShadowEntry& a, const ShadowEntry& b) {
+        if ((a.chosen != nullptr) != (b.chosen != nullptr)) return a.chosen != nullptr;
         if (a.item->mesh != b.item->mesh) return std::less<const Mesh*>()(a.item->mesh, b.item->mesh);
         if (a.item->surface != b.item->surface) return a.item->surface < b.item->surface;
         return a.radius > b.radius;
     });
+    size_t still = 0;
+    while (still < shadow_entries.size() && shadow_entries[still].chosen) ++still;
+    TileKeeping keep = TileKeeping::DrawAll;
+    if (keeping) {
+        still_casters.clear();
+        for (size_t i = 0; i < still; ++i) {
+            const ShadowEntry& e = shadow_entries[i];
+            still_casters.push_back({e.chosen, e.chosen->version(), e.item->surface, e.world});
+        }
+        keep = keeping->plan.plan(tile, lvp, rect, shadow_size, still_casters);
+    }
     shadow_data.clear();
     for (const ShadowEntry& e : shadow_entries) shadow_data.push_back(e.world);
-    upload_instances(shadow_instances, shadow_data);
+    if (!shadow_data.empty()) upload_instances(shadow_instances, shadow_data);
+    switch (keep) {
+        case TileKeeping::DrawAll:
+            if (keeping) clear_depth_tile(rect, whole);
+            draw_shadow_entries(0, shadow_entries.size(), lvp, light_view, counters);
+            break;
+        case TileKeeping::KeepNow:
+            keeping->begin_keeping(rect, whole);
+            draw_shadow_entries(0, still, lvp, light_view, counters);
+            keeping->copy_into(shadow_fbo, rect);
+            draw_shadow_entries(still, shadow_entries.size(), lvp, light_view, counters);
+            break;
+        case TileKeeping::CopyKept:
+            keeping->copy_into(shadow_fbo, rect);
+            draw_shadow_entries(still, shadow_entries.size(), lvp, light_view, counters);
+            break;
+    }
+    draw_lone_casters(lvp, light_view, counters);
+}
+
+void Renderer::Impl::draw_shadow_entries(size_t first, size_t end, const glm::mat4& lvp, const glm::mat4& light_view,
+                                         RenderCounters& counters) {
+    if (first >= end) return;
+    auto same = [](const ShadowEntry& a, const ShadowEntry& b) {
+        return a.item->mesh == b.item->mesh && a.item->surface == b.item->surface;
+    };
     depth.use();
     depth.set("u_view_proj", lvp);
     depth.set("u_view", light_view);
     depth.set("u_model", glm::mat4(1.0f));
-    for (size_t i = 0; i < shadow_entries.size();) {
+    for (size_t i = first; i < end;) {
         size_t j = i + 1;
-        while (j < shadow_entries.size() && same(shadow_entries[i], shadow_entries[j])) ++j;
+        while (j < end && same(shadow_entries[i], shadow_entries[j])) ++j;
         const DrawItem& head = *shadow_entries[i].item;
         if (j - i == 1 && shadow_entries[i].chosen) {
             const InstanceRange range{shadow_instances, int(i), 1};
@@ -1489,6 +1554,21 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                 draw_mesh_surface(*mesh, head.surface, nullptr, &range, counters);
             });
         i = j;
+    }
+}
+
+void Renderer::Impl::draw_lone_casters(const glm::mat4& lvp, const glm::mat4& light_view, RenderCounters& counters) {
+    for (const LoneCaster& c : shadow_lone) {
+        const DrawItem* item = c.item;
+        const bool skinned = item->bones && !item->bones->empty();
+        GlProgram& p = skinned ? skinned_depth() : depth;
+        p.use();
+        p.set("u_view_proj", lvp);
+        p.set("u_view", light_view);
+        p.set("u_model", item->world);
+        if (skinned)
+            p.set_array("u_bones", item->bones->data(), std::min(int(item->bones->size()), shaders::MAX_BONES));
+        draw_mesh_surface(*c.mesh, item->surface, item->instances, nullptr, counters);
     }
 }
 

@@ -8,20 +8,13 @@
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
 #include "engine/render/static_batches.h"
+#include "lit_meshes.h"
 #include "render_fixture.h"
 
 namespace {
 
-std::shared_ptr<eng::StandardMaterial> lit(glm::vec4 colour) { return eng::StandardMaterial::colored(colour); }
-
-eng::MeshInstance3D* add_mesh(eng::Node* parent, const eng::MeshPtr& mesh, const eng::MaterialPtr& material,
-                              glm::vec3 at) {
-    auto* m = parent->make_child<eng::MeshInstance3D>();
-    m->mesh = mesh;
-    m->material_override = material;
-    m->set_position(at);
-    return m;
-}
+using lit_meshes::add_mesh;
+using lit_meshes::lit;
 
 /// A sun casting shadows, turned by `rotation` (x -1.5707: straight down).
 void add_sun(eng::Node* parent, glm::vec3 rotation) {
