@@ -15,6 +15,14 @@ void AnimationPlayer::add_animation_library(const std::string& name, AnimationLi
             return;
         }
     libraries_.emplace_back(name, std::move(library));
+    // Room for the longest clip name now, so playing and finishing clips makes no string.
+    size_t longest = 0;
+    for (const auto& [n, lib] : libraries_)
+        if (lib)
+            for (const std::string& clip : lib->animation_names())
+                longest = std::max(longest, (n.empty() ? 0 : n.size() + 1) + clip.size());
+    current_.reserve(longest);
+    finished_.reserve(longest);
 }
 
 std::vector<std::string> AnimationPlayer::get_animation_library_list() const {

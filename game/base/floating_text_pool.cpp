@@ -36,13 +36,11 @@ public:
                 break;
             }
         if (!slot) {
-            slot = &slots_.emplace_back();
-            auto* made = make_child<eng::Label3D>("FloatingText");
-            made->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
-            made->billboard = true;
-            made->no_depth_test = true;
-            made->cast_shadow = eng::ShadowCasting::Off;
-            slot->label = made;
+            // A fight shows texts in bursts: the holder grows by as many labels as it has
+            // (at least GROW_AT_LEAST), so a few bursts size it for the whole fight.
+            const size_t first_new = slots_.size();
+            grow(std::max(GROW_AT_LEAST, first_new));
+            slot = &slots_[first_new];
         }
         eng::Label3D* label = slot->label.get();
         label->text.assign(t.text);
@@ -91,6 +89,21 @@ public:
     }
 
 private:
+    static constexpr size_t GROW_AT_LEAST = 64;
+
+    void grow(size_t more) {
+        slots_.reserve(slots_.size() + more);
+        for (size_t i = 0; i < more; ++i) {
+            auto* made = make_child<eng::Label3D>("FloatingText");
+            made->outline_modulate = {0.0f, 0.0f, 0.0f, 1.0f};
+            made->billboard = true;
+            made->no_depth_test = true;
+            made->cast_shadow = eng::ShadowCasting::Off;
+            made->hide();
+            slots_.emplace_back().label = made;
+        }
+    }
+
     uint64_t order_of(const eng::Label3D* l) const {
         for (const Slot& s : slots_)
             if (s.label.get() == l) return s.order;

@@ -15,6 +15,13 @@ constexpr double BORDER_SLACK = 0.05;
 
 int32_t cell_index(double v) { return int32_t(std::floor(v / double(UnitGrid::CELL))); }
 
+size_t spread(uint64_t key) {
+    key ^= key >> 31;
+    key *= 0x9e3779b97f4a7c15ull;
+    key ^= key >> 29;
+    return size_t(key);
+}
+
 }  // namespace
 
 UnitGrid::~UnitGrid() { release_watches(); }
@@ -41,7 +48,8 @@ void UnitGrid::release_watches() {
 void UnitGrid::rebuild() {
     release_watches();
     units_.clear();
-    for (auto& entry : cells_) entry.second.clear();
+    for (Cell& c : cells_) c.head = NONE;
+    occupied_cells_ = 0;
     far_.clear();
     moved_.clear();
     seen_group_changes_ = eng::Node::group_changes();
@@ -60,10 +68,62 @@ void UnitGrid::rebuild() {
     heroes = units_.size();
     tree_.for_each_in_group("npc", add);
 
+    // Every unit in a cell of its own is the most the table and the lists can hold.
+    reserve_cells(units_.size());
+    far_.reserve(units_.size());
+    moved_.reserve(units_.size());
+    found_.reserve(units_.size());
     for (uint32_t slot = 0; slot < units_.size(); ++slot) {
         units_[slot].node->set_placement_watcher(this, slot);
         file(slot);
     }
+}
+
+void UnitGrid::reserve_cells(size_t cells) {
+    size_t size = 64;
+    while (size < (cells + 1) * 2) size *= 2;
+    if (size <= cells_.size()) return;
+    std::vector<Cell> old = std::move(cells_);
+    cells_.assign(size, Cell{});
+    occupied_cells_ = 0;
+    for (const Cell& c : old)
+        if (c.head != NONE) cells_[take_cell(c.key)].head = c.head;
+}
+
+uint32_t UnitGrid::find_cell(uint64_t key) const {
+    if (cells_.empty()) return NONE;
+    const size_t mask = cells_.size() - 1;
+    for (size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+        if (cells_[i].head == NONE) return NONE;
+        if (cells_[i].key == key) return uint32_t(i);
+    }
+}
+
+uint32_t UnitGrid::take_cell(uint64_t key) {
+    if ((occupied_cells_ + 1) * 2 > cells_.size()) reserve_cells(occupied_cells_ + 1);
+    const size_t mask = cells_.size() - 1;
+    size_t i = spread(key) & mask;
+    for (; cells_[i].head != NONE; i = (i + 1) & mask)
+        if (cells_[i].key == key) return uint32_t(i);
+    cells_[i].key = key;
+    ++occupied_cells_;
+    return uint32_t(i);
+}
+
+void UnitGrid::free_cell(uint32_t at) {
+    const size_t mask = cells_.size() - 1;
+    size_t hole = at;
+    for (size_t i = (hole + 1) & mask; cells_[i].head != NONE; i = (i + 1) & mask) {
+        // A later cell of the run moves into the hole unless its own place lies cyclically
+        // after the hole and up to where it stands (then the hole does not cut its way there).
+        const size_t home = spread(cells_[i].key) & mask;
+        const bool stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (stays) continue;
+        cells_[hole] = cells_[i];
+        hole = i;
+    }
+    cells_[hole].head = NONE;
+    --occupied_cells_;
 }
 
 void UnitGrid::file(uint32_t slot) {
@@ -75,21 +135,29 @@ void UnitGrid::file(uint32_t slot) {
         return;
     }
     u.cell = key(cx, cz);
-    cells_[u.cell].push_back(slot);
+    Cell& c = cells_[take_cell(u.cell)];
+    u.next = c.head;
+    c.head = slot;
 }
 
 void UnitGrid::unfile(uint32_t slot) {
-    const Unit& u = units_[slot];
-    std::vector<uint32_t>* list = &far_;
-    if (!u.far) {
-        auto it = cells_.find(u.cell);
-        if (it == cells_.end()) return;
-        list = &it->second;
+    Unit& u = units_[slot];
+    if (u.far) {
+        auto at = std::find(far_.begin(), far_.end(), slot);
+        if (at == far_.end()) return;
+        *at = far_.back();
+        far_.pop_back();
+        return;
     }
-    auto at = std::find(list->begin(), list->end(), slot);
-    if (at == list->end()) return;
-    *at = list->back();
-    list->pop_back();
+    const uint32_t at = find_cell(u.cell);
+    if (at == NONE) return;
+    for (uint32_t* link = &cells_[at].head; *link != NONE; link = &units_[*link].next) {
+        if (*link != slot) continue;
+        *link = u.next;
+        u.next = NONE;
+        if (cells_[at].head == NONE) free_cell(at);
+        return;
+    }
 }
 
 void UnitGrid::bring_up_to_date() {
@@ -132,8 +200,9 @@ void UnitGrid::gather(const glm::vec3& centre, double radius, std::vector<eng::N
     } else {
         for (int32_t x = x0; x <= x1; ++x)
             for (int32_t z = z0; z <= z1; ++z) {
-                auto it = cells_.find(key(x, z));
-                if (it != cells_.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
+                const uint32_t at = find_cell(key(x, z));
+                if (at == NONE) continue;
+                for (uint32_t slot = cells_[at].head; slot != NONE; slot = units_[slot].next) found_.push_back(slot);
             }
         found_.insert(found_.end(), far_.begin(), far_.end());
         std::sort(found_.begin(), found_.end());

@@ -12,7 +12,6 @@
 // the caller keeps its own exact distance test.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -41,12 +40,19 @@ public:
     void gather_all(std::vector<eng::Node*>& out);
 
 private:
+    static constexpr uint32_t NONE = ~uint32_t(0);
     struct Unit {
         eng::Node3D* node = nullptr;
         eng::NodeId id = 0;
         uint64_t cell = 0;
+        uint32_t next = NONE;  ///< the next unit filed in the same cell
         bool far = false;   ///< placed where no cell holds it (not finite, or beyond the grid)
         bool moved = false;  ///< waiting in `moved_` to be filed again
+    };
+    /// A cell that holds units: its key and the first of its units (NONE marks a free place).
+    struct Cell {
+        uint64_t key = 0;
+        uint32_t head = NONE;
     };
 
     void placement_changed(eng::Node3D& node, uint32_t tag) override;
@@ -58,11 +64,23 @@ private:
     void unfile(uint32_t slot);
     static bool cell_of(const glm::vec3& p, int32_t& cx, int32_t& cz);
     static uint64_t key(int32_t cx, int32_t cz) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cz); }
+    /// The place of the cell `key` in `cells_`, or NONE when no unit stands in it.
+    uint32_t find_cell(uint64_t key) const;
+    /// The place of the cell `key`, taken when it holds no unit yet.
+    uint32_t take_cell(uint64_t key);
+    /// Frees an emptied cell's place, moving later ones of its run back so none is lost.
+    void free_cell(uint32_t at);
+    /// Room for at least `cells` occupied cells at half load (the table is made again only to grow).
+    void reserve_cells(size_t cells);
 
     eng::SceneTree& tree_;
     uint64_t seen_group_changes_ = ~uint64_t(0);
     std::vector<Unit> units_;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+    /// The occupied cells, found by key with linear probing in a table of a power-of-two
+    /// size kept at most half full. A cell's place is freed when its last unit leaves, and the
+    /// table is sized for every unit at once, so units walking into new ground make nothing.
+    std::vector<Cell> cells_;
+    size_t occupied_cells_ = 0;
     std::vector<uint32_t> far_;
     std::vector<uint32_t> moved_;
     std::vector<uint32_t> found_;

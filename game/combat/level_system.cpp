@@ -8,6 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/scratch_lists.h"
 #include "game/base/data_loader.h"
 
 namespace game::level_system {
@@ -118,24 +119,28 @@ eng::Dict growth_for_levels(std::string_view kind, int from_level, int to_level,
     return out;
 }
 
-eng::Array split_exp(const eng::Array& entries, int64_t total) {
-    if (entries.empty() || total <= 0) return eng::Array();
+void split_exp_shares(std::span<const double> scores, int64_t total, std::vector<int64_t>& exp) {
+    exp.clear();
+    if (scores.empty() || total <= 0) return;
 
-    const auto score_of = [](const eng::Var& entry) {
-        const double s = eng::num(entry.as_dict(), "score", 0.0);
-        return std::isfinite(s) ? std::max(0.0, s) : 0.0;
-    };
+    const auto score_of = [](double s) { return std::isfinite(s) ? std::max(0.0, s) : 0.0; };
     double sum = 0.0;
-    for (const eng::Var& entry : entries) sum += score_of(entry);
-    if (!(sum > 0.0) || !std::isfinite(sum)) return eng::Array();
+    for (double s : scores) sum += score_of(s);
+    if (!(sum > 0.0) || !std::isfinite(sum)) return;
 
     // Whole parts, converted saturating: near the top of the range a share can come
-    // out at or past 2^63, which no whole number holds.
-    const size_t n = size_t(entries.size());
-    std::vector<int64_t> exp(n);
-    std::vector<double> fractions(n);
+    // out at or past 2^63, which no whole number holds. The working lists are borrowed.
+    static eng::ScratchLists<double> fraction_lists;
+    static eng::ScratchLists<size_t> order_lists;
+    const auto fractions_lease = fraction_lists.lease();
+    const auto order_lease = order_lists.lease();
+    std::vector<double>& fractions = *fractions_lease;
+    std::vector<size_t>& order = *order_lease;
+    const size_t n = scores.size();
+    exp.resize(n);
+    fractions.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        const double share = score_of(entries[int64_t(i)]) / sum * double(total);
+        const double share = score_of(scores[i]) / sum * double(total);
         const double down = std::floor(share);
         exp[i] = std::clamp<int64_t>(eng::Var(down).as_int(), 0, total);
         fractions[i] = share - down;
@@ -155,7 +160,7 @@ eng::Array split_exp(const eng::Array& entries, int64_t total) {
     }
 
     // Largest fraction first; a stable sort keeps the earlier entry first on a tie.
-    std::vector<size_t> order(n);
+    order.resize(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fractions[a] > fractions[b]; });
 
@@ -168,9 +173,16 @@ eng::Array split_exp(const eng::Array& entries, int64_t total) {
             --excess;
         }
     }
+}
 
+eng::Array split_exp(const eng::Array& entries, int64_t total) {
+    std::vector<double> scores;
+    scores.reserve(size_t(entries.size()));
+    for (const eng::Var& entry : entries) scores.push_back(eng::num(entry.as_dict(), "score", 0.0));
+    std::vector<int64_t> exp;
+    split_exp_shares(scores, total, exp);
     eng::Array shares;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < exp.size(); ++i)
         shares.push_back(eng::Dict{{"node", entries[int64_t(i)].as_dict().get("node")}, {"exp", exp[i]}});
     return shares;
 }

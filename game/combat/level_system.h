@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/var.h"
 
@@ -72,6 +73,9 @@ eng::Dict growth_for_levels(std::string_view kind, int from_level, int to_level,
 /// @note Whole parts first; the points left go one by one to the largest fractions
 ///       (the earlier entry on a tie).
 eng::Array split_exp(const eng::Array& entries, int64_t total);
+/// The same split over plain scores: `exp` is given one share per score, in order, or is
+/// left empty where `split_exp` gives no entries. Reuses `exp`'s storage.
+void split_exp_shares(std::span<const double> scores, int64_t total, std::vector<int64_t>& exp);
 /// One independent factor in [BIRTH_VARIANCE_MIN, BIRTH_VARIANCE_MAX] per key.
 eng::Dict roll_birth_variance(const eng::Array& keys);
 /// As above, for the key lists of this module.

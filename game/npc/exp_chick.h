@@ -20,6 +20,7 @@ public:
     /// The character body's configuration, then the entry's `attack_anim`.
     void apply_type_config(std::string_view type_id) override;
     std::string _resolve_anim(std::string_view name) const override;
+    std::string_view _clip_variant() const override { return _attack_anim; }
     void _on_anim_finished(std::string_view anim_name) override;
 };
 

@@ -47,6 +47,9 @@ Npc::Npc(const eng::Dict& exports)
     bubble_hit = lines({"啊！", "疼！", "你敢打我？", "可恶！"});
     bubble_attack = lines({"看招！", "吃我一击！", "受死吧！", "嘿！"});
     random_items.push_back(eng::Dict{{"type", "staff"}, {"count", 1}});
+    // Room for the longest short name ("attack-melee-right"), so changing clips in a fight
+    // makes no string.
+    _current_anim.reserve(32);
 }
 
 Npc::~Npc() = default;

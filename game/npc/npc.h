@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ class MeshInstance3D;
 class Skeleton3D;
 class Sprite3D;
 }  // namespace eng
+
+namespace game::clip_names {
+class Table;
+}
 
 namespace game {
 
@@ -355,12 +360,9 @@ public:
     eng::NodeRef<eng::AnimationPlayer> _anim;
     eng::NodeRef<eng::Skeleton3D> _skeleton;
     std::string _current_anim;
-    /// The clips names resolved to, for the animation player `_resolved_for` (asked every
-    /// time a character changes what it plays; the player's clips stay as built).
-    struct ResolvedAnim {
-        std::string name, clip;
-    };
-    std::vector<ResolvedAnim> _resolved_anims;
+    /// The clips names resolve to, for the animation player `_resolved_for` (asked every
+    /// time a character changes what it plays), shared with every body of this kind and model.
+    std::shared_ptr<clip_names::Table> _clips;
     eng::NodeId _resolved_for = 0;
     double _capsule_r = CAPSULE_BASE_RADIUS;
     eng::NodeRef<eng::Label3D> _hp_label, _shield_label, _stun_label, _name_label, _bubble_label;
@@ -411,6 +413,8 @@ public:
     virtual void _play(std::string_view name);
     /// The animation a short name plays here, "" when the model has none.
     virtual std::string _resolve_anim(std::string_view name) const;
+    /// What `_resolve_anim` reads besides the class and the model's clips ("" when nothing).
+    virtual std::string_view _clip_variant() const { return {}; }
     virtual void _set_looped(const std::vector<std::string>& names);
     virtual void _on_anim_finished(std::string_view anim_name);
     /// The scene file's name without folder and extension, "" outside a scene.

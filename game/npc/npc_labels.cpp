@@ -13,6 +13,7 @@
 #include "game/base/hp_display.h"
 #include "game/combat/element_system.h"
 #include "game/combat/level_system.h"
+#include "game/npc/clip_names.h"
 #include "game/npc/npc.h"
 
 namespace game {
@@ -186,16 +187,14 @@ void Npc::_spawn_shield_absorb_text(double absorbed) {
 void Npc::_play(std::string_view name) {
     eng::AnimationPlayer* anim = _anim.get();
     if (!anim || name == _current_anim) return;
-    if (anim->id() != _resolved_for) {
-        _resolved_anims.clear();
+    if (anim->id() != _resolved_for || !_clips || !_clips->serves(anim->libraries(), _clip_variant())) {
+        _clips = clip_names::table_for(*anim, typeid(*this), _clip_variant());
         _resolved_for = anim->id();
     }
-    auto known = std::find_if(_resolved_anims.begin(), _resolved_anims.end(),
-                              [&](const ResolvedAnim& r) { return r.name == name; });
-    if (known == _resolved_anims.end()) known = _resolved_anims.insert(known, {std::string(name), _resolve_anim(name)});
+    const std::string& clip = _clips->clip_for(name, [this](std::string_view n) { return _resolve_anim(n); });
     // An unknown name leaves the current animation playing.
-    if (known->clip.empty()) return;
-    anim->play(known->clip);
+    if (clip.empty()) return;
+    anim->play(clip);
     _current_anim.assign(name);
 }
 

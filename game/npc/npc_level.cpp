@@ -10,6 +10,7 @@
 #include "game/combat/level_system.h"
 #include "game/effects/level_up_effect.h"
 #include "engine/core/node_registry.h"
+#include "engine/core/scratch_lists.h"
 #include "game/npc/npc.h"
 #include "game/quests/quest_system.h"
 
@@ -77,13 +78,32 @@ void Npc::gain_exp(int64_t amount) {
 }
 
 void Npc::_distribute_kill_exp() {
-    const eng::Array participants = get_threat_list();
-    if (participants.empty()) return;
-    for (const eng::Var& share : level_system::split_exp(participants, get_kill_exp_value())) {
-        const eng::Dict d = share.as_dict();
-        eng::Node* node = eng::node_from_id(eng::NodeId(eng::whole(d, "node", 0)));
-        if (CombatUnit* unit = combat_unit_of(node)) unit->gain_exp(eng::whole(d, "exp", 0));
+    // The threat list as `get_threat_list` gives it (valid units, highest score first), read
+    // into borrowed lists: a death in a long fight makes no tables.
+    static eng::ScratchLists<const ThreatEntry*> row_lists;
+    static eng::ScratchLists<double> score_lists;
+    static eng::ScratchLists<int64_t> exp_lists;
+    static eng::ScratchLists<eng::NodeId> id_lists;
+    const auto rows_lease = row_lists.lease();
+    std::vector<const ThreatEntry*>& rows = *rows_lease;
+    rows.reserve(_threat.size());
+    for (const ThreatEntry& e : _threat)
+        if (_target_valid(e.node.get())) rows.push_back(&e);
+    if (rows.empty()) return;
+    std::stable_sort(rows.begin(), rows.end(), [](const ThreatEntry* a, const ThreatEntry* b) { return a->score > b->score; });
+    const auto scores_lease = score_lists.lease();
+    const auto ids_lease = id_lists.lease();
+    scores_lease->reserve(rows.size());
+    ids_lease->reserve(rows.size());
+    for (const ThreatEntry* e : rows) {
+        scores_lease->push_back(e->score);
+        ids_lease->push_back(e->node.id());
     }
+    const auto exp_lease = exp_lists.lease();
+    level_system::split_exp_shares(*scores_lease, get_kill_exp_value(), *exp_lease);
+    // Each share goes to the unit by id, looked up as it is handed out.
+    for (size_t i = 0; i < exp_lease->size(); ++i)
+        if (CombatUnit* unit = combat_unit_of(eng::node_from_id((*ids_lease)[i]))) unit->gain_exp((*exp_lease)[i]);
 }
 
 }  // namespace game

@@ -118,6 +118,27 @@ TEST_F(UnitGridTest, FindsWhatAFullScanFindsInScanOrderAsUnitsMoveJoinAndLeave) 
     }
 }
 
+TEST_F(UnitGridTest, ACrowdWalkingOverManyCellsIsFoundAsItGoesInCellsThatEmptyAndFill) {
+    // Hundreds of units, most in cells of their own, walking so that cells empty and fill
+    // all the time: cells that share a run in the grid's table lose and regain neighbours.
+    std::uniform_real_distribution<float> field(-400.0f, 400.0f);
+    std::vector<eng::Node3D*> crowd;
+    for (int i = 0; i < 300; ++i) crowd.push_back(unit({field(rng), 0.0f, field(rng)}, i == 0, i != 0));
+    for (int round = 0; round < 20; ++round) {
+        for (eng::Node3D* n : crowd) {
+            if (rng() % 3 == 0) n->translate(glm::vec3(float(int(rng() % 3) - 1) * 8.0f, 0, float(int(rng() % 3) - 1) * 8.0f));
+            if (rng() % 50 == 0) n->set_global_position({field(rng), 0.0f, field(rng)});
+        }
+        if (round == 10)  // everyone gathers in a few cells, leaving the rest empty
+            for (eng::Node3D* n : crowd) n->set_global_position({float(rng() % 3) * 8.0f + 1.0f, 0.0f, 1.0f});
+        for (int q = 0; q < 8; ++q) {
+            const glm::vec3 centre = crowd[rng() % crowd.size()]->global_position();
+            for (double r : {0.5, 8.0, 20.0, 60.0})
+                ASSERT_EQ(grid_search(tree, centre, r), full_scan(tree, centre, r)) << "round " << round << " radius " << r;
+        }
+    }
+}
+
 TEST_F(UnitGridTest, AnOddSearchGivesEveryUnitForTheCallerToJudge) {
     eng::Node3D* a = unit(glm::vec3(0, 0, 0), true, false);
     eng::Node3D* b = unit(glm::vec3(300, 0, 0), false, true);
