@@ -3,10 +3,16 @@
 // 1280 × 720 offscreen with its UI. Every `operator new` of the process is counted over 600
 // frames after the first second, split by phase: the tree's step (AI, physics, combat, UI
 // layout), the 3D draw and the UI draw. The aim is 0 in each phase.
+//
+// A second case turns the camera a full circle around the hero standing in the camp (no
+// fight), so props cross the view's edge and merged cells are rebuilt for what shows:
+// allocations and milliseconds per frame (step, 3D and UI, the GL's threads waited for)
+// while turning.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -23,6 +29,7 @@
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
 #include "game/player/player.h"
+#include "game/settings/camera_placement.h"
 #include "game/settings/settings.h"
 
 namespace {
@@ -58,19 +65,53 @@ constexpr glm::ivec2 SIZE{1280, 720};
 constexpr int MONSTERS = 20;
 constexpr int MEASURED_FRAMES = 600;
 
-void BM_SteadyFrameAllocations(benchmark::State& state) {
+/// Opens the camp in `tree`; false (the bench skipped) when it cannot.
+bool open_camp(benchmark::State& state, eng::SceneTree& tree) {
     eng::RenderContext* ctx = eng::shared_test_context();
     if (!ctx) {
         state.SkipWithError(("no GL context: " + eng::shared_context_error()).c_str());
-        return;
+        return false;
     }
+    if (!bench_support::open_world_scene(tree, *ctx, "scenes/ForestCamp", SIZE)) {
+        state.SkipWithError("the camp did not open");
+        return false;
+    }
+    return true;
+}
+
+/// Steps and draws frames, counting what each phase allocates in the frames asked to count.
+struct CountedFrames {
+    eng::RenderTarget target;
+    eng::TreeRenderer renderer;
+    eng::ui::UiRenderer ui;
+    int64_t in_step = 0, in_draw = 0, in_ui = 0;
+    CountedFrames() { target.resize(SIZE); }
+    void run(eng::SceneTree& tree, bool count) {
+        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
+        int64_t a = g_news.load();
+        tree.step(eng::SceneTree::PHYSICS_DELTA);
+        int64_t b = g_news.load();
+        renderer.draw(tree, target.framebuffer(), SIZE);
+        int64_t c = g_news.load();
+        ui.draw(tree, target.framebuffer(), SIZE);
+        int64_t d = g_news.load();
+        if (count) in_step += b - a, in_draw += c - b, in_ui += d - c;
+    }
+    void restart() { in_step = in_draw = in_ui = 0; }
+    void report(benchmark::State& state, eng::SceneTree& tree, int frames) const {
+        state.counters["allocs_per_frame"] = double(in_step + in_draw + in_ui) / frames;
+        state.counters["step_allocs_per_frame"] = double(in_step) / frames;
+        state.counters["draw3d_allocs_per_frame"] = double(in_draw) / frames;
+        state.counters["ui_allocs_per_frame"] = double(in_ui) / frames;
+        state.counters["draw_calls"] = tree.service<eng::RenderService>().last_frame.draw_calls;
+    }
+};
+
+void BM_SteadyFrameAllocations(benchmark::State& state) {
     eng::log::Capture quiet;
     bench_support::BenchUserDir user("bench_frame_allocations_");
     eng::SceneTree tree;
-    if (!bench_support::open_world_scene(tree, *ctx, "scenes/ForestCamp", SIZE)) {
-        state.SkipWithError("the camp did not open");
-        return;
-    }
+    if (!open_camp(state, tree)) return;
     tree.step(eng::SceneTree::PHYSICS_DELTA);
     auto* hero = dynamic_cast<game::Player*>(tree.get_first_node_in_group("player"));
     if (!hero) {
@@ -102,45 +143,67 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
             if (game::Npc* npc = ref.get()) npc->set_hp(1e12);
     };
 
-    eng::RenderTarget target;
-    target.resize(SIZE);
-    eng::TreeRenderer renderer;
-    eng::ui::UiRenderer ui;
-    int64_t in_step = 0, in_draw = 0, in_ui = 0;
-    auto frame = [&](bool count) {
-        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
-        int64_t a = g_news.load();
-        tree.step(eng::SceneTree::PHYSICS_DELTA);
-        int64_t b = g_news.load();
-        renderer.draw(tree, target.framebuffer(), SIZE);
-        int64_t c = g_news.load();
-        ui.draw(tree, target.framebuffer(), SIZE);
-        int64_t d = g_news.load();
-        if (count) in_step += b - a, in_draw += c - b, in_ui += d - c;
-    };
+    CountedFrames frames;
     heal();
-    for (int i = 0; i < 60; ++i) frame(false);  // the first second: lists grow to their size
+    for (int i = 0; i < 60; ++i) frames.run(tree, false);  // the first second: lists grow to their size
     for (auto _ : state) {
-        in_step = in_draw = in_ui = 0;
+        frames.restart();
         for (int i = 0; i < MEASURED_FRAMES; ++i) {
             if (i % 120 == 0) {
                 state.PauseTiming();
                 heal();
                 state.ResumeTiming();
             }
-            frame(true);
+            frames.run(tree, true);
         }
     }
     int fighting = 0;
     for (const auto& ref : crowd) fighting += ref.get() != nullptr;
     state.counters["monsters"] = fighting;
-    state.counters["allocs_per_frame"] = double(in_step + in_draw + in_ui) / MEASURED_FRAMES;
-    state.counters["step_allocs_per_frame"] = double(in_step) / MEASURED_FRAMES;
-    state.counters["draw3d_allocs_per_frame"] = double(in_draw) / MEASURED_FRAMES;
-    state.counters["ui_allocs_per_frame"] = double(in_ui) / MEASURED_FRAMES;
-    state.counters["draw_calls"] = tree.service<eng::RenderService>().last_frame.draw_calls;
+    frames.report(state, tree, MEASURED_FRAMES);
     game::settings::reset();
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int TURN_FRAMES = 360;  ///< one full circle, 6 s at 60 frames a second
+
+void BM_TurningCameraFrames(benchmark::State& state) {
+    eng::log::Capture quiet;
+    bench_support::BenchUserDir user("bench_turning_camera_");
+    eng::SceneTree tree;
+    if (!open_camp(state, tree)) return;
+    game::settings::set_camera_mode(game::settings::CAMERA_FIXED);
+    CountedFrames frames;
+    game::Player* hero = nullptr;
+    double drag = 0.0;  ///< pixels of drag a frame
+    auto frame = [&](bool count) {
+        if (hero) hero->camera_drag_dx += drag;
+        frames.run(tree, count);
+        eng::read_pixels(frames.target.framebuffer(), {1, 1});  // waits for the frame to finish
+    };
+    for (int i = 0; i < 90; ++i) {
+        frame(false);
+        hero = dynamic_cast<game::Player*>(tree.get_first_node_in_group("player"));
+        if (hero && hero->operation_guide_open()) hero->close_operation_guide();
+    }
+    if (!hero) {
+        state.SkipWithError("no hero in the camp");
+        return;
+    }
+    // A first circle, so every view of it has been seen once.
+    drag = 6.2831853 / TURN_FRAMES / game::settings::CAMERA_DRAG_SENS;
+    for (int i = 0; i < TURN_FRAMES; ++i) frame(false);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        frames.restart();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < TURN_FRAMES; ++i) frame(true);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_frame"] = 1000.0 * seconds / TURN_FRAMES;
+    frames.report(state, tree, TURN_FRAMES);
+    game::settings::reset();
+}
+BENCHMARK(BM_TurningCameraFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

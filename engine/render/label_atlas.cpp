@@ -45,7 +45,12 @@ ShelfPacker::Place ShelfPacker::insert(int w, int h) {
         if (!best || s.h < best->h) best = &s;
     }
     if (!best && top_ + h <= height_) {
-        if (live_ == shelves_.size()) shelves_.emplace_back();
+        if (live_ == shelves_.size()) {
+            // Room for the shelves and their free lists up front: labels changing their text
+            // take and give back blocks all the time, and each gap left between blocks is a span.
+            if (shelves_.empty()) shelves_.reserve(KEPT_SHELVES);
+            shelves_.emplace_back().free.reserve(KEPT_SPANS);
+        }
         best = &shelves_[live_++];
         best->y = top_;
         best->h = h;

@@ -55,6 +55,7 @@ private:
         int used = 0;            ///< blocks on the shelf
     };
     bool take(Shelf& s, int w, Place* out);
+    static constexpr size_t KEPT_SHELVES = 64, KEPT_SPANS = 16;
     int width_, height_;
     int top_ = 0;
     int blocks_ = 0;

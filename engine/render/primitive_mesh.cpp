@@ -20,6 +20,17 @@ void add_oriented_triangle(SurfaceArrays& a, uint32_t i0, uint32_t i1, uint32_t 
     a.indices.insert(a.indices.end(), {i0, i1, i2});
 }
 
+/// Room for a whole primitive at once: a new mesh built on its first draw (an effect's, or a
+/// coarser copy) asks the heap once per array instead of once per doubling.
+void reserve(SurfaceArrays& a, size_t vertices, size_t indices) {
+    a.positions.reserve(vertices), a.normals.reserve(vertices), a.uvs.reserve(vertices);
+    a.indices.reserve(indices);
+}
+
+/// The vertices and indices `lathe` adds for a profile of `rows` points.
+size_t lathe_vertices(int rows, int segments) { return size_t(rows) * size_t(std::max(segments, 3) + 1); }
+size_t lathe_indices(int rows, int segments) { return size_t(std::max(rows - 1, 0)) * size_t(std::max(segments, 3)) * 6; }
+
 uint32_t add_vertex(SurfaceArrays& a, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
     a.positions.push_back(p);
     a.normals.push_back(n);
@@ -80,6 +91,7 @@ void PrimitiveMesh::set_arrays(SurfaceArrays arrays) const {
 
 void BoxMesh::build() const {
     SurfaceArrays a;
+    reserve(a, 24, 36);
     glm::vec3 h = size_ * 0.5f;
     // Each face: its normal and two in-plane axes.
     const glm::vec3 faces[6][3] = {
@@ -103,7 +115,9 @@ void BoxMesh::build() const {
 void SphereMesh::build() const {
     SurfaceArrays a;
     int rings = std::max(rings_, 2);
+    reserve(a, lathe_vertices(rings + 1, radial_segments_), lathe_indices(rings + 1, radial_segments_));
     std::vector<glm::vec2> profile, normals;
+    profile.reserve(size_t(rings + 1)), normals.reserve(size_t(rings + 1));
     float half = height_ * 0.5f;
     for (int j = 0; j <= rings; ++j) {
         float v = glm::pi<float>() * float(j) / float(rings);
@@ -120,8 +134,13 @@ void SphereMesh::build() const {
 void CylinderMesh::build() const {
     SurfaceArrays a;
     int rings = std::max(rings_, 0) + 1;
+    const int segs = std::max(radial_segments_, 3);
+    const int caps = int(cap_top_ && top_ > 0.0f) + int(cap_bottom_ && bottom_ > 0.0f);
+    reserve(a, lathe_vertices(rings + 1, segs) + size_t(caps * (segs + 2)),
+            lathe_indices(rings + 1, segs) + size_t(caps * segs * 3));
     float half = height_ * 0.5f;
     std::vector<glm::vec2> profile, normals;
+    profile.reserve(size_t(rings + 1)), normals.reserve(size_t(rings + 1));
     // The side's normal leans by the slope between the two radii.
     glm::vec2 side = glm::normalize(glm::vec2(height_, bottom_ - top_));
     for (int j = 0; j <= rings; ++j) {
@@ -137,6 +156,7 @@ void CylinderMesh::build() const {
 
 void PlaneMesh::build() const {
     SurfaceArrays a;
+    reserve(a, 4, 6);
     glm::vec2 h = size_ * 0.5f;
     glm::vec3 n(0, 1, 0);
     add_vertex(a, {-h.x, 0, -h.y}, n, {0, 0});
@@ -151,6 +171,7 @@ void PlaneMesh::build() const {
 void TorusMesh::build() const {
     SurfaceArrays a;
     int rings = std::max(rings_, 3), segs = std::max(ring_segments_, 3);
+    reserve(a, size_t(rings + 1) * size_t(segs + 1), size_t(rings) * size_t(segs) * 6);
     float lo = std::min(inner_, outer_), hi = std::max(inner_, outer_);
     float tube = (hi - lo) * 0.5f, mid = (hi + lo) * 0.5f;
     for (int i = 0; i <= rings; ++i) {
@@ -176,8 +197,10 @@ void TorusMesh::build() const {
 void CapsuleMesh::build() const {
     SurfaceArrays a;
     int rings = std::max(rings_, 2);
+    reserve(a, lathe_vertices(2 * (rings + 1), radial_segments_), lathe_indices(2 * (rings + 1), radial_segments_));
     float r = radius_, mid = std::max(height_ * 0.5f - r, 0.0f);
     std::vector<glm::vec2> profile, normals;
+    profile.reserve(size_t(2 * (rings + 1))), normals.reserve(size_t(2 * (rings + 1)));
     for (int j = 0; j <= rings; ++j) {  // top hemisphere
         float v = glm::half_pi<float>() * float(j) / float(rings);
         profile.push_back({r * std::sin(v), mid + r * std::cos(v)});

@@ -277,8 +277,8 @@ void StaticBatches::rebuild(Chunk& c) {
     c.dirty = false;
     std::sort(c.members.begin(), c.members.end(),
               [](const Record* a, const Record* b) { return a->order < b->order; });
-    std::vector<MergedMesh::Member> members;
-    members.reserve(c.members.size());
+    std::vector<MergedMesh::Member>& members = member_scratch_;
+    members.clear();
     for (const Record* member : c.members) {
         const Key& k = member->key;
         const Aabb box = k.mesh->aabb().transformed(k.world);
@@ -287,20 +287,53 @@ void StaticBatches::rebuild(Chunk& c) {
     }
     if (!c.mesh) c.mesh = std::make_shared<MergedMesh>();
     if (!c.key.shadow && !c.material) c.material = material_of(c.key.kind);
-    c.mesh->set_members(std::move(members), !c.key.shadow, c.material);
+    c.mesh->set_members(members, !c.key.shadow, c.material);
 }
 
-void MergedMesh::set_members(std::vector<Member> members, bool with_colours, MaterialPtr material) {
-    members_ = std::move(members);
+namespace {
+
+void clear_arrays(SurfaceArrays& a) {
+    a.positions.clear(), a.normals.clear(), a.uvs.clear(), a.colors.clear();
+    a.bones.clear(), a.weights.clear(), a.indices.clear();
+}
+
+}  // namespace
+
+void MergedMesh::set_members(const std::vector<Member>& members, bool with_colours, MaterialPtr material) {
+    members_.assign(members.begin(), members.end());
     with_colours_ = with_colours;
     material_ = std::move(material);
     levels_.clear();
-    picked_.clear();
-    SurfaceArrays a;
+    // The views' bakes show the members before: none may be taken for the new ones, but
+    // their room is baked into again.
+    for (Picked& p : picked_) p.stale = true, p.used = 0;
+    SurfaceArrays& a = bake_scratch_;
+    clear_arrays(a);
+    size_t vertices = 0, indices = 0;
+    for (const Member& m : members_) {
+        const SurfaceArrays& s = m.mesh->surface_arrays(m.surface);
+        vertices += s.positions.size(), indices += 3 * s.triangle_count();
+    }
+    a.positions.reserve(vertices), a.indices.reserve(indices);
+    if (with_colours_) a.normals.reserve(vertices), a.colors.reserve(vertices);
     bake(a, FULL_DETAIL_PIXELS);
-    clear_surfaces();
-    add_surface(std::move(a), material_);
+    if (surface_count() == 1) {
+        swap_surface_arrays(0, a);
+        surface_set_material(0, material_);
+    } else {
+        clear_surfaces();
+        add_surface(std::move(a), material_);
+    }
     radius_ = 0.5f * glm::length(aabb().size);
+}
+
+void MergedMesh::make_room(SurfaceArrays& a, size_t vertices, size_t indices) const {
+    const SurfaceArrays& whole = surface_arrays(0);
+    if (a.positions.capacity() < vertices) a.positions.reserve(std::max(vertices, whole.positions.size()));
+    if (a.indices.capacity() < indices) a.indices.reserve(std::max(indices, whole.indices.size()));
+    if (!with_colours_) return;
+    if (a.normals.capacity() < vertices) a.normals.reserve(std::max(vertices, whole.normals.size()));
+    if (a.colors.capacity() < vertices) a.colors.reserve(std::max(vertices, whole.colors.size()));
 }
 
 const Mesh& MergedMesh::level_of_detail(float radius) const {
@@ -325,7 +358,7 @@ const Mesh& MergedMesh::level_of_detail(float radius) const {
 const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     ++pick_clock_;
     for (Picked& p : picked_)
-        if (p.picks == picks) {
+        if (!p.stale && p.picks == picks) {
             p.used = pick_clock_;
             if (!p.full) return *p.mesh;
             return *this;
@@ -333,12 +366,14 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     // Not seen lately: bake it, in the place of the least lately used.
     Picked* slot = nullptr;
     if (picked_.size() < KEPT_PICKS) {
+        picked_.reserve(KEPT_PICKS);
         slot = &picked_.emplace_back();
     } else {
         slot = &*std::min_element(picked_.begin(), picked_.end(),
                                   [](const Picked& a, const Picked& b) { return a.used < b.used; });
     }
-    slot->picks = picks;
+    slot->picks.assign(picks.begin(), picks.end());
+    slot->stale = false;
     slot->used = pick_clock_;
     slot->full = true;
     for (size_t i = 0; slot->full && i < members_.size(); ++i)
@@ -347,8 +382,15 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
         // Baked into the room the slot's last bake (or the one before) left, so a view that
         // keeps changing what it picks does not ask the heap each time.
         SurfaceArrays& a = bake_scratch_;
-        a.positions.clear(), a.normals.clear(), a.uvs.clear(), a.colors.clear();
-        a.bones.clear(), a.weights.clear(), a.indices.clear();
+        clear_arrays(a);
+        size_t vertices = 0, indices = 0;
+        for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
+            const Member& m = members_[i];
+            if (!picks[i]) continue;
+            const SurfaceArrays& s = (m.surface < picks[i]->surface_count() ? *picks[i] : *m.mesh).surface_arrays(m.surface);
+            vertices += s.positions.size(), indices += 3 * s.triangle_count();
+        }
+        make_room(a, vertices, indices);
         for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
             const Member& m = members_[i];
             const Mesh* detail = picks[i];

@@ -45,8 +45,10 @@ public:
         Aabb box;             ///< its bounds in world space
         glm::vec3 mesh_scale{1.0f};  ///< the stretch in `world` of a unit shape (DrawItem::mesh_scale)
     };
-    /// Bakes `members` (valid while they are: the owner rebuilds when one changes).
-    void set_members(std::vector<Member> members, bool with_colours, MaterialPtr material);
+    /// Bakes `members` (valid while they are: the owner rebuilds when one changes). A mesh
+    /// baked again keeps the room of its arrays and of its views' bakes, so a cell rebuilt
+    /// when a member comes or goes asks the heap for nothing once it has held as much.
+    void set_members(const std::vector<Member>& members, bool with_colours, MaterialPtr material);
     /// `radius`: the pixels (or shadow texels) this mesh's bounds cover from their centre, as
     /// seen from their nearest point, so no member is taken smaller than it is.
     const Mesh& level_of_detail(float radius) const override;
@@ -69,6 +71,7 @@ private:
     mutable std::map<int, std::shared_ptr<Mesh>> levels_;
     struct Picked {
         std::vector<const Mesh*> picks;
+        bool stale = false;          ///< baked from members since replaced: matches nothing
         bool full = true;            ///< every member at full detail: the mesh itself
         std::shared_ptr<Mesh> mesh;  ///< else the bake (kept for its room while `full`)
         uint64_t used = 0;
@@ -77,6 +80,9 @@ private:
     mutable std::vector<Picked> picked_;
     mutable uint64_t pick_clock_ = 0;
     mutable SurfaceArrays bake_scratch_;  ///< the room of the last bake a slot gave back
+    /// Makes room in `a` for a bake of `vertices` and `indices`; one too small grows at once
+    /// to the whole mesh's size, which no pick of coarser levels outgrows.
+    void make_room(SurfaceArrays& a, size_t vertices, size_t indices) const;
 };
 
 class StaticBatches {
@@ -181,6 +187,7 @@ private:
     std::vector<Record*> instance_records_;  ///< per instance: its record, or null (hidden, cannot merge)
     std::unordered_map<Source, Remainder, SourceHash> remainders_;
     std::vector<glm::mat4> whole_scratch_, lit_scratch_;
+    std::vector<MergedMesh::Member> member_scratch_;  ///< a rebuilt cell's members, kept for their room
     uint64_t frame_ = 0;
     int merged_ = 0;
 };

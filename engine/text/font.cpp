@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/text/node_blocks.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -47,10 +48,21 @@ struct FontLibrary::Impl {
     FT_Stroker stroker = nullptr;
     std::vector<Face> faces;  // every opened face; the chain is the non-bold-variant ones in order
     std::vector<int> chain;
-    std::unordered_map<uint32_t, int> face_of_cp;
-    std::unordered_map<uint64_t, FontMetrics> metrics;
-    std::unordered_map<uint64_t, float> advances;
-    std::unordered_map<uint64_t, AtlasGlyph> glyphs;
+    // The caches fill as characters are first drawn, in the middle of play (a new name, a
+    // line of an announcement): their entries come from kept blocks, and their buckets are
+    // made for a few thousand entries at once.
+    template <class K, class V>
+    using Cache = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, BlockAllocator<std::pair<const K, V>>>;
+    template <class C>
+    static C cache(NodeBlocks* entries, size_t buckets) {
+        return C(buckets, typename C::hasher(), typename C::key_equal(), typename C::allocator_type(entries));
+    }
+    static constexpr size_t CACHE_BUCKETS = 4096;
+    NodeBlocks entries;
+    Cache<uint32_t, int> face_of_cp = cache<Cache<uint32_t, int>>(&entries, CACHE_BUCKETS);
+    Cache<uint64_t, FontMetrics> metrics = cache<Cache<uint64_t, FontMetrics>>(&entries, 64);
+    Cache<uint64_t, float> advances = cache<Cache<uint64_t, float>>(&entries, CACHE_BUCKETS);
+    Cache<uint64_t, AtlasGlyph> glyphs = cache<Cache<uint64_t, AtlasGlyph>>(&entries, CACHE_BUCKETS);
     std::vector<AtlasPage> pages;
     int pen_x = 0, pen_y = 0, shelf_h = 0;
     uint64_t atlas_generation = 0;

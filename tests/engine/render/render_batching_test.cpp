@@ -251,6 +251,48 @@ TEST(LevelOfDetail, RoundPrimitivesThinOutOnlyAsFarAsTheirOutlineAllows) {
     EXPECT_FLOAT_EQ(after->aabb().size.x, 4.0f);
 }
 
+// A merged cell rebuilt (a member came, went or moved) bakes into the room of its earlier
+// bakes: whatever a view asks for afterwards is the new members' geometry, never a bake
+// kept from before, even when the view picks exactly what it picked then.
+TEST(MergedMesh, ARebuiltCellNeverShowsABakeOfItsFormerMembers) {
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(1.0f));
+    const int64_t box_triangles = int64_t(box->surface_arrays(0).triangle_count());
+    auto member = [&](float x) {
+        const glm::mat4 world = glm::translate(glm::mat4(1.0f), glm::vec3(x, 0.0f, 0.0f));
+        return eng::MergedMesh::Member{box.get(), 0, world, glm::vec4(1.0f), false, 0.87f,
+                                       box->aabb().transformed(world)};
+    };
+    eng::MergedMesh merged;
+    const std::vector<const eng::Mesh*> second_only{nullptr, box.get()};
+    struct Case {
+        std::vector<float> at;  ///< the members' places along x
+        float second_x;         ///< where the second member's bake stands (NaN: none)
+    };
+    const float none = std::nanf("");
+    for (const Case& c : {Case{{0.0f, 10.0f}, 10.0f}, Case{{0.0f, 20.0f}, 20.0f}, Case{{5.0f}, none},
+                          Case{{-3.0f, 30.0f}, 30.0f}, Case{{0.0f, 20.0f}, 20.0f}}) {
+        SCOPED_TRACE(c.at.back());
+        std::vector<eng::MergedMesh::Member> members;
+        for (float x : c.at) members.push_back(member(x));
+        merged.set_members(members, true, nullptr);
+        // The whole cell: every member where it is now, and nothing else.
+        EXPECT_EQ(int64_t(merged.surface_arrays(0).triangle_count()), box_triangles * int64_t(c.at.size()));
+        EXPECT_FLOAT_EQ(merged.aabb().position.x, c.at.front() - 0.5f);
+        EXPECT_FLOAT_EQ(merged.aabb().end().x, c.at.back() + 0.5f);
+        EXPECT_EQ(merged.surface_arrays(0).colors.size(), merged.surface_arrays(0).positions.size());
+        if (std::isnan(c.second_x)) {
+            EXPECT_EQ(&merged.level_for({box.get()}), &merged) << "every member at full detail is the cell itself";
+            continue;
+        }
+        // A view that leaves the first member out: the second alone, where it stands now.
+        const eng::Mesh& view = merged.level_for(second_only);
+        ASSERT_NE(&view, &merged);
+        EXPECT_EQ(int64_t(view.surface_arrays(0).triangle_count()), box_triangles);
+        EXPECT_FLOAT_EQ(view.aabb().center().x, c.second_x);
+        EXPECT_EQ(&merged.level_for(second_only), &view) << "the same picks again reuse the bake";
+    }
+}
+
 // A long row of one sphere receding from the camera: the batch splits where its far part
 // can draw coarser, so it costs a few calls and far fewer triangles than at full detail.
 TEST_F(BatchingTest, ALongBatchDrawsItsFarPartCoarser) {
