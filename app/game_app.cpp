@@ -1,6 +1,8 @@
 #include "app/game_app.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "engine/app/app_loop.h"
 #include "engine/app/headless_loop.h"
@@ -32,10 +34,16 @@ int run() {
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
     if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
     // The GL driver and the fonts load beside the rest of the start (the display
-    // connection, the window); the first frame finds them ready.
-    if (!eng::cmdline::headless()) {
-        eng::gl_preload::start();
+    // connection, the window); the first frame finds them ready. While the helper loads
+    // the driver it holds the dynamic loader's lock, which a thread's first thread-local
+    // object with a destructor also takes (the data files' reader keeps one): the main menu
+    // opens in a millisecond, so its files are read before the driver starts loading. A
+    // scene named on the command line takes far longer to open: the driver loads beside it.
+    const bool windowed = !eng::cmdline::headless();
+    const std::optional<std::string> first_scene = eng::cmdline::scene();
+    if (windowed) {
         eng::fonts::FontLibrary::discover_in_background();
+        if (first_scene) eng::gl_preload::start();
     }
 
     eng::SceneTree tree;
@@ -45,14 +53,15 @@ int run() {
                     (eng::cmdline::fast() ? " (fast)" : "") +
                     (eng::cmdline::mobile() ? " (mobile)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
 
-    if (auto scene = eng::cmdline::scene()) {
-        if (!tree.change_scene_to_file(*scene)) {
-            eng::log::error("[Main] 无法打开场景: " + eng::log::printable(*scene));
+    if (first_scene) {
+        if (!tree.change_scene_to_file(*first_scene)) {
+            eng::log::error("[Main] 无法打开场景: " + eng::log::printable(*first_scene));
             return 1;
         }
     } else {
         // The game starts at the main menu: splash, consent, store gate, home.
         game::open_main_menu(tree);
+        if (windowed) eng::gl_preload::start();
     }
 
     if (eng::cmdline::headless()) return eng::run_headless_loop(tree, eng::headless_options_from_command_line());

@@ -24,10 +24,21 @@ if(GAME_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+# On the Linux desktop SDL_mixer is opened when the sound device opens
+# (engine/audio/mixer_library.cpp), not at launch: the build uses its headers only.
+add_library(game_mixer INTERFACE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_include_directories(game_mixer INTERFACE ${SDL2_MIXER_INCLUDE_DIRS})
+  target_compile_definitions(game_mixer INTERFACE GAME_MIXER_ON_DEMAND)
+  target_link_libraries(game_mixer INTERFACE ${CMAKE_DL_LIBS})
+else()
+  target_link_libraries(game_mixer INTERFACE PkgConfig::SDL2_MIXER)
+endif()
+
 add_library(game_dependencies INTERFACE)
 target_compile_definitions(game_dependencies INTERFACE GLM_FORCE_RADIANS
                                                        GLM_ENABLE_EXPERIMENTAL)
 target_link_libraries(game_dependencies INTERFACE
-  SDL2::SDL2 PkgConfig::SDL2_MIXER PkgConfig::HTTPLIB PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
+  SDL2::SDL2 game_mixer PkgConfig::HTTPLIB PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
   Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json simdjson::simdjson
   OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)

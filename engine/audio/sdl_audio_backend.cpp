@@ -2,9 +2,6 @@
 // converted once to the device format (pitched voices get their own resampled
 // copy), and a loop is a slice of that buffer played with endless repeats.
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +12,7 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/device_samples.h"
+#include "engine/audio/mixer_library.h"
 
 namespace eng {
 
@@ -22,6 +20,9 @@ namespace {
 
 constexpr int START_CHANNELS = 64;
 constexpr int MAX_CHANNELS = 256;
+
+// SDL_mixer's functions, set when the device opens (before any other use).
+const mixer::Library* g_mix = nullptr;
 
 // SDL_mixer reports finished channels through a plain function, from its audio
 // thread; the device is one per process, so this state is too.
@@ -42,44 +43,46 @@ struct DeviceBuffer {
     Uint8* data = nullptr;
     Uint32 len = 0;
     ~DeviceBuffer() {
-        if (decoded) Mix_FreeChunk(decoded);
+        if (decoded) g_mix->FreeChunk(decoded);
     }
 };
 
 class SdlAudioBackend final : public AudioBackend {
 public:
     bool open(std::string& error) {
+        g_mix = mixer::library(error);
+        if (!g_mix) return false;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = SDL_GetError();
             return false;
         }
-        Mix_Init(MIX_INIT_OGG);
-        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        g_mix->Init(MIX_INIT_OGG);
+        if (g_mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
             error = Mix_GetError();
-            Mix_Quit();
+            g_mix->Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
         int channels = 0;
-        Mix_QuerySpec(&rate_, &format_, &channels);
+        g_mix->QuerySpec(&rate_, &format_, &channels);
         channels_ = channels;
         frame_bytes_ = int(SDL_AUDIO_BITSIZE(format_) / 8) * channels_;
-        channel_count_ = Mix_AllocateChannels(START_CHANNELS);
+        channel_count_ = g_mix->AllocateChannels(START_CHANNELS);
         channel_voice_.assign(MAX_CHANNELS, 0);
-        Mix_ChannelFinished(on_channel_finished);
+        g_mix->ChannelFinished(on_channel_finished);
         open_ = true;
         return true;
     }
 
     ~SdlAudioBackend() override {
         if (!open_) return;
-        Mix_ChannelFinished(nullptr);
-        Mix_HaltChannel(-1);
+        g_mix->ChannelFinished(nullptr);
+        g_mix->HaltChannel(-1);
         for (auto& [id, v] : voices_) free_chunks(v);
         voices_.clear();
         buffers_.clear();
-        Mix_CloseAudio();
-        Mix_Quit();
+        g_mix->CloseAudio();
+        g_mix->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         std::lock_guard lock(g_finished_mutex);
         g_finished.clear();
@@ -117,7 +120,7 @@ public:
         auto device_frame = [&](int64_t f) { return std::clamp<int64_t>(f * total / clip_frames, 0, total); };
         auto slice = [&](int64_t from, int64_t to) -> Mix_Chunk* {
             if (to <= from) return nullptr;
-            return Mix_QuickLoad_RAW(data + from * frame_bytes_, Uint32((to - from) * frame_bytes_));
+            return g_mix->QuickLoad_RAW(data + from * frame_bytes_, Uint32((to - from) * frame_bytes_));
         };
         int64_t start_frame = clip.frame_count() > 0 ? int64_t(v.from * clip.sample_rate()) : 0;
         if (clip.format() == AudioFormat::OggVorbis && clip.frame_count() <= 0)
@@ -142,8 +145,8 @@ public:
 
         g_channel_generation[channel].fetch_add(1);
         channel_voice_[channel] = voice;
-        Mix_Volume(channel, volume_of(params.gain));
-        int ok = v.head ? Mix_PlayChannel(channel, v.head, 0) : Mix_PlayChannel(channel, v.loop, -1);
+        g_mix->Volume(channel, volume_of(params.gain));
+        int ok = v.head ? g_mix->PlayChannel(channel, v.head, 0) : g_mix->PlayChannel(channel, v.loop, -1);
         if (ok < 0) {
             channel_voice_[channel] = 0;
             free_chunks(v);
@@ -161,14 +164,14 @@ public:
         if (it == voices_.end()) return;
         int channel = it->second.channel;
         channel_voice_[channel] = 0;
-        Mix_HaltChannel(channel);
+        g_mix->HaltChannel(channel);
         free_chunks(it->second);
         voices_.erase(it);
     }
 
     void set_gain(VoiceId voice, double gain) override {
         auto it = voices_.find(voice);
-        if (it != voices_.end()) Mix_Volume(it->second.channel, volume_of(gain));
+        if (it != voices_.end()) g_mix->Volume(it->second.channel, volume_of(gain));
     }
 
     bool is_playing(VoiceId voice) const override { return voices_.count(voice) > 0; }
@@ -198,7 +201,7 @@ public:
                 // The lead-in before the loop ended: the loop itself takes over.
                 v.in_loop = true;
                 g_channel_generation[channel].fetch_add(1);
-                Mix_PlayChannel(channel, v.loop, -1);
+                g_mix->PlayChannel(channel, v.loop, -1);
                 continue;
             }
             channel_voice_[channel] = 0;
@@ -234,17 +237,17 @@ private:
 
     static void free_chunks(Voice& v) {
         // QuickLoad chunks do not own their bytes: freeing them only frees the header.
-        if (v.head) Mix_FreeChunk(v.head);
-        if (v.loop) Mix_FreeChunk(v.loop);
+        if (v.head) g_mix->FreeChunk(v.head);
+        if (v.loop) g_mix->FreeChunk(v.loop);
         v.head = v.loop = nullptr;
     }
 
     int free_channel() {
         for (int c = 0; c < channel_count_; ++c)
-            if (channel_voice_[c] == 0 && !Mix_Playing(c)) return c;
+            if (channel_voice_[c] == 0 && !g_mix->Playing(c)) return c;
         if (channel_count_ >= MAX_CHANNELS) return -1;
         int first_new = channel_count_;
-        channel_count_ = Mix_AllocateChannels(std::min(MAX_CHANNELS, channel_count_ * 2));
+        channel_count_ = g_mix->AllocateChannels(std::min(MAX_CHANNELS, channel_count_ * 2));
         return first_new < channel_count_ ? first_new : -1;
     }
 
@@ -255,7 +258,7 @@ private:
         auto buf = std::make_shared<DeviceBuffer>();
         if (clip->format() == AudioFormat::OggVorbis) {
             SDL_RWops* rw = SDL_RWFromConstMem(clip->encoded().data(), int(clip->encoded().size()));
-            buf->decoded = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            buf->decoded = rw ? g_mix->LoadWAV_RW(rw, 1) : nullptr;
             if (!buf->decoded) return nullptr;
             buf->data = buf->decoded->abuf;
             buf->len = buf->decoded->alen;

@@ -136,6 +136,10 @@ void start() {
     if (g_started) return;
     g_started = true;
     const bool egl = through_egl();
+    // SDL's event start (the first step of its video start) opens D-Bus through the dynamic
+    // loader, whose lock the helper holds for tens of milliseconds while it loads the driver:
+    // started here first, the video start on this thread never waits for the helper.
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
     try {
         g_thread = std::thread([egl] { load(egl); });
     } catch (const std::system_error&) {

@@ -17,7 +17,8 @@ namespace eng::gl_preload {
 
 /// Starts loading on a helper thread (once; later calls do nothing), for the window that
 /// SDL's video driver will open: GLX's libraries on X11, EGL's on the offscreen driver
-/// and Wayland. Call it after the video driver is chosen.
+/// and Wayland. Call it after the video driver is chosen, from the thread that will start
+/// SDL's video (it starts SDL's events first, see gl_preload.cpp).
 void start();
 /// Waits until the helper thread is done (at once when it never started).
 void finish();
