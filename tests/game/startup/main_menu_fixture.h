@@ -3,8 +3,10 @@
 // scene-file loader, a data root of the test's own (the game's characters and legal
 // texts, plus the scene files a test writes) and a UI driver on a 1280×720 window.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -94,8 +96,14 @@ protected:
         return out;
     }
     /// Steps frames until the scene is no longer the menu (the warm-up wait may take a few).
+    /// The switch waits for the warm-up's loading threads, which a loaded machine can hold up
+    /// past any count of frames: after `max_frames`, keep stepping for up to ten seconds.
     bool wait_for_scene_change(int max_frames = 600) {
-        for (int i = 0; i < max_frames && menu(); ++i) step();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int i = 0; menu() && (i < max_frames || std::chrono::steady_clock::now() < deadline); ++i) {
+            step();
+            if (i >= max_frames) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return menu() == nullptr;
     }
 
