@@ -34,16 +34,16 @@ int run() {
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
     if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
     // The GL driver and the fonts load beside the rest of the start (the display
-    // connection, the window); the first frame finds them ready. While the helper loads
-    // the driver it holds the dynamic loader's lock, which a thread's first thread-local
-    // object with a destructor also takes (the data files' reader keeps one): the main menu
-    // opens in a millisecond, so its files are read before the driver starts loading. A
-    // scene named on the command line takes far longer to open: the driver loads beside it.
+    // connection, the window); the first frame finds them ready. The driver itself waits
+    // until the main menu is open (a millisecond: its data files' reader would otherwise
+    // wait for the driver on the loader's lock); a scene named on the command line takes
+    // far longer to open, and the driver loads beside it.
     const bool windowed = !eng::cmdline::headless();
     const std::optional<std::string> first_scene = eng::cmdline::scene();
     if (windowed) {
+        eng::gl_preload::start();
+        if (first_scene) eng::gl_preload::release();
         eng::fonts::FontLibrary::discover_in_background();
-        if (first_scene) eng::gl_preload::start();
     }
 
     eng::SceneTree tree;
@@ -61,7 +61,7 @@ int run() {
     } else {
         // The game starts at the main menu: splash, consent, store gate, home.
         game::open_main_menu(tree);
-        if (windowed) eng::gl_preload::start();
+        eng::gl_preload::release();
     }
 
     if (eng::cmdline::headless()) return eng::run_headless_loop(tree, eng::headless_options_from_command_line());

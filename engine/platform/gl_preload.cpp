@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -24,8 +25,17 @@ namespace {
 std::mutex g_mutex;
 std::thread g_thread;
 bool g_started = false;
+// Whether the helper may load the driver itself (see release()).
+std::mutex g_release_mutex;
+std::condition_variable g_release_signal;
+bool g_released = false;
 
 #if !defined(__ANDROID__) && defined(__linux__)
+
+void wait_for_release() {
+    std::unique_lock lock(g_release_mutex);
+    g_release_signal.wait(lock, [] { return g_released; });
+}
 
 // Joins the helper at exit, so a run that ends early never unloads the process under it.
 struct Joiner {
@@ -120,8 +130,13 @@ void load(bool egl) {
         if (software_driver) files.push_back(folder + "/swrast_dri.so");
     }
     // Handles are kept: the driver stays loaded for the run, as the window's GL library does.
-    // A file that cannot be loaded is the window's GL start's to report.
-    for (const std::string& file : files) (void)dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A file that cannot be loaded is the window's GL start's to report. The small front
+    // libraries load at once; the driver (with LLVM, tens of milliseconds under the loader's
+    // lock) once the main thread has let it.
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (software_driver && i + 1 == files.size()) wait_for_release();
+        (void)dlopen(files[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     // The offscreen and Wayland windows make their own EGL display: the warm-up's stays apart.
     if (software_driver && !egl) warm_software_driver();
 }
@@ -148,7 +163,16 @@ void start() {
 #endif
 }
 
+void release() {
+    {
+        std::lock_guard lock(g_release_mutex);
+        g_released = true;
+    }
+    g_release_signal.notify_all();
+}
+
 void finish() {
+    release();
     std::lock_guard lock(g_mutex);
     if (g_thread.joinable()) g_thread.join();
 }

@@ -20,6 +20,12 @@ namespace eng::gl_preload {
 /// and Wayland. Call it after the video driver is chosen, from the thread that will start
 /// SDL's video (it starts SDL's events first, see gl_preload.cpp).
 void start();
+/// Lets the helper load the driver itself. Until then it loads only the small GL front
+/// libraries: while it loads the driver it holds the dynamic loader's lock for tens of
+/// milliseconds, and the calling thread's own start takes that lock too (a thread's first
+/// thread-local object with a destructor registers it there). Call it once that start is
+/// done; finish() lets it as well.
+void release();
 /// Waits until the helper thread is done (at once when it never started).
 void finish();
 
