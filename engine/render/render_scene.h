@@ -100,6 +100,10 @@ struct RenderLimits {
     /// and rasterises only what was flushed, so a flush lets its threads draw the first part
     /// while the rest is still being binned. The picture is the same.
     int opaque_flushes = 0;
+    /// Look-ups of the sun shadow's filter a fragment: 4 (a soft edge over three texels), 2
+    /// (two of those four, the other two on the neighbouring pixels) or 1 (the map's own
+    /// filter over two texels: harder, stepped edges).
+    int shadow_filter_taps = 4;
     bool operator==(const RenderLimits&) const = default;
 };
 

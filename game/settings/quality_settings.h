@@ -23,6 +23,8 @@ constexpr int SOFTWARE_SHADOW_MAP = 1024;
 constexpr float SOFTWARE_SHADOW_OUTLINE_TEXELS = 2.0f;
 /// One flush halfway through the opaque pass lets its rasteriser start on the first half.
 constexpr int SOFTWARE_OPAQUE_FLUSHES = 1;
+/// The sun shadow's filter keeps its four look-ups a fragment.
+constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 4;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);
