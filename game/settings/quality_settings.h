@@ -23,8 +23,9 @@ constexpr int SOFTWARE_SHADOW_MAP = 1024;
 constexpr float SOFTWARE_SHADOW_OUTLINE_TEXELS = 2.0f;
 /// One flush halfway through the opaque pass lets its rasteriser start on the first half.
 constexpr int SOFTWARE_OPAQUE_FLUSHES = 1;
-/// The sun shadow's filter keeps its four look-ups a fragment.
-constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 4;
+/// The sun shadow's filter takes two of its four look-ups a fragment, the other two on the
+/// neighbouring pixels: the edge keeps its soft shape, with a fine grain in the penumbra.
+constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 2;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);
