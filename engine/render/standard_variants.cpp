@@ -63,17 +63,12 @@ StandardVariants::StandardVariants() = default;
 StandardVariants::~StandardVariants() = default;
 
 GlProgram* StandardVariants::get(uint32_t parts, const std::string& common_defines) {
-    if (parts >= sp::COUNT || failed_[parts]) return nullptr;
-    std::unique_ptr<GlProgram>& slot = programs_[parts];
-    if (slot) return slot.get();
+    if (parts >= sp::COUNT) return nullptr;
+    if (auto it = programs_.find(parts); it != programs_.end()) return it->second.get();
     auto program = std::make_unique<GlProgram>();
     std::string error;
-    if (!program->compile(standard_parts_source(parts, common_defines), &error)) {
-        failed_[parts] = true;
-        return nullptr;
-    }
-    slot = std::move(program);
-    return slot.get();
+    if (!program->compile(standard_parts_source(parts, common_defines), &error)) program.reset();
+    return (programs_[parts] = std::move(program)).get();
 }
 
 }  // namespace eng

@@ -8,10 +8,10 @@
 // combination is drawn and kept; one that fails to build leaves its draws on the whole
 // program.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/render/gl_program.h"
 
@@ -76,8 +76,9 @@ public:
     GlProgram* get(uint32_t parts, const std::string& common_defines);
 
 private:
-    std::array<std::unique_ptr<GlProgram>, standard_parts::COUNT> programs_;
-    std::array<bool, standard_parts::COUNT> failed_{};
+    /// By parts; a combination that failed to build keeps a null program. A frame uses a
+    /// handful of the many combinations, so they are not kept in a table of all of them.
+    std::unordered_map<uint32_t, std::unique_ptr<GlProgram>> programs_;
 };
 
 }  // namespace eng
