@@ -104,6 +104,10 @@ struct RenderLimits {
     /// only the moving ones over them while the cascade stays put (kept_shadows.h). The
     /// picture is the same; it costs a copy of the shadow map kept beside it.
     bool keep_still_shadows = false;
+    /// Look-ups of the sun shadow's filter a fragment: 4 (a soft edge over three texels), 2
+    /// (two of those four, the other two on the neighbouring pixels) or 1 (the map's own
+    /// filter over two texels: harder, stepped edges).
+    int shadow_filter_taps = 4;
     bool operator==(const RenderLimits&) const = default;
 };
 

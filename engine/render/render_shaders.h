@@ -124,6 +124,22 @@ inline constexpr const char* STANDARD_FRAGMENT = R"(
 #ifndef USE_FOG
 #define USE_FOG 1
 #endif
+// How many point lights the program can take (those of the draw, at most MAX_OMNI).
+#ifndef OMNI_SLOTS
+#define OMNI_SLOTS MAX_OMNI
+#endif
+// How many suns it can take (those of the frame, at most 2).
+#ifndef SUN_SLOTS
+#define SUN_SLOTS 2
+#endif
+// 1: the frame's sun shadow has a single cascade, so nothing picks one per fragment.
+#ifndef ONE_CASCADE
+#define ONE_CASCADE 0
+#endif
+// Shadow-map look-ups a fragment takes: 4, or 2 or 1 on a tier that trades look for speed.
+#ifndef SHADOW_TAPS
+#define SHADOW_TAPS 4
+#endif
 // An instance's own colour in a batch of copies that differ only in colour (else white).
 flat in vec4 v_tint;
 uniform vec4 u_albedo;
@@ -159,10 +175,15 @@ uniform vec2 u_shadow_texel;
 float sun_shadow(vec3 n, vec3 l) {
 #if USE_SHADOW
     if (u_shadow_count == 0 || u_receive_shadows == 0) return 1.0;
+#if ONE_CASCADE
+    const int c = 0;
+    if (v_view_depth > u_shadow_splits[0]) return 1.0;
+#else
     int c = 0;
     for (int i = 0; i < MAX_CASCADES; ++i)
         if (i < u_shadow_count && v_view_depth > u_shadow_splits[i]) c = i + 1;
     if (c >= u_shadow_count) return 1.0;
+#endif
     float slope = 1.0 - clamp(dot(n, l), 0.0, 1.0);
     vec3 wp = v_world + n * u_shadow_bias[c] * (1.0 + 2.0 * slope);
     vec4 sp = u_shadow_mats[c] * vec4(wp, 1.0);
@@ -170,12 +191,23 @@ float sun_shadow(vec3 n, vec3 l) {
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     vec4 tile = u_shadow_tiles[c];
     vec2 uv = tile.xy + s.xy * tile.zw;
+#if SHADOW_TAPS == 1
+    // The map compares and filters its four nearest texels itself.
+    return texture(u_shadow_map, vec3(uv, s.z));
+#elif SHADOW_TAPS == 2
+    // Two of the four taps, one diagonal on even pixels and the other on odd ones: each
+    // pair of neighbouring pixels together reads what the four taps read.
+    float flip = mod(gl_FragCoord.x + gl_FragCoord.y - 1.0, 2.0) >= 1.0 ? -1.0 : 1.0;
+    vec2 o = vec2(0.5, 0.5 * flip) * u_shadow_texel;
+    return 0.5 * (texture(u_shadow_map, vec3(uv - o, s.z)) + texture(u_shadow_map, vec3(uv + o, s.z)));
+#else
     float sum = 0.0;
     sum += texture(u_shadow_map, vec3(uv + vec2(-0.5, -0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(0.5, -0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(-0.5, 0.5) * u_shadow_texel, s.z));
     sum += texture(u_shadow_map, vec3(uv + vec2(0.5, 0.5) * u_shadow_texel, s.z));
     return sum * 0.25;
+#endif
 #else
     return 1.0;
 #endif
@@ -213,7 +245,7 @@ void main() {
         float spec_strength = (0.04 + 0.6 * u_metallic) * (1.0 - 0.85 * u_roughness);
         // Only the first sun is shadowed: its shadow is looked up once, not once a light.
         float sun_sh = u_dir_count > 0 ? sun_shadow(n, -normalize(u_dir_direction[0])) : 1.0;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < SUN_SLOTS; ++i) {
             if (i >= u_dir_count) break;
             vec3 l = -normalize(u_dir_direction[i]);
             float ndl = max(dot(n, l), 0.0);
@@ -221,7 +253,8 @@ void main() {
             diffuse += u_dir_color[i] * ndl * sh;
             if (ndl > 0.0) specular += u_dir_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * sh;
         }
-        for (int i = 0; i < MAX_OMNI; ++i) {
+#if OMNI_SLOTS > 0
+        for (int i = 0; i < OMNI_SLOTS; ++i) {
             if (i >= u_omni_count) break;
             vec3 d = u_omni_pos_range[i].xyz - v_world;
             float dist = length(d);
@@ -231,6 +264,7 @@ void main() {
             diffuse += u_omni_color[i] * ndl * att;
             if (ndl > 0.0) specular += u_omni_color[i] * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * spec_strength * att;
         }
+#endif
         color = albedo.rgb * diffuse * (1.0 - 0.5 * u_metallic) + specular;
         // A lit surface gives off its own light; an unshaded one already shows its full colour,
         // and its emission only glows around it (adding it here would wash it out to white).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "engine/core/files.h"
 #include "engine/render/cascade_receivers.h"
+#include "engine/render/draw_lights.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/kept_shadows.h"
@@ -524,6 +526,11 @@ struct PassEntry {
     bool tinted = false;
     uint64_t look = 0;
     glm::vec4 tint{1.0f};
+    /// Around what it draws (`bounded`; else it may draw anywhere), and the frame's point
+    /// lights that reach it.
+    Aabb box{};
+    bool bounded = false;
+    LightMask lights = ALL_LIGHTS;
 };
 
 /// Opaque entries that draw in one call: `count` entries from `first` in the opaque list.
@@ -533,6 +540,7 @@ struct Batch {
     int priority = 0;
     float depth = 0.0f;      ///< the nearest entry's
     int offset = -1;         ///< first transform in the frame's instance buffer, or -1: drawn as it stands
+    LightMask lights = ALL_LIGHTS;  ///< the point lights that reach any of its entries
 };
 
 /// An instance of a blended multi-mesh holder in view: the detail it draws at, its size in
@@ -712,6 +720,8 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
                 out.opaque.push_back({&item, b, one.depth, int(one.index), order, one.radius, item.mesh});
+                out.opaque.back().box = one.box;
+                out.opaque.back().bounded = true;
                 out.add_seen(item, one.box);
                 any = true;
             });
@@ -728,11 +738,14 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
                 out.add_seen(item, one.box);
             });
             if (seen.empty()) continue;
+            const Aabb holder_box = item_bounds(item);
             std::sort(seen.begin(), seen.end(), [](const HolderInstance& a, const HolderInstance& b) {
                 return a.radius > b.radius;
             });
             for (size_t i = 0; i < seen.size();) {
                 PassEntry e{&item, b, seen[i].depth, -1, order, seen[i].radius, seen[i].mesh};
+                e.box = holder_box;
+                e.bounded = true;
                 e.range_first = int(out.instances.size());
                 for (; i < seen.size() && seen[i].mesh == e.mesh; ++i) {
                     out.instances.push_back(seen[i].world);
@@ -770,7 +783,10 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             if (triangles_of(*mesh, item.surface) == 0) continue;
             radius = CHOSEN_DETAIL;
         }
-        (b.blended ? out.blended : out.opaque).push_back({&item, b, depth, -1, order, radius, mesh});
+        PassEntry& entry = (b.blended ? out.blended : out.opaque).emplace_back(PassEntry{&item, b, depth, -1, order, radius, mesh});
+        // Particles turn each instance to the camera, so their box holds no light test.
+        entry.box = box;
+        entry.bounded = !(item.skip_cull && item.instances);
         if (item.instances && !item.skip_cull) {
             // A holder shows shadows where its instances in view are, as when batched.
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) { out.add_seen(item, one.box); });
@@ -881,6 +897,24 @@ FrameLights frame_lights(const RenderScene& scene, const DirectionalLightInfo* s
         ++l.omni_count;
     }
     return l;
+}
+
+/// How many of the frame's point lights `lights` holds.
+int point_lights_in(LightMask lights, const FrameLights& l) {
+    return std::popcount(lights & ((LightMask(1) << l.omni_count) - 1));
+}
+
+/// Each batch's and blended entry's point lights: those that reach what it draws.
+void assign_lights(SortedItems& items, const FrameLights& l) {
+    if (l.omni_count == 0) return;
+    auto reaching = [&](const PassEntry& e) {
+        return e.bounded ? lights_reaching(l.omni_pos.data(), l.omni_count, e.box) : ALL_LIGHTS;
+    };
+    for (Batch& b : items.batches) {
+        b.lights = 0;
+        for (int k = 0; k < b.count; ++k) b.lights |= reaching(items.opaque[size_t(b.first + k)]);
+    }
+    for (PassEntry& e : items.blended) e.lights = reaching(e);
 }
 
 /// What every draw of the colour passes reads besides its own item.
@@ -1176,6 +1210,10 @@ struct Renderer::Impl {
     /// Texels a shadow's outline may stray from its caster's true shape (the tier's limit).
     float shadow_outline_texels = 1.0f;
     int opaque_flushes = 0;  ///< the tier's flushes through the opaque pass
+    int shadow_taps = 4;     ///< the tier's shadow filter look-ups
+    FrameShading frame_shading(const ColourPassInputs& in) const {
+        return {in.lights.dir_count, in.shadows.count, shadow_taps};
+    }
     /// The sun's cascades, each fitted to where its slice of the view meets what shows shadows.
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
                                         const SortedItems& items, const ViewInfo& view, int max_cascades,
@@ -1183,7 +1221,7 @@ struct Renderer::Impl {
     /// The opaque pass, then the blended one, into colour and (when `glow`) glow.
     void draw_colour_passes(const SortedItems& items, const ColourPassInputs& in, GLuint fbo, glm::ivec2 size,
                             bool glow, RenderCounters& counters);
-    void draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range,
+    void draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range, LightMask lights,
                     RenderCounters& counters);
     /// Labels next to each other in the blended order, one call per page and look where
     /// their overlaps allow.
@@ -1208,7 +1246,7 @@ struct Renderer::Impl {
     void draw_lone_casters(const glm::mat4& lvp, const glm::mat4& light_view, RenderCounters& counters);
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
-                               const ColourPassInputs& in);
+                               const ColourPassInputs& in, LightMask lights);
     /// Resolves a multisampled view and, when `glow`, blurs its glow buffer at a quarter size.
     void resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow, RenderCounters& counters);
     /// Scales the view's image (and glow) onto framebuffer `target`.
@@ -1291,6 +1329,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     im.shadow_outline_texels = std::max(limits_.shadow_outline_texels, 1.0f);
     im.opaque_flushes = std::clamp(limits_.opaque_flushes, 0, 8);
     im.keeping = limits_.keep_still_shadows && im.batching ? &im.kept_shadows[target] : nullptr;
+    im.shadow_taps = limits_.shadow_filter_taps == 1 || limits_.shadow_filter_taps == 2 ? limits_.shadow_filter_taps : 4;
     const ShadowCascades shadows =
         im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
@@ -1298,6 +1337,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     last_cascades_ = shadows.count;
 
     const FrameLights lights = frame_lights(scene, sun);
+    if (im.use_variants) assign_lights(items, lights);
     const ColourPassInputs inputs{scene, view, lights, shadows};
     counters_.objects += items.objects;
     upload_instances(im.colour_instances, items.instances);
@@ -1596,11 +1636,11 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         ++drawn;
         const PassEntry& e = items.opaque[size_t(b.first)];
         if (b.offset < 0) {
-            draw_entry(e, in, nullptr, counters);
+            draw_entry(e, in, nullptr, b.lights, counters);
         } else {
             const InstanceRange range{colour_instances, b.offset, b.count, e.tinted ? colour_tints : 0,
                                       colour_stretches};
-            draw_entry(e, in, &range, counters);
+            draw_entry(e, in, &range, b.lights, counters);
         }
     };
     if (!glow) {
@@ -1642,7 +1682,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
             continue;
         }
         const InstanceRange range{colour_instances, e.range_first, e.range_count};
-        draw_entry(e, in, e.range_first < 0 ? nullptr : &range, counters);
+        draw_entry(e, in, e.range_first < 0 ? nullptr : &range, e.lights, counters);
         ++i;
     }
     glBindVertexArray(0);
@@ -1653,7 +1693,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
 }
 
 void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, const InstanceRange* range,
-                                RenderCounters& counters) {
+                                LightMask lights, RenderCounters& counters) {
     const DrawItem& item = *e.item;
     bool skinned = item.bones && !item.bones->empty();
     // A batch's transforms are whole world transforms.
@@ -1682,12 +1722,13 @@ void Renderer::Impl::draw_entry(const PassEntry& e, const ColourPassInputs& in, 
         const bool fog = in.scene.environment.fog_enabled && !sm->disable_fog;
         const bool textured = sm->albedo_texture && sm->albedo_texture->gpu_handle();
         if (use_variants)
-            p = variants.get(standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0, fog, skinned),
+            p = variants.get(standard_parts_for(*sm, textured, e.blend.blended, in.shadows.count > 0, fog, skinned,
+                                                point_lights_in(lights, in.lights), frame_shading(in)),
                              common_defines());
         if (!p) p = &whole_standard(skinned);
         p->use();
         set_common_uniforms(*p, item, model, fog, in);
-        set_standard_uniforms(*p, *sm, e, in);
+        set_standard_uniforms(*p, *sm, e, in, lights);
         if (range && range->tints) {
             // Each instance brings its own albedo times modulate.
             p->set("u_albedo", glm::vec4(1.0f));
@@ -1778,12 +1819,13 @@ void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, co
     GlProgram* p = nullptr;
     if (use_variants)
         p = variants.get(standard_parts_for(look, look.albedo_texture && look.albedo_texture->gpu_handle(),
-                                            run.front()->blend.blended, in.shadows.count > 0, fog, false),
+                                            run.front()->blend.blended, in.shadows.count > 0, fog, false,
+                                            point_lights_in(ALL_LIGHTS, in.lights), frame_shading(in)),
                          common_defines());
     if (!p) p = &whole_standard(false);
     p->use();
     set_common_uniforms(*p, shared, identity, fog, in);
-    set_standard_uniforms(*p, look, *run.front(), in);
+    set_standard_uniforms(*p, look, *run.front(), in, ALL_LIGHTS);
     apply_blend_state(run.front()->blend);
     label_quads.clear();
     for (const PassEntry* e : run) {
@@ -1794,7 +1836,7 @@ void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, co
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
-                                           const ColourPassInputs& in) {
+                                           const ColourPassInputs& in, LightMask lights) {
     p.set("u_albedo", sm.albedo_color);
     GLuint tex = sm.albedo_texture ? sm.albedo_texture->gpu_handle() : 0;
     glActiveTexture(GL_TEXTURE0);
@@ -1820,10 +1862,15 @@ void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial&
         glUniform3fv(p.location("u_dir_direction"), GLsizei(l.dir_count), &l.dir_dirs[0].x);
         glUniform3fv(p.location("u_dir_color"), GLsizei(l.dir_count), &l.dir_cols[0].x);
     }
-    p.set("u_omni_count", l.omni_count);
-    if (l.omni_count > 0) {
-        p.set_array("u_omni_pos_range", l.omni_pos.data(), l.omni_count);
-        glUniform3fv(p.location("u_omni_color"), GLsizei(l.omni_count), &l.omni_col[0].x);
+    // Only the point lights that reach the draw: the rest would add nothing to any of its pixels.
+    std::array<glm::vec4, shaders::MAX_OMNI> omni_pos;
+    std::array<glm::vec3, shaders::MAX_OMNI> omni_col;
+    const int omni_count =
+        pick_lights(lights, l.omni_pos.data(), l.omni_col.data(), l.omni_count, omni_pos.data(), omni_col.data());
+    p.set("u_omni_count", omni_count);
+    if (omni_count > 0) {
+        p.set_array("u_omni_pos_range", omni_pos.data(), omni_count);
+        glUniform3fv(p.location("u_omni_color"), GLsizei(omni_count), &omni_col[0].x);
     }
 
     const ShadowCascades& s = in.shadows;

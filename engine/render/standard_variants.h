@@ -8,10 +8,10 @@
 // combination is drawn and kept; one that fails to build leaves its draws on the whole
 // program.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/render/gl_program.h"
 
@@ -28,13 +28,35 @@ constexpr uint32_t FLAT = 1u << 3;      ///< flat shading (lit only)
 constexpr uint32_t SHADOW = 1u << 4;    ///< receives a sun shadow drawn this frame (lit only)
 constexpr uint32_t FOG = 1u << 5;
 constexpr uint32_t SKINNED = 1u << 6;
-constexpr uint32_t COUNT = 1u << 7;
+/// Point lights (lit only): a level in these bits, for a program that takes 0, 1, 2, 4 or
+/// all (8) of the lights that reach the draw. A software renderer runs every light the
+/// program has room for, lit or not, so the room follows the draw's own count.
+constexpr uint32_t OMNI_SHIFT = 7;
+constexpr uint32_t OMNI_LEVELS = 7u << OMNI_SHIFT;
+/// Less to do, by what the frame has: a single sun (lit only), a single shadow cascade
+/// and a shadow filter of one or two look-ups (with SHADOW only).
+constexpr uint32_t ONE_SUN = 1u << 10;
+constexpr uint32_t ONE_CASCADE = 1u << 11;
+constexpr uint32_t ONE_TAP = 1u << 12;
+constexpr uint32_t TWO_TAPS = 1u << 13;
+constexpr uint32_t COUNT = 1u << 14;
 }  // namespace standard_parts
 
+/// What the frame's lights ask of every lit draw; the defaults are the whole program's.
+struct FrameShading {
+    int suns = 2;             ///< suns the frame lights with (the program takes two)
+    int shadow_cascades = 4;  ///< cascades of the sun's shadow drawn this frame
+    int shadow_taps = 4;      ///< look-ups of the shadow filter: 4, or 2 or 1 (a tier trading look for speed)
+};
+
 /// What a draw of `material` needs: `textured` when its texture is on the GPU, `blended` as
-/// it is drawn, `shadows` when the frame has a sun shadow, `fog` when the frame fogs it.
+/// it is drawn, `shadows` when the frame has a sun shadow, `fog` when the frame fogs it,
+/// `point_lights` of the frame's reach it, and `frame` what the frame's lights ask.
 uint32_t standard_parts_for(const StandardMaterial& material, bool textured, bool blended, bool shadows, bool fog,
-                            bool skinned);
+                            bool skinned, int point_lights = 0, const FrameShading& frame = {});
+
+/// How many point lights the program for `parts` takes.
+int omni_slots(uint32_t parts);
 
 /// The "#define" lines that build the standard program with only `parts`.
 std::string standard_parts_defines(uint32_t parts);
@@ -54,8 +76,9 @@ public:
     GlProgram* get(uint32_t parts, const std::string& common_defines);
 
 private:
-    std::array<std::unique_ptr<GlProgram>, standard_parts::COUNT> programs_;
-    std::array<bool, standard_parts::COUNT> failed_{};
+    /// By parts; a combination that failed to build keeps a null program. A frame uses a
+    /// handful of the many combinations, so they are not kept in a table of all of them.
+    std::unordered_map<uint32_t, std::unique_ptr<GlProgram>> programs_;
 };
 
 }  // namespace eng

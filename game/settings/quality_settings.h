@@ -25,6 +25,9 @@ constexpr float SOFTWARE_SHADOW_OUTLINE_TEXELS = 2.0f;
 constexpr int SOFTWARE_OPAQUE_FLUSHES = 1;
 /// The sun's shadow map keeps what stands still and redraws only what moves.
 constexpr bool SOFTWARE_KEEP_STILL_SHADOWS = true;
+/// The sun shadow's filter takes two of its four look-ups a fragment, the other two on the
+/// neighbouring pixels: the edge keeps its soft shape, with a fine grain in the penumbra.
+constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 2;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);

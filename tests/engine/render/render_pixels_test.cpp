@@ -325,3 +325,49 @@ TEST_F(RenderTest, FlushesThroughTheOpaquePassLeaveThePictureAsItWas) {
     EXPECT_TRUE(pictures[1] == pictures[0]);
     EXPECT_TRUE(pictures[2] == pictures[0]);
 }
+
+// The software renderers' tier reads two of the shadow filter's four taps on each pixel and
+// the other two on its neighbours: the shadow keeps its place and size, only its soft edge
+// changes a little.
+TEST_F(RenderTest, TheTwoTapShadowFilterKeepsTheShadowWhereTheFourTapOnePutsIt) {
+    eng::Node3D* w = make_world({0, 6, 4}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.2f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.4f, 0.2f, 0});
+    sun->shadow_enabled = true;
+    auto* ground = w->make_child<eng::MeshInstance3D>();
+    ground->mesh = std::make_shared<eng::PlaneMesh>(glm::vec2(12.0f));
+    ground->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
+    // A square roof turned 45°: its shadow's edges run slanted across the map's texels.
+    auto* roof = w->make_child<eng::MeshInstance3D>();
+    roof->mesh = std::make_shared<eng::BoxMesh>(glm::vec3(2.0f, 0.2f, 2.0f));
+    roof->material_override = eng::StandardMaterial::colored({1, 1, 1, 1});
+    roof->set_position({0.0f, 2.0f, 0.0f});
+    roof->set_rotation({0.0f, 0.785f, 0.0f});
+    std::vector<uint8_t> pictures[2];
+    for (int k = 0; k < 2; ++k) {
+        eng::RenderLimits limits;
+        limits.max_shadow_cascades = 1;
+        limits.shadow_map_size = 256;  // texels a few pixels wide, so the soft edge spans pixels
+        limits.shadow_filter_taps = k == 0 ? 4 : 2;
+        renderer_->renderer().set_limits(limits);
+        draw();
+        pictures[k] = pixels_;
+    }
+    renderer_->renderer().set_limits({});
+    // Shadowed pixels (ground and roof are white, the shadow grey) and their middle.
+    auto shadow = [](const std::vector<uint8_t>& px) {
+        int n = 0;
+        glm::vec2 sum(0.0f);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (px[size_t(y * W + x) * 4 + 1] < 135) ++n, sum += glm::vec2(x, y);
+        return std::pair{n, n ? sum / float(n) : sum};
+    };
+    const auto [four, four_at] = shadow(pictures[0]);
+    const auto [two, two_at] = shadow(pictures[1]);
+    ASSERT_GT(four, 100) << "the roof casts a shadow";
+    EXPECT_NEAR(two, four, four / 25);
+    EXPECT_LT(glm::length(two_at - four_at), 0.5f);
+    EXPECT_GT(differing(pictures[0], pictures[1]), 0) << "each pixel reads only two taps";
+}

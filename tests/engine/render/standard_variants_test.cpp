@@ -97,6 +97,68 @@ TEST_F(StandardVariantsTest, EveryKindOfMaterialLooksAsTheWholeProgramDrawsIt) {
     EXPECT_EQ(differing(draw_with(true), whole), 0);
 }
 
+// Each draw takes only the point lights that reach it, and a program with room for just
+// those; a second sun and a single shadow cascade choose their own programs too. None of it
+// may change a pixel: a light dropped from a draw it does reach (a box measured in the
+// wrong space, a batch taking only its first member's lights, room for fewer lights than
+// reach) shows as a dark patch.
+TEST_F(StandardVariantsTest, DrawsLitByTheirOwnPointLightsLookAsTheWholeProgramDrawsThem) {
+    eng::Node3D* w = make_world({0, 7, 9}, {0, 0, 0});
+    env_->environment.ambient_energy = 0.15f;
+    auto* sun = w->make_child<eng::DirectionalLight3D>();
+    sun->set_rotation({-1.1f, 0.5f, 0});
+    sun->shadow_enabled = true;
+    auto* second_sun = w->make_child<eng::DirectionalLight3D>();
+    second_sun->set_rotation({-0.6f, -2.0f, 0});
+    second_sun->light_energy = 0.3f;
+    add(w, std::make_shared<eng::PlaneMesh>(glm::vec2(40.0f)), eng::StandardMaterial::colored({0.6f, 0.6f, 0.6f, 1}),
+        {0, 0, 0});
+    // A row of boxes of one mesh and material (one batch) across the lamps' reach, and two
+    // balls under three lamps at once.
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(0.8f));
+    auto boxes = eng::StandardMaterial::colored({0.8f, 0.7f, 0.5f, 1});
+    for (int i = 0; i < 7; ++i) add(w, box, boxes, {float(i) * 1.6f - 4.8f, 0.4f, 0.0f});
+    auto ball = std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 24, 12);
+    add(w, ball, eng::StandardMaterial::colored({0.5f, 0.6f, 0.9f, 1}), {3.5f, 0.5f, 2.0f});
+    add(w, ball, eng::StandardMaterial::colored({0.9f, 0.5f, 0.6f, 0.6f}), {-3.0f, 0.5f, 2.2f});
+    struct Lamp {
+        glm::vec3 at, colour;
+        float range;
+    };
+    const Lamp lamps[] = {
+        {{-4.8f, 1.2f, 0.8f}, {1.0f, 0.5f, 0.2f}, 2.2f},   // the leftmost boxes only
+        {{15.0f, 1.0f, 15.0f}, {0.2f, 1.0f, 0.2f}, 3.0f},  // only the ground, out of view
+        {{3.0f, 1.5f, 2.8f}, {0.3f, 0.4f, 1.0f}, 2.5f},    // the three around the blue ball
+        {{4.3f, 1.0f, 1.2f}, {1.0f, 1.0f, 0.3f}, 2.5f},
+        {{3.5f, 2.0f, 1.5f}, {1.0f, 0.2f, 0.8f}, 2.0f},
+        {{-3.0f, 1.6f, 3.0f}, {0.9f, 0.9f, 1.0f}, 2.0f},   // the see-through ball
+    };
+    std::vector<eng::OmniLight3D*> made;
+    for (const Lamp& l : lamps) {
+        auto* lamp = w->make_child<eng::OmniLight3D>();
+        lamp->set_position(l.at);
+        lamp->light_color = l.colour;
+        lamp->omni_range = l.range;
+        made.push_back(lamp);
+    }
+    for (const int cascades : {4, 1}) {
+        SCOPED_TRACE(cascades);
+        eng::RenderLimits limits;
+        limits.max_shadow_cascades = cascades;
+        renderer_->renderer().set_limits(limits);
+        for (const bool two_suns : {true, false}) {
+            second_sun->set_visible(two_suns);
+            const std::vector<uint8_t> whole = draw_with(false);
+            EXPECT_EQ(differing(whole, draw_with(true)), 0) << (two_suns ? "two suns" : "one sun");
+        }
+    }
+    renderer_->renderer().set_limits({});
+    // The lamps do show: without them the same view is darker in many places.
+    const std::vector<uint8_t> lit = draw_with(true);
+    for (eng::OmniLight3D* lamp : made) lamp->set_visible(false);
+    EXPECT_GT(differing(lit, draw_with(true)), 200);
+}
+
 // What a draw needs follows its material and frame; a part the material cannot use is left out.
 TEST(StandardParts, FollowTheMaterialAndTheFrame) {
     namespace sp = eng::standard_parts;
@@ -124,6 +186,21 @@ TEST(StandardParts, FollowTheMaterialAndTheFrame) {
         EXPECT_EQ(eng::standard_parts_for(*c.m, c.textured, c.blended, c.shadows, c.fog, false), c.parts)
             << "case " << (&c - cases);
     EXPECT_EQ(eng::standard_parts_for(plain, false, false, false, false, true), sp::LIGHTING | sp::SKINNED);
+
+    // Room for the point lights that reach the draw, in a few steps; the frame's suns,
+    // cascades and filter. An unshaded draw takes none of it, a shadowless one no shadow parts.
+    const int counts[] = {0, 1, 2, 3, 4, 5, 8};
+    const int room[] = {0, 1, 2, 4, 4, 8, 8};
+    for (size_t i = 0; i < std::size(counts); ++i) {
+        EXPECT_EQ(eng::omni_slots(eng::standard_parts_for(plain, false, false, true, false, false, counts[i])), room[i])
+            << counts[i] << " lights";
+        EXPECT_EQ(eng::omni_slots(eng::standard_parts_for(unshaded, false, false, true, false, false, counts[i])), 0);
+    }
+    const eng::FrameShading lean{1, 1, 1};
+    EXPECT_EQ(eng::standard_parts_for(plain, false, false, true, false, false, 0, lean),
+              sp::LIGHTING | sp::SHADOW | sp::ONE_SUN | sp::ONE_CASCADE | sp::ONE_TAP);
+    EXPECT_EQ(eng::standard_parts_for(dull, false, false, true, false, false, 0, lean), sp::LIGHTING | sp::ONE_SUN);
+    EXPECT_EQ(eng::standard_parts_for(unshaded, false, false, true, false, false, 3, lean), 0u);
 }
 
 }  // namespace
