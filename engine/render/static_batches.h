@@ -105,8 +105,12 @@ public:
 
     /// Items of the last update drawn by a merged mesh (for tests and the figures).
     int merged_items() const { return merged_; }
-    /// Merged meshes there are (colour and shadow).
-    size_t merged_meshes() const { return chunks_.size(); }
+    /// Merged meshes there are (colour and shadow) with members to draw.
+    size_t merged_meshes() const {
+        size_t n = 0;
+        for (const auto& [_, c] : chunks_) n += !c.members.empty();
+        return n;
+    }
 
     /// The material values that cannot differ inside one merged mesh (the colour is baked).
     using Kind = std::array<float, 13>;
