@@ -159,14 +159,11 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
             if (r.colour && r.colour->dirty) r.colour->members.push_back(&r);
             if (r.shadow && r.shadow->dirty) r.shadow->members.push_back(&r);
         }
-        for (auto it = chunks_.begin(); it != chunks_.end();) {
-            Chunk& c = it->second;
-            if (c.dirty && c.members.empty()) {
-                it = chunks_.erase(it);
-                continue;
-            }
+        // A cell left empty keeps its mesh for the next that settles there (a monster that
+        // stood still a while and went on); it draws nothing until then.
+        for (auto& [_, c] : chunks_) {
+            if (c.dirty && c.members.empty()) c.dirty = false;
             if (c.dirty) rebuild(c);
-            ++it;
         }
     }
 
@@ -191,6 +188,7 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
     for (auto it = remainders_.begin(); it != remainders_.end();)
         it = it->second.seen_frame == frame_ ? std::next(it) : remainders_.erase(it);
     for (const auto& [key, c] : chunks_) {
+        if (c.members.empty()) continue;
         DrawItem item;
         item.mesh = c.mesh.get();
         item.material = c.material.get();

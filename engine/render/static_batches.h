@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/node_blocks.h"
 #include "engine/render/render_scene.h"
 
 namespace eng {
@@ -105,8 +106,12 @@ public:
 
     /// Items of the last update drawn by a merged mesh (for tests and the figures).
     int merged_items() const { return merged_; }
-    /// Merged meshes there are (colour and shadow).
-    size_t merged_meshes() const { return chunks_.size(); }
+    /// Merged meshes there are (colour and shadow) with members to draw.
+    size_t merged_meshes() const {
+        size_t n = 0;
+        for (const auto& [_, c] : chunks_) n += !c.members.empty();
+        return n;
+    }
 
     /// The material values that cannot differ inside one merged mesh (the colour is baked).
     using Kind = std::array<float, 13>;
@@ -179,13 +184,19 @@ private:
     /// Adds to `out` what draws a multi-mesh item's instances that no cell draws.
     void add_remainder(const DrawItem& item, size_t index, std::vector<DrawItem>& out);
 
-    std::unordered_map<Source, Record, SourceHash> records_;
+    // Records come and go with the things drawn (an effect, a monster standing still): their
+    // entries are kept for the next.
+    template <class V>
+    using Followed = std::unordered_map<Source, V, SourceHash, std::equal_to<Source>, BlockAllocator<std::pair<const Source, V>>>;
+    NodeBlocks entries_;
+    Followed<Record> records_{64, SourceHash(), std::equal_to<Source>(), BlockAllocator<std::pair<const Source, Record>>(&entries_)};
     std::map<ChunkKey, Chunk> chunks_;
     std::vector<Record*> item_records_;  ///< per item of the frame: its record, or null
     /// Per multi-mesh item of the frame: where its instances' records start in `instance_records_`.
     std::vector<int> item_first_instance_;
     std::vector<Record*> instance_records_;  ///< per instance: its record, or null (hidden, cannot merge)
-    std::unordered_map<Source, Remainder, SourceHash> remainders_;
+    Followed<Remainder> remainders_{16, SourceHash(), std::equal_to<Source>(),
+                                    BlockAllocator<std::pair<const Source, Remainder>>(&entries_)};
     std::vector<glm::mat4> whole_scratch_, lit_scratch_;
     std::vector<MergedMesh::Member> member_scratch_;  ///< a rebuilt cell's members, kept for their room
     uint64_t frame_ = 0;

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
-#include "engine/text/node_blocks.h"
+#include "engine/core/node_blocks.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -436,6 +436,39 @@ TEST_F(BatchingTest, PropsThatStayPutDrawMergedAndAMemberThatMovesShowsWhereItIs
     EXPECT_EQ(again.on_counts.shadow_draw_calls, 2);
 }
 
+// A prop alone in its cell walks into the next one: the cell it left draws nothing (no ghost
+// where it stood), the one it settles in draws it where it is, and when it comes back the
+// first cell, kept for it, shows it there and nowhere else.
+TEST_F(BatchingTest, ACellLeftEmptyDrawsNothingAndShowsItsNextMemberWhereItIs) {
+    const glm::vec3 mid(12, 0, 12);
+    eng::Node3D* w = make_world(mid + glm::vec3(0, 9, 12), mid + glm::vec3(0, 0, -6));
+    // Larger than a cell: the ground draws on its own.
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(60.0f)), lit({0.8f, 0.8f, 0.7f, 1}), mid);
+    eng::MeshInstance3D* prop =
+        add_mesh(w, std::make_shared<eng::BoxMesh>(glm::vec3(3.0f)), lit({0.9f, 0.2f, 0.2f, 1}), mid + glm::vec3(0, 1.5f, 0));
+    auto colour_calls = [](const eng::RenderCounters& c) { return c.draw_calls - c.shadow_draw_calls - 1; };
+    // Each move doubles the wait before it merges again.
+    auto settle = [&](int moves) {
+        for (int i = 0; i < eng::StaticBatches::SETTLE_FRAMES << moves; ++i) draw();
+    };
+    const glm::vec3 places[] = {mid + glm::vec3(0, 1.5f, 0), mid + glm::vec3(0, 1.5f, -14.0f), mid + glm::vec3(0, 1.5f, 0)};
+    std::vector<uint8_t> before;
+    for (int moves = 0; moves < 3; ++moves) {
+        SCOPED_TRACE(moves);
+        prop->set_position(places[moves]);
+        if (moves > 0) {
+            const Both moved = draw_both();
+            EXPECT_LT(differing(moved.on, moved.off), W * H / 400) << "the prop shows where it stood or not where it is";
+            EXPECT_GT(differing(moved.on, before), 40) << "the move should show";
+        }
+        settle(moves);
+        const Both merged = draw_both();
+        EXPECT_EQ(colour_calls(merged.on_counts), 2) << "the ground and the prop's cell";
+        EXPECT_LT(differing(merged.on, merged.off), W * H / 400);
+        before = merged.on;
+    }
+}
+
 // A merged cell seen far off draws its round members as coarse as each would draw on its own.
 TEST_F(BatchingTest, AFarMergedCellDrawsItsRoundMembersCoarser) {
     const glm::vec3 mid(12, 0, -60);

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/text/node_blocks.h"
+#include "engine/core/node_blocks.h"
 
 namespace {
 
