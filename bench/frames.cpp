@@ -1,6 +1,7 @@
 // Whole frames in a 1280 × 720 window, as the windowed loop draws them: the tree's
-// step, the 3D pass, the UI, the swap, and glFinish so the GL driver's own threads
-// (Mesa's software renderer on the build machines) are inside the measured time.
+// step, the 3D pass, the UI, the swap (on a software renderer the next frame's step
+// comes before it), and glFinish so the GL driver's own threads (Mesa's software
+// renderer on the build machines) are inside the measured time.
 // "Time" is wall time per frame, "CPU" the process's CPU time per frame, every
 // thread counted: the figure a battery pays. Runs unpaced: the loop's frame cap
 // would measure the sleep.
@@ -63,12 +64,24 @@ struct Window {
     /// Tells the tree its renderer, as the windowed loop does once its window is open.
     void attach(eng::SceneTree& tree) { tree.service<eng::RenderService>().set_renderer_name(ctx->renderer_name()); }
 
-    void frame(eng::SceneTree& tree) {
-        glm::ivec2 size = ctx->drawable_size();
-        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(size));
+    void step(eng::SceneTree& tree) {
+        eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(ctx->drawable_size()));
         tree.step(eng::SceneTree::PHYSICS_DELTA);
+    }
+    /// On a software renderer the loop steps and gathers the next frame before the swap,
+    /// while the driver's threads still draw this one (the loop is unpaced here).
+    void frame(eng::SceneTree& tree) {
+        if (!stepped) step(tree);
+        stepped = false;
+        glm::ivec2 size = ctx->drawable_size();
         renderer->draw(tree, 0, size);
         ui->draw(tree, 0, size);
+        if (ctx->draws_on_cpu()) {
+            glFlush();
+            step(tree);
+            renderer->gather(tree, ctx->drawable_size());
+            stepped = true;
+        }
         ctx->swap();
         glFinish();
     }
@@ -77,6 +90,7 @@ struct Window {
     std::unique_ptr<eng::RenderContext> ctx;
     std::unique_ptr<eng::TreeRenderer> renderer;
     std::unique_ptr<eng::ui::UiRenderer> ui;
+    bool stepped = false;  ///< the tree is stepped for the next frame
 };
 
 void run_frames(benchmark::State& state, eng::SceneTree& tree, Window& window) {

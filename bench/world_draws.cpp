@@ -1,6 +1,7 @@
 // The world scenes as the player sees them: draw calls, triangles and milliseconds per
 // frame (the tree's step, the 3D pass and the UI into a 1280 × 720 offscreen target, with
-// glFinish-like read-back so the GL driver's threads are inside the time) for every scene
+// glFinish-like read-back so the GL driver's threads are inside the time, in the windowed
+// loop's order) for every scene
 // the player spends the game in, seen from the camera at spawn (view:0) and from the
 // busiest of nine spots across the scene (view:1: the hero stands there and the camera
 // follows), with the new game's controls guide closed. Runs with the software renderers'
@@ -8,6 +9,8 @@
 // budget is 150 draw calls and 150k triangles.
 
 #include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <string>
@@ -47,15 +50,30 @@ const SceneCase SCENES[] = {
     {"JunglePractice", "scenes/JunglePractice", nullptr},
 };
 
+/// One frame in the windowed loop's order. On a software renderer (`overlap`) the loop steps
+/// and gathers the next frame while the driver's threads still draw this one, before the
+/// swap; here the read-back stands for the swap.
 struct Frame {
     eng::RenderTarget target;
     eng::TreeRenderer renderer;
     eng::ui::UiRenderer ui;
-    void draw(eng::SceneTree& tree) {
+    bool overlap = false;
+    bool stepped = false;
+    void step(eng::SceneTree& tree) {
         eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
         tree.step(eng::SceneTree::PHYSICS_DELTA);
+    }
+    void draw(eng::SceneTree& tree) {
+        if (!stepped) step(tree);
+        stepped = false;
         renderer.draw(tree, target.framebuffer(), SIZE);
         ui.draw(tree, target.framebuffer(), SIZE);
+        if (overlap) {
+            glFlush();
+            step(tree);
+            renderer.gather(tree, SIZE);
+            stepped = true;
+        }
         eng::read_pixels(target.framebuffer(), {1, 1});  // waits for the frame to finish
     }
 };
@@ -79,6 +97,7 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
     eng::SceneTree tree;
     Frame f;
     f.target.resize(SIZE);
+    f.overlap = ctx->draws_on_cpu();
     if (!bench_support::open_world_scene(tree, *ctx, scene.path, SIZE, scene.cell)) {
         state.SkipWithError("the scene did not open");
         return;

@@ -92,6 +92,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    auto now = last;
     auto fps_start = last;
     int fps_frames = 0;
     int frame = 0;
@@ -99,20 +100,35 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     FramePacer pacer(fixed_step ? 0 : options.max_fps, ctx->vsync());
     std::optional<FastClock> fast_clock;
     if (options.fast) fast_clock.emplace();
-    while (!tree.quit_requested()) {
+    // Input, then the tree's step; false when the player asked to quit (nothing is stepped).
+    auto poll_and_step = [&] {
         SDL_Event e;
         glm::ivec2 window_px = ctx->drawable_size();
         ui::GuiService::of(tree).set_viewport_size(glm::vec2(window_px));
         while (SDL_PollEvent(&e)) deliver(tree, input, e, window_px);
-        if (tree.quit_requested()) break;
-
-        auto now = clock::now();
+        if (tree.quit_requested()) return false;
+        now = clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         // A screenshot shows the same frame on a fast and a slow machine.
         if (fixed_step) dt = SceneTree::PHYSICS_DELTA;
         tree.step(std::min(dt, 0.25));
         if (fast_clock) fast_clock->next_frame();
+        return true;
+    };
+    // A software renderer's threads go on drawing a frame after its calls return, and the
+    // swap waits for them: the next frame's input, step and 3D gather run in that wait.
+    // Each step still comes before the picture that shows it. Not done after the first
+    // frame (its start-up work runs once it is shown), nor after the last, nor when the
+    // frame cap slept (there is time to spare then, and the sleep would come between the
+    // step and its picture). A GPU's loop keeps its order, so its vsync is as before.
+    const bool overlap = ctx->draws_on_cpu();
+    bool stepped = false;
+    bool slept = false;
+    // A step that asks to quit is still drawn, as it is without the overlap.
+    while (stepped || !tree.quit_requested()) {
+        if (!stepped && !poll_and_step()) break;
+        stepped = false;
 
         glm::ivec2 size = ctx->drawable_size();
         renderer.draw(tree, 0, size);
@@ -136,14 +152,21 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
             log::print("[Render] 截图已保存: " + log::printable(options.screenshot));
             return tree.exit_code();
         }
+        const bool last_frame = options.frames >= 0 && frame >= options.frames;
+        if (overlap && frame > 1 && !last_frame && !slept && !tree.quit_requested()) {
+            glFlush();  // the driver's threads start on all of this frame
+            stepped = poll_and_step();
+            if (stepped) renderer.gather(tree, ctx->drawable_size());
+        }
         const auto swap_start = clock::now();
         ctx->swap();
         const auto swapped = clock::now();
         if (frame == 1 && shaders_failed()) return 2;
         if (frame == 1 && options.after_first_frame) options.after_first_frame();
-        if (options.frames >= 0 && frame >= options.frames) break;
-        if (auto pause = pacer.after_swap(swapped, swapped - swap_start); pause > clock::duration::zero())
-            std::this_thread::sleep_for(pause);
+        if (last_frame) break;
+        const auto pause = pacer.after_swap(swapped, swapped - swap_start);
+        slept = pause > clock::duration::zero();
+        if (slept) std::this_thread::sleep_for(pause);
     }
     return tree.exit_code();
 }

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include "engine/core/utf8.h"
 #include "engine/platform/gl_preload.h"
 
 namespace eng {
@@ -105,6 +106,10 @@ RenderContext::~RenderContext() {
 void RenderContext::make_current() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(gl_)); }
 
 void RenderContext::swap() { SDL_GL_SwapWindow(window_); }
+
+bool RenderContext::renderer_draws_on_cpu(std::string_view gl_renderer) {
+    return utf8::ascii_lower_contains(gl_renderer, "llvmpipe") || utf8::ascii_lower_contains(gl_renderer, "softpipe");
+}
 
 glm::ivec2 RenderContext::drawable_size() const {
     int w = 0, h = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 
@@ -55,6 +56,11 @@ public:
     /// Whether a swap interval of one was asked for and the driver took it (the swap may
     /// still return at once: Xvfb takes the interval and never waits).
     bool vsync() const { return vsync_; }
+    /// Whether the driver draws on the CPU (Mesa's llvmpipe or softpipe): its threads go on
+    /// drawing after the calls return, and the swap waits for them.
+    bool draws_on_cpu() const { return renderer_draws_on_cpu(renderer_name_); }
+    /// Whether a GL renderer string names a software renderer (llvmpipe or softpipe, in any case).
+    static bool renderer_draws_on_cpu(std::string_view gl_renderer);
 
     /// The live context, or null.
     static RenderContext* current();

@@ -173,19 +173,26 @@ void TreeRenderer::draw_world(Node* world_root, uint32_t target, glm::ivec2 size
     renderer_->render(scene, target, size, settings);
 }
 
+void TreeRenderer::gather(SceneTree& tree, glm::ivec2 size) {
+    Camera3D::set_viewport_size(glm::vec2(size));
+    subviews_.clear();
+    // The main view first gathers the sub-viewports, which are drawn before it is.
+    scene_.camera = {};
+    scene_.environment = {};
+    scene_.time = tree.time();
+    collect_scene(tree.root(), glm::vec2(size), scene_, &subviews_);
+    gathered_ = true;
+    gathered_size_ = size;
+}
+
 void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     RenderService& svc = tree.service<RenderService>();
     renderer_->reset_counters();
     renderer_->set_limits(svc.limits);
-    Camera3D::set_viewport_size(glm::vec2(size));
+    if (!gathered_ || gathered_size_ != size) gather(tree, size);
+    gathered_ = false;
     std::vector<SubViewport*>& subviews = subviews_;
-    subviews.clear();
-    // The main view first gathers the sub-viewports, which are drawn before it is.
     RenderScene& scene = scene_;
-    scene.camera = {};
-    scene.environment = {};
-    scene.time = tree.time();
-    collect_scene(tree.root(), glm::vec2(size), scene, &subviews);
     for (size_t i = 0; i < subviews.size(); ++i) {
         SubViewport* sv = subviews[i];
         if (!sv->wants_update()) continue;

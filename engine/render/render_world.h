@@ -59,6 +59,11 @@ public:
     const std::string& error() const;
     /// Draws into framebuffer `target` of `size` pixels; the counters land in the tree's RenderService.
     void draw(SceneTree& tree, uint32_t target, glm::ivec2 size);
+    /// Gathers what the tree's main view shows at `size` for the next `draw` (work without GL
+    /// calls of its own, bar a label's first upload), so a loop can do it while the GL driver
+    /// is still drawing the frame before. The tree should not change in between: what
+    /// changes shows a frame late. A draw at another size gathers again.
+    void gather(SceneTree& tree, glm::ivec2 size);
     /// Draws one world (a subtree) into framebuffer `target`; used by the tree draw and by tests.
     void draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
                     double time = 0.0, std::vector<SubViewport*>* subviews = nullptr);
@@ -69,6 +74,8 @@ private:
     // Kept from frame to frame so a steady frame asks the heap for nothing.
     RenderScene scene_, sub_;
     std::vector<SubViewport*> subviews_;
+    bool gathered_ = false;  ///< `scene_` and `subviews_` hold the next draw's view
+    glm::ivec2 gathered_size_{0};
 };
 
 }  // namespace eng

@@ -6,21 +6,13 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/platform/os.h"
+#include "engine/render/gl_context.h"
 #include "engine/render/light3d.h"
 #include "engine/render/render_world.h"
 #include "game/settings/settings.h"
 #include "game/settings/sun_shadow_mobile.h"
 
 namespace game::quality_settings {
-
-namespace {
-
-bool contains_ignoring_case(std::string_view text, std::string_view word) {
-    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           }) != text.end();
-}
-}  // namespace
 
 bool is_mobile() { return eng::os::is_mobile(); }
 
@@ -46,9 +38,7 @@ void apply(eng::SceneTree& tree) {
     apply_renderer_tier(tree);
 }
 
-bool is_software_renderer(std::string_view gl_renderer) {
-    return contains_ignoring_case(gl_renderer, "llvmpipe") || contains_ignoring_case(gl_renderer, "softpipe");
-}
+bool is_software_renderer(std::string_view gl_renderer) { return eng::RenderContext::renderer_draws_on_cpu(gl_renderer); }
 
 void apply_renderer_tier(eng::SceneTree& tree) {
     eng::RenderService& view = tree.service<eng::RenderService>();
