@@ -296,10 +296,22 @@ void MergedMesh::set_members(std::vector<Member> members, bool with_colours, Mat
     material_ = std::move(material);
     levels_.clear();
     picked_.clear();
-    SurfaceArrays a;
-    bake(a, FULL_DETAIL_PIXELS);
+    // Views mostly draw a pick of the members (level_for), so the whole bake is made only when
+    // drawn whole, and goes again once uploaded; its bounds and triangles are known without it.
+    Aabb box;
+    bool first = true;
+    size_t triangles = 0;
+    for (const Member& m : members_) {
+        const SurfaceArrays& s = m.mesh->surface_arrays(m.surface);
+        for (const glm::vec3& p : s.positions) {
+            const glm::vec3 w(m.world * glm::vec4(p, 1.0f));
+            box = first ? Aabb{w, glm::vec3(0.0f)} : box.expanded(w);
+            first = false;
+        }
+        triangles += baked_triangles(s);
+    }
     clear_surfaces();
-    add_surface(std::move(a), material_);
+    add_surface_made_later(triangles, box, material_);
     radius_ = 0.5f * glm::length(aabb().size);
 }
 
@@ -312,7 +324,7 @@ const Mesh& MergedMesh::level_of_detail(float radius) const {
         SurfaceArrays a;
         bake(a, std::exp2(float(step)));
         std::shared_ptr<Mesh> level;  // none: no member is coarser there, the full mesh serves
-        if (a.triangle_count() < surface_arrays(0).triangle_count()) {
+        if (a.triangle_count() < surface_triangle_count(0)) {
             level = std::make_shared<Mesh>();
             level->add_surface(std::move(a), material_);
         }
@@ -365,6 +377,20 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     return *this;
 }
 
+size_t MergedMesh::baked_triangles(const SurfaceArrays& s) {
+    size_t count = 0;
+    uint32_t t3[3];
+    for (size_t t = 0; t < s.triangle_count(); ++t) {
+        s.triangle(t, t3);
+        count += whole_triangle(t3, s.positions.size());
+    }
+    return count;
+}
+
+void MergedMesh::remake_arrays(int surface, SurfaceArrays& out) const {
+    if (surface == 0) bake(out, FULL_DETAIL_PIXELS);
+}
+
 void MergedMesh::bake(SurfaceArrays& a, float radius) const {
     for (const Member& m : members_) {
         const Mesh* detail = m.mesh;
@@ -398,7 +424,7 @@ void MergedMesh::bake_member(SurfaceArrays& a, const Member& m, const Mesh& deta
     uint32_t t3[3];
     for (size_t t = 0; t < s.triangle_count(); ++t) {
         s.triangle(t, t3);
-        if (t3[0] >= n || t3[1] >= n || t3[2] >= n) continue;
+        if (!whole_triangle(t3, n)) continue;
         for (uint32_t i : t3) a.indices.push_back(base + i);
     }
 }
