@@ -72,6 +72,11 @@ size_t Mesh::surface_triangle_count(int surface) const {
     return s.dropped ? s.triangles : s.arrays.triangle_count();
 }
 
+bool Mesh::holds_arrays(int surface) const {
+    ensure();
+    return !surfaces_.at(size_t(surface)).dropped;
+}
+
 void Mesh::arrays_uploaded(int surface) const {
     if (!remakes_arrays() || surface < 0 || surface >= int(surfaces_.size())) return;
     Surface& s = surfaces_[size_t(surface)];

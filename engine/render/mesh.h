@@ -86,6 +86,8 @@ public:
     /// them again (`remakes_arrays`) lets go of its CPU copy, and makes it again when asked
     /// for it (a lost context uploads again). The geometry and its version stay the same.
     void arrays_uploaded(int surface) const;
+    /// Whether the mesh holds a surface's arrays on the CPU now (false once let go of).
+    bool holds_arrays(int surface) const;
 
     /// A new array mesh with copies of every surface (materials shared, as a resource copy would).
     std::shared_ptr<Mesh> copy_as_array_mesh() const;
