@@ -1,5 +1,8 @@
 #include "engine/render/label3d.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng {
 
 Label3D::Label3D(std::string name) : SpriteBase3D(std::move(name)) { pixel_size = 0.005f; }
@@ -57,6 +60,21 @@ TexturePtr Label3D::draw_texture() const {
 
 glm::ivec2 Label3D::picture_size() const {
     return draw_texture() ? picture_ : glm::ivec2(0);
+}
+
+float Label3D::reach() const {
+    glm::vec2 px = glm::vec2(picture_);
+    if (!built_once_ || built_.text != text || built_.font_size != font_size || built_.outline_size != outline_size ||
+        built_.width != int(width)) {
+        // No glyph is wider than its font size nor a line taller than twice it, and a UTF-8
+        // text has no more characters than bytes: a bound for any wrap of the text.
+        const float side = float(text.size() + 2) * float(std::max(font_size, 1)) * 2.0f + 4.0f * float(outline_size);
+        px = glm::vec2(side);
+    }
+    const glm::vec2 half = 0.5f * px * (centered ? 1.0f : 2.0f);
+    const glm::vec3 s = global_transform().scale();
+    const float scale = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+    return (glm::length(half) + glm::length(offset)) * pixel_size * scale;
 }
 
 bool Label3D::atlas_place(int* page, glm::vec4* uv) const {

@@ -35,6 +35,9 @@ public:
     /// Where the picture is drawn from: the atlas page and its rectangle there (u0, v0, u1, v1);
     /// false when it has a texture of its own or nothing to show. Up to date after `draw_texture`.
     bool atlas_place(int* page, glm::vec4* uv) const;
+    /// Metres from the label's origin that its quad reaches at most, whichever way it turns:
+    /// from its picture once made, else from a bound of the text's size (no picture is made).
+    float reach() const;
 
 private:
     label_text::Request request() const;

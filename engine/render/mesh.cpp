@@ -58,7 +58,33 @@ int Mesh::surface_count() const {
 
 const SurfaceArrays& Mesh::surface_arrays(int surface) const {
     ensure();
-    return surfaces_.at(size_t(surface)).arrays;
+    Surface& s = surfaces_.at(size_t(surface));
+    if (s.dropped) {
+        remake_arrays(surface, s.arrays);
+        s.dropped = false;
+    }
+    return s.arrays;
+}
+
+size_t Mesh::surface_triangle_count(int surface) const {
+    ensure();
+    const Surface& s = surfaces_.at(size_t(surface));
+    return s.dropped ? s.triangles : s.arrays.triangle_count();
+}
+
+bool Mesh::holds_arrays(int surface) const {
+    ensure();
+    return !surfaces_.at(size_t(surface)).dropped;
+}
+
+void Mesh::arrays_uploaded(int surface) const {
+    if (!remakes_arrays() || surface < 0 || surface >= int(surfaces_.size())) return;
+    Surface& s = surfaces_[size_t(surface)];
+    if (s.dropped) return;
+    aabb();  // worked out while the arrays are here
+    s.triangles = s.arrays.triangle_count();
+    s.arrays = SurfaceArrays();
+    s.dropped = true;
 }
 
 const std::shared_ptr<Material>& Mesh::surface_material(int surface) const {
@@ -87,6 +113,15 @@ int Mesh::add_surface(SurfaceArrays arrays, std::shared_ptr<Material> material) 
     return int(surfaces_.size()) - 1;
 }
 
+int Mesh::add_surface_made_later(size_t triangles, const Aabb& mesh_bounds, std::shared_ptr<Material> material) {
+    const int surface = add_surface({}, std::move(material));
+    surfaces_.back().dropped = true;
+    surfaces_.back().triangles = triangles;
+    aabb_ = mesh_bounds;
+    aabb_version_ = version_;
+    return surface;
+}
+
 void Mesh::clear_surfaces() {
     surfaces_.clear();
     version_ = next_version();
@@ -95,7 +130,9 @@ void Mesh::clear_surfaces() {
 void Mesh::swap_surface_arrays(int surface, SurfaceArrays& arrays) {
     ensure();
     if (surface < 0 || surface >= surface_count()) return;
-    std::swap(surfaces_[size_t(surface)].arrays, arrays);
+    Surface& s = surfaces_[size_t(surface)];
+    if (s.dropped) s.arrays = SurfaceArrays(), s.dropped = false;  // the caller's arrays replace them
+    std::swap(s.arrays, arrays);
     version_ = next_version();
 }
 

@@ -80,6 +80,14 @@ public:
     uint64_t version() const { return version_; }
     /// Renderer access to a surface's buffers.
     GpuSurface& gpu_surface(int surface) const;
+    /// Triangles of a surface, without making arrays the mesh has let go of.
+    size_t surface_triangle_count(int surface) const;
+    /// Called by the renderer once a surface's GPU copy holds its arrays: a mesh that can make
+    /// them again (`remakes_arrays`) lets go of its CPU copy, and makes it again when asked
+    /// for it (a lost context uploads again). The geometry and its version stay the same.
+    void arrays_uploaded(int surface) const;
+    /// Whether the mesh holds a surface's arrays on the CPU now (false once let go of).
+    bool holds_arrays(int surface) const;
 
     /// A new array mesh with copies of every surface (materials shared, as a resource copy would).
     std::shared_ptr<Mesh> copy_as_array_mesh() const;
@@ -93,11 +101,19 @@ protected:
     /// Primitives rebuild their surfaces here when their sizes changed.
     virtual void build() const {}
     void mark_dirty() { dirty_ = true; }
+    /// Whether `remake_arrays` can make a surface's arrays again, exactly as they were.
+    virtual bool remakes_arrays() const { return false; }
+    virtual void remake_arrays(int surface, SurfaceArrays& out) const {}
+    /// Adds a surface that `remake_arrays` makes when first asked for, given its triangles and
+    /// the bounds of the whole mesh with it.
+    int add_surface_made_later(size_t triangles, const Aabb& mesh_bounds, std::shared_ptr<Material> material);
 
     struct Surface {
         SurfaceArrays arrays;
         std::shared_ptr<Material> material;
         std::unique_ptr<GpuSurface> gpu = std::make_unique<GpuSurface>();
+        bool dropped = false;   ///< `arrays` let go of once uploaded (see `arrays_uploaded`)
+        size_t triangles = 0;   ///< their triangles, while dropped
     };
     void ensure() const;
     mutable std::vector<Surface> surfaces_;

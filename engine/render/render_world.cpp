@@ -11,6 +11,7 @@
 #include "engine/render/skeleton3d.h"
 #include "engine/render/sprite3d.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/render/view_spheres.h"
 
 namespace eng {
 
@@ -123,7 +124,13 @@ void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::
             add_geometry(out, *mm, mesh, s, mat, world, mm->multimesh.get(), nullptr);
         }
     }
+    // A label outside the view draws nothing, so its picture is not made (nor kept in the
+    // atlas) until it can show: a camp holds many more labels than a view sees.
+    const ViewSpheres view(out.camera, viewport);
     for (SpriteBase3D* sp : g.sprites) {
+        if (auto* label = dynamic_cast<const Label3D*>(sp);
+            label && !view.may_show(label->global_transform().origin, label->reach()))
+            continue;
         if (!sp->draw_texture()) continue;
         DrawItem item;
         item.mesh = SpriteBase3D::quad_mesh().get();

@@ -26,12 +26,11 @@
 #include "engine/render/shared_parts.h"
 #include "engine/render/standard_variants.h"
 #include "engine/render/static_batches.h"
+#include "engine/render/surface_upload.h"
 
 namespace eng {
 
 namespace {
-
-constexpr int VERTEX_FLOATS = 20;  // pos 3, normal 3, uv 2, colour 4, bones 4, weights 4
 
 /// The limits every program is built with. Made once: a draw asks for them to find its program.
 const std::string& common_defines() {
@@ -39,64 +38,6 @@ const std::string& common_defines() {
                                        std::to_string(shaders::MAX_OMNI) + "\n#define MAX_CASCADES " +
                                        std::to_string(shaders::MAX_CASCADES) + "\n";
     return defines;
-}
-
-/// Uploads a surface's arrays into its GPU buffers when they are missing or stale.
-void upload_surface(const Mesh& mesh, int surface) {
-    GpuSurface& gpu = mesh.gpu_surface(surface);
-    if (gpu_generation_alive(gpu.generation) && gpu.version == mesh.version()) return;
-    gpu.release();
-    const SurfaceArrays& a = mesh.surface_arrays(surface);
-    size_t n = a.positions.size();
-    // Kept from upload to upload: merged cells bake and upload again as the view changes.
-    thread_local std::vector<float> data;
-    thread_local std::vector<uint32_t> indices;
-    data.assign(n * VERTEX_FLOATS, 0.0f);
-    for (size_t i = 0; i < n; ++i) {
-        float* v = &data[i * VERTEX_FLOATS];
-        v[0] = a.positions[i].x, v[1] = a.positions[i].y, v[2] = a.positions[i].z;
-        glm::vec3 nn = i < a.normals.size() ? a.normals[i] : glm::vec3(0, 1, 0);
-        v[3] = nn.x, v[4] = nn.y, v[5] = nn.z;
-        if (i < a.uvs.size()) v[6] = a.uvs[i].x, v[7] = a.uvs[i].y;
-        glm::vec4 c = i < a.colors.size() ? a.colors[i] : glm::vec4(1.0f);
-        v[8] = c.r, v[9] = c.g, v[10] = c.b, v[11] = c.a;
-        if (i < a.bones.size() && i < a.weights.size()) {
-            for (int k = 0; k < 4; ++k) {
-                int b = a.bones[i][k];
-                bool usable = b >= 0 && b < shaders::MAX_BONES;
-                v[12 + k] = usable ? float(b) : 0.0f;
-                v[16 + k] = usable ? a.weights[i][k] : 0.0f;
-            }
-        }
-    }
-    indices.assign(a.indices.begin(), a.indices.end());
-    if (indices.empty())
-        for (uint32_t i = 0; i < n; ++i) indices.push_back(i);
-    indices.erase(std::remove_if(indices.begin(), indices.end(), [&](uint32_t i) { return i >= n; }),
-                  indices.end());
-    indices.resize(indices.size() / 3 * 3);
-
-    glGenVertexArrays(1, &gpu.vao);
-    glBindVertexArray(gpu.vao);
-    glGenBuffers(1, &gpu.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    const int sizes[6] = {3, 3, 2, 4, 4, 4};
-    int offset = 0;
-    for (int k = 0; k < 6; ++k) {
-        glEnableVertexAttribArray(GLuint(k));
-        glVertexAttribPointer(GLuint(k), sizes[k], GL_FLOAT, GL_FALSE, VERTEX_FLOATS * sizeof(float),
-                              reinterpret_cast<void*>(size_t(offset) * sizeof(float)));
-        offset += sizes[k];
-    }
-    glGenBuffers(1, &gpu.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-    glBindVertexArray(0);
-    gpu.index_count = int32_t(indices.size());
-    gpu.generation = RenderContext::generation();
-    gpu.version = mesh.version();
 }
 
 /// Points the instance attributes at a multi-mesh's buffer, or at the identity for a single draw.
@@ -649,7 +590,7 @@ glm::mat4 entry_world(const PassEntry& e) {
 /// A batch split where the rest of it could draw coarser, when that saves this many triangles.
 constexpr int64_t SPLIT_TRIANGLES = 4000;
 
-int64_t triangles_of(const Mesh& mesh, int surface) { return int64_t(mesh.surface_arrays(surface).triangle_count()); }
+int64_t triangles_of(const Mesh& mesh, int surface) { return int64_t(mesh.surface_triangle_count(surface)); }
 
 /// Splits `n` draws of one mesh surface (in an order where the need for detail mostly falls:
 /// nearest or largest first) into runs that each draw at the level their first member

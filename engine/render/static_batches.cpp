@@ -305,33 +305,34 @@ void MergedMesh::set_members(const std::vector<Member>& members, bool with_colou
     // The views' bakes show the members before: none may be taken for the new ones, but
     // their room is baked into again.
     for (Picked& p : picked_) p.stale = true, p.used = 0;
-    SurfaceArrays& a = bake_scratch_;
-    clear_arrays(a);
-    size_t vertices = 0, indices = 0;
+    // Views mostly draw a pick of the members (level_for), so the whole bake is made only when
+    // drawn whole, and goes again once uploaded; its bounds and triangles are known without it.
+    Aabb box;
+    bool first = true;
+    size_t triangles = 0;
+    whole_vertices_ = whole_indices_ = 0;
     for (const Member& m : members_) {
         const SurfaceArrays& s = m.mesh->surface_arrays(m.surface);
-        vertices += s.positions.size(), indices += 3 * s.triangle_count();
+        whole_vertices_ += s.positions.size(), whole_indices_ += 3 * s.triangle_count();
+        for (const glm::vec3& p : s.positions) {
+            const glm::vec3 w(m.world * glm::vec4(p, 1.0f));
+            box = first ? Aabb{w, glm::vec3(0.0f)} : box.expanded(w);
+            first = false;
+        }
+        triangles += baked_triangles(s);
     }
-    a.positions.reserve(vertices), a.indices.reserve(indices);
-    if (with_colours_) a.normals.reserve(vertices), a.colors.reserve(vertices);
-    bake(a, FULL_DETAIL_PIXELS);
-    if (surface_count() == 1) {
-        swap_surface_arrays(0, a);
-        surface_set_material(0, material_);
-    } else {
-        clear_surfaces();
-        add_surface(std::move(a), material_);
-    }
+    clear_surfaces();
+    add_surface_made_later(triangles, box, material_);
     radius_ = 0.5f * glm::length(aabb().size);
 }
 
 void MergedMesh::make_room(SurfaceArrays& a, size_t vertices, size_t indices) const {
-    const SurfaceArrays& whole = surface_arrays(0);
-    if (a.positions.capacity() < vertices) a.positions.reserve(std::max(vertices, whole.positions.size()));
-    if (a.indices.capacity() < indices) a.indices.reserve(std::max(indices, whole.indices.size()));
+    // The whole bake's size comes from the members: the bake itself is not kept once uploaded.
+    if (a.positions.capacity() < vertices) a.positions.reserve(std::max(vertices, whole_vertices_));
+    if (a.indices.capacity() < indices) a.indices.reserve(std::max(indices, whole_indices_));
     if (!with_colours_) return;
-    if (a.normals.capacity() < vertices) a.normals.reserve(std::max(vertices, whole.normals.size()));
-    if (a.colors.capacity() < vertices) a.colors.reserve(std::max(vertices, whole.colors.size()));
+    if (a.normals.capacity() < vertices) a.normals.reserve(std::max(vertices, whole_vertices_));
+    if (a.colors.capacity() < vertices) a.colors.reserve(std::max(vertices, whole_vertices_));
 }
 
 const Mesh& MergedMesh::level_of_detail(float radius) const {
@@ -343,7 +344,7 @@ const Mesh& MergedMesh::level_of_detail(float radius) const {
         SurfaceArrays a;
         bake(a, std::exp2(float(step)));
         std::shared_ptr<Mesh> level;  // none: no member is coarser there, the full mesh serves
-        if (a.triangle_count() < surface_arrays(0).triangle_count()) {
+        if (a.triangle_count() < surface_triangle_count(0)) {
             level = std::make_shared<Mesh>();
             level->add_surface(std::move(a), material_);
         }
@@ -405,6 +406,20 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     return *this;
 }
 
+size_t MergedMesh::baked_triangles(const SurfaceArrays& s) {
+    size_t count = 0;
+    uint32_t t3[3];
+    for (size_t t = 0; t < s.triangle_count(); ++t) {
+        s.triangle(t, t3);
+        count += whole_triangle(t3, s.positions.size());
+    }
+    return count;
+}
+
+void MergedMesh::remake_arrays(int surface, SurfaceArrays& out) const {
+    if (surface == 0) bake(out, FULL_DETAIL_PIXELS);
+}
+
 void MergedMesh::bake(SurfaceArrays& a, float radius) const {
     for (const Member& m : members_) {
         const Mesh* detail = m.mesh;
@@ -438,7 +453,7 @@ void MergedMesh::bake_member(SurfaceArrays& a, const Member& m, const Mesh& deta
     uint32_t t3[3];
     for (size_t t = 0; t < s.triangle_count(); ++t) {
         s.triangle(t, t3);
-        if (t3[0] >= n || t3[1] >= n || t3[2] >= n) continue;
+        if (!whole_triangle(t3, n)) continue;
         for (uint32_t i : t3) a.indices.push_back(base + i);
     }
 }

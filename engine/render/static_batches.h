@@ -61,13 +61,25 @@ public:
     /// camera's and each shadow cascade's) bake once.
     const Mesh& level_for(const std::vector<const Mesh*>& picks) const;
 
+protected:
+    /// The whole bake is made again from the members, so its CPU copy goes once uploaded.
+    bool remakes_arrays() const override { return true; }
+    void remake_arrays(int surface, SurfaceArrays& out) const override;
+
 private:
     void bake(SurfaceArrays& out, float radius) const;
     void bake_member(SurfaceArrays& out, const Member& m, const Mesh& detail) const;
+    /// A bake keeps a member's triangles whose three vertices it has.
+    static bool whole_triangle(const uint32_t t3[3], size_t vertices) {
+        return t3[0] < vertices && t3[1] < vertices && t3[2] < vertices;
+    }
+    static size_t baked_triangles(const SurfaceArrays& s);
     std::vector<Member> members_;
     bool with_colours_ = false;
     MaterialPtr material_;
     float radius_ = 0.0f;
+    /// The whole bake's size at most (every member whole), known without making it.
+    size_t whole_vertices_ = 0, whole_indices_ = 0;
     /// By a power of two of the radius; null where the full mesh serves.
     mutable std::map<int, std::shared_ptr<Mesh>> levels_;
     struct Picked {

@@ -1,0 +1,190 @@
+// Vertex buffers hold only the arrays a surface has, merged geometry lets go of its CPU copy
+// once uploaded, and a label outside the view makes no picture: none of it may change what
+// is drawn, nor what comes back after the GPU copy is lost.
+
+#include <cmath>
+
+#include "engine/render/label3d.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/primitive_mesh.h"
+#include "engine/render/static_batches.h"
+#include "engine/render/texture.h"
+#include "render_fixture.h"
+
+namespace {
+
+/// A quad facing +z of two triangles, with every optional array but bones filled in with
+/// the values a left-out array is read as (normal up, UV 0, colour white).
+eng::SurfaceArrays filled_quad() {
+    eng::SurfaceArrays a;
+    a.positions = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    a.normals.assign(4, glm::vec3(0, 1, 0));
+    a.uvs.assign(4, glm::vec2(0.0f));
+    a.colors.assign(4, glm::vec4(1.0f));
+    a.indices = {0, 1, 2, 0, 2, 3};
+    return a;
+}
+
+/// A lit material that reads every array: vertex colours as albedo, a texture of four
+/// colours (UV 0 reads the top-left one) and the sun on the normals.
+eng::MaterialPtr reading_everything() {
+    auto m = eng::StandardMaterial::colored({1, 1, 1, 1});
+    m->vertex_color_use_as_albedo = true;
+    m->albedo_texture = eng::Texture::from_pixels(
+        2, 2, {200, 60, 60, 255, 60, 200, 60, 255, 60, 60, 200, 255, 200, 200, 60, 255});
+    m->albedo_texture->repeat = false;
+    return m;
+}
+
+class SurfaceUploadTest : public RenderTest {
+protected:
+    std::vector<uint8_t> draw_quad(const eng::SurfaceArrays& arrays) {
+        eng::Node3D* w = make_world({0, 0, 4}, {0, 0, 0});
+        env_->environment.ambient_energy = 0.3f;
+        auto* sun = w->make_child<eng::DirectionalLight3D>();
+        sun->set_rotation({-0.9f, 0.4f, 0.0f});
+        auto mesh = std::make_shared<eng::Mesh>();
+        mesh->add_surface(arrays, reading_everything());
+        auto* node = w->make_child<eng::MeshInstance3D>();
+        node->mesh = mesh;
+        draw();
+        return pixels_;
+    }
+};
+
+// Each optional array left out draws as the same array filled with its constant: the
+// buffer's layout and the constants read in its place are right for every mix.
+TEST_F(SurfaceUploadTest, ALeftOutArrayDrawsAsItsFilledInValue) {
+    const std::vector<uint8_t> full = draw_quad(filled_quad());
+    ASSERT_GT(lit_pixels(full), 300);
+    struct Case {
+        const char* name;
+        bool normals, uvs, colours;
+    };
+    const Case cases[] = {{"no normals", false, true, true},
+                          {"no UVs", true, false, true},
+                          {"no colours", true, true, false},
+                          {"positions only", false, false, false}};
+    for (const Case& c : cases) {
+        eng::SurfaceArrays a = filled_quad();
+        if (!c.normals) a.normals.clear();
+        if (!c.uvs) a.uvs.clear();
+        if (!c.colours) a.colors.clear();
+        EXPECT_EQ(differing(draw_quad(a), full), 0) << c.name;
+    }
+    // A different colour array does show: the comparison sees the arrays at all.
+    eng::SurfaceArrays red = filled_quad();
+    red.colors.assign(4, glm::vec4(1, 0, 0, 1));
+    EXPECT_GT(differing(draw_quad(red), full), 300);
+}
+
+/// Two boxes, the second turned, as the members of one merged mesh.
+struct Members {
+    std::shared_ptr<eng::BoxMesh> box = std::make_shared<eng::BoxMesh>(glm::vec3(1.0f, 0.5f, 0.8f));
+    std::vector<eng::MergedMesh::Member> list() const {
+        std::vector<eng::MergedMesh::Member> m;
+        const glm::mat4 a = glm::translate(glm::mat4(1.0f), {-0.9f, 0.0f, 0.0f});
+        const glm::mat4 b = glm::rotate(glm::translate(glm::mat4(1.0f), {0.9f, 0.2f, 0.3f}), 0.7f, {0.3f, 1.0f, 0.2f});
+        for (const glm::mat4& world : {a, b}) {
+            const eng::Aabb box_world = box->aabb().transformed(world);
+            m.push_back({box.get(), 0, world, {0.8f, 0.5f, 0.2f, 1.0f}, false, 0.5f * glm::length(box_world.size),
+                         box_world});
+        }
+        return m;
+    }
+};
+
+// A merged mesh knows its bounds and triangles before its arrays are made, and they are
+// the arrays' own (a turned member's corners, not its box's).
+TEST(MergedMeshArrays, BoundsAndTrianglesMatchTheBakeMadeLater) {
+    Members members;
+    eng::MergedMesh merged;
+    merged.set_members(members.list(), true, eng::StandardMaterial::colored({1, 1, 1, 1}));
+    const eng::Aabb told = merged.aabb();
+    const size_t triangles = merged.surface_triangle_count(0);
+    const eng::SurfaceArrays& baked = merged.surface_arrays(0);
+    EXPECT_EQ(triangles, baked.triangle_count());
+    EXPECT_EQ(triangles, 2 * members.box->surface_arrays(0).triangle_count());
+    const eng::Aabb exact = baked.bounds();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(told.position[k], exact.position[k]) << k;
+        EXPECT_FLOAT_EQ(told.size[k], exact.size[k]) << k;
+    }
+    EXPECT_EQ(baked.colors.size(), baked.positions.size());
+}
+
+// Drawn, a merged mesh lets go of its arrays; when its GPU copy is gone (as with a lost
+// context) the next draw makes them again and the picture is the same.
+TEST_F(SurfaceUploadTest, AMergedMeshDrawsTheSameAfterItsGpuCopyIsLost) {
+    Members members;
+    auto merged = std::make_shared<eng::MergedMesh>();
+    auto material = eng::StandardMaterial::colored({1, 1, 1, 1});
+    material->vertex_color_use_as_albedo = true;
+    merged->set_members(members.list(), true, material);
+    eng::Node3D* w = make_world({0, 1.5f, 4}, {0, 0, 0});
+    auto* node = w->make_child<eng::MeshInstance3D>();
+    node->mesh = merged;
+    draw();
+    const std::vector<uint8_t> first = pixels_;
+    ASSERT_GT(lit_pixels(first), 100);
+    EXPECT_FALSE(merged->holds_arrays(0));
+    merged->gpu_surface(0).release();
+    draw();
+    EXPECT_EQ(differing(pixels_, first), 0);
+    EXPECT_FALSE(merged->holds_arrays(0));
+    // A plain mesh keeps its arrays: nothing could make them again.
+    auto plain = std::make_shared<eng::Mesh>();
+    plain->add_surface(members.box->surface_arrays(0));
+    node->mesh = plain;
+    draw();
+    EXPECT_TRUE(plain->holds_arrays(0));
+}
+
+// A label makes its picture only once it can show: not behind the camera nor beyond its
+// far plane, but at the edge of the view when its text reaches in, and at once when the
+// camera turns to it.
+TEST_F(SurfaceUploadTest, ALabelMakesItsPictureOnlyWhereItCanShow) {
+    eng::Node3D* w = make_world({0, 0, 5}, {0, 0, 0});
+    auto* cam = w->find_child_of<eng::Camera3D>();
+    ASSERT_NE(cam, nullptr);
+    cam->far = 60.0f;
+    struct Case {
+        const char* name;
+        const char* text;
+        glm::vec3 at;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"ahead", "前", {0, 0, 0}, true},
+        {"behind the camera", "后", {0, 0, 40}, false},
+        {"beyond the far plane", "远", {0, 0, -70}, false},
+        {"centre past the left edge, text reaching in", "左边很长很长的一行字", {-6.5f, 0, 0}, true},
+        {"far past the left edge", "左", {-30, 0, 0}, false},
+    };
+    std::vector<eng::Label3D*> labels;
+    for (const Case& c : cases) {
+        auto* label = w->make_child<eng::Label3D>();
+        label->text = c.text;
+        label->font_size = 16;
+        label->outline_size = 2;
+        label->pixel_size = 0.08f;
+        label->billboard = true;
+        label->set_position(c.at);
+        labels.push_back(label);
+    }
+    draw();
+    int page = 0;
+    glm::vec4 uv;
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(labels[i]->atlas_place(&page, &uv), cases[i].shows) << cases[i].name;
+    int left_edge = 0;
+    for (int y = 0; y < H; ++y) left_edge += px(0, y).r + px(0, y).g + px(0, y).b > 30;
+    EXPECT_GT(left_edge, 0) << "the long label's text reaches into the view";
+    // Turned round, the label behind shows in the first frame.
+    cam->look_at({0, 0, 40});
+    draw();
+    EXPECT_TRUE(labels[1]->atlas_place(&page, &uv));
+    EXPECT_GT(lit_pixels(pixels_), 0);
+}
+
+}  // namespace
