@@ -80,10 +80,12 @@ BENCHMARK(BM_DamageIntakes)->Unit(benchmark::kMillisecond);
 void BM_AuraQueries(benchmark::State& state) {
     const bool warm = state.range(0) != 0;
     Fight fight;
+    const eng::Var attack("attack");
     eng::clock::set_fake_ticks_msec(1000);
     for (auto _ : state) {
         if (!warm) game::passive_skills::clear_caches();
-        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(game::passive_skills::aura_stats(fight.units[size_t(i % UNITS)]));
+        for (int i = 0; i < 1000; ++i)
+            benchmark::DoNotOptimize(game::passive_skills::aura_stat(fight.units[size_t(i % UNITS)], attack));
     }
     eng::clock::use_real_clock();
     state.SetLabel(warm ? "warm" : "cold");

@@ -106,6 +106,9 @@ bool CharacterBody3D::move_and_slide() {
     on_floor_ = on_wall_ = on_ceiling_ = false;
     floor_normal_ = wall_normal_ = glm::vec3(0.0f);
     collisions_.clear();
+    // At most four push-outs and one contact a slide: sized once, not grown on a busy step.
+    const size_t most_contacts = 4 + size_t(std::max(max_slides, 0));
+    if (collisions_.capacity() < most_contacts) collisions_.reserve(most_contacts);
 
     const Transform3D start = _world_placement();
     glm::vec3 pos = start.origin;

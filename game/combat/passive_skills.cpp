@@ -181,31 +181,44 @@ double self_mult_of(const eng::Node* unit, std::string_view key) {
     return eng::num(rec->mult, key, 1.0);
 }
 
-eng::Dict aura_stats(const eng::Node* unit) {
-    if (!unit) return eng::Dict();
+namespace {
+
+/// The unit's aura record, gathered again when older than AURA_REFRESH. Its table is the
+/// record's own (never handed out), so a change of what the auras give takes the gathered
+/// table in exchange for the old one and nothing is made once every record has a table.
+const AuraRecord& aura_record(const eng::Node* unit) {
     const double now = now_seconds();
     auto it = g_aura_cache.find(unit->id());
-    // No aura reaching the unit (the common case) is kept and handed out as a Dict with no
-    // table, so it costs nothing to store or to read.
-    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH)
-        return it->second.stats.empty() ? eng::Dict() : it->second.stats;
+    if (it != g_aura_cache.end() && now - it->second.at < AURA_REFRESH) return it->second;
 
-    // Gathered into a table kept for it (a gathering inside another gets a new one); the record
-    // takes a table of its own only when what the auras give changed.
+    // Gathered into a table kept for it (a gathering inside another gets a new one).
     eng::Dict gathered = std::move(g_gathered);
     gathered.clear();
     gather_auras(unit, gathered);
     AuraRecord& rec = g_aura_cache[unit->id()];
     rec.at = now;
-    if (gathered.empty()) rec.stats = eng::Dict();
-    else if (!same_entries(rec.stats, gathered)) rec.stats = gathered.duplicate();
+    if (gathered.empty()) rec.stats.clear();
+    else if (!same_entries(rec.stats, gathered)) std::swap(rec.stats, gathered);
     g_gathered = std::move(gathered);
     // A crowd larger than the bound would otherwise sweep the whole table on every miss.
     if (g_aura_cache.size() > size_t(AURA_PRUNE_COUNT) && now - g_aura_swept_at >= AURA_PRUNE_AGE) {
         g_aura_swept_at = now;
         std::erase_if(g_aura_cache, [now](const auto& kv) { return now - kv.second.at > AURA_PRUNE_AGE; });
     }
-    return rec.stats.empty() ? eng::Dict() : rec.stats;
+    return rec;
+}
+
+}  // namespace
+
+eng::Dict aura_stats(const eng::Node* unit) {
+    if (!unit) return eng::Dict();
+    const AuraRecord& rec = aura_record(unit);
+    return rec.stats.empty() ? eng::Dict() : rec.stats.duplicate();
+}
+
+double aura_stat(const eng::Node* unit, const eng::Var& key, double fallback) {
+    if (!unit) return fallback;
+    return eng::num(aura_record(unit).stats, key, fallback);
 }
 
 bool _aura_reaches(const eng::Node* source, const eng::Node* receiver) {

@@ -53,7 +53,11 @@ double self_mult_of(const eng::Node* unit, std::string_view key);
 /// AURA_REFRESH seconds old.
 /// @note Only living sources within AURA_GATHER_RANGE and their aura's radius count, and
 ///       only those whose aura reaches the receiver (`_aura_reaches`).
+/// @return a table of the caller's own (the record's table is kept to be gathered into).
 eng::Dict aura_stats(const eng::Node* unit);
+/// One stat of `aura_stats` (the fallback when no aura gives it), read without a copy of
+/// the table: what the stat totals ask.
+double aura_stat(const eng::Node* unit, const eng::Var& key, double fallback = 0.0);
 /// Whether a source's aura reaches a receiver: itself, its party, and any unit that does
 /// not count the source as an enemy.
 bool _aura_reaches(const eng::Node* source, const eng::Node* receiver);

@@ -164,6 +164,40 @@ public:
     void _process(double delta) override { rotate_y(float(glm::two_pi<double>() / LOST_TURN_SECONDS * delta)); }
 };
 
+/// A burn or poison sphere stays on its unit once made: the status ending hides it and the
+/// next one shows it again, faded in from clear in the colour asked for, so a unit that
+/// keeps catching fire makes no new node, material or tween each time.
+class StatusSphere : public eng::MeshInstance3D {
+public:
+    using eng::MeshInstance3D::MeshInstance3D;
+    std::shared_ptr<eng::StandardMaterial> material;
+
+    void fade_in(glm::vec4 colour, glm::vec3 glow, float energy) {
+        alpha_ = colour.a;
+        shown_for_ = 0.0;
+        material->albedo_color = glm::vec4(glm::vec3(colour), 0.0f);
+        material->emission = glow;
+        material->emission_energy = energy;
+        show();
+        set_process(true);
+    }
+    void park() {
+        hide();
+        set_process(false);
+        material->albedo_color.a = 0.0f;
+    }
+    void _process(double delta) override {
+        shown_for_ += delta;
+        const double t = std::min(1.0, shown_for_ / STATUS_FADE_IN);
+        material->albedo_color.a = alpha_ * float(t);
+        if (t >= 1.0) set_process(false);
+    }
+
+private:
+    float alpha_ = 0.0f;
+    double shown_for_ = 0.0;
+};
+
 float num_f(const eng::Dict& entry, const char* key, double fallback) {
     const double v = eng::num(entry, key, fallback);
     return float(std::isfinite(v) ? v : fallback);
@@ -385,21 +419,35 @@ void _clear_unload_visual(eng::Node* unit) {
 }
 
 void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy) {
-    const float alpha = colour.a;
-    auto material = _fx_material(glm::vec4(glm::vec3(colour), 0.0f), glow, energy, false);
-    eng::MeshInstance3D* sphere =
-        body_mark(unit, name, {},
-                  mesh_pool::sphere(STATUS_SPHERE_RADIUS, STATUS_SPHERE_HEIGHT, STATUS_SPHERE_SEGMENTS, STATUS_SPHERE_RINGS),
-                  material, {0.0f, BODY_CENTRE, 0.0f});
-    if (!sphere) return;
-    sphere->create_tween()->tween_property<float>([material] { return material->albedo_color.a; },
-                                                  [material](float a) { material->albedo_color.a = a; }, alpha,
-                                                  STATUS_FADE_IN);
+    eng::Node3D* at = placed(unit);
+    if (!at) return;
+    if (auto* kept = dynamic_cast<StatusSphere*>(live_child(at, name))) {
+        if (!kept->is_visible()) kept->fade_in(colour, glow, energy);
+        return;
+    }
+    if (live_child(at, name)) return;
+    auto sphere = std::make_unique<StatusSphere>(std::string(name));
+    sphere->mesh =
+        mesh_pool::sphere(STATUS_SPHERE_RADIUS, STATUS_SPHERE_HEIGHT, STATUS_SPHERE_SEGMENTS, STATUS_SPHERE_RINGS);
+    sphere->material = _fx_material(glm::vec4(glm::vec3(colour), 0.0f), glow, energy, false);
+    sphere->material_override = sphere->material;
+    sphere->cast_shadow = eng::ShadowCasting::Off;
+    sphere->set_position({0.0f, BODY_CENTRE, 0.0f});
+    at->add_child(std::move(sphere))->fade_in(colour, glow, energy);
+}
+
+eng::MeshInstance3D* shown_status_sphere(const eng::Node* unit, std::string_view name) {
+    auto* sphere = dynamic_cast<StatusSphere*>(live_child(unit, name));
+    return sphere && sphere->is_visible() ? sphere : nullptr;
 }
 
 void _free_mark(eng::Node* unit, std::string_view name) {
     eng::Node* mark = live_child(unit, name);
     if (!mark) return;
+    if (auto* sphere = dynamic_cast<StatusSphere*>(mark)) {
+        sphere->park();
+        return;
+    }
     mark->set_name(std::string(name) + "Gone");
     if (auto* shown = dynamic_cast<eng::Node3D*>(mark)) shown->hide();
     mark->queue_free();

@@ -29,6 +29,7 @@
 namespace eng {
 class Node;
 class Node3D;
+class MeshInstance3D;
 class StandardMaterial;
 }  // namespace eng
 
@@ -146,10 +147,13 @@ void _refresh_unload_visual(eng::Node* unit);
 void _clear_unload_visual(eng::Node* unit);
 /// A status sphere on the unit (burn, poison): a child of that name 0.9 above its origin,
 /// with a material of its own whose alpha rises from 0 to `alpha` in 0.25 s. Nothing
-/// when the unit already has it.
+/// when the unit already shows it; a sphere hidden when its status ended is shown again.
 void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy);
+/// The unit's status sphere of that name while it shows, else null.
+eng::MeshInstance3D* shown_status_sphere(const eng::Node* unit, std::string_view name);
 /// Takes a named mark off the unit now: it stops counting as the mark at once (a new one
-/// may be made in the same frame) and is freed at the end of the frame.
+/// may be made in the same frame) and is freed at the end of the frame. A status sphere
+/// is hidden instead and kept for the unit's next status of that kind.
 void _free_mark(eng::Node* unit, std::string_view name);
 
 // ---- status icons (built once, shared) ---------------------------------------------------------

@@ -283,8 +283,8 @@ bool Npc::_target_in_aim_cone(const eng::Dict& entry) const {
 
 std::string Npc::_skill_source_hand(std::string_view skill_id) const {
     const eng::Var id(skill_id);
-    if (item_db::get_equip_skills(eng::text(_equip_right_stats, "type")).has(id)) return "right";
-    if (item_db::get_equip_skills(eng::text(_equip_left_stats, "type")).has(id)) return "left";
+    if (item_db::equip_has_skill(eng::text(_equip_right_stats, "type"), id)) return "right";
+    if (item_db::equip_has_skill(eng::text(_equip_left_stats, "type"), id)) return "left";
     return "right";
 }
 

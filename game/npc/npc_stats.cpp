@@ -24,7 +24,7 @@ double Npc::_total_stat(std::string_view key) const {
         total += eng::num(*slot, k, 0.0);
     total += eng::num(_set_bonus_stats_cache, k, 0.0);
     total += eng::num(passive_skills::self_stats_cached(this), k, 0.0);
-    total += eng::num(passive_skills::aura_stats(this), k, 0.0);
+    total += passive_skills::aura_stat(this, k, 0.0);
     if (key == "attack_speed") total += attack_speed;
     return total * skill_effects::stat_mult(this, key) + skill_effects::stat_add(this, key);
 }

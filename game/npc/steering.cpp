@@ -34,8 +34,10 @@ glm::vec3 avoid_wall(const eng::CharacterBody3D& body, const glm::vec3& desired)
         g_side_cache.erase(body.id());
         return desired;
     }
-    // Floors and ceilings drop out; sloped ground keeps its horizontal part.
-    std::vector<glm::vec3> normals;
+    // Floors and ceilings drop out; sloped ground keeps its horizontal part. The list is
+    // kept between calls: a chase that leans on a wall asks every step.
+    thread_local std::vector<glm::vec3> normals;
+    normals.clear();
     for (const eng::SlideCollision& c : contacts) {
         glm::vec3 n(c.normal.x, 0.0f, c.normal.z);
         if (glm::dot(n, n) > 0.0001f) normals.push_back(glm::normalize(n));

@@ -34,7 +34,7 @@ double Player::_total_stat(std::string_view key) const {
         if (!worn->empty()) sum += eng::num(*worn, k);
     sum += eng::num(_set_bonus_stats(), k);
     sum += eng::num(passive_skills::self_stats_cached(this), k);
-    sum += eng::num(passive_skills::aura_stats(this), k);
+    sum += passive_skills::aura_stat(this, k);
     if (key == "attack_speed") sum += attack_speed;
     return sum * skill_effects::stat_mult(this, key) + skill_effects::stat_add(this, key);
 }

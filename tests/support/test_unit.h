@@ -99,7 +99,7 @@ public:
     double _total_stat(std::string_view key) const override {
         const eng::Var k(key);
         const double sum = eng::num(stats, k, 0.0) + eng::num(game::passive_skills::self_stats_cached(this), k, 0.0) +
-                           eng::num(game::passive_skills::aura_stats(this), k, 0.0);
+                           game::passive_skills::aura_stat(this, k, 0.0);
         return sum * game::skill_effects::stat_mult(this, key) + game::skill_effects::stat_add(this, key);
     }
     double _total_max_hp() const override {

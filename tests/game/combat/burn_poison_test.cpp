@@ -8,6 +8,7 @@
 #include "game/combat/burn.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/poison.h"
+#include "game/combat/skill_visuals.h"
 #include "game/combat/slows.h"
 #include "support/unit_fixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(BurnPoisonTest, DeathAndCleansingEndBoth) {
     EXPECT_TRUE(u->is_dead());
     EXPECT_FALSE(game::burn::is_burning(u)) << "a burn that kills clears itself first";
     end_frame();
-    EXPECT_EQ(u->find_child(game::burn::BURN_VISUAL_NAME), nullptr);
+    EXPECT_EQ(game::skill_effects::shown_status_sphere(u, game::burn::BURN_VISUAL_NAME), nullptr);
 
     TestUnit* dead_player = spawn(UnitKind::Player, 5, 0, "Fallen");
     dead_player->dead = true;
@@ -235,8 +236,25 @@ TEST_F(BurnPoisonTest, EachStatusKeepsOneSphereThatFadesInAndGoesWithIt) {
 
     ticks(u, 6, 1.0, true);
     end_frame();
-    EXPECT_EQ(u->find_child(game::burn::BURN_VISUAL_NAME), nullptr);
-    EXPECT_NE(u->find_child(game::poison::POISON_VISUAL_NAME), nullptr);
+    EXPECT_EQ(game::skill_effects::shown_status_sphere(u, game::burn::BURN_VISUAL_NAME), nullptr);
+    EXPECT_FALSE(fire->is_visible_in_tree()) << "the ended burn's sphere is no longer seen";
+    EXPECT_EQ(game::skill_effects::shown_status_sphere(u, game::poison::POISON_VISUAL_NAME), venom);
+
+    // The next burn shows the same sphere again, fresh: clear at first, fading in to its
+    // own alpha, while the poison's stays as it was.
+    game::burn::apply(u);
+    EXPECT_EQ(game::skill_effects::shown_status_sphere(u, game::burn::BURN_VISUAL_NAME), fire);
+    EXPECT_TRUE(fire->is_visible_in_tree());
+    EXPECT_EQ(alpha(fire), 0.0f);
+    tree.step(1.0 / 60.0);
+    EXPECT_GT(alpha(fire), 0.0f);
+    EXPECT_LT(alpha(fire), 0.26f);
+    for (int i = 0; i < 20; ++i) tree.step(1.0 / 60.0);
+    EXPECT_NEAR(alpha(fire), 0.26f, 1e-4f);
+    EXPECT_NEAR(alpha(venom), 0.22f, 1e-4f);
+    burn_spheres = 0;
+    for (eng::Node* c : u->children()) burn_spheres += c->name().starts_with(game::burn::BURN_VISUAL_NAME);
+    EXPECT_EQ(burn_spheres, 1) << "no second sphere was made";
 
     // A body that takes no drains still sees its status run out.
     auto* post = scene->make_child<eng::Node3D>("Post");

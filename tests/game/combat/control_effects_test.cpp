@@ -197,9 +197,10 @@ TEST_F(ControlEffectsTest, ACleanseClearsEveryDebuffButKeepsAMixedStance) {
     EXPECT_EQ(se::slow_left(ally), 0.0);
     EXPECT_DOUBLE_EQ(se::attack_speed_mult(ally), 1.0);
     end_frame();
-    for (std::string_view mark : {se::WEAKEN_MARK_NAME, se::SLOW_MARK_NAME, se::LOST_MARK_NAME,
-                                  std::string_view("BurnVisual"), std::string_view("PoisonVisual")})
+    for (std::string_view mark : {se::WEAKEN_MARK_NAME, se::SLOW_MARK_NAME, se::LOST_MARK_NAME})
         EXPECT_EQ(ally->find_child(mark), nullptr) << mark;
+    for (std::string_view sphere : {std::string_view("BurnVisual"), std::string_view("PoisonVisual")})
+        EXPECT_EQ(se::shown_status_sphere(ally, sphere), nullptr) << sphere;
     EXPECT_GT(se::stat_mod_left(caster), 0.0) << "the caster keeps its stance";
     EXPECT_EQ(tree.get_nodes_in_group(std::string(se::CLEANSE_FX_GROUP)).size(), 1u);
 

@@ -153,6 +153,37 @@ TEST_F(PassiveSkillsTest, AuraResultsOfManyReceiversStayCorrectWhileOldOnesAreDr
     for (TestUnit* u : crowd) ASSERT_DOUBLE_EQ(u->_total_stat("hp_regen"), 0.0);
 }
 
+TEST_F(PassiveSkillsTest, ReceiversKeepOnlyTheirOwnAurasAsTheyChangeAndAHandedOutTableStaysAsItWas) {
+    // Records trade their tables with the gathering as auras change: no receiver may see
+    // another's earlier entries, and a table handed out is the caller's own.
+    TestUnit* healer = spawn(UnitKind::Character, 0, 0, "Healer");
+    TestUnit* spiky = spawn(UnitKind::Character, 30, 0, "Spiky");
+    TestUnit* a = spawn(UnitKind::Character, 1, 0, "A");   // near both
+    TestUnit* b = spawn(UnitKind::Character, 40, 0, "B");  // the spiky one's only
+    healer->repo = eng::Array{"regen_aura"};
+    spiky->repo = eng::Array{"vast_aura"};
+    struct Step {
+        bool healing, spiking;
+        double a_regen, a_thorns, b_regen, b_thorns;
+    };
+    const Step steps[] = {{true, true, 1, 1, 0, 1}, {true, false, 1, 0, 0, 0}, {false, true, 0, 1, 0, 1},
+                          {false, false, 0, 0, 0, 0}, {true, true, 1, 1, 0, 1}};
+    const eng::Dict held = ps::aura_stats(a);
+    for (const Step& s : steps) {
+        healer->repo = s.healing ? eng::Array{"regen_aura"} : eng::Array();
+        spiky->repo = s.spiking ? eng::Array{"vast_aura"} : eng::Array();
+        advance(0.3);
+        EXPECT_DOUBLE_EQ(a->_total_stat("hp_regen"), s.a_regen);
+        EXPECT_DOUBLE_EQ(a->_total_stat("thorns"), s.a_thorns);
+        EXPECT_DOUBLE_EQ(b->_total_stat("hp_regen"), s.b_regen);
+        EXPECT_DOUBLE_EQ(b->_total_stat("thorns"), s.b_thorns);
+        EXPECT_EQ(ps::aura_stats(b).has("hp_regen"), s.b_regen != 0.0);
+    }
+    EXPECT_DOUBLE_EQ(eng::num(held, "hp_regen"), 1.0);
+    EXPECT_DOUBLE_EQ(eng::num(held, "thorns"), 1.0);
+    EXPECT_DOUBLE_EQ(ps::aura_stat(nullptr, eng::Var("thorns"), 7.0), 7.0);
+}
+
 TEST_F(PassiveSkillsTest, EquipmentLevelReductionsAddUp) {
     TestUnit* u = spawn(UnitKind::Player);
     EXPECT_EQ(ps::equip_level_reduce(u), 0);
