@@ -59,12 +59,6 @@ eng::Dict character_types() {
     return types.is_dict() ? types.as_dict() : eng::Dict();
 }
 
-const RefugeeType* find_type(std::string_view type) {
-    for (const RefugeeType& t : TYPES)
-        if (t.type == type) return &t;
-    return nullptr;
-}
-
 std::string giver_label(std::string_view city_id, std::string_view type) {
     return city_label(city_id) + "·" + type_name(type);
 }

@@ -28,10 +28,6 @@ namespace {
 /// A close request right after a focus-out save finds that save still fresh.
 constexpr int64_t LIFECYCLE_SAVE_GAP_MSEC = 1500;
 
-void append_unique(eng::Array& list, const eng::Var& id) {
-    if (!list.has(id)) list.push_back(id);
-}
-
 }  // namespace
 
 std::string Player::AD_CLEAR_CD_SPACE_ID() { return taptap_config::AD_CLEAR_CD_SPACE_ID(); }
