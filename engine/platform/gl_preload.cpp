@@ -18,6 +18,8 @@
 #include <SDL2/SDL.h>
 #endif
 
+#include "engine/platform/system_library.h"
+
 namespace eng::gl_preload {
 
 namespace {
@@ -98,13 +100,14 @@ void warm_software_driver() {
     using ReleaseThread = unsigned (*)();
     constexpr int32_t EXTENSIONS = 0x3055;
     constexpr uint32_t PLATFORM_SURFACELESS = 0x31DD;
-    void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    void* egl = os::open_system_library("libEGL.so.1", error);
     if (!egl) return;
-    auto proc = reinterpret_cast<GetProcAddress>(dlsym(egl, "eglGetProcAddress"));
-    auto query = reinterpret_cast<QueryString>(dlsym(egl, "eglQueryString"));
-    auto initialize = reinterpret_cast<Initialize>(dlsym(egl, "eglInitialize"));
-    auto terminate = reinterpret_cast<Terminate>(dlsym(egl, "eglTerminate"));
-    auto release = reinterpret_cast<ReleaseThread>(dlsym(egl, "eglReleaseThread"));
+    auto proc = reinterpret_cast<GetProcAddress>(os::system_library_symbol(egl, "eglGetProcAddress"));
+    auto query = reinterpret_cast<QueryString>(os::system_library_symbol(egl, "eglQueryString"));
+    auto initialize = reinterpret_cast<Initialize>(os::system_library_symbol(egl, "eglInitialize"));
+    auto terminate = reinterpret_cast<Terminate>(os::system_library_symbol(egl, "eglTerminate"));
+    auto release = reinterpret_cast<ReleaseThread>(os::system_library_symbol(egl, "eglReleaseThread"));
     if (!proc || !query || !initialize || !terminate || !release) return;
     const char* client = query(nullptr, EXTENSIONS);
     if (!client || !std::strstr(client, "EGL_MESA_platform_surfaceless")) return;
@@ -133,9 +136,10 @@ void load(bool egl) {
     // A file that cannot be loaded is the window's GL start's to report. The small front
     // libraries load at once; the driver (with LLVM, tens of milliseconds under the loader's
     // lock) once the main thread has let it.
+    std::string error;
     for (size_t i = 0; i < files.size(); ++i) {
         if (software_driver && i + 1 == files.size()) wait_for_release();
-        (void)dlopen(files[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+        (void)os::open_system_library(files[i].c_str(), error);
     }
     // The offscreen and Wayland windows make their own EGL display: the warm-up's stays apart.
     if (software_driver && !egl) warm_software_driver();

@@ -26,6 +26,7 @@
 #include "engine/render/shared_parts.h"
 #include "engine/render/standard_variants.h"
 #include "engine/render/static_batches.h"
+#include "engine/render/view_spheres.h"
 #include "engine/render/surface_upload.h"
 
 namespace eng {
@@ -139,10 +140,7 @@ struct ShadowReach {
 
 struct Frustum {
     std::array<glm::vec4, 6> planes;
-    explicit Frustum(const glm::mat4& m) {
-        glm::mat4 t = glm::transpose(m);
-        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-    }
+    explicit Frustum(const glm::mat4& m) : planes(clip_planes(m)) {}
     bool intersects(const Aabb& box) const {
         for (const glm::vec4& p : planes) {
             glm::vec3 n(p);

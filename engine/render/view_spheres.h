@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -12,6 +13,10 @@
 #include "engine/render/camera_view.h"
 
 namespace eng {
+
+/// The six planes (left, right, bottom, top, near, far) of the clip volume of `view_proj`,
+/// each facing inwards and not normalised.
+std::array<glm::vec4, 6> clip_planes(const glm::mat4& view_proj);
 
 class ViewSpheres {
 public:
