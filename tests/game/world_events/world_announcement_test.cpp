@@ -21,7 +21,9 @@
 #include "game/world_events/world_announcement.h"
 #include "support/game_data_fixture.h"
 
-// Allocations made on each thread: the scripted server answers on threads of its own.
+// Allocations made on each thread: the scripted server answers on threads of its own. The
+// library's array forms come through these; `delete` is ours as well, so that what this
+// `new` took from malloc goes back to free under a sanitizer too.
 namespace {
 thread_local int64_t t_news = 0;
 }  // namespace
@@ -31,22 +33,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++t_news;
-    const std::size_t align = std::size_t(a);
-    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+// GCC takes free() here for a mismatch with `new`, not seeing that this `new` is malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
