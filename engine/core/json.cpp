@@ -1,5 +1,6 @@
 #include "engine/core/json.h"
 
+#include "engine/core/json_kept.h"
 #include "engine/core/utf8.h"
 
 #include <charconv>
@@ -252,13 +253,6 @@ Var from_element(simdjson::dom::element e, bool keep_ints) {
     }
     return Var();
 }
-
-/// The fast reader needs about 14 bytes of buffers per byte of text while it reads; past this
-/// size the event reader, which needs little beyond the values it builds, reads instead.
-constexpr size_t FAST_READER_UP_TO = size_t(8) << 20;
-/// Each thread keeps its fast reader's buffers for texts up to this size (a save, a data
-/// table), and gives them back after a larger one.
-constexpr size_t KEEP_READER_BUFFERS_UP_TO = size_t(256) << 10;
 
 }  // namespace
 

@@ -5,12 +5,14 @@
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
+#include "engine/core/json_kept.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/clock.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_service.h"
+#include "engine/net/repeat_get.h"
 #include "engine/net/web_codec.h"
 #include "game/store_platform/taptap_sdk.h"
 
@@ -210,6 +212,40 @@ eng::Task ServerAPI::_request_task(eng::Promise<eng::Dict> out, std::string meth
     copy.set("_http", int64_t(reply.status));
     if (reply.status >= 500) _set_online(false);
     out.resolve(std::move(copy));
+}
+
+bool ServerAPI::aim_repeat(eng::RepeatGet& get, std::string_view path) {
+    // The headers `request` sends with a GET.
+    eng::HeaderLine headers[2] = {{"Content-Type", "application/json"}, {}};
+    size_t count = 1;
+    if (!_token.empty()) {
+        _repeat_auth.assign("Bearer ");
+        _repeat_auth += _token;
+        headers[count++] = {"Authorization", _repeat_auth};
+    }
+    return get.aim(base_url, path, std::span(headers, count), TIMEOUT) && transport_allowed(get.url());
+}
+
+ServerAPI::Heard ServerAPI::hear(const eng::RepeatGet& get, eng::json::KeptReader& reader, eng::Dict& whole) {
+    if (get.error() == eng::HttpError::None) {
+        switch (reader.read(get.body())) {
+            case eng::json::KeptReader::Outcome::Read:
+                if (!reader.root().is(eng::json::View::Kind::Object)) break;
+                if (get.status() >= 500) _set_online(false);
+                return Heard::Read;
+            case eng::json::KeptReader::Outcome::NeedsParse:
+                if (const eng::Var parsed = eng::json::parse_or_null(get.body()); parsed.is_dict()) {
+                    whole = parsed.as_dict().duplicate(true);
+                    whole.set("_http", int64_t(get.status()));
+                    if (get.status() >= 500) _set_online(false);
+                    return Heard::ReadWhole;
+                }
+                break;
+            case eng::json::KeptReader::Outcome::NotJson: break;
+        }
+    }
+    _set_online(false);
+    return Heard::Failed;
 }
 
 eng::Future<bool> ServerAPI::ensure_login(bool force) {

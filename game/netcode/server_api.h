@@ -20,7 +20,11 @@
 
 namespace eng {
 class SceneTree;
+class RepeatGet;
+namespace json {
+class KeptReader;
 }
+}  // namespace eng
 
 namespace game {
 
@@ -57,6 +61,17 @@ public:
     Reply authed_request(std::string_view method, std::string_view path, const eng::Dict& body = {},
                          std::string_view key = {});
     eng::Future<bool> ensure_login(bool force = false);
+
+    // ---- a GET asked again and again, from kept storage ----
+    /// Aims `get` at `path` as `request("GET", path)` would ask it; false when this server's
+    /// address needs `request` itself (https://, a host name, one `request` refuses).
+    bool aim_repeat(eng::RepeatGet& get, std::string_view path);
+    enum class Heard { Failed, Read, ReadWhole };
+    /// Takes a kept GET's reply as `request` takes a reply, without making a dictionary:
+    /// Read with the reply's object in `reader`; ReadWhole with it in `whole` (a text only
+    /// the full reader reads); Failed for no reply or no JSON object. The online flag
+    /// falls as `request` lets it fall.
+    Heard hear(const eng::RepeatGet& get, eng::json::KeptReader& reader, eng::Dict& whole);
     /// The health check; within PROBE_TTL of the last one an unforced call answers the online flag.
     eng::Future<bool> probe(bool force = false);
 
@@ -97,6 +112,7 @@ public:
 private:
     std::string _local_id;
     std::string _token;
+    std::string _repeat_auth;  // "Bearer " and the token, rewritten in place for a kept GET
     bool _online = false;
     bool _market_open = false;
     double _probe_stamp = -1.0;

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
 #include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/json.h"
+#include "engine/core/json_kept.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
+#include "engine/net/http_service.h"
+#include "engine/net/repeat_get.h"
 #include "game/netcode/server_api.h"
 
 namespace game {
@@ -23,6 +27,7 @@ eng::Array WorldAnnounce::LOCAL_NOTICES;
 namespace {
 
 bool g_welcomed = false;
+constexpr std::string_view POLL_PATH = "/v1/announcements";
 
 constexpr std::array<std::pair<std::string_view, eng::ui::Color>, 7> COLORS = {{
     {"white", {1.0f, 1.0f, 1.0f, 1.0f}},
@@ -34,12 +39,14 @@ constexpr std::array<std::pair<std::string_view, eng::ui::Color>, 7> COLORS = {{
     {"purple", {0.86f, 0.72f, 1.0f, 1.0f}},
 }};
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed_view(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n\v\f");
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n\v\f");
-    return std::string(s.substr(first, last - first + 1));
+    return s.substr(first, last - first + 1);
 }
+
+std::string trimmed(std::string_view s) { return std::string(trimmed_view(s)); }
 
 /// A member in its string form: text as it is, a number or flag as JSON prints it, else empty.
 std::string string_form(const eng::Dict& d, const char* key) {
@@ -53,11 +60,38 @@ std::string string_form(const eng::Dict& d, const char* key) {
     return eng::json::print(*v);
 }
 
+/// `string_form` of a kept reply's member, in `scratch` where it is no text; false for an
+/// array or an object, which only the parsed value prints.
+bool form_of(const eng::json::View& v, std::string& scratch, std::string_view& out) {
+    using Kind = eng::json::View::Kind;
+    switch (v.kind()) {
+        case Kind::Missing:
+        case Kind::Null: out = {}; return true;
+        case Kind::Text: out = v.text(); return true;
+        case Kind::Bool: out = v.boolean() ? "true" : "false"; return true;
+        case Kind::Number: {
+            const double d = v.number();
+            if (std::fabs(d) < 9.0e15 && d == std::floor(d)) {
+                char digits[24];
+                scratch.assign(digits, std::to_chars(digits, digits + sizeof digits, int64_t(d)).ptr);
+            } else {
+                scratch = eng::json::print(eng::Var(d));
+            }
+            out = scratch;
+            return true;
+        }
+        case Kind::Array:
+        case Kind::Object: return false;
+    }
+    return false;
+}
+
 eng::Array color_var(const eng::ui::Color& c) { return eng::Array{double(c.r), double(c.g), double(c.b), double(c.a)}; }
 
 }  // namespace
 
 WorldAnnounce::WorldAnnounce() : eng::Node("WorldAnnounce") {}
+WorldAnnounce::~WorldAnnounce() = default;
 
 WorldAnnounce* world_announce(const eng::SceneTree* tree) {
     if (!tree) return nullptr;
@@ -105,6 +139,7 @@ void WorldAnnounce::start() {
     }
     _poll_timer = POLL_INTERVAL - POLL_FIRST_DELAY;
     set_process(POLL_ENABLED);
+    if (POLL_ENABLED) _prepare_poll();
 }
 
 bool WorldAnnounce::push(std::string_view text, std::string_view id, std::string_view color_name) {
@@ -142,11 +177,37 @@ int64_t WorldAnnounce::ingest_server_items(const eng::Array& items) {
     for (const eng::Var& v : items) {
         if (!v.is_dict()) continue;
         const eng::Dict item = v.as_dict();
-        const std::string text = trimmed(string_form(item, "text"));
-        if (text.empty()) continue;
-        std::string key = trimmed(string_form(item, "id"));
-        if (key.empty()) key = "srv:" + text;
-        if (push(text, key, string_form(item, "color"))) ++queued;
+        queued += _ingest_item(string_form(item, "text"), string_form(item, "id"), string_form(item, "color"));
+    }
+    return queued;
+}
+
+bool WorldAnnounce::_ingest_item(std::string_view text, std::string_view id, std::string_view color) {
+    text = trimmed_view(text);
+    if (text.empty()) return false;
+    std::string_view key = trimmed_view(id);
+    if (key.empty()) {
+        _poll_key.assign("srv:");
+        _poll_key += text;
+        key = _poll_key;
+    }
+    if (std::find(_seen.begin(), _seen.end(), key) != _seen.end()) return false;
+    return push(text, key, color);
+}
+
+int64_t WorldAnnounce::_ingest_kept_items(const eng::json::View& items) {
+    static constexpr std::string_view MEMBERS[3] = {"text", "id", "color"};
+    std::string_view forms[3];
+    for (const eng::json::View item : items.elements()) {
+        if (!item.is(eng::json::View::Kind::Object)) continue;
+        for (int i = 0; i < 3; ++i)
+            if (!form_of(item.member(MEMBERS[i]), _poll_forms[i], forms[i])) return -1;
+    }
+    int64_t queued = 0;
+    for (const eng::json::View item : items.elements()) {
+        if (!item.is(eng::json::View::Kind::Object)) continue;
+        for (int i = 0; i < 3; ++i) form_of(item.member(MEMBERS[i]), _poll_forms[i], forms[i]);
+        queued += _ingest_item(forms[0], forms[1], forms[2]);
     }
     return queued;
 }
@@ -190,19 +251,63 @@ void WorldAnnounce::_process(double delta) {
     _poll();
 }
 
+void WorldAnnounce::_prepare_poll() {
+    if (_poll_get) return;
+    _poll_get = std::make_unique<eng::RepeatGet>();
+    _poll_get->on_reply = [this](const eng::RepeatGet&) { _take_poll_reply(); };
+    _poll_reader = std::make_unique<eng::json::KeptReader>();
+    for (std::string& form : _poll_forms) form.reserve(64);
+    _poll_key.reserve(256);
+    if (is_inside_tree()) tree()->service<eng::HttpService>();
+}
+
 void WorldAnnounce::_poll() {
     if (_poll_in_flight) return;
-    if (!server_api(is_inside_tree() ? tree() : nullptr)) return;
+    ServerAPI* api = server_api(is_inside_tree() ? tree() : nullptr);
+    if (!api) return;
+    _prepare_poll();
+    // A server on this machine is asked from kept storage; any other through the general road.
+    if (api->aim_repeat(*_poll_get, POLL_PATH) && tree()->service<eng::HttpService>().start(*_poll_get, this)) {
+        _poll_in_flight = true;
+        return;
+    }
     eng::Node::start(_poll_task());
 }
 
 eng::Task WorldAnnounce::_poll_task() {
     _poll_in_flight = true;
-    const eng::Dict reply = co_await server_api(tree())->request("GET", "/v1/announcements");
+    const eng::Dict reply = co_await server_api(tree())->request("GET", POLL_PATH);
     _poll_in_flight = false;
+    _take_reply(reply);
+}
+
+void WorldAnnounce::_take_reply(const eng::Dict& reply) {
     _last_poll_ok = eng::flag(reply, "ok");
-    if (!_last_poll_ok) co_return;
+    if (!_last_poll_ok) return;
     if (const eng::Var* items = reply.find("items"); items && items->is_array()) ingest_server_items(items->as_array());
+}
+
+void WorldAnnounce::_take_poll_reply() {
+    _poll_in_flight = false;
+    ServerAPI* api = server_api(is_inside_tree() ? tree() : nullptr);
+    eng::Dict whole;
+    const ServerAPI::Heard heard = api ? api->hear(*_poll_get, *_poll_reader, whole) : ServerAPI::Heard::Failed;
+    if (heard == ServerAPI::Heard::Failed) {
+        _last_poll_ok = false;
+        return;
+    }
+    if (heard == ServerAPI::Heard::ReadWhole) {
+        _take_reply(whole);
+        return;
+    }
+    const eng::json::View reply = _poll_reader->root();
+    _last_poll_ok = reply.member("ok").truthy();
+    if (!_last_poll_ok) return;
+    const eng::json::View items = reply.member("items");
+    if (!items.is(eng::json::View::Kind::Array) || _ingest_kept_items(items) >= 0) return;
+    // An item with a list or an object in it: read as the general road reads it.
+    const eng::Var parsed = eng::json::parse_or_null(_poll_get->body());
+    if (parsed.is_dict()) _take_reply(parsed.as_dict());
 }
 
 }  // namespace game

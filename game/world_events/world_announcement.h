@@ -8,6 +8,7 @@
 // SEEN_PATH and POLL_ENABLED redirect or silence it).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,12 @@
 
 namespace eng {
 class SceneTree;
-}
+class RepeatGet;
+namespace json {
+class KeptReader;
+class View;
+}  // namespace json
+}  // namespace eng
 
 namespace game {
 
@@ -42,6 +48,7 @@ public:
     static eng::Array LOCAL_NOTICES;
 
     WorldAnnounce();
+    ~WorldAnnounce() override;
     using eng::Node::start;
 
     /// Emitted after every successful push, with the queue length after it.
@@ -83,10 +90,24 @@ private:
     bool _started = false;
     bool _last_poll_ok = true;
 
+    // The poll's storage, made when the poll is armed and used by every poll after.
+    std::unique_ptr<eng::RepeatGet> _poll_get;
+    std::unique_ptr<eng::json::KeptReader> _poll_reader;
+    std::string _poll_forms[3];  // an item's text, id and colour when they are no texts
+    std::string _poll_key;       // "srv:" and the text, for an item without an id
+
     void _load_seen();
     void _save_seen();
+    void _prepare_poll();
     void _poll();
     eng::Task _poll_task();
+    void _take_poll_reply();
+    void _take_reply(const eng::Dict& reply);
+    /// Queues one server item unless its text is empty or its id was seen; one seen before
+    /// makes nothing.
+    bool _ingest_item(std::string_view text, std::string_view id, std::string_view color);
+    /// The kept reply's items; -1 when one has a member that only the whole reply's values can show.
+    int64_t _ingest_kept_items(const eng::json::View& items);
 };
 
 /// The queue registered under the tree's root, or null.

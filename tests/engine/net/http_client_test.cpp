@@ -18,6 +18,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/net/http_client.h"
 #include "engine/net/http_service.h"
+#include "engine/net/repeat_get.h"
 
 using namespace eng;
 using namespace std::chrono_literals;
@@ -362,4 +363,261 @@ TEST(HttpExchange, TlsTrustsOnlyCertificatesItWasGiven) {
     server.stop();
     t.join();
     std::filesystem::remove_all(dir);
+}
+
+// ---- a GET repeated from kept storage ------------------------------------------------------
+
+namespace {
+
+// Reads one request into `into`, then answers with `reply` in pieces of `piece` bytes, a
+// millisecond apart (0: all at once).
+RawServer::Answer capture(std::string& into, std::string reply, size_t piece = 0) {
+    return [&into, reply, piece](int c, const std::atomic<bool>&) {
+        char buf[4096];
+        while (into.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            into.append(buf, size_t(n));
+        }
+        for (size_t at = 0; at < reply.size(); at += piece ? piece : reply.size()) {
+            send(c, reply.data() + at, std::min(reply.size() - at, piece ? piece : reply.size()), MSG_NOSIGNAL);
+            if (piece) std::this_thread::sleep_for(1ms);
+        }
+    };
+}
+
+std::string base_of(const RawServer& server) {
+    std::string url = server.url();
+    return url.substr(0, url.size() - 2);  // without its "/x"
+}
+
+// Steps the tree until the get's reply is handed over; false when none came in 5 s.
+bool exchange_once(SceneTree& tree, RepeatGet& get, const Node* owner = nullptr) {
+    bool replied = false;
+    get.on_reply = [&](const RepeatGet&) { replied = true; };
+    if (!tree.service<HttpService>().start(get, owner)) return false;
+    for (int i = 0; i < 5000 && !replied; ++i) {
+        tree.step(0.0);
+        if (!replied) std::this_thread::sleep_for(1ms);
+    }
+    get.on_reply = nullptr;
+    return replied;
+}
+
+}  // namespace
+
+TEST(RepeatGet, SendsTheBytesTheGeneralRoadSends) {
+    struct Case {
+        const char* what;
+        const char* path;
+        std::vector<std::pair<std::string, std::string>> headers;
+    } cases[] = {
+        {"no headers", "/v1/announcements", {}},
+        {"the game server's", "/v1/announcements", {{"Content-Type", "application/json"}, {"Authorization", "Bearer t0k"}}},
+        {"a query and a fragment", "/a/b?limit=5&x=%20#part", {{"X-Zeta", "1"}, {"x-alpha", "2"}}},
+        {"one of the library's own set", "?q", {{"accept", "text/plain"}, {"User-Agent", "mine"}}},
+    };
+    SceneTree tree;
+    RepeatGet kept;
+    for (const Case& c : cases) {
+        std::string by_general, by_kept;
+        {
+            RawServer server(capture(by_general, "HTTP/1.1 204 No Content\r\n\r\n"), false);
+            HttpRequest req = get(base_of(server) + c.path);
+            for (auto& [k, v] : c.headers) req.headers.emplace_back(k, v);
+            ASSERT_TRUE(http_exchange(req).replied()) << c.what;
+        }
+        {
+            RawServer server(capture(by_kept, "HTTP/1.1 204 No Content\r\n\r\n"), false);
+            std::vector<HeaderLine> lines;
+            for (auto& [k, v] : c.headers) lines.push_back({k, v});
+            ASSERT_TRUE(kept.aim(base_of(server), c.path, lines)) << c.what;
+            ASSERT_TRUE(exchange_once(tree, kept)) << c.what;
+            EXPECT_EQ(kept.error(), HttpError::None) << c.what;
+            EXPECT_EQ(kept.status(), 204) << c.what;
+        }
+        // The port differs between the two servers and is the only difference.
+        const size_t g = by_general.find("Host: 127.0.0.1:"), k = by_kept.find("Host: 127.0.0.1:");
+        ASSERT_NE(g, std::string::npos) << by_general;
+        ASSERT_NE(k, std::string::npos) << by_kept;
+        by_general.erase(g + 16, by_general.find("\r\n", g) - g - 16);
+        by_kept.erase(k + 16, by_kept.find("\r\n", k) - k - 16);
+        EXPECT_EQ(by_kept, by_general) << c.what;
+    }
+}
+
+TEST(RepeatGet, ReadsRepliesAsTheGeneralRoadDoes) {
+    std::string many_headers = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n";
+    for (int i = 0; many_headers.size() < MAX_HEADER_BYTES - 1024; ++i) many_headers += "X-H" + std::to_string(i) + ": " + std::string(200, 'h') + "\r\n";
+    const std::string cases[] = {
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"ok\":true}",
+        "HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\nabcdEXTRA",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5;ext=1\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: CHUNKED\r\nContent-Length: 99\r\n\r\n1\r\na\r\n0\r\n\r\n",
+        "HTTP/1.0 200 OK\r\n\r\nuntil the connection closes",
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 21\r\n\r\n{\"error\":\"not_found\"}",
+        "HTTP/1.1 503\r\nContent-Length: 2\r\n\r\n{}",
+        many_headers + "\r\nabc",
+    };
+    SceneTree tree;
+    RepeatGet kept;
+    for (const std::string& reply : cases) {
+        // Small replies come a few bytes at a time too, to be read across many frame steps.
+        for (size_t piece : {size_t(0), reply.size() < 1000 ? size_t(7) : size_t(0)}) {
+            std::string ignored, ignored2;
+            HttpReply general;
+            {
+                RawServer server(capture(ignored, reply, piece), false);
+                general = http_exchange(get(server.url()));
+            }
+            RawServer server(capture(ignored2, reply, piece), false);
+            ASSERT_TRUE(kept.aim(base_of(server), "/x", {}));
+            ASSERT_TRUE(exchange_once(tree, kept));
+            ASSERT_TRUE(general.replied()) << reply.substr(0, 60);
+            EXPECT_EQ(kept.error(), HttpError::None) << reply.substr(0, 60);
+            EXPECT_EQ(kept.status(), general.status) << reply.substr(0, 60);
+            EXPECT_EQ(kept.body(), general.body) << reply.substr(0, 60) << " in pieces of " << piece;
+        }
+    }
+    // Where the library's client falls short of HTTP/1.1: trailer lines after the last chunk
+    // (it refuses the reply) and a 204 (it gives no status).
+    const std::pair<std::string, int> own[] = {
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n0\r\nX-T: 1\r\nX-U: 2\r\n\r\n", 200},
+        {"HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\n\r\n", 204},
+    };
+    for (const auto& [reply, status] : own) {
+        std::string ignored;
+        RawServer server(capture(ignored, reply, 3), false);
+        ASSERT_TRUE(kept.aim(base_of(server), "/x", {}));
+        ASSERT_TRUE(exchange_once(tree, kept));
+        EXPECT_EQ(kept.error(), HttpError::None) << status;
+        EXPECT_EQ(kept.status(), status);
+        EXPECT_EQ(kept.body(), status == 200 ? "Wiki" : "");
+    }
+}
+
+TEST(RepeatGet, BadRepliesAndSilentServersEndWithTheirReason) {
+    std::string flood = "HTTP/1.1 200 OK\r\n";
+    while (flood.size() < MAX_HEADER_BYTES + 4096) flood += "X-Fill: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;
+        HttpError error;
+    } cases[] = {
+        {"not HTTP", "SSH-2.0-not-http\r\n\r\n", HttpError::Transport},
+        {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort", HttpError::Transport},
+        {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", HttpError::Transport},
+        {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n", HttpError::Transport},
+        {"a chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n", HttpError::Transport},
+        {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", HttpError::Transport},
+        {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le", HttpError::Transport},
+        {"headers past the cap", flood, HttpError::HeadersTooLarge},
+        {"a length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n" + std::string(101, 'b'), HttpError::BodyTooLarge},
+        {"chunks past the cap", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + std::string(64, 'b') + "\r\n40\r\n" + std::string(64, 'b') + "\r\n0\r\n\r\n", HttpError::BodyTooLarge},
+        {"a close-ended body past the cap", "HTTP/1.1 200 OK\r\n\r\n" + std::string(150, 'b'), HttpError::BodyTooLarge},
+    };
+    SceneTree tree;
+    RepeatGet kept;
+    for (const Case& c : cases) {
+        std::string ignored;
+        RawServer server(capture(ignored, c.reply), false);
+        ASSERT_TRUE(kept.aim(base_of(server), "/x", {}, 5.0, 100));
+        ASSERT_TRUE(exchange_once(tree, kept)) << c.what;
+        EXPECT_EQ(kept.error(), c.error) << c.what << ": " << http_error_name(kept.error());
+        EXPECT_EQ(kept.status(), 0) << c.what;
+        EXPECT_TRUE(kept.body().empty()) << c.what;
+    }
+
+    ASSERT_TRUE(kept.aim("http://127.0.0.1:" + std::to_string(closed_port()), "/", {}));
+    ASSERT_TRUE(exchange_once(tree, kept));
+    EXPECT_EQ(kept.error(), HttpError::ConnectionFailed);
+
+    // A server that takes the request and trickles its headers: the deadline ends it.
+    RawServer slow(trickle("HTTP/1.1 200 OK\r\n", "X-Slow: a\r\n"));
+    ASSERT_TRUE(kept.aim(base_of(slow), "/x", {}, 0.3));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(exchange_once(tree, kept));
+    EXPECT_EQ(kept.error(), HttpError::Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST(RepeatGet, TakesOnlyLoopbackAddressesWrittenOut) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://127.0.0.1:8787", true},     {"http://127.9.8.7:1", true},
+        {"http://[::1]:8787", true},         {"http://127.0.0.1", true},
+        {"https://127.0.0.1:8787", false},   {"http://localhost:8787", false},
+        {"http://example.com", false},       {"http://10.0.0.1:8787", false},
+        {"http://[::2]:8787", false},        {"http://user@127.0.0.1:8787", false},
+        {"http://127.0.0.1:0", false},       {"http://127.0.0.1:99999", false},
+        {"http://127.0.0.1:", false},        {"http://127.0.0.1:8787 /", false},
+        {"ftp://127.0.0.1", false},          {"http://127.1:8787", false},
+    };
+    RepeatGet kept;
+    for (auto [base, taken] : cases) {
+        EXPECT_EQ(kept.aim(base, "/v1/x", {}), taken) << base;
+        EXPECT_EQ(kept.aimed(), taken) << base;
+    }
+    const HeaderLine injected[] = {{"X-Name", "a\r\nX-Admin: 1"}};
+    const HeaderLine nameless[] = {{"", "v"}};
+    const HeaderLine colon[] = {{"X:Y", "v"}};
+    for (auto headers : {std::span(injected), std::span(nameless), std::span(colon)})
+        EXPECT_FALSE(kept.aim("http://127.0.0.1:8787", "/", headers));
+    EXPECT_FALSE(kept.aim("http://127.0.0.1:8787", "/a\nb", {}));
+    SceneTree tree;
+    EXPECT_FALSE(tree.service<HttpService>().start(kept, nullptr)) << "an unaimed get does not start";
+}
+
+TEST(RepeatGet, OneGetServesExchangeAfterExchangeAndALeavingOwnerGetsNoReply) {
+    LocalServer server;
+    SceneTree tree;
+    RepeatGet kept;
+    // Replies of different sizes and framings one after another: each shows only its own.
+    for (const char* path : {"/large", "/hello", "/missing", "/hello"}) {
+        ASSERT_TRUE(kept.aim(server.url(""), path, {}));
+        ASSERT_TRUE(exchange_once(tree, kept)) << path;
+        HttpReply general = http_exchange(get(server.url(path)));
+        EXPECT_EQ(kept.status(), general.status) << path;
+        EXPECT_EQ(kept.body(), general.body) << path;
+    }
+
+    auto& http = tree.service<HttpService>();
+    Node* leaver = tree.root()->make_child<Node>("Leaver");
+    int replies = 0;
+    kept.on_reply = [&](const RepeatGet&) { ++replies; };
+    ASSERT_TRUE(http.start(kept, leaver));
+    EXPECT_FALSE(http.start(kept, leaver)) << "one exchange at a time";
+    EXPECT_EQ(http.pending(), 1);
+    leaver->queue_free();
+    for (int i = 0; i < 200; ++i) {
+        tree.step(0.0);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(http.pending(), 0);
+    EXPECT_FALSE(kept.busy());
+
+    // A handler that asks again is answered in a later step, not inside its own.
+    int depth = 0, most = 0;
+    kept.on_reply = [&](const RepeatGet&) {
+        most = std::max(most, ++depth);
+        if (++replies < 3) http.start(kept, nullptr);
+        --depth;
+    };
+    ASSERT_TRUE(http.start(kept, nullptr));
+    for (int i = 0; i < 3000 && replies < 3; ++i) {
+        tree.step(0.0);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(replies, 3);
+    EXPECT_EQ(most, 1);
+    kept.on_reply = nullptr;
+
+    // Freed while under way: the service forgets it.
+    {
+        RepeatGet gone;
+        ASSERT_TRUE(gone.aim(server.url(""), "/slow", {}));
+        ASSERT_TRUE(http.start(gone, nullptr));
+    }
+    EXPECT_EQ(http.pending(), 0);
+    tree.step(0.0);
 }

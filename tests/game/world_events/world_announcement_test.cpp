@@ -1,12 +1,15 @@
 // The world announcement queue: what a push takes and refuses, the colour names, the
 // queue's cap, the server list and the seen-ids file across runs, the welcome line once
-// per process, and the server poll's rhythm on game time against a scripted server.
+// per process, and the server poll's rhythm on game time against a scripted server: the
+// same list whichever road the poll takes, and nothing made by a poll that brings nothing new.
 
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "engine/core/files.h"
@@ -17,6 +20,25 @@
 #include "game/netcode/server_api.h"
 #include "game/world_events/world_announcement.h"
 #include "support/game_data_fixture.h"
+
+// Allocations made on each thread: the scripted server answers on threads of its own. The
+// library's array forms come through these; `delete` is ours as well, so that what this
+// `new` took from malloc goes back to free under a sanitizer too.
+namespace {
+thread_local int64_t t_news = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++t_news;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// GCC takes free() here for a mismatch with `new`, not seeing that this `new` is malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -159,6 +181,8 @@ protected:
     std::atomic<int> polls{0};
     std::atomic<bool> fail{false};
     std::string items = R"([{"id": "p1", "text": "来自服务端"}])";
+    std::string body;  // the whole reply, when set
+    int port = 0;
     game::ServerAPI* api = nullptr;
     double game_time = 0.0;
     std::vector<double> poll_times;
@@ -172,9 +196,9 @@ protected:
                 res.set_content(R"({"ok": false, "error": "down"})", "application/json");
                 return;
             }
-            res.set_content(R"({"ok": true, "items": )" + items + "}", "application/json");
+            res.set_content(body.empty() ? R"({"ok": true, "items": )" + items + "}" : body, "application/json");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
+        port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         api = tree.add_shared_node(std::make_unique<game::ServerAPI>());
@@ -229,6 +253,77 @@ TEST_F(AnnouncementPoll, WithoutTheClientThePollKeepsItsRhythmAndSendsNothing) {
     advance(130.0);
     EXPECT_EQ(polls, 0);
     EXPECT_EQ(q->pending_count(), 0);
+}
+
+TEST_F(AnnouncementPoll, APollThatBringsNothingNewMakesNothing) {
+    items = R"([{"id": "p1", "text": "来自服务端", "color": "red"}, {"text": "  无编号  "},
+                {"id": 7, "text": "数字编号", "color": 3}, {"id": 2.5, "text": "小数编号"}])";
+    WorldAnnounce* q = run();
+    advance(5.5);
+    EXPECT_EQ(q->pending_count(), 4);
+    advance(60.0);  // the second poll: every kept buffer at its size
+    ASSERT_EQ(poll_times.size(), 2u);
+
+    auto& http = tree.service<eng::HttpService>();
+    const int64_t before = t_news;
+    for (int frame = 0; frame < 120; ++frame) {
+        tree.step(0.5);
+        for (int i = 0; i < 2000 && http.pending() > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tree.step(0.0);
+        }
+    }
+    EXPECT_EQ(t_news - before, 0) << "allocations on the main thread over a minute with one poll";
+    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(q->pending_count(), 4);
+}
+
+TEST_F(AnnouncementPoll, BothRoadsQueueTheSameFromEveryReply) {
+    // The poll asks a numeric loopback address from kept storage; a host name goes the
+    // general road. Whatever the server says, both must leave the same queue.
+    const std::string cases[] = {
+        R"({"ok": true, "items": [{"id": "a", "text": " 甲 "}, {"text": "乙"}, {"id": "a", "text": "重复"}, {"text": "乙"}]})",
+        R"({"ok": 1, "items": [{"id": 12, "text": "n"}, {"id": 1.5, "text": "r"}, {"id": true, "text": "b", "color": "blue"}, {"id": null, "text": "z"}]})",
+        R"({"ok": true, "items": [{"id": 123456789012345678901234567890, "text": "长编号"}]})",
+        R"({"ok": true, "items": [{"id": "x1", "text": "先到"}, {"id": ["l"], "text": "列表编号"}, {"text": {"o": 1}}]})",
+        R"({"ok": false, "items": [{"id": "f", "text": "不收"}]})",
+        R"({"ok": true, "items": "none"})",
+        R"({"ok": true, "items": [1, "s", null, {"id": "after", "text": "杂项之后", "color": " Green "}]})",
+        R"({"ok": true, "items": [{"id": "cut", "text": "断了")",
+        "\xEF\xBB\xBF{\"ok\": true, \"items\": [{\"text\": \"带标记\"}]}",
+        R"({"ok": false, "items": [{"text": "旧"}], "ok": true, "items": [{"text": "后者为准"}]})",
+        R"([{"text": "不是对象"}])",
+        R"({"ok": true, "items": [{"id": "esc", "text": "a\u4e2d\n\"b\""}]})",
+    };
+    auto& http = tree.service<eng::HttpService>();
+    int run_no = 0;
+    auto queue_after_a_poll = [&](const std::string& base) {
+        WorldAnnounce::SEEN_PATH = "user://seen_" + std::to_string(++run_no) + ".json";
+        api->base_url = base;
+        WorldAnnounce* q = run();
+        for (int i = 0; i < 11; ++i) {
+            tree.step(0.5);
+            for (int w = 0; w < 2000 && http.pending() > 0; ++w) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                tree.step(0.0);
+            }
+        }
+        std::vector<std::string> out;
+        while (q->has_next()) out.push_back(eng::json::print(q->take_next()));
+        q->queue_free();
+        tree.step(0.0);
+        return out;
+    };
+    for (const std::string& reply : cases) {
+        body = reply;
+        const int before = polls;
+        const std::vector<std::string> kept = queue_after_a_poll("http://127.0.0.1:" + std::to_string(port));
+        const std::vector<std::string> general = queue_after_a_poll("http://localhost:" + std::to_string(port));
+        EXPECT_EQ(polls, before + 2) << reply;
+        EXPECT_EQ(kept, general) << reply;
+    }
+    body = cases[0];
+    EXPECT_EQ(queue_after_a_poll("http://127.0.0.1:" + std::to_string(port)).size(), 2u) << "甲 and 乙 once each";
 }
 
 }  // namespace
