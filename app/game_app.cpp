@@ -12,6 +12,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
+#include "engine/platform/compose_cache.h"
 #include "engine/platform/gl_preload.h"
 #include "engine/platform/os.h"
 #include "engine/text/font.h"
@@ -41,6 +42,8 @@ int run() {
     const bool windowed = !eng::cmdline::headless();
     const std::optional<std::string> first_scene = eng::cmdline::scene();
     if (windowed) {
+        // First, while this is the only thread: it names a folder in the environment.
+        if (!eng::cmdline::screenshot()) eng::compose_cache::use_for(std::string(eng::paths::GAME_ID));
         eng::gl_preload::start();
         if (first_scene) eng::gl_preload::release();
         eng::fonts::FontLibrary::discover_in_background();

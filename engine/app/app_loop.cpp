@@ -87,8 +87,9 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     RenderService& svc = tree.service<RenderService>();
     svc.set_renderer_name(ctx->renderer_name());
     ui::UiRenderer ui_renderer;
+    // Game controllers are looked for once the first frame is shown (a few milliseconds
+    // of device scanning); those already plugged in are announced then.
     SdlInputTranslator input;
-    input.enable_controllers();
 
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -163,6 +164,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         const auto swapped = clock::now();
         if (frame == 1 && shaders_failed()) return 2;
         if (frame == 1 && options.after_first_frame) options.after_first_frame();
+        if (frame == 1) input.enable_controllers();
         if (last_frame) break;
         const auto pause = pacer.after_swap(swapped, swapped - swap_start);
         slept = pause > clock::duration::zero();

@@ -31,8 +31,15 @@ bool g_started = false;
 std::mutex g_release_mutex;
 std::condition_variable g_release_signal;
 bool g_released = false;
+// Whether the main thread waits for the helper already (finish() was called).
+bool g_waited_for = false;
 
 #if !defined(__ANDROID__) && defined(__linux__)
+
+bool waited_for() {
+    std::lock_guard lock(g_release_mutex);
+    return g_waited_for;
+}
 
 void wait_for_release() {
     std::unique_lock lock(g_release_mutex);
@@ -142,7 +149,10 @@ void load(bool egl) {
         (void)os::open_system_library(files[i].c_str(), error);
     }
     // The offscreen and Wayland windows make their own EGL display: the warm-up's stays apart.
-    if (software_driver && !egl) warm_software_driver();
+    // It pays only while the main thread has its own start to get on with (the display
+    // connection, the input method's tables): once that thread waits here, the window's GL
+    // start does the same work at once, without a throwaway screen and its threads.
+    if (software_driver && !egl && !waited_for()) warm_software_driver();
 }
 
 #endif
@@ -176,7 +186,12 @@ void release() {
 }
 
 void finish() {
-    release();
+    {
+        std::lock_guard lock(g_release_mutex);
+        g_released = true;
+        g_waited_for = true;
+    }
+    g_release_signal.notify_all();
     std::lock_guard lock(g_mutex);
     if (g_thread.joinable()) g_thread.join();
 }

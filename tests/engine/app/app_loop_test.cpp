@@ -2,6 +2,7 @@
 // steps the next frame while the driver still draws the last): one step per frame drawn,
 // and every frame's picture made after its own step and before the next one.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,9 +46,19 @@ TEST(AppLoop, DrawsEachStepOnceAndAfterIt) {
         options.fast = true;
         options.frames = c.frames;
         int shown = 0;
-        options.after_first_frame = [&] { shown = watcher->steps; };
+        bool pads_before_shown = true;
+        options.after_first_frame = [&] {
+            shown = watcher->steps;
+            pads_before_shown = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
+        };
+        const bool pads_at_start = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
         const int code = eng::run_app_loop(tree, options);
         if (code == 2) GTEST_SKIP() << "no window or GL context could be made";
+        // Game controllers are looked for once the first frame is up, and then for good.
+        if (!pads_at_start) {
+            EXPECT_FALSE(pads_before_shown) << c.frames;
+        }
+        EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << c.frames;
         EXPECT_EQ(code, 0);
         EXPECT_EQ(watcher->steps, c.expected) << c.frames;
         std::vector<int> each;
