@@ -80,6 +80,7 @@ struct Window {
             glFlush();
             step(tree);
             renderer->gather(tree, ctx->drawable_size());
+            ui->build(tree, ctx->drawable_size());
             stepped = true;
         }
         ctx->swap();

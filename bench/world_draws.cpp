@@ -12,7 +12,10 @@
 
 #include <epoxy/gl.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,8 +54,8 @@ const SceneCase SCENES[] = {
 };
 
 /// One frame in the windowed loop's order. On a software renderer (`overlap`) the loop steps
-/// and gathers the next frame while the driver's threads still draw this one, before the
-/// swap; here the read-back stands for the swap.
+/// the next frame, gathers and sorts its view and builds its UI list while the driver's
+/// threads still draw this one, before the swap; here the read-back stands for the swap.
 struct Frame {
     eng::RenderTarget target;
     eng::TreeRenderer renderer;
@@ -63,18 +66,40 @@ struct Frame {
         eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
         tree.step(eng::SceneTree::PHYSICS_DELTA);
     }
+    /// The main thread's CPU and wall ms from the frame's start to its last GL call (what the
+    /// driver waits for), its CPU ms in the driver's time (the next frame's step, gather and
+    /// UI list), and the wall ms it then waits for the frame; summed over `frames`.
+    double serial_ms = 0.0, serial_wall_ms = 0.0, ahead_ms = 0.0, wait_ms = 0.0;
+    int frames = 0;
     void draw(eng::SceneTree& tree) {
+        const double start = thread_cpu_ms();
+        const auto began = std::chrono::steady_clock::now();
         if (!stepped) step(tree);
         stepped = false;
         renderer.draw(tree, target.framebuffer(), SIZE);
         ui.draw(tree, target.framebuffer(), SIZE);
+        const double submitted = thread_cpu_ms();
+        serial_wall_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
         if (overlap) {
             glFlush();
             step(tree);
-            renderer.gather(tree, SIZE);
+            renderer.gather(tree, SIZE, target.framebuffer());
+            ui.build(tree, SIZE);
             stepped = true;
         }
+        const double ahead = thread_cpu_ms();
+        const auto wait = std::chrono::steady_clock::now();
         eng::read_pixels(target.framebuffer(), {1, 1});  // waits for the frame to finish
+        wait_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wait).count();
+        serial_ms += submitted - start;
+        ahead_ms += ahead - submitted;
+        ++frames;
+    }
+    void reset_phases() { serial_ms = serial_wall_ms = ahead_ms = wait_ms = 0.0, frames = 0; }
+    static double thread_cpu_ms() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     }
 };
 
@@ -123,7 +148,12 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
             }
         stand_at(tree, f, best);
     }
+    f.reset_phases();
     for (auto _ : state) f.draw(tree);
+    state.counters["main_serial_ms"] = f.serial_ms / std::max(f.frames, 1);
+    state.counters["main_serial_wall_ms"] = f.serial_wall_ms / std::max(f.frames, 1);
+    state.counters["main_ahead_ms"] = f.ahead_ms / std::max(f.frames, 1);
+    state.counters["wait_ms"] = f.wait_ms / std::max(f.frames, 1);
     const eng::RenderCounters& c = tree.service<eng::RenderService>().last_frame;
     state.counters["draw_calls"] = c.draw_calls;
     state.counters["triangles"] = double(c.primitives);

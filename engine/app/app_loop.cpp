@@ -118,7 +118,8 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         return true;
     };
     // A software renderer's threads go on drawing a frame after its calls return, and the
-    // swap waits for them: the next frame's input, step and 3D gather run in that wait.
+    // swap waits for them: the next frame's input and step run in that wait, then what its
+    // picture needs without GL (the 3D view gathered and sorted, the UI's draw list).
     // Each step still comes before the picture that shows it. Not done after the first
     // frame (its start-up work runs once it is shown), nor after the last, nor when the
     // frame cap slept (there is time to spare then, and the sleep would come between the
@@ -157,7 +158,11 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         if (overlap && frame > 1 && !last_frame && !slept && !tree.quit_requested()) {
             glFlush();  // the driver's threads start on all of this frame
             stepped = poll_and_step();
-            if (stepped) renderer.gather(tree, ctx->drawable_size());
+            if (stepped) {
+                const glm::ivec2 next = ctx->drawable_size();
+                renderer.gather(tree, next);
+                ui_renderer.build(tree, next);
+            }
         }
         const auto swap_start = clock::now();
         ctx->swap();

@@ -180,7 +180,17 @@ void TreeRenderer::draw_world(Node* world_root, uint32_t target, glm::ivec2 size
     renderer_->render(scene, target, size, settings);
 }
 
-void TreeRenderer::gather(SceneTree& tree, glm::ivec2 size) {
+namespace {
+
+ViewportSettings root_settings(const RenderService& svc) {
+    ViewportSettings root = svc.root_view;
+    root.render_scale = std::min(root.render_scale, svc.limits.max_render_scale);
+    return root;
+}
+
+}  // namespace
+
+void TreeRenderer::collect_main(SceneTree& tree, glm::ivec2 size) {
     Camera3D::set_viewport_size(glm::vec2(size));
     subviews_.clear();
     // The main view first gathers the sub-viewports, which are drawn before it is.
@@ -188,6 +198,11 @@ void TreeRenderer::gather(SceneTree& tree, glm::ivec2 size) {
     scene_.environment = {};
     scene_.time = tree.time();
     collect_scene(tree.root(), glm::vec2(size), scene_, &subviews_);
+}
+
+void TreeRenderer::gather(SceneTree& tree, glm::ivec2 size, uint32_t target) {
+    collect_main(tree, size);
+    renderer_->prepare(scene_, target, size, root_settings(tree.service<RenderService>()));
     gathered_ = true;
     gathered_size_ = size;
 }
@@ -196,7 +211,7 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     RenderService& svc = tree.service<RenderService>();
     renderer_->reset_counters();
     renderer_->set_limits(svc.limits);
-    if (!gathered_ || gathered_size_ != size) gather(tree, size);
+    if (!gathered_ || gathered_size_ != size) collect_main(tree, size);
     gathered_ = false;
     std::vector<SubViewport*>& subviews = subviews_;
     RenderScene& scene = scene_;
@@ -215,9 +230,7 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
         sv->mark_drawn();
     }
     Camera3D::set_viewport_size(glm::vec2(size));
-    ViewportSettings root = svc.root_view;
-    root.render_scale = std::min(root.render_scale, svc.limits.max_render_scale);
-    renderer_->render(scene, target, size, root);
+    renderer_->render(scene, target, size, root_settings(svc));
     svc.last_frame = renderer_->counters();
 }
 

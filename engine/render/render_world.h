@@ -59,17 +59,19 @@ public:
     const std::string& error() const;
     /// Draws into framebuffer `target` of `size` pixels; the counters land in the tree's RenderService.
     void draw(SceneTree& tree, uint32_t target, glm::ivec2 size);
-    /// Gathers what the tree's main view shows at `size` for the next `draw` (work without GL
-    /// calls of its own, bar a label's first upload), so a loop can do it while the GL driver
-    /// is still drawing the frame before. The tree should not change in between: what
-    /// changes shows a frame late. A draw at another size gathers again.
-    void gather(SceneTree& tree, glm::ivec2 size);
+    /// Gathers what the tree's main view shows at `size` for the next `draw` into framebuffer
+    /// `target`, and sorts it (work without GL calls of its own, bar a label's first upload),
+    /// so a loop can do it while the GL driver is still drawing the frame before. The tree
+    /// should not change in between: what changes shows a frame late. A draw at another size
+    /// gathers again; one into another target sorts again.
+    void gather(SceneTree& tree, glm::ivec2 size, uint32_t target = 0);
     /// Draws one world (a subtree) into framebuffer `target`; used by the tree draw and by tests.
     void draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
                     double time = 0.0, std::vector<SubViewport*>* subviews = nullptr);
     Renderer& renderer() { return *renderer_; }
 
 private:
+    void collect_main(SceneTree& tree, glm::ivec2 size);
     std::unique_ptr<Renderer> renderer_;
     // Kept from frame to frame so a steady frame asks the heap for nothing.
     RenderScene scene_, sub_;

@@ -994,6 +994,20 @@ struct Renderer::Impl {
     /// Kept between frames so drawing one allocates nothing.
     std::vector<DrawItem> frame_items;
     SortedItems sorted;
+    /// A view sorted by `Renderer::prepare` for the render that follows, and what for.
+    struct Ahead {
+        std::vector<DrawItem> frame_items;
+        SortedItems sorted;
+        const RenderScene* scene = nullptr;  ///< null: nothing prepared
+        uint32_t target = 0;
+        glm::ivec2 size{0};
+        float scale = 0.0f;
+        bool batching = false, variants = false;
+    } ahead;
+    /// The render's view (counted in the pixels of the 3D image), its merged and sorted
+    /// items, and each draw's lights: the part of a render that makes no GL call.
+    ViewInfo sort_view(const RenderScene& scene, uint32_t target, glm::ivec2 size, float scale,
+                       std::vector<DrawItem>& items_out, SortedItems& sorted_out);
     struct ShadowEntry {
         const DrawItem* item;
         float radius;  ///< texels or pixels (the fewer) its shadow covers from its centre
@@ -1232,20 +1246,25 @@ void Renderer::set_program_variants(bool on) { impl_->use_variants = on; }
 bool Renderer::batching() const { return impl_->batching; }
 
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
-    if ((built_ && !ok_) || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     Impl& im = *impl_;
     const float scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
-    // Sizes on screen are counted in the pixels the 3D image has, not the target's: at a
-    // render scale below 1 a thing under half a pixel of the image does not show.
-    ViewInfo view = view_info(scene.camera, size);
-    view.pixels_per_metre *= scale;
+    Impl::Ahead& ahead = im.ahead;
+    const bool prepared = ahead.scene == &scene && ahead.target == target && ahead.size == size &&
+                          ahead.scale == scale && ahead.batching == im.batching && ahead.variants == im.use_variants;
+    // Used once; and a view prepared for this scene or this target is out of date now.
+    if (ahead.scene == &scene || ahead.target == target) ahead.scene = nullptr;
+    if ((built_ && !ok_) || size.x <= 0 || size.y <= 0 || !gpu_generation_alive(impl_->generation)) return;
     SortedItems& items = im.sorted;
-    const std::vector<DrawItem>* drawn = &scene.items;
-    if (im.batching) {
-        im.statics[target].update(scene.items, im.frame_items);
-        drawn = &im.frame_items;
+    ViewInfo view;
+    if (prepared) {
+        // Swapped, not copied: the sorted entries point into the merged items.
+        std::swap(im.frame_items, ahead.frame_items);
+        std::swap(items, ahead.sorted);
+        view = view_info(scene.camera, size);
+        view.pixels_per_metre *= scale;
+    } else {
+        view = im.sort_view(scene, target, size, scale, im.frame_items, items);
     }
-    sort_items(*drawn, view, im.batching, items);
     if (items.opaque.empty() && items.blended.empty()) {
         // What the composite of an image cleared to the background would give.
         last_cascades_ = 0;
@@ -1276,7 +1295,6 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     last_cascades_ = shadows.count;
 
     const FrameLights lights = frame_lights(scene, sun);
-    if (im.use_variants) assign_lights(items, lights);
     const ColourPassInputs inputs{scene, view, lights, shadows};
     counters_.objects += items.objects;
     upload_instances(im.colour_instances, items.instances);
@@ -1286,6 +1304,36 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
 
     im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
     im.composite_onto(vb, target, size, glow, scene.environment, counters_);
+}
+
+void Renderer::prepare(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
+    Impl& im = *impl_;
+    Impl::Ahead& a = im.ahead;
+    a.scene = nullptr;
+    if ((built_ && !ok_) || size.x <= 0 || size.y <= 0) return;
+    a.scale = std::clamp(settings.render_scale, 0.1f, 2.0f);
+    im.sort_view(scene, target, size, a.scale, a.frame_items, a.sorted);
+    a.scene = &scene;
+    a.target = target;
+    a.size = size;
+    a.batching = im.batching;
+    a.variants = im.use_variants;
+}
+
+ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, glm::ivec2 size, float scale,
+                                   std::vector<DrawItem>& items_out, SortedItems& sorted_out) {
+    // Sizes on screen are counted in the pixels the 3D image has, not the target's: at a
+    // render scale below 1 a thing under half a pixel of the image does not show.
+    ViewInfo view = view_info(scene.camera, size);
+    view.pixels_per_metre *= scale;
+    const std::vector<DrawItem>* drawn = &scene.items;
+    if (batching) {
+        statics[target].update(scene.items, items_out);
+        drawn = &items_out;
+    }
+    sort_items(*drawn, view, batching, sorted_out);
+    if (use_variants) assign_lights(sorted_out, frame_lights(scene, shadow_sun(scene)));
+    return view;
 }
 
 ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,

@@ -66,6 +66,11 @@ public:
     /// pass, no offscreen image, no composite. The glow target is drawn only in frames
     /// where something glows.
     void render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings = {});
+    /// Does the work of the next `render` of this scene, target, size and settings that needs
+    /// no GL (merging what stays put, culling, sorting, batching, each draw's lights), so a
+    /// loop can do it while the GL driver is still drawing the frame before. The scene must
+    /// not change in between; a render of anything else into `target` drops it.
+    void prepare(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings = {});
 
     /// Shadow caps for the renders that follow (the shadow atlas is remade at its new size).
     void set_limits(const RenderLimits& limits) { limits_ = limits; }

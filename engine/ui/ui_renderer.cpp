@@ -61,6 +61,8 @@ ShaderSource ui_shader_source() { return {"ui", VERTEX, FRAGMENT, ""}; }
 struct UiRenderer::Impl {
     /// The tree's draw list, kept so its storage is reused from frame to frame.
     DrawList frame_list;
+    bool list_ahead = false;  ///< `frame_list` holds the next tree draw's list, built at `ahead_size`
+    glm::ivec2 ahead_size{0};
     uint64_t generation = 0;
     bool built = false;
     std::string error;
@@ -214,11 +216,18 @@ void UiRenderer::draw(const DrawList& list, uint32_t target, glm::ivec2 size) {
     impl_->forget_unused_images();
 }
 
-void UiRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
+void UiRenderer::build(SceneTree& tree, glm::ivec2 size) {
     GuiService& gui = GuiService::of(tree);
     gui.set_viewport_size(glm::vec2(size));
+    gui.build_draw_list(impl_->frame_list);
+    impl_->list_ahead = true;
+    impl_->ahead_size = size;
+}
+
+void UiRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
+    if (!impl_->list_ahead || impl_->ahead_size != size) build(tree, size);
+    impl_->list_ahead = false;
     DrawList& list = impl_->frame_list;
-    gui.build_draw_list(list);
     draw(list, target, size);
     list.textures.clear();  // the images are held only while they are drawn
 }

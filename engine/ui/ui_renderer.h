@@ -32,6 +32,10 @@ public:
     void draw(const DrawList& list, uint32_t target, glm::ivec2 size);
     /// Lays out and draws a tree's GUI at `size` (the GUI's viewport follows the size).
     void draw(SceneTree& tree, uint32_t target, glm::ivec2 size);
+    /// Lays out a tree's GUI at `size` and builds its draw list for the next `draw` of the
+    /// tree (no GL calls), so a loop can do it while the GL driver is still drawing the frame
+    /// before. The tree should not change in between; a draw at another size builds again.
+    void build(SceneTree& tree, glm::ivec2 size);
     /// Draw calls of the last `draw`.
     int last_draw_calls() const;
 

@@ -202,3 +202,54 @@ TEST(UiRendering, FilePictureLetsGoOfItsPixelsOnceUploaded) {
     ASSERT_EQ(gone->size(), source.size());
     EXPECT_TRUE(std::all_of(gone->begin(), gone->end(), [](uint8_t v) { return v == 0; }));
 }
+
+// A list built ahead of its draw (the windowed loop builds it while a software renderer is
+// still drawing the frame before) draws what a draw that builds for itself draws, only once
+// (the draw after it shows the GUI as it is then), and only at the size it was built for.
+TEST(UiRendering, AListBuiltAheadDrawsAsOneBuiltAtTheDrawAndOnlyOnce) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    const glm::ivec2 size(240, 120), smaller(160, 80);
+    RenderTarget target;
+    ASSERT_TRUE(target.resize(size));
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size));
+    auto* bg = tree.root()->make_child<ColorRect>("Bg", Color(0.1f, 0.2f, 0.6f, 1));
+    bg->set_full_rect();
+    auto* title = tree.root()->make_child<Label>("Title", "夜巡");
+    title->set_font_size(32);
+    title->set_position({10, 10});
+    ui.step();
+    auto clear = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+
+    UiRenderer fresh, ahead;
+    clear();
+    fresh.draw(tree, target.framebuffer(), size);
+    const std::vector<uint8_t> expected = read_pixels(target.framebuffer(), size);
+    clear();
+    ahead.build(tree, size);
+    ahead.draw(tree, target.framebuffer(), size);
+    EXPECT_EQ(read_pixels(target.framebuffer(), size), expected);
+
+    // The built list was used up: the next draw shows the new colour.
+    bg->set_color(Color(0.7f, 0.1f, 0.1f, 1));
+    clear();
+    ahead.draw(tree, target.framebuffer(), size);
+    Image img{read_pixels(target.framebuffer(), size), size};
+    EXPECT_GT(img.at(size.x - 5, size.y - 5).r, 150);
+
+    // Built at one size and drawn at another: laid out for the drawn size.
+    clear();
+    ahead.build(tree, size);
+    ahead.draw(tree, target.framebuffer(), smaller);
+    img = {read_pixels(target.framebuffer(), size), size};
+    // The drawn size sits in the bottom-left corner of the target (the first rows read are its top).
+    EXPECT_GT(img.at(smaller.x - 5, size.y - smaller.y + 5).r, 150) << "the background fills the drawn size";
+    EXPECT_LT(img.at(smaller.x + 5, size.y - 5).r, 10) << "and nothing past it";
+    EXPECT_LT(img.at(5, size.y - smaller.y - 5).r, 10);
+}
