@@ -1,7 +1,8 @@
 #pragma once
 // The world announcement queue, the shared node `WorldAnnounce`: one-line announcements
 // from the event schedulers, the welcome line, the built-in local notices and the game
-// server's list (polled through ServerAPI's plain request), held first-in first-out until
+// server's list (polled as ServerAPI's plain GET would ask it; a server on this machine from
+// kept storage, so a poll that brings nothing new makes nothing), held first-in first-out until
 // the scrolling banner takes them one by one. An announcement with an id is queued at most
 // once per installation while its id is among the MAX_SEEN most recent, kept in a small
 // file. The queue outlives scene changes; it ignores `--script` runs on purpose (only
