@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include <epoxy/gl.h>
@@ -39,6 +40,48 @@ void GpuSurface::release() {
 
 Mesh::~Mesh() = default;
 
+namespace {
+
+/// The room of the largest surface let go once uploaded, kept for the next one made again:
+/// a merged cell drawn whole after a rebuild bakes into it instead of asking the heap anew.
+/// It is never more than the largest such bake, which was held at its full size anyway.
+struct SpareArrays {
+    std::mutex lock;
+    SurfaceArrays room;
+    bool held = false;
+};
+
+SpareArrays& spare_arrays() {
+    static SpareArrays spare;
+    return spare;
+}
+
+/// Hands the kept room, emptied, to `arrays` (which hold nothing).
+void take_spare_room(SurfaceArrays& arrays) {
+    SpareArrays& spare = spare_arrays();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    if (!spare.held) return;
+    std::swap(spare.room, arrays);
+    spare.held = false;
+    arrays.positions.clear(), arrays.normals.clear(), arrays.uvs.clear(), arrays.colors.clear();
+    arrays.bones.clear(), arrays.weights.clear(), arrays.indices.clear();
+}
+
+/// Keeps the room of `arrays` when it is the larger, and leaves them empty either way.
+void give_back_room(SurfaceArrays& arrays) {
+    SpareArrays& spare = spare_arrays();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.held || arrays.positions.capacity() > spare.room.positions.capacity()) {
+            std::swap(spare.room, arrays);
+            spare.held = true;
+        }
+    }
+    arrays = SurfaceArrays();
+}
+
+}  // namespace
+
 uint64_t Mesh::next_version() {
     static std::atomic<uint64_t> last{0};
     return ++last;
@@ -60,6 +103,7 @@ const SurfaceArrays& Mesh::surface_arrays(int surface) const {
     ensure();
     Surface& s = surfaces_.at(size_t(surface));
     if (s.dropped) {
+        take_spare_room(s.arrays);
         remake_arrays(surface, s.arrays);
         s.dropped = false;
     }
@@ -83,7 +127,7 @@ void Mesh::arrays_uploaded(int surface) const {
     if (s.dropped) return;
     aabb();  // worked out while the arrays are here
     s.triangles = s.arrays.triangle_count();
-    s.arrays = SurfaceArrays();
+    give_back_room(s.arrays);
     s.dropped = true;
 }
 

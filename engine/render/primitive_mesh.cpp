@@ -229,11 +229,20 @@ const Mesh& PrimitiveMesh::level_of_detail(float radius) const {
     if (level < 0) return *this;
     Level& l = levels_[level];
     if (!l.mesh || l.version != version()) {
-        l.mesh = coarse_copy(LEVEL_EIGHTHS[level]);
-        l.version = version();
-        if (l.mesh) l.mesh->set_material(primitive_material_);
+        // The first coarser copy asked for makes every copy the primitive can have: a thing
+        // coming nearer or going away (a spreading disc, a unit walking off) then finds its
+        // next levels made and asks the heap for nothing mid-fight.
+        for (int k = 0; k < LEVELS && full * LEVEL_EIGHTHS[k] / 8 >= MIN_SEGMENTS; ++k) {
+            Level& made = levels_[k];
+            if (made.mesh && made.version == version()) continue;
+            made.mesh = coarse_copy(LEVEL_EIGHTHS[k]);
+            made.version = version();
+            if (made.mesh) made.mesh->set_material(primitive_material_);
+        }
     }
-    return l.mesh ? *l.mesh : *this;
+    if (!l.mesh) return *this;
+    if (l.mesh->material() != primitive_material_) l.mesh->set_material(primitive_material_);  // made before a change
+    return *l.mesh;
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "engine/render/cascade_receivers.h"
 #include "engine/render/draw_lights.h"
 #include "engine/render/gl_context.h"
+#include "engine/render/kept_room.h"
 #include "engine/render/gl_program.h"
 #include "engine/render/kept_shadows.h"
 #include "engine/render/label_atlas.h"
@@ -1736,6 +1737,7 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     std::vector<glm::vec4>& rects = label_rects;
     std::vector<char>& done = label_done;
     rects.clear();
+    make_room_for(done, count);
     done.assign(count, 0);
     const glm::vec2 pad = 4.0f / glm::vec2(glm::max(size, glm::ivec2(1)));
     for (size_t k = 0; k < count; ++k) {

@@ -42,8 +42,7 @@ glm::mat4 SpriteBase3D::quad_transform(const glm::mat3& camera_basis) const {
 }
 
 const StandardMaterial& SpriteBase3D::quad_material() const {
-    if (!material_) material_ = std::make_shared<StandardMaterial>();
-    StandardMaterial& m = *material_;
+    StandardMaterial& m = material_;
     m.albedo_texture = draw_texture();
     m.unshaded = !shaded;
     m.transparency = StandardMaterial::Transparency::Alpha;

@@ -38,7 +38,9 @@ public:
     static const MeshPtr& quad_mesh();
 
 private:
-    mutable std::shared_ptr<StandardMaterial> material_;
+    // Held in the sprite itself, so a new sprite or label asks the heap for no material
+    // when first drawn (a pool of floating texts makes its labels long before they show).
+    mutable StandardMaterial material_;
 };
 
 class Sprite3D : public SpriteBase3D {

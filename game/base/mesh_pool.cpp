@@ -62,11 +62,13 @@ std::shared_ptr<eng::SphereMesh> sphere(double radius, double height, int radial
     });
 }
 
-std::shared_ptr<eng::CylinderMesh> cylinder(double top_radius, double bottom_radius, double height, int radial_segments) {
-    const Key key("cylinder:%.4f:%.4f:%.4f:%d", top_radius, bottom_radius, height, radial_segments);
+std::shared_ptr<eng::CylinderMesh> cylinder(double top_radius, double bottom_radius, double height, int radial_segments,
+                                            int rings) {
+    const Key key("cylinder:%.4f:%.4f:%.4f:%d:%d", top_radius, bottom_radius, height, radial_segments, rings);
     return get<eng::CylinderMesh>(key.view(), [&] {
         auto m = std::make_shared<eng::CylinderMesh>(float(top_radius), float(bottom_radius), float(height));
         if (radial_segments > 0) m->set_radial_segments(radial_segments);
+        if (rings > 0) m->set_rings(rings);
         return m;
     });
 }

@@ -12,7 +12,8 @@ namespace game::mesh_pool {
 /// A count of 0 keeps the primitive's own subdivision.
 std::shared_ptr<eng::SphereMesh> sphere(double radius, double height, int radial_segments = 0, int rings = 0);
 /// A top radius of 0 makes a cone.
-std::shared_ptr<eng::CylinderMesh> cylinder(double top_radius, double bottom_radius, double height, int radial_segments = 0);
+std::shared_ptr<eng::CylinderMesh> cylinder(double top_radius, double bottom_radius, double height, int radial_segments = 0,
+                                            int rings = 0);
 std::shared_ptr<eng::PlaneMesh> plane(double width, double depth);
 std::shared_ptr<eng::BoxMesh> box(double width, double height, double depth);
 std::shared_ptr<eng::TorusMesh> torus(double inner_radius, double outer_radius, int rings = 0, int ring_segments = 0);

@@ -20,6 +20,18 @@ namespace {
 
 constexpr glm::vec3 FIRE_GROUND{1.0f, 0.45f, 0.1f};
 constexpr float FIRE_LIFT = 0.05f;
+constexpr double FLAME_TIP = 0.03;  ///< the radius of a flame's top, metres
+/// The kept flame shapes' top radii, as shares of the bottom's, are whole multiples of this:
+/// a flame's tip comes within 2.5 mm of its own size (well under a pixel) and a few shapes serve every cast.
+constexpr double FLAME_TIP_STEP = 1.0 / 60.0;
+
+/// A cone of bottom radius 1 and height 1 whose top is the nearest kept share of the bottom
+/// to a flame of that radius: the flame's scale stretches it to its size, so a cast makes
+/// no mesh of its own.
+std::shared_ptr<eng::CylinderMesh> flame_shape(double radius) {
+    const double share = std::max(1.0, std::round(FLAME_TIP / radius / FLAME_TIP_STEP)) * FLAME_TIP_STEP;
+    return mesh_pool::cylinder(share, 1.0, 1.0, 10, 1);
+}
 constexpr glm::vec3 MIST_GROUND{0.3f, 0.8f, 0.2f};
 constexpr float MIST_LIFT = 0.06f;
 
@@ -89,8 +101,7 @@ void FireField::build_look() {
     const float side = float(size_);
     ground_ = effect_visuals::glow_material({FIRE_GROUND, 0.4f}, FIRE_GROUND, 1.2f);
     fade_.add(ground_);
-    effect_visuals::add_mesh(this, "Ground", std::make_shared<eng::PlaneMesh>(glm::vec2(side)), ground_,
-                             {0.0f, FIRE_LIFT, 0.0f});
+    effect_visuals::add_mesh(this, "Ground", mesh_pool::plane(side, side), ground_, {0.0f, FIRE_LIFT, 0.0f});
     eng::Rng rng(look_seed(center_));
     const double h = std::max(0.0, size_ * 0.5 - 0.4);
     for (int i = 0; i < FLAME_COUNT; ++i) {
@@ -99,16 +110,17 @@ void FireField::build_look() {
         const float g = float(rng.randf_range(0.45, 0.7));
         auto material = effect_visuals::glow_material({1.0f, g, 0.1f, 0.75f}, {1.0f, g, 0.1f}, 1.6f);
         fade_.add(material);
-        eng::MeshInstance3D* flame = effect_visuals::add_mesh(
-            this, "Flame", std::make_shared<eng::CylinderMesh>(0.03f, float(radius), float(height), 10, 1), material, spot);
-        flames_.push_back({eng::NodeRef<eng::Node3D>(flame), float(rng.randf_range(0.0, glm::two_pi<double>()))});
+        eng::MeshInstance3D* flame = effect_visuals::add_mesh(this, "Flame", flame_shape(radius), material, spot);
+        const glm::vec3 size{float(radius), float(height), float(radius)};
+        if (flame) flame->set_scale(size);
+        flames_.push_back({eng::NodeRef<eng::Node3D>(flame), float(rng.randf_range(0.0, glm::two_pi<double>())), size});
     }
 }
 
 void FireField::animate(double age) {
     ground_->albedo_color.a = float(0.4 + 0.12 * std::sin(6.0 * age));
     for (const Flame& f : flames_)
-        if (eng::Node3D* n = f.node.get()) n->set_scale(glm::vec3(float(1.0 + 0.18 * std::sin(9.0 * age + f.phase))));
+        if (eng::Node3D* n = f.node.get()) n->set_scale(f.size * float(1.0 + 0.18 * std::sin(9.0 * age + f.phase)));
 }
 
 // ---- poison mist -------------------------------------------------------------------------------

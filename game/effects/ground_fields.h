@@ -88,6 +88,7 @@ private:
     struct Flame {
         eng::NodeRef<eng::Node3D> node;
         float phase = 0.0f;
+        glm::vec3 size{1.0f};  ///< the flame's bottom radius, height, bottom radius: its scale at rest
     };
     std::vector<Flame> flames_;
 };

@@ -113,6 +113,37 @@ TEST(MergedMeshArrays, BoundsAndTrianglesMatchTheBakeMadeLater) {
     EXPECT_EQ(baked.colors.size(), baked.positions.size());
 }
 
+// A merged mesh made again after another let go of a larger bake bakes into that room: it
+// holds exactly its own geometry (no vertex or array left from the other), and the other,
+// made again in turn, is what it was.
+TEST(MergedMeshArrays, ABakeMadeInTheRoomOfAnotherHoldsOnlyItsOwnGeometry) {
+    Members members;
+    std::vector<eng::MergedMesh::Member> many;
+    for (int i = 0; i < 20; ++i)
+        for (eng::MergedMesh::Member m : members.list()) many.push_back(m);
+    auto material = eng::StandardMaterial::colored({1, 1, 1, 1});
+    eng::MergedMesh large, small, fresh;
+    large.set_members(many, true, material);
+    small.set_members({members.list().front()}, false, material);
+    fresh.set_members({members.list().front()}, false, material);
+    const eng::SurfaceArrays expected = fresh.surface_arrays(0);
+    const eng::SurfaceArrays large_first = large.surface_arrays(0);
+    large.arrays_uploaded(0);  // as after an upload: its room is given back
+    (void)small.surface_arrays(0);
+    small.arrays_uploaded(0);  // and given back again
+    const eng::SurfaceArrays& made = small.surface_arrays(0);
+    EXPECT_GE(made.positions.capacity(), large_first.positions.size()) << "baked in the kept room";
+    EXPECT_EQ(made.positions, expected.positions);
+    EXPECT_EQ(made.indices, expected.indices);
+    EXPECT_TRUE(made.normals.empty() && made.colors.empty() && made.uvs.empty()) << "nothing of the coloured bake";
+    small.arrays_uploaded(0);
+    const eng::SurfaceArrays& again = large.surface_arrays(0);
+    EXPECT_EQ(again.positions, large_first.positions);
+    EXPECT_EQ(again.normals, large_first.normals);
+    EXPECT_EQ(again.colors, large_first.colors);
+    EXPECT_EQ(again.indices, large_first.indices);
+}
+
 // Drawn, a merged mesh lets go of its arrays; when its GPU copy is gone (as with a lost
 // context) the next draw makes them again and the picture is the same.
 TEST_F(SurfaceUploadTest, AMergedMeshDrawsTheSameAfterItsGpuCopyIsLost) {

@@ -1,9 +1,13 @@
 // Effects that keep striking an area: the sword rain's volleys, the arrow rain's ticks
 // and the two ground fields, with their floors, victims and endings.
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "effect_fixture.h"
+#include "engine/render/mesh_instance.h"
+#include "game/base/mesh_pool.h"
 #include "game/combat/burn.h"
 #include "game/combat/passive_skills.h"
 #include "game/combat/poison.h"
@@ -20,6 +24,38 @@ class RainsAndFields : public EffectTest {
 protected:
     TestUnit* player(float x = 0, float z = 0) { return body(UnitKind::Player, x, z, "Player"); }
 };
+
+/// A flame as it stands in the world, read from the mesh it draws with under its transform.
+struct FlameShape {
+    float bottom = 0.0f, top = 0.0f, height = 0.0f;  ///< radii of its two ends and its height, metres
+    float base = 0.0f;                              ///< the height of its lowest point
+    const eng::Mesh* mesh = nullptr;
+};
+
+FlameShape shape_of(const eng::MeshInstance3D& flame) {
+    const eng::SurfaceArrays& a = flame.mesh->surface_arrays(0);
+    const glm::mat4 world = flame.global_transform().to_mat4();
+    const glm::vec3 axis(world[3]);
+    std::vector<glm::vec3> points;
+    for (const glm::vec3& p : a.positions) points.push_back(glm::vec3(world * glm::vec4(p, 1.0f)));
+    float lo = 1e9f, hi = -1e9f;
+    for (const glm::vec3& p : points) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+    FlameShape s{0.0f, 0.0f, hi - lo, lo, flame.mesh.get()};
+    for (const glm::vec3& p : points) {
+        const float out = glm::length(glm::vec2(p.x - axis.x, p.z - axis.z));
+        if (std::abs(p.y - lo) < 1e-4f) s.bottom = std::max(s.bottom, out);
+        if (std::abs(p.y - hi) < 1e-4f) s.top = std::max(s.top, out);
+    }
+    return s;
+}
+
+std::vector<FlameShape> flames_of(const game::FireField& field) {
+    std::vector<FlameShape> out;
+    for (const eng::Node* child : field.children())
+        if (auto* flame = dynamic_cast<const eng::MeshInstance3D*>(child); flame && flame->name().rfind("Flame", 0) == 0)
+            out.push_back(shape_of(*flame));
+    return out;
+}
 
 TEST_F(RainsAndFields, SwordsFlyAlongTheFacingTipFirstAndStrikeEachFoeOncePerSword) {
     use_skills(R"({"swords": {"model": "asserts/models/items/sword.glb", "rain_half": 4, "rain_interval": 0.5,
@@ -160,6 +196,55 @@ TEST_F(RainsAndFields, AFireFieldHandsEachFoeInsideTheCastsMagicOnTheFirstStepAn
     seconds(3.0);
     EXPECT_NEAR(lost(foe), 160, 1e-6) << "at once and at 1, 2 and 3 s: the step that ends it still ticks";
     EXPECT_FALSE(alive(ref));
+}
+
+TEST_F(RainsAndFields, FireFieldFlamesKeepTheirOwnSizesWhileEveryCastSharesAFewMeshes) {
+    use_skills(R"({"fire": {"field_size": 5, "field_duration": 30}})");
+    TestUnit* p = player();
+    const int pooled = game::mesh_pool::size();
+    std::set<const eng::Mesh*> meshes;
+    std::vector<game::FireField*> fields;
+    for (int i = 0; i < 6; ++i) {
+        auto* field = dynamic_cast<game::FireField*>(
+            cast(p, "scripts/fire_field", "fire", 0, 0, 4.0 + 3.0 * i, 6, {1, 0, 0.1f * float(i)}));
+        ASSERT_NE(field, nullptr);
+        fields.push_back(field);
+        const std::vector<FlameShape> flames = flames_of(*field);
+        ASSERT_EQ(int(flames.size()), game::FireField::FLAME_COUNT);
+        float least = 1e9f, most = 0.0f;
+        for (const FlameShape& f : flames) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(f.bottom, 0.18f - 1e-4f);
+            EXPECT_LE(f.bottom, 0.30f + 1e-4f);
+            EXPECT_GE(f.height, 0.70f - 1e-4f);
+            EXPECT_LE(f.height, 1.20f + 1e-4f);
+            EXPECT_NEAR(f.top, 0.03f, 0.0026f) << "a thin tip whatever the flame's width";
+            EXPECT_NEAR(f.base, field->center().y + 0.05f, 1e-4f) << "standing on the field";
+            least = std::min(least, f.bottom), most = std::max(most, f.bottom);
+            meshes.insert(f.mesh);
+        }
+        EXPECT_GT(most - least, 0.01f) << "flames of their own sizes, not one shape";
+    }
+    EXPECT_LE(meshes.size(), 5u) << "six casts draw their 48 flames with a few shared meshes";
+    EXPECT_LE(game::mesh_pool::size() - pooled, 6) << "the flames' shapes and the ground";
+
+    // A field cast again at the same spot looks the same; the flicker scales a flame as a whole.
+    const std::vector<FlameShape> first = flames_of(*fields[0]);
+    auto* again = dynamic_cast<game::FireField*>(cast(p, "scripts/fire_field", "fire", 0, 0, 4.0, 6, {1, 0, 0}));
+    ASSERT_NE(again, nullptr);
+    const std::vector<FlameShape> same = flames_of(*again);
+    step(7);
+    const std::vector<FlameShape> flickered = flames_of(*fields[0]);
+    ASSERT_EQ(same.size(), first.size());
+    ASSERT_EQ(flickered.size(), first.size());
+    for (size_t k = 0; k < first.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(same[k].bottom, first[k].bottom);
+        EXPECT_FLOAT_EQ(same[k].height, first[k].height);
+        const float grown = flickered[k].height / first[k].height;
+        EXPECT_NEAR(flickered[k].bottom / first[k].bottom, grown, 1e-3f);
+        EXPECT_NEAR(grown, 1.0f, 0.181f);
+    }
 }
 
 TEST_F(RainsAndFields, ACharactersFireFieldSparesItsFellowsAndBurnsThePlayerBesideThem) {

@@ -1,0 +1,18 @@
+#pragma once
+// Room for lists the renderer fills afresh every frame.
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace eng {
+
+/// Room for `n` entries in a list filled afresh every frame, at least doubling what it had:
+/// an `assign` past the room takes exactly what it needs, so a list whose size creeps up frame
+/// by frame (one more label, one more effect in view) would otherwise ask the heap each time.
+template <class T>
+void make_room_for(std::vector<T>& list, std::size_t n) {
+    if (list.capacity() < n) list.reserve(std::max(n, 2 * list.capacity()));
+}
+
+}  // namespace eng
