@@ -43,6 +43,13 @@ public:
         return Lease(*this, list);
     }
 
+    /// Makes the first `lists` lists now, each with room for `each` values, so a pass that
+    /// runs seldom (a death in a fight) finds them grown. Only between passes.
+    void reserve(std::size_t lists, std::size_t each) {
+        while (lists_.size() < lists) lists_.emplace_back();
+        for (std::size_t i = 0; i < lists; ++i) lists_[i].reserve(each);
+    }
+
 private:
     std::deque<std::vector<T>> lists_;
     std::size_t depth_ = 0;

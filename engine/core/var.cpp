@@ -255,7 +255,7 @@ const std::shared_ptr<DictData>& Dict::table_ptr() const {
 DictData& Dict::table() { return *table_ptr(); }
 
 Dict::Dict(std::initializer_list<Entry> entries) {
-    table();
+    table().entries.reserve(entries.size());
     for (const Entry& e : entries) set(e.first, e.second);
 }
 

@@ -67,12 +67,11 @@ eng::Dict take_transition_save() {
 // ---- slain unique characters ----
 
 void register_slain(std::string_view type_id) {
-    if (type_id.empty()) return;
-    const std::string id(type_id);
-    if (!g_slain_unique.has(id)) g_slain_unique.set(id, true);
+    if (type_id.empty() || g_slain_unique.find_text(type_id)) return;
+    g_slain_unique.set(std::string(type_id), true);
 }
 
-bool is_slain(std::string_view type_id) { return g_slain_unique.has(std::string(type_id)); }
+bool is_slain(std::string_view type_id) { return g_slain_unique.find_text(type_id) != nullptr; }
 
 void clear_slain(std::string_view type_id) {
     if (!type_id.empty()) g_slain_unique.erase(std::string(type_id));
@@ -90,12 +89,15 @@ void restore_slain(const eng::Array& list) {
 
 void set_unique_state(std::string_view type_id, const eng::Dict& state) {
     if (type_id.empty() || state.empty()) return;
-    g_unique_states.set(std::string(type_id), state);
+    // A character's later states take its entry's place, found without making a key.
+    if (eng::Var* kept = g_unique_states.find_text(type_id)) *kept = state;
+    else g_unique_states.set(std::string(type_id), state);
 }
 
 eng::Dict get_unique_state(std::string_view type_id) {
     if (type_id.empty()) return eng::Dict();
-    return g_unique_states.get(std::string(type_id)).as_dict();
+    const eng::Var* kept = g_unique_states.find_text(type_id);
+    return kept ? kept->as_dict() : eng::Dict();
 }
 
 void clear_unique_state(std::string_view type_id) { g_unique_states.erase(std::string(type_id)); }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scratch_lists.h"
+#include "engine/core/stable_sort.h"
 #include "game/base/data_loader.h"
 
 namespace game::level_system {
@@ -91,9 +93,13 @@ int64_t total_exp_to_level(int target_level) {
 }
 
 int64_t kill_exp(int level, const eng::Dict& type_cfg) {
-    const eng::Dict cfg = load_config();
     const eng::Var* own = type_cfg.find("kill_exp");
-    const double base = own ? own->as_real() : eng::num(cfg, "kill_exp_base", DEFAULT_KILL_EXP_BASE);
+    return own ? kill_exp(level, std::optional<double>(own->as_real())) : kill_exp(level, std::nullopt);
+}
+
+int64_t kill_exp(int level, std::optional<double> own_base) {
+    const eng::Dict cfg = load_config();
+    const double base = own_base ? *own_base : eng::num(cfg, "kill_exp_base", DEFAULT_KILL_EXP_BASE);
     // Linear, not compound: each level above 1 adds the same fraction of the base.
     const double growth = eng::num(cfg, "kill_exp_growth", DEFAULT_KILL_EXP_GROWTH);
     const int64_t levels_above_1 = std::max<int64_t>(0, int64_t(level) - 1);
@@ -119,6 +125,17 @@ eng::Dict growth_for_levels(std::string_view kind, int from_level, int to_level,
     return out;
 }
 
+namespace {
+// The split's working lists, borrowed for each split.
+eng::ScratchLists<double> fraction_lists;
+eng::ScratchLists<size_t> order_lists;
+}  // namespace
+
+void reserve_exp_split(size_t units) {
+    fraction_lists.reserve(1, units);
+    order_lists.reserve(1, units);
+}
+
 void split_exp_shares(std::span<const double> scores, int64_t total, std::vector<int64_t>& exp) {
     exp.clear();
     if (scores.empty() || total <= 0) return;
@@ -130,8 +147,6 @@ void split_exp_shares(std::span<const double> scores, int64_t total, std::vector
 
     // Whole parts, converted saturating: near the top of the range a share can come
     // out at or past 2^63, which no whole number holds. The working lists are borrowed.
-    static eng::ScratchLists<double> fraction_lists;
-    static eng::ScratchLists<size_t> order_lists;
     const auto fractions_lease = fraction_lists.lease();
     const auto order_lease = order_lists.lease();
     std::vector<double>& fractions = *fractions_lease;
@@ -162,7 +177,7 @@ void split_exp_shares(std::span<const double> scores, int64_t total, std::vector
     // Largest fraction first; a stable sort keeps the earlier entry first on a tie.
     order.resize(n);
     for (size_t i = 0; i < n; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fractions[a] > fractions[b]; });
+    eng::stable_sort_small(order.begin(), order.end(), [&](size_t a, size_t b) { return fractions[a] > fractions[b]; });
 
     for (size_t k = 0; left > 0; --left, ++k) ++exp[order[k % n]];
     // An excess is taken back from the smallest fractions so the shares still add up.

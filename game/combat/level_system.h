@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@ int64_t total_exp_to_level(int target_level);
 /// Experience a kill of a unit of `level` is worth, at least 1.
 /// @note A `kill_exp` member of `type_cfg` (whatever its sign) replaces the table's base.
 int64_t kill_exp(int level, const eng::Dict& type_cfg = eng::Dict());
+/// The same with the type's own base, when it has one, handed over as a number.
+int64_t kill_exp(int level, std::optional<double> own_base);
 /// Per-level growth of `kind` ("player" or "npc") with the non-null overrides applied.
 /// @note A new dictionary every call.
 eng::Dict growth_for(std::string_view kind, const eng::Dict& overrides = eng::Dict());
@@ -76,6 +79,9 @@ eng::Array split_exp(const eng::Array& entries, int64_t total);
 /// The same split over plain scores: `exp` is given one share per score, in order, or is
 /// left empty where `split_exp` gives no entries. Reuses `exp`'s storage.
 void split_exp_shares(std::span<const double> scores, int64_t total, std::vector<int64_t>& exp);
+/// Grows the split's working lists for `units` scores now, so a first split of up to that
+/// many allocates nothing.
+void reserve_exp_split(size_t units);
 /// One independent factor in [BIRTH_VARIANCE_MIN, BIRTH_VARIANCE_MAX] per key.
 eng::Dict roll_birth_variance(const eng::Array& keys);
 /// As above, for the key lists of this module.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include "engine/core/scene_tree.h"
+#include "engine/core/text_reading.h"
 #include "engine/core/scratch_lists.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
@@ -139,7 +140,7 @@ double cast_reach(const eng::Node* caster, const eng::Dict& entry) {
 }
 
 double mode_radius(const eng::Dict& entry) {
-    const std::string mode = eng::text(entry, "target_mode", MODE_ENEMY);
+    const eng::TextReading mode = eng::text_in_place(entry, "target_mode", MODE_ENEMY);
     if (mode == MODE_SELF_ENEMIES) return eng::num(entry, "forbid_heal_radius", 4.0);
     if (mode == MODE_SELF_ALLIES || mode == MODE_SELF_ALLY_LOWEST) {
         for (const char* key : {"cleanse_radius", "mana_gift_radius"})
@@ -160,7 +161,7 @@ std::vector<eng::Node*> skill_targets(const eng::Node* caster, const eng::Dict& 
 void skill_targets(const eng::Node* caster, const eng::Dict& entry, std::vector<eng::Node*>& out) {
     if (!caster) return;
     auto add = [&](const std::vector<eng::Node*>& found) { out.insert(out.end(), found.begin(), found.end()); };
-    const std::string mode = eng::text(entry, "target_mode", MODE_ENEMY);
+    const eng::TextReading mode = eng::text_in_place(entry, "target_mode", MODE_ENEMY);
     if (mode == MODE_ENEMY) {
         if (eng::Node* target = _enemy_target(caster, entry)) out.push_back(target);
         return;
@@ -179,7 +180,7 @@ void skill_targets(const eng::Node* caster, const eng::Dict& entry, std::vector<
 }
 
 bool has_skill_target(const eng::Node* caster, const eng::Dict& entry) {
-    const std::string buff = eng::text(entry, "buff");
+    const eng::TextReading buff = eng::text_in_place(entry, "buff");
     if (buff == "mana_gift") return _unit_mana(caster) > 0.0 && !skill_targets(caster, entry).empty();
     if (buff == "transfusion") return _unit_hp(caster) > 1.0 && !skill_targets(caster, entry).empty();
     if (buff == "self_destruct") {

@@ -26,6 +26,7 @@
 #include "game/base/mesh_pool.h"
 #include "game/combat/combat_rules.h"
 #include "game/combat/skill_fx.h"
+#include "game/combat/spreading_discs.h"
 
 namespace game::skill_effects {
 
@@ -39,7 +40,7 @@ struct Look {
     bool double_sided = false;
 };
 
-constexpr float DISC_HEIGHT = 0.06f;
+using spreading_discs::DISC_HEIGHT;
 constexpr float BODY_CENTRE = 0.9f;  // spheres on a unit sit this high above its feet
 constexpr float MARK_RADIUS = 0.22f;
 constexpr float STATUS_SPHERE_RADIUS = 1.3f, STATUS_SPHERE_HEIGHT = 2.4f;
@@ -116,16 +117,10 @@ eng::MeshInstance3D* anchored(eng::Node* unit, std::string name, std::string_vie
     return shown;
 }
 
-/// A glowing disc that spreads over the ground.
-void spreading_disc(eng::Node* unit, std::string name, std::string_view group, double radius, const Look& look,
+/// A glowing disc that spreads over the ground (kept and shown again, see spreading_discs.h).
+void spreading_disc(eng::Node* unit, std::string_view name, std::string_view group, double radius, const Look& look,
                     double spread_seconds, double fade_seconds) {
-    std::shared_ptr<eng::StandardMaterial> material;
-    eng::MeshInstance3D* disc =
-        anchored(unit, std::move(name), group, mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT), look, 0.0f, &material);
-    if (!disc) return;
-    const float end = float(std::max(0.0, std::isfinite(radius) ? radius : 0.0)) + 0.5f;
-    disc->set_scale({0.5f, 1.0f, 0.5f});
-    animate_out(disc, material, fade_seconds, glm::vec3(end, 1.0f, end), spread_seconds);
+    spreading_discs::show(unit, {name, group, radius, look.colour, look.glow, look.energy, spread_seconds, fade_seconds});
 }
 
 /// A glowing sphere on the unit that only fades.

@@ -59,6 +59,7 @@ Npc::~Npc() = default;
 void Npc::_ready() {
     add_to_group("npc");
     add_to_group("target");
+    reserve_kill_split();
     set_collision_layer(4);
     set_collision_mask(1);
 

@@ -618,6 +618,9 @@ public:
     int64_t get_kill_exp_value() const;
     /// Shares the kill experience among the threat list by score.
     void _distribute_kill_exp();
+    /// Grows the lists a death's experience split borrows, once, before any death of a
+    /// fight needs them (a body entering a scene calls it).
+    static void reserve_kill_split();
 
     // ==== death (npc_death.cpp) ==========================================================================================
     /// Silent removal: refused while `no_despawn` is set or when dead.

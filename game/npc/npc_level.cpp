@@ -11,6 +11,7 @@
 #include "game/effects/level_up_effect.h"
 #include "engine/core/node_registry.h"
 #include "engine/core/scratch_lists.h"
+#include "engine/core/stable_sort.h"
 #include "game/npc/npc.h"
 #include "game/quests/quest_system.h"
 
@@ -29,9 +30,8 @@ int64_t Npc::get_exp_to_next() const { return level_system::exp_to_next(int(std:
 eng::Dict Npc::get_growth_per_level() const { return level_system::growth_for("npc", growth_override); }
 
 int64_t Npc::get_kill_exp_value() const {
-    eng::Dict cfg;
-    if (kill_exp_value >= 0.0) cfg.set("kill_exp", kill_exp_value);
-    return level_system::kill_exp(int(std::clamp<int64_t>(level, 1, 100000)), cfg);
+    const std::optional<double> own = kill_exp_value >= 0.0 ? std::optional<double>(kill_exp_value) : std::nullopt;
+    return level_system::kill_exp(int(std::clamp<int64_t>(level, 1, 100000)), own);
 }
 
 void Npc::_apply_level_growth() {
@@ -77,20 +77,34 @@ void Npc::gain_exp(int64_t amount) {
     }
 }
 
+namespace {
+// The kill-experience split's lists, borrowed for each death.
+eng::ScratchLists<const Npc::ThreatEntry*> row_lists;
+eng::ScratchLists<double> score_lists;
+eng::ScratchLists<int64_t> exp_lists;
+eng::ScratchLists<eng::NodeId> id_lists;
+/// Units a threat table usually holds at a death; a bigger one grows the lists then.
+constexpr size_t KILL_SPLIT_ROOM = 32;
+}  // namespace
+
+void Npc::reserve_kill_split() {
+    row_lists.reserve(1, KILL_SPLIT_ROOM);
+    score_lists.reserve(1, KILL_SPLIT_ROOM);
+    exp_lists.reserve(1, KILL_SPLIT_ROOM);
+    id_lists.reserve(1, KILL_SPLIT_ROOM);
+    level_system::reserve_exp_split(KILL_SPLIT_ROOM);
+}
+
 void Npc::_distribute_kill_exp() {
     // The threat list as `get_threat_list` gives it (valid units, highest score first), read
     // into borrowed lists: a death in a long fight makes no tables.
-    static eng::ScratchLists<const ThreatEntry*> row_lists;
-    static eng::ScratchLists<double> score_lists;
-    static eng::ScratchLists<int64_t> exp_lists;
-    static eng::ScratchLists<eng::NodeId> id_lists;
     const auto rows_lease = row_lists.lease();
     std::vector<const ThreatEntry*>& rows = *rows_lease;
     rows.reserve(_threat.size());
     for (const ThreatEntry& e : _threat)
         if (_target_valid(e.node.get())) rows.push_back(&e);
     if (rows.empty()) return;
-    std::stable_sort(rows.begin(), rows.end(), [](const ThreatEntry* a, const ThreatEntry* b) { return a->score > b->score; });
+    eng::stable_sort_small(rows.begin(), rows.end(), [](const ThreatEntry* a, const ThreatEntry* b) { return a->score > b->score; });
     const auto scores_lease = score_lists.lease();
     const auto ids_lease = id_lists.lease();
     scores_lease->reserve(rows.size());

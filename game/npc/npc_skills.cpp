@@ -12,6 +12,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/text_reading.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/healing.h"
 #include "game/combat/passive_skills.h"
@@ -52,7 +53,7 @@ glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
 // ---- skill classes and reaches --------------------------------------------------------------------
 
-bool Npc::is_buff_skill(const eng::Dict& entry) { return !is_passive(entry) && !eng::text(entry, "buff").empty(); }
+bool Npc::is_buff_skill(const eng::Dict& entry) { return !is_passive(entry) && !eng::text_in_place(entry, "buff").empty(); }
 
 double Npc::skill_effect_radius(const eng::Dict& entry) {
     static const std::vector<eng::Var> keys(RADIUS_KEYS.begin(), RADIUS_KEYS.end());  // made once, not per look-up
@@ -66,12 +67,11 @@ double Npc::_skill_effective_range(const eng::Dict& entry) const {
 }
 
 bool Npc::_buff_skill_satisfied(const eng::Dict& entry) const {
-    const std::string mode = eng::text(entry, "target_mode");
-    if (!mode.empty()) return !skill_effects::has_skill_target(this, entry);
-    const std::string buff = eng::text(entry, "buff");
+    if (!eng::text_in_place(entry, "target_mode").empty()) return !skill_effects::has_skill_target(this, entry);
+    const eng::TextReading buff = eng::text_in_place(entry, "buff");
     if (buff == "shield") return _shield > 0.0;
     if (buff == "stealth") return _stealth_timer > 0.0;
-    if (buff == "berserk" || buff == "invincible") return skill_effects::get_timer(this, buff) > 0.0;
+    if (buff == "berserk" || buff == "invincible") return skill_effects::get_timer(this, buff.view()) > 0.0;
     if (buff == "stat_mod") return skill_effects::stat_mod_left(this) > 0.0;
     if (buff == "taunt") return !skill_effects::any_enemy_in_radius(this, eng::num(entry, "taunt_radius", 4.0));
     if (buff == "weaken") return !skill_effects::any_enemy_in_radius(this, skill_effects::melee_reach_of(this));
@@ -110,7 +110,7 @@ SkillChoice compute_choice(const Npc& npc, bool can_cast) {
         const bool buff = Npc::is_buff_skill(entry);
 
         // Self buffs without a target mode do not draw the body toward anyone.
-        if (!buff || !eng::text(entry, "target_mode").empty())
+        if (!buff || !eng::text_in_place(entry, "target_mode").empty())
             out.range = std::max(out.range, Npc::skill_effect_radius(entry));
 
         // A heal is no buff but waits like one: with nobody hurt in reach, casting it only
@@ -130,7 +130,7 @@ SkillChoice compute_choice(const Npc& npc, bool can_cast) {
         }
 
         if (!can_cast || silenced) continue;
-        if (npc._is_clone && first_clone.empty() && eng::text(entry, "buff") == "clone" && can_go(id, entry))
+        if (npc._is_clone && first_clone.empty() && eng::text_in_place(entry, "buff") == "clone" && can_go(id, entry))
             first_clone = id.text_ref();
         if (!buff && !satisfied && first_attack.empty() && can_go(id, entry)) first_attack = id.text_ref();
         if (buff && first_buff.empty() && !satisfied && can_go(id, entry)) first_buff = id.text_ref();
@@ -220,9 +220,9 @@ bool Npc::_skill_castable_at_current_range(const eng::Dict& entry, double distan
         if (eng::Node* t = _target.get(); t && !t->is_queued_for_deletion()) distance = unit_push::reach_gap(this, t);
     const double range_stat = _total_stat("range");
 
-    const std::string mode = eng::text(entry, "target_mode");
+    const eng::TextReading mode = eng::text_in_place(entry, "target_mode");
     if (!mode.empty()) {
-        if (std::find(SELF_MODES.begin(), SELF_MODES.end(), mode) != SELF_MODES.end()) return true;
+        if (std::find(SELF_MODES.begin(), SELF_MODES.end(), mode.view()) != SELF_MODES.end()) return true;
         if (!given) return false;
         if (mode == "enemy") return distance <= std::max(0.5, skill_effects::cast_reach(this, entry) + range_stat);
         return distance <= _skill_effective_range(entry);
@@ -234,7 +234,7 @@ bool Npc::_skill_castable_at_current_range(const eng::Dict& entry, double distan
 }
 
 bool Npc::needs_aim_gate(const eng::Dict& entry) {
-    return !entry.empty() && !is_passive(entry) && !eng::text(entry, "projectile_script").empty() &&
+    return !entry.empty() && !is_passive(entry) && !eng::text_in_place(entry, "projectile_script").empty() &&
            eng::num(entry, "range", 0.0) > 0.0;
 }
 

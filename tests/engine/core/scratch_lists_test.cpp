@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "engine/core/scratch_lists.h"
+#include "engine/core/stable_sort.h"
 
 namespace {
 
@@ -33,6 +39,35 @@ TEST(ScratchLists, NestedLeasesGetTheirOwnListAndTheStorageComesBackNextTime) {
         EXPECT_EQ(outer->back(), 99) << "the inner pass left the outer list alone";
         if (frame == 0) outer_storage = outer->data();
         else EXPECT_EQ(outer->data(), outer_storage);
+    }
+}
+
+// Lists grown ahead keep their room for the first pass that leases them.
+TEST(ScratchLists, ReservedListsAreTheOnesTheFirstPassesLease) {
+    eng::ScratchLists<int> lists;
+    lists.reserve(2, 40);
+    auto outer = lists.lease();
+    auto inner = lists.lease();
+    EXPECT_GE(outer->capacity(), 40u);
+    EXPECT_GE(inner->capacity(), 40u);
+    const int* storage = outer->data();
+    outer->assign(40, 7);
+    EXPECT_EQ(outer->data(), storage) << "filled to the reserved size without moving";
+}
+
+// The buffer-free sort gives std::stable_sort's order, ties included, on either side of
+// the length where it hands over.
+TEST(StableSortSmall, OrdersLikeTheStandardStableSortKeepingTies) {
+    std::mt19937 rng(7);
+    for (int n : {0, 1, 2, 5, 63, 64, 65, 300}) {
+        SCOPED_TRACE(n);
+        std::vector<std::pair<int, int>> items;  // (key with many ties, original place)
+        for (int i = 0; i < n; ++i) items.emplace_back(int(rng() % 4), i);
+        auto expected = items;
+        const auto greater = [](const auto& a, const auto& b) { return a.first > b.first; };
+        std::stable_sort(expected.begin(), expected.end(), greater);
+        eng::stable_sort_small(items.begin(), items.end(), greater);
+        EXPECT_EQ(items, expected);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_visuals.h"
 #include "game/combat/slows.h"
+#include "game/combat/spreading_discs.h"
 #include "support/unit_fixture.h"
 
 namespace {
@@ -205,7 +206,8 @@ TEST_F(SkillDispatcherTest, RefreshClearsEveryOtherCooldownAndKeepsItsOwn) {
     EXPECT_NEAR(pulse->scale().x, 3.5, 1e-4) << "a refresh pulse of radius 3.0 ends at 3.5";
     EXPECT_NEAR(pulse->scale().y, 1.0, 1e-6) << "a pulse spreads sideways only";
     for (int i = 0; i < 4; ++i) tree.step(1.0 / 60.0);
-    EXPECT_EQ(scene->find_child("Pulse", false), nullptr);
+    EXPECT_FALSE(pulse->is_visible()) << "its fade is over too";
+    EXPECT_TRUE(game::spreading_discs::parked(pulse));
 }
 
 TEST_F(SkillDispatcherTest, LightAmplificationLengthensOnlyScaledDurationsOfSkillsWithoutOutput) {

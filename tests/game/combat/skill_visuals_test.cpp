@@ -14,6 +14,7 @@
 #include "engine/render/primitive_mesh.h"
 #include "game/base/floating_text_pool.h"
 #include "game/combat/skill_visuals.h"
+#include "game/combat/spreading_discs.h"
 #include "support/unit_fixture.h"
 
 namespace {
@@ -33,6 +34,11 @@ protected:
         for (eng::Node* c : parent->children())
             if (c->name().starts_with(name) && !c->is_queued_for_deletion()) return c;
         return nullptr;
+    }
+    int count_starting(const eng::Node* parent, std::string_view name) const {
+        int n = 0;
+        for (eng::Node* c : parent->children()) n += c->name().starts_with(name);
+        return n;
     }
     int count_named(const eng::Node* parent, std::string_view name) const {
         int n = 0;
@@ -67,6 +73,13 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         {"TransferBeam", se::TRANSFER_FX_GROUP, 0.55, [&] { se::_transfer_beam(a, b, true); }},
         {"ThunderBolt", se::THUNDER_FX_GROUP, 0.4, [&] { se::_thunder_bolt(b); }},
     };
+    // A spreading disc is kept, hidden and out of its group, for the next disc of its name.
+    const auto gone = [](const eng::Node* n, std::string_view group) {
+        if (!n) return true;
+        const auto* shown = dynamic_cast<const eng::Node3D*>(n);
+        return game::spreading_discs::parked(n) && shown && !shown->is_visible() &&
+               (group.empty() || !n->is_in_group(std::string(group)));
+    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         r.make();
@@ -76,12 +89,72 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         const eng::NodeRef<> ref(made);
         const int life = int(std::lround(r.seconds * 60.0));
         frames(life - 3);
-        EXPECT_NE(ref.get(), nullptr) << "still there just before its time";
+        EXPECT_FALSE(gone(ref.get(), r.group)) << "still there just before its time";
         frames(5);
-        EXPECT_EQ(ref.get(), nullptr) << "gone once its animation ends";
+        EXPECT_TRUE(gone(ref.get(), r.group)) << "gone once its animation ends";
         frames(60);  // what came with it (a flash, a pulse) goes too
     }
-    EXPECT_EQ(scene->child_count(), 2) << "only the two units are left";
+    int kept = 0;
+    for (eng::Node* c : scene->children()) kept += game::spreading_discs::parked(c);
+    EXPECT_EQ(kept, 3) << "the three kinds of disc, one each, kept hidden";
+    EXPECT_EQ(scene->child_count(), 2 + kept) << "besides them, only the two units are left";
+}
+
+TEST_F(SkillVisualsTest, AKeptDiscComesBackFreshAndSpreadsAndFadesLikeANewOne) {
+    TestUnit* a = spawn(UnitKind::Player, 0, 0, "A");
+    TestUnit* b = spawn(UnitKind::Character, 3, 1, "B");
+    se::_taunt_pulse(a, 4);
+    auto* first = dynamic_cast<eng::MeshInstance3D*>(named(scene, "TauntPulse"));
+    ASSERT_NE(first, nullptr);
+    auto* material = dynamic_cast<eng::StandardMaterial*>(first->material_override.get());
+    ASSERT_NE(material, nullptr);
+    const float alpha = material->albedo_color.a;
+    frames(60);
+    ASSERT_TRUE(game::spreading_discs::parked(first));
+
+    // Two discs at once: the kept one comes back for the first, a second node for the other;
+    // a disc of another name never takes it.
+    se::_pulse(b, 2, se::REFRESH_COLOR);
+    EXPECT_FALSE(first->is_visible()) << "a plain pulse is no taunt's disc";
+    se::_taunt_pulse(b, 2);
+    se::_taunt_pulse(a, 4);
+    EXPECT_EQ(count_starting(scene, "TauntPulse"), 2);
+    EXPECT_EQ(count_starting(scene, "Pulse"), 1);
+    ASSERT_TRUE(first->is_visible());
+    EXPECT_FALSE(game::spreading_discs::parked(first));
+    EXPECT_TRUE(first->is_in_group(std::string(se::TAUNT_FX_GROUP)));
+    EXPECT_NEAR(glm::distance(first->global_position(), b->global_position()), 0.0f, 1e-4f) << "at the new caster's feet";
+    EXPECT_EQ(first->scale(), glm::vec3(0.5f, 1.0f, 0.5f)) << "starting small again";
+    EXPECT_FLOAT_EQ(material->albedo_color.a, alpha) << "and at its own alpha";
+
+    // Straight lines as the tween drew them: radius 2 spreads to 2.5 across in 0.5 s, the
+    // alpha falls to 0 in 0.55 s, and the disc hides when both are over.
+    for (int frame = 1; frame <= 40; ++frame) {
+        frames(1);
+        if (frame == 33) continue;  // 0.55 s: whether this frame hides it is down to rounding
+        SCOPED_TRACE(frame);
+        const double t = frame / 60.0;
+        const float spread = float(std::min(1.0, t / 0.5)), fade = float(std::min(1.0, t / 0.55));
+        if (t < 0.55 - 1e-9) {
+            ASSERT_TRUE(first->is_visible());
+            EXPECT_NEAR(first->scale().x, 0.5f + 2.0f * spread, 1e-4f);
+            EXPECT_NEAR(first->scale().z, 0.5f + 2.0f * spread, 1e-4f);
+            EXPECT_FLOAT_EQ(first->scale().y, 1.0f);
+            EXPECT_NEAR(material->albedo_color.a, alpha * (1.0f - fade), 1e-5f);
+        } else {
+            EXPECT_FALSE(first->is_visible());
+            EXPECT_FALSE(first->is_in_group(std::string(se::TAUNT_FX_GROUP)));
+        }
+    }
+
+    // Discs shown two at a time, round after round, come from the same two nodes (the
+    // second carries a number in its name), however long the fight.
+    for (int round = 0; round < 5; ++round) {
+        se::_taunt_pulse(a, 4);
+        se::_taunt_pulse(b, 4);
+        frames(60);
+    }
+    EXPECT_EQ(count_starting(scene, "TauntPulse"), 2);
 }
 
 TEST_F(SkillVisualsTest, AFloatingWordRisesOverItsUnitAndIsGoneAfterItsTime) {
