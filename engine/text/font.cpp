@@ -240,6 +240,9 @@ struct FontLibrary::Impl {
         p.channels = pen.channels;
         pages.push_back(std::move(p));
         pen = {int(pages.size() - 1), 1, 1, 0, pen.channels};
+        // A coverage page (a megabyte) is stored whole at once: labels' glyphs come in the
+        // middle of play (a new damage figure), where a page growing step by step would allocate.
+        if (pen.channels == 1) store_rows(pages.back(), ATLAS_PAGE_SIZE);
         return pages.back();
     }
 
