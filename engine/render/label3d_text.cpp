@@ -80,20 +80,22 @@ void rasterize_into(const Request& r, Image& img) {
             for (int x = 0; x < g.w; ++x) {
                 int px = x0 + x, py = y0 + y;
                 if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-                const uint8_t* t = &page.rgba[(size_t(g.y + y) * size_t(page.width) + size_t(g.x + x)) * 4];
+                const size_t n = size_t(page.channels);
+                const uint8_t* t = &page.rgba[(size_t(g.y + y) * size_t(page.width) + size_t(g.x + x)) * n];
                 size_t i = size_t(py) * size_t(img.width) + size_t(px);
-                dst[i] = std::max(dst[i], t[3]);
-                if (keep_colour && t[3] > 0) colour[i] = {t[0], t[1], t[2], 255};
+                const uint8_t a = t[n - 1];
+                dst[i] = std::max(dst[i], a);
+                if (keep_colour && n == 4 && a > 0) colour[i] = {t[0], t[1], t[2], 255};
             }
     };
     const fonts::FontSpec font{clamp_size(r.font_size), false};
     for (const fonts::PlacedGlyph& pg : l.glyphs) {
         float pen = float(outline) + pg.x, base = float(outline) + pg.baseline;
         if (outline > 0) {
-            const fonts::AtlasGlyph& o = lib.glyph(pg.cp, font, outline);
+            const fonts::AtlasGlyph& o = lib.picture_glyph(pg.cp, font, outline);
             if (o.w > 0) blit(border, o, int(std::round(pen + o.left)), int(std::round(base - o.top)), false);
         }
-        const fonts::AtlasGlyph& g = lib.glyph(pg.cp, font, 0);
+        const fonts::AtlasGlyph& g = lib.picture_glyph(pg.cp, font, 0);
         if (g.w > 0) blit(fill, g, int(std::round(pen + g.left)), int(std::round(base - g.top)), g.color);
     }
     img.rgba.resize(fill.size() * 4);

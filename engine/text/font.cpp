@@ -64,7 +64,15 @@ struct FontLibrary::Impl {
     Cache<uint64_t, float> advances = cache<Cache<uint64_t, float>>(&entries, CACHE_BUCKETS);
     Cache<uint64_t, AtlasGlyph> glyphs = cache<Cache<uint64_t, AtlasGlyph>>(&entries, CACHE_BUCKETS);
     std::vector<AtlasPage> pages;
-    int pen_x = 0, pen_y = 0, shelf_h = 0;
+    /// Where the next glyph goes: drawn glyphs (the UI samples their pages) and picture glyphs
+    /// (read on the CPU only) fill pages of their own; a picture's plain glyphs keep coverage
+    /// alone, one byte a texel, and its colour ones (emoji) a page in RGBA.
+    struct Pen {
+        int page = -1;
+        int x = 0, y = 0, shelf_h = 0;
+        int channels = 4;  ///< of the pages it opens
+    };
+    Pen drawn_pen, picture_pen{-1, 0, 0, 0, 1}, picture_colour_pen;
     uint64_t atlas_generation = 0;
     AtlasGlyph empty;
 
@@ -226,13 +234,15 @@ struct FontLibrary::Impl {
         return true;
     }
 
-    AtlasPage& new_page() {
+    AtlasPage& new_page(Pen& pen) {
         AtlasPage p;
         p.width = p.height = ATLAS_PAGE_SIZE;
-        p.rgba.assign(size_t(p.width) * p.height * 4, 0);
+        p.channels = pen.channels;
         pages.push_back(std::move(p));
-        pen_x = pen_y = 1;
-        shelf_h = 0;
+        pen = {int(pages.size() - 1), 1, 1, 0, pen.channels};
+        // A coverage page (a megabyte) is stored whole at once: labels' glyphs come in the
+        // middle of play (a new damage figure), where a page growing step by step would allocate.
+        if (pen.channels == 1) store_rows(pages.back(), ATLAS_PAGE_SIZE);
         return pages.back();
     }
 
@@ -242,48 +252,69 @@ struct FontLibrary::Impl {
         for (auto& p : pages) version = std::max(version, p.version + 1);
         pages.clear();
         glyphs.clear();
-        AtlasPage& p = new_page();
+        picture_pen.page = picture_colour_pen.page = -1;
+        AtlasPage& p = new_page(drawn_pen);
         p.version = version;
+        store_rows(p, WHITE_SIZE + 2);
         for (int y = 0; y < WHITE_SIZE + 2; ++y)
             for (int x = 0; x < WHITE_SIZE + 2; ++x) {
                 uint8_t* px = &p.rgba[(size_t(y) * p.width + x) * 4];
                 px[0] = px[1] = px[2] = px[3] = 255;
             }
         p.used_rows = WHITE_SIZE + 2;
-        pen_x = WHITE_SIZE + 4;
-        shelf_h = WHITE_SIZE + 3;
+        drawn_pen.x = WHITE_SIZE + 4;
+        drawn_pen.shelf_h = WHITE_SIZE + 3;
     }
 
-    // Reserves a w×h texel rect (with a 1 px gap); returns the page index.
-    int reserve(int w, int h, int& x, int& y) {
+    // Makes room on the CPU for a page's rows down to `rows`. A page holds only the rows
+    // glyphs reach (most text never fills a page, which is megabytes), in steps of
+    // ROW_STEP rows so that a growing page copies itself a few times only.
+    static void store_rows(AtlasPage& p, int rows) {
+        const size_t row_bytes = size_t(p.width) * size_t(p.channels);
+        if (p.rgba.size() >= size_t(rows) * row_bytes) return;
+        const int stored = std::min(p.height, (rows + ROW_STEP - 1) / ROW_STEP * ROW_STEP);
+        std::vector<uint8_t> grown;
+        grown.reserve(size_t(stored) * row_bytes);
+        grown.assign(p.rgba.begin(), p.rgba.end());
+        grown.resize(size_t(stored) * row_bytes, 0);
+        p.rgba = std::move(grown);
+    }
+    static constexpr int ROW_STEP = 64;
+
+    // Reserves a w×h texel rect (with a 1 px gap) on the pen's page; returns the page index.
+    int reserve(Pen& pen, int w, int h, int& x, int& y) {
         w = std::min(w, ATLAS_PAGE_SIZE - 2);
         h = std::min(h, ATLAS_PAGE_SIZE - 2);
-        if (pen_x + w + 1 > ATLAS_PAGE_SIZE) {
-            pen_x = 1;
-            pen_y += shelf_h + 1;
-            shelf_h = 0;
+        if (pen.page < 0) new_page(pen);
+        if (pen.x + w + 1 > ATLAS_PAGE_SIZE) {
+            pen.x = 1;
+            pen.y += pen.shelf_h + 1;
+            pen.shelf_h = 0;
         }
-        if (pen_y + h + 1 > ATLAS_PAGE_SIZE) new_page();
-        x = pen_x;
-        y = pen_y;
-        pen_x += w + 1;
-        shelf_h = std::max(shelf_h, h);
-        return int(pages.size() - 1);
+        if (pen.y + h + 1 > ATLAS_PAGE_SIZE) new_page(pen);
+        x = pen.x;
+        y = pen.y;
+        pen.x += w + 1;
+        pen.shelf_h = std::max(pen.shelf_h, h);
+        store_rows(pages[size_t(pen.page)], y + h);
+        return pen.page;
     }
 
     void blit_gray(const FT_Bitmap& bm, AtlasGlyph& g) {
         AtlasPage& p = pages[g.page];
+        const size_t n = size_t(p.channels);
         for (int row = 0; row < g.h; ++row) {
             const uint8_t* src = bm.buffer + row * bm.pitch;
-            uint8_t* dst = &p.rgba[(size_t(g.y + row) * p.width + g.x) * 4];
+            uint8_t* dst = &p.rgba[(size_t(g.y + row) * p.width + g.x) * n];
             for (int col = 0; col < g.w; ++col) {
                 uint8_t a;
                 if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                     a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
                 else
                     a = src[col];
-                dst[col * 4 + 0] = dst[col * 4 + 1] = dst[col * 4 + 2] = 255;
-                dst[col * 4 + 3] = a;
+                uint8_t* texel = dst + size_t(col) * n;
+                for (size_t c = 0; c + 1 < n; ++c) texel[c] = 255;
+                texel[n - 1] = a;
             }
         }
         p.used_rows = std::max(p.used_rows, g.y + g.h);
@@ -320,8 +351,10 @@ struct FontLibrary::Impl {
         ++p.version;
     }
 
-    const AtlasGlyph& rasterise(char32_t cp, const FontSpec& font, int outline) {
-        uint64_t key = glyph_key(cp, font.size, font.bold, outline);
+    const AtlasGlyph& rasterise(char32_t cp, const FontSpec& font, int outline, bool picture) {
+        // Code points take 21 bits above bit 32, so the top bit is free for the kind.
+        const uint64_t key = glyph_key(cp, font.size, font.bold, outline) | (picture ? uint64_t(1) << 63 : 0);
+        Pen& pen = picture ? picture_pen : drawn_pen;
         auto it = glyphs.find(key);
         if (it != glyphs.end()) return it->second;
         AtlasGlyph g;
@@ -342,8 +375,9 @@ struct FontLibrary::Impl {
             g.left = slot->bitmap_left * scale;
             g.top = slot->bitmap_top * scale;
             if (g.w > 0 && g.h > 0) {
-                g.page = reserve(g.w, g.h, g.x, g.y);
-                if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+                const bool colour = bm.pixel_mode == FT_PIXEL_MODE_BGRA;
+                g.page = reserve(picture && colour ? picture_colour_pen : pen, g.w, g.h, g.x, g.y);
+                if (colour) {
                     g.color = true;
                     blit_color(bm, scale, g);
                 } else {
@@ -366,7 +400,7 @@ struct FontLibrary::Impl {
             g.left = float(bg->left);
             g.top = float(bg->top);
             if (g.w > 0 && g.h > 0) {
-                g.page = reserve(g.w, g.h, g.x, g.y);
+                g.page = reserve(pen, g.w, g.h, g.x, g.y);
                 g.w = std::min(g.w, ATLAS_PAGE_SIZE - 2);
                 g.h = std::min(g.h, ATLAS_PAGE_SIZE - 2);
                 blit_gray(bg->bitmap, g);
@@ -507,7 +541,12 @@ float FontLibrary::advance(char32_t cp, const FontSpec& font) {
 
 const AtlasGlyph& FontLibrary::glyph(char32_t cp, const FontSpec& font, int outline) {
     if (!impl_->ft) return impl_->empty;
-    return impl_->rasterise(cp, font, outline);
+    return impl_->rasterise(cp, font, outline, false);
+}
+
+const AtlasGlyph& FontLibrary::picture_glyph(char32_t cp, const FontSpec& font, int outline) {
+    if (!impl_->ft) return impl_->empty;
+    return impl_->rasterise(cp, font, outline, true);
 }
 
 int FontLibrary::page_count() const { return int(impl_->pages.size()); }

@@ -40,9 +40,13 @@ struct AtlasGlyph {
     bool color = false;              ///< the texels carry their own colours (emoji)
 };
 
-/// One RGBA8 page of the glyph atlas. Plain glyphs are white with coverage in alpha.
+/// One page of the glyph atlas, RGBA8: plain glyphs are white with coverage in alpha. A page
+/// of plain glyphs for pictures (`FontLibrary::picture_glyph`) holds coverage alone, one
+/// channel.
 struct AtlasPage {
     int width = 0, height = 0;
+    int channels = 4;  ///< bytes a texel: 4 (RGBA), or 1 (coverage)
+    /// Rows from the top, at least `used_rows` of them; the rows below are clear and not stored.
     std::vector<uint8_t> rgba;
     uint64_t version = 1;  ///< bumps whenever texels change (the GPU copy re-uploads)
     int used_rows = 0;     ///< rows from the top that may hold texels; the rest are clear
@@ -94,6 +98,10 @@ public:
     float advance(char32_t cp, const FontSpec& font);
     /// The atlas entry of a code point, rasterised on first use; `outline` > 0 gives the stroked border.
     const AtlasGlyph& glyph(char32_t cp, const FontSpec& font, int outline = 0);
+    /// The same glyph for a picture made on the CPU (a 3D label's): kept on pages of their
+    /// own, which nothing uploads, so the pages the UI draws from (and their GPU copies) hold
+    /// only what the UI draws. Labels' glyphs are large and outlined: they filled a page.
+    const AtlasGlyph& picture_glyph(char32_t cp, const FontSpec& font, int outline = 0);
 
     int page_count() const;
     const AtlasPage& page(int index) const;

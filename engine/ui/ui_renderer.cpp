@@ -18,10 +18,11 @@ layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 uniform vec2 u_screen;
+uniform float u_v_scale;
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
-    v_uv = a_uv;
+    v_uv = vec2(a_uv.x, a_uv.y * u_v_scale);
     v_color = a_color;
     gl_Position = vec4(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0, 0.0, 1.0);
 }
@@ -40,6 +41,7 @@ void main() {
 struct GpuTexture {
     GLuint name = 0;
     uint64_t version = 0;
+    int height = 0;  ///< rows the GPU copy has (a glyph page's copy holds only the rows in use)
     std::weak_ptr<const Texture> owner;
     int unused_frames = 0;
 };
@@ -71,6 +73,7 @@ struct UiRenderer::Impl {
     std::vector<GpuTexture> atlas;  // one per atlas page
     std::unordered_map<const Texture*, GpuTexture> images;
     int draw_calls = 0;
+    static constexpr int MIN_GLYPH_ROWS = 64;
 
     bool ensure() {
         if (!RenderContext::current()) {
@@ -102,21 +105,32 @@ struct UiRenderer::Impl {
         return true;
     }
 
-    GLuint atlas_page(int index) {
+    /// The GL texture of a glyph page, and in `v_scale` what its texture rows are scaled by:
+    /// the GPU copy holds the page's top rows only, as many as glyphs reach rounded up to a
+    /// power of two (most of a page stays clear, and a whole page is megabytes of the
+    /// driver's memory), so the page's v coordinates are stretched to it. A power of two keeps
+    /// the stretched coordinates exact and every texel where it was.
+    GLuint atlas_page(int index, float& v_scale) {
         const fonts::FontLibrary& lib = fonts::FontLibrary::instance();
         if (index < 0 || index >= lib.page_count()) index = 0;
         if (int(atlas.size()) < lib.page_count()) atlas.resize(size_t(lib.page_count()));
         GpuTexture& t = atlas[size_t(index)];
         const fonts::AtlasPage& page = lib.page(index);
-        if (!t.name) {
-            glGenTextures(1, &t.name);
+        int rows_needed = MIN_GLYPH_ROWS;
+        while (rows_needed < page.used_rows && rows_needed < page.height) rows_needed *= 2;
+        rows_needed = std::min(rows_needed, page.height);
+        if (!t.name) glGenTextures(1, &t.name);
+        if (t.height < rows_needed) {
             // Glyphs are drawn at their pixel size, so texels map one to one: nearest keeps them sharp.
-            upload(t.name, page.width, page.height, nullptr, false);
+            upload(t.name, page.width, rows_needed, nullptr, false);
+            t.height = rows_needed;
+            t.version = 0;  // the new copy is empty: every row in use goes up again
         }
+        v_scale = float(page.height) / float(t.height);
         if (t.version != page.version) {
             // Only the rows glyphs reach: the rest of a page is clear and never sampled, and a
             // whole page is megabytes to copy on the frame that first shows text.
-            const int rows = std::min(page.used_rows, page.height);
+            const int rows = std::min(page.used_rows, t.height);
             glBindTexture(GL_TEXTURE_2D, t.name);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             if (rows > 0)
@@ -189,6 +203,8 @@ void UiRenderer::draw(const DrawList& list, uint32_t target, glm::ivec2 size) {
     impl_->program->use();
     impl_->program->set("u_screen", glm::vec2(size));
     impl_->program->set("u_texture", 0);
+    float v_scale = 1.0f;
+    impl_->program->set("u_v_scale", v_scale);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(impl_->vao);
     glBindBuffer(GL_ARRAY_BUFFER, impl_->vbo);
@@ -200,8 +216,11 @@ void UiRenderer::draw(const DrawList& list, uint32_t target, glm::ivec2 size) {
         if (cmd.index_count == 0) continue;
         Rect2 clip = cmd.clip.intersection(Rect2({0, 0}, glm::vec2(size)));
         if (!clip.has_area()) continue;
-        GLuint tex = cmd.texture.texture ? impl_->image(cmd.texture.texture, list) : impl_->atlas_page(cmd.texture.atlas_page);
+        float cmd_v_scale = 1.0f;
+        GLuint tex = cmd.texture.texture ? impl_->image(cmd.texture.texture, list)
+                                         : impl_->atlas_page(cmd.texture.atlas_page, cmd_v_scale);
         if (!tex) continue;
+        if (cmd_v_scale != v_scale) impl_->program->set("u_v_scale", v_scale = cmd_v_scale);
         glBindTexture(GL_TEXTURE_2D, tex);
         int x = int(std::floor(clip.position.x)), y = int(std::floor(clip.position.y));
         int w = int(std::ceil(clip.end().x)) - x, h = int(std::ceil(clip.end().y)) - y;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/core/utf8.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
@@ -182,4 +184,65 @@ TEST(TextLayout, RememberedSizesMatchAFreshLayoutForEveryFont) {
                 EXPECT_FLOAT_EQ(measure_width(t, f), fresh.width) << what << ", round " << round;
                 EXPECT_EQ(measure(t, f), glm::vec2(fresh.width, fresh.height)) << what << ", round " << round;
             }
+}
+
+namespace {
+
+// A glyph's texels as RGBA (a coverage-only page's as white with that coverage).
+std::vector<uint8_t> texels(const FontLibrary& lib, const AtlasGlyph& g) {
+    const AtlasPage& page = lib.page(g.page);
+    const size_t n = size_t(page.channels);
+    std::vector<uint8_t> out;
+    for (int y = g.y; y < g.y + g.h; ++y)
+        for (int x = g.x; x < g.x + g.w; ++x) {
+            const uint8_t* t = &page.rgba[(size_t(y) * size_t(page.width) + size_t(x)) * n];
+            if (n == 4) out.insert(out.end(), t, t + 4);
+            else out.insert(out.end(), {255, 255, 255, t[0]});
+        }
+    return out;
+}
+
+}  // namespace
+
+// Glyphs made for CPU pictures (3D labels) fill pages of their own, so the pages the UI
+// draws from hold only its glyphs; both kinds are the same pixels. A page stores the rows
+// its glyphs reach, not the whole page.
+TEST(FontLibrary, PictureGlyphsKeepOffTheDrawnPages) {
+    FontLibrary& lib = FontLibrary::instance();
+    lib.clear_atlas();
+    const FontSpec small{16, false}, large{72, false};
+    const AtlasGlyph drawn = lib.glyph(U'夜', small);
+    const int drawn_rows = lib.page(drawn.page).used_rows;
+    const size_t full_page = size_t(FontLibrary::ATLAS_PAGE_SIZE) * FontLibrary::ATLAS_PAGE_SIZE * 4;
+    EXPECT_LT(lib.page(drawn.page).rgba.size(), full_page / 4);
+
+    // Enough large outlined glyphs to fill more than one page.
+    std::vector<AtlasGlyph> pictures;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 260; ++cp) pictures.push_back(lib.picture_glyph(cp, large, 3));
+    for (const AtlasGlyph& g : pictures) {
+        ASSERT_NE(g.page, drawn.page);
+        const AtlasPage& page = lib.page(g.page);
+        ASSERT_EQ(page.channels, 1);  // plain glyphs for pictures keep coverage alone
+        ASSERT_LE(size_t(g.y + g.h) * size_t(page.width), page.rgba.size());
+    }
+    EXPECT_GT(pictures.back().page, pictures.front().page);
+    EXPECT_EQ(lib.page(drawn.page).used_rows, drawn_rows);
+
+    // The same glyph of either kind: equal pixels and placement, kept apart.
+    for (char32_t cp : std::u32string(U"夜巡🔒")) {
+        const AtlasGlyph& ui = lib.glyph(cp, large);
+        const AtlasGlyph& pic = lib.picture_glyph(cp, large);
+        EXPECT_NE(ui.page, pic.page);
+        EXPECT_EQ(std::tie(ui.w, ui.h, ui.left, ui.top, ui.color), std::tie(pic.w, pic.h, pic.left, pic.top, pic.color));
+        EXPECT_EQ(texels(lib, ui), texels(lib, pic)) << std::hex << uint32_t(cp);
+        EXPECT_EQ(lib.page(pic.page).channels, pic.color ? 4 : 1);
+    }
+
+    // Starting over, the drawn page comes first again with its white block.
+    lib.clear_atlas();
+    EXPECT_EQ(lib.page_count(), 1);
+    const AtlasPage& first = lib.page(0);
+    EXPECT_EQ(first.rgba[(size_t(FontLibrary::WHITE_Y) * size_t(first.width) + FontLibrary::WHITE_X) * 4 + 3], 255);
+    EXPECT_EQ(lib.picture_glyph(U'夜', large).page, 1);
+    EXPECT_EQ(lib.glyph(U'夜', small).page, 0);
 }

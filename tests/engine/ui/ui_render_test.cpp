@@ -253,3 +253,51 @@ TEST(UiRendering, AListBuiltAheadDrawsAsOneBuiltAtTheDrawAndOnlyOnce) {
     EXPECT_LT(img.at(smaller.x + 5, size.y - 5).r, 10) << "and nothing past it";
     EXPECT_LT(img.at(5, size.y - smaller.y - 5).r, 10);
 }
+
+// The GPU copy of a glyph page holds only the rows in use and grows with them: text drawn
+// while the copy is small looks the same after more glyphs have made it grow, and in a
+// renderer that meets the whole page at once.
+TEST(UiRendering, TextStaysTheSameAsTheGlyphPageGrows) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    fonts::FontLibrary& lib = fonts::FontLibrary::instance();
+    lib.clear_atlas();
+    const glm::ivec2 size(320, 120);
+    RenderTarget target;
+    ASSERT_TRUE(target.resize(size));
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size));
+    tree.root()->make_child<ColorRect>("Bg", Color(0.1f, 0.1f, 0.1f, 1))->set_full_rect();
+    auto* line = tree.root()->make_child<Label>("Line", "夜巡手札 🔒 ok");
+    line->set_font_size(28);
+    line->set_position({10, 10});
+    ui.step();
+    UiRenderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.draw(tree, target.framebuffer(), size);
+    const std::vector<uint8_t> before = read_pixels(target.framebuffer(), size);
+    ASSERT_LT(lib.page(0).used_rows, 64);
+
+    // Large glyphs push the page's rows past several powers of two, and a label sits below.
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 120; ++cp) lib.glyph(cp, {60, false});
+    ASSERT_GT(lib.page(0).used_rows, 300);
+    auto* low = tree.root()->make_child<Label>("Low", "夜");
+    low->set_font_size(60);
+    low->set_position({240, 40});
+    ui.step();
+    renderer.draw(tree, target.framebuffer(), size);
+    const std::vector<uint8_t> grown = read_pixels(target.framebuffer(), size);
+    int differ = 0;
+    for (size_t i = 0; i < grown.size(); ++i) differ += grown[i] != before[i];
+    EXPECT_GT(differ, 0);  // the new label shows
+    low->hide();
+    ui.step();
+    renderer.draw(tree, target.framebuffer(), size);
+    EXPECT_EQ(read_pixels(target.framebuffer(), size), before);
+    UiRenderer fresh;
+    ASSERT_TRUE(fresh.ok());
+    low->show();
+    ui.step();
+    fresh.draw(tree, target.framebuffer(), size);
+    EXPECT_EQ(read_pixels(target.framebuffer(), size), grown);
+}
