@@ -219,6 +219,12 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     root.render_scale = std::min(root.render_scale, svc.limits.max_render_scale);
     renderer_->render(scene, target, size, root);
     svc.last_frame = renderer_->counters();
+    // Whatever the renderer holds for a view that has gone (a freed preview) goes with it.
+    live_targets_.clear();
+    live_targets_.push_back(target);
+    for (SubViewport* sv : subviews)
+        if (sv->frames_drawn() > 0) live_targets_.push_back(sv->target().framebuffer());
+    renderer_->forget_targets_but(live_targets_);
 }
 
 }  // namespace eng
