@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/render/kept_shadows.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/multi_mesh.h"
 #include "engine/render/primitive_mesh.h"
@@ -197,25 +198,44 @@ TEST_F(KeptShadowsTest, AMovingCameraKeepsItsStillCastersAndTheirShadowStaysExac
     }
 }
 
-// A held cascade stays while the camera walks until what it must cover reaches its edge. A
-// roof high over the scene (out of view) shades all the ground the camera sees, so a strip of
-// the view the held cascade left out would show lit: it shades what a fresh fit shades.
-TEST_F(KeptShadowsTest, AHeldCascadeStillCoversAllTheViewShows) {
-    eng::Camera3D* cam = camera();
-    ASSERT_NE(cam, nullptr);
-    add_mesh(world_.get(), std::make_shared<eng::PlaneMesh>(glm::vec2(90.0f)), lit({0.5f, 0.5f, 0.5f, 1}),
-             MID + glm::vec3(0, 12, 0));
-    const glm::vec3 eye = cam->position();
-    for (int i = 0; i < 12; ++i) {
-        SCOPED_TRACE(i);
-        const glm::vec3 step(0.13f * float(i), 0.0f, -0.09f * float(i));
-        cam->set_position(eye + step);
-        cam->look_at(MID + step);
-        const Frame coarse = both(1, 32);
-        const Frame fine = both(1, 1);
-        ASSERT_GT(lit_pixels(fine.drawn), W * H / 2);
-        EXPECT_LE(differing(coarse.drawn, fine.drawn), W * H / 200) << "the held cascade left part of the view out";
-    }
+// A held cascade serves only while all a cascade must cover, with the filter's margin, lies
+// inside it, its size is the fresh fit's or one step larger, and its depth range holds the
+// needed one without running far past it.
+TEST(HeldCascade, HoldsOnlyWhileAllItMustCoverIsInsideAndItsSizeAndDepthStillFit) {
+    eng::HeldCascade held;
+    held.set = true;
+    held.tile_px = 1024;
+    held.centre = {10.0f, -4.0f};
+    held.extent = {20.0f, 16.0f};
+    held.near_z = -8.0f;
+    held.far_z = 40.0f;
+    const glm::vec2 fit = held.extent;
+    struct Case {
+        const char* what;
+        glm::vec2 lo, hi;
+        float margin, near, far;
+        glm::vec2 fitted;
+        int tile;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"inside", {-8, -18}, {28, 10}, 0.5f, -6, 38, fit, 1024, true},
+        {"touching the edges", {-10, -20}, {30, 12}, 0.0f, -8, 40, fit, 1024, true},
+        {"past the right edge", {-8, -18}, {30.5f, 10}, 0.0f, -6, 38, fit, 1024, false},
+        {"past the bottom edge", {-8, -20.5f}, {28, 10}, 0.0f, -6, 38, fit, 1024, false},
+        {"the filter's margin past the left edge", {-9.8f, -18}, {28, 10}, 0.5f, -6, 38, fit, 1024, false},
+        {"one step of the fit larger", {-8, -18}, {28, 10}, 0.5f, -6, 38, fit / 1.0905077f, 1024, true},
+        {"two steps larger", {-8, -18}, {28, 10}, 0.5f, -6, 38, fit / 1.19f, 1024, false},
+        {"smaller than the fit", {-8, -18}, {28, 10}, 0.5f, -6, 38, fit * 1.01f, 1024, false},
+        {"nearer than its depth", {-8, -18}, {28, 10}, 0.5f, -9, 38, fit, 1024, false},
+        {"farther than its depth", {-8, -18}, {28, 10}, 0.5f, -6, 41, fit, 1024, false},
+        {"depth far past what is needed", {-8, -18}, {28, 10}, 0.5f, 2, 38, fit, 1024, false},
+        {"another tile size", {-8, -18}, {28, 10}, 0.5f, -6, 38, fit, 512, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(held.holds(c.lo, c.hi, c.margin, c.near, c.far, c.fitted, c.tile), c.holds) << c.what;
+    held.set = false;
+    EXPECT_FALSE(held.holds({-8, -18}, {28, 10}, 0.5f, -6, 38, fit, 1024)) << "nothing held yet";
 }
 
 using KeptShadowViewsTest = RenderTest;
