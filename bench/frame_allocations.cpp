@@ -95,15 +95,26 @@ struct CountedFrames {
         int64_t c = g_news.load();
         ui.draw(tree, target.framebuffer(), SIZE);
         int64_t d = g_news.load();
-        if (count) in_step += b - a, in_draw += c - b, in_ui += d - c;
+        if (count) {
+            in_step += b - a, in_draw += c - b, in_ui += d - c;
+            const eng::RenderCounters& drawn = tree.service<eng::RenderService>().last_frame;
+            kept_shadows += drawn.kept_shadow_tiles > 0;
+            shadow_calls += drawn.shadow_draw_calls;
+            shadow_triangles += drawn.shadow_primitives;
+        }
     }
-    void restart() { in_step = in_draw = in_ui = 0; }
+    void restart() { in_step = in_draw = in_ui = kept_shadows = shadow_calls = shadow_triangles = 0; }
+    /// Frames whose sun shadow came from its kept copy; the shadow pass's calls and triangles.
+    int64_t kept_shadows = 0, shadow_calls = 0, shadow_triangles = 0;
     void report(benchmark::State& state, eng::SceneTree& tree, int frames) const {
         state.counters["allocs_per_frame"] = double(in_step + in_draw + in_ui) / frames;
         state.counters["step_allocs_per_frame"] = double(in_step) / frames;
         state.counters["draw3d_allocs_per_frame"] = double(in_draw) / frames;
         state.counters["ui_allocs_per_frame"] = double(in_ui) / frames;
         state.counters["draw_calls"] = tree.service<eng::RenderService>().last_frame.draw_calls;
+        state.counters["shadow_kept_share"] = double(kept_shadows) / frames;
+        state.counters["shadow_calls_mean"] = double(shadow_calls) / frames;
+        state.counters["shadow_triangles_mean"] = double(shadow_triangles) / frames;
     }
 };
 

@@ -149,7 +149,22 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
         stand_at(tree, f, best);
     }
     f.reset_phases();
-    for (auto _ : state) f.draw(tree);
+    // Over the timed frames: the share whose sun shadow came from its kept copy, and the
+    // shadow pass's mean calls and triangles (the kept ones are few, the others all).
+    double frames = 0.0, kept = 0.0, shadow_calls = 0.0, shadow_triangles = 0.0;
+    for (auto _ : state) {
+        f.draw(tree);
+        const eng::RenderCounters& c = tree.service<eng::RenderService>().last_frame;
+        frames += 1.0;
+        kept += c.kept_shadow_tiles > 0;
+        shadow_calls += c.shadow_draw_calls;
+        shadow_triangles += double(c.shadow_primitives);
+    }
+    if (frames > 0.0) {
+        state.counters["shadow_kept_share"] = kept / frames;
+        state.counters["shadow_calls_mean"] = shadow_calls / frames;
+        state.counters["shadow_triangles_mean"] = shadow_triangles / frames;
+    }
     state.counters["main_serial_ms"] = f.serial_ms / std::max(f.frames, 1);
     state.counters["main_serial_wall_ms"] = f.serial_wall_ms / std::max(f.frames, 1);
     state.counters["main_ahead_ms"] = f.ahead_ms / std::max(f.frames, 1);

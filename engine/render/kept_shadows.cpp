@@ -13,7 +13,7 @@ bool overlap(const glm::ivec4& a, const glm::ivec4& b) {
 }  // namespace
 
 TileKeeping ShadowKeepPlan::plan(int tile, const glm::mat4& light_view_proj, const glm::ivec4& rect, int atlas,
-                                 const std::vector<StillCaster>& still) {
+                                 const std::vector<StillCaster>& still, bool at_once) {
     if (tile < 0 || tile >= MAX_TILES) return TileKeeping::DrawAll;
     Record& last = last_[size_t(tile)];
     if (still.empty()) {
@@ -24,7 +24,8 @@ TileKeeping ShadowKeepPlan::plan(int tile, const glm::mat4& light_view_proj, con
         last.set = false;
         return TileKeeping::CopyKept;
     }
-    const bool steady = last.same(light_view_proj, rect, atlas, still);
+    const bool steady = last.same(light_view_proj, rect, atlas, still) ||
+                        (at_once && last.set && last.rect == rect && last.atlas == atlas && last.still == still);
     last.set = true;
     last.light_view_proj = light_view_proj;
     last.rect = rect;
@@ -38,6 +39,20 @@ TileKeeping ShadowKeepPlan::plan(int tile, const glm::mat4& light_view_proj, con
     kept_[size_t(tile)] = last;
     last.set = false;
     return TileKeeping::KeepNow;
+}
+
+bool HeldCascade::holds(glm::vec2 lo, glm::vec2 hi, float margin, float near, float far, glm::vec2 fitted,
+                        int tile) const {
+    if (!set || tile != tile_px) return false;
+    // One step of the fit: an eighth of an octave.
+    constexpr float STEP = 1.0905077f;
+    // Depth held at most this much beyond what is needed either way (metres).
+    constexpr float SLACK_Z = 8.0f;
+    for (int k = 0; k < 2; ++k) {
+        if (extent[k] < fitted[k] * 0.9999f || extent[k] > fitted[k] * STEP * 1.0001f) return false;
+        if (lo[k] - margin < centre[k] - extent[k] || hi[k] + margin > centre[k] + extent[k]) return false;
+    }
+    return near >= near_z && far <= far_z && near - near_z <= SLACK_Z && far_z - far <= SLACK_Z;
 }
 
 void ShadowKeepPlan::skip(int tile) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 namespace eng {
@@ -43,9 +44,11 @@ class ShadowKeepPlan {
 public:
     static constexpr int MAX_TILES = 4;
     /// The frame's plan for tile `tile` (drawn with `light_view_proj` into `rect` of an atlas
-    /// `atlas` pixels a side) whose still casters are `still`, in a fixed order.
+    /// `atlas` pixels a side) whose still casters are `still`, in a fixed order. `at_once`:
+    /// the tile's projection is one that is held while the camera moves (HeldCascade), so a
+    /// tile whose still casters stayed the same keeps them the first frame it moves.
     TileKeeping plan(int tile, const glm::mat4& light_view_proj, const glm::ivec4& rect, int atlas,
-                     const std::vector<StillCaster>& still);
+                     const std::vector<StillCaster>& still, bool at_once = false);
     /// The tile holds nothing worth keeping this frame (it is empty or not drawn).
     void skip(int tile);
     /// The kept copy holds nothing any more (it was remade).
@@ -63,6 +66,21 @@ private:
         }
     };
     std::array<Record, MAX_TILES> kept_{}, last_{};
+};
+
+/// Where a cascade was last fitted, in light space, held while all it must hold stays inside
+/// it, so that a camera walking or turning a little keeps the same projection (and its kept
+/// shadow) for many frames. A fit padded by some texels each way can move that far.
+struct HeldCascade {
+    bool set = false;
+    int tile_px = 0;
+    glm::vec2 centre{0.0f}, extent{0.0f};  ///< light-space x and y; half the width and height
+    float near_z = 0.0f, far_z = 0.0f;
+    /// Whether it still serves a cascade that must now cover light-space `lo`..`hi` (x and y)
+    /// with `margin` more each way, and depths `near`..`far`, on a tile `tile_px` a side,
+    /// whose fit now would be `fitted` (half width and height). It holds while it is that
+    /// size or one step of the fit larger, so a view on the edge of a step does not flip.
+    bool holds(glm::vec2 lo, glm::vec2 hi, float margin, float near, float far, glm::vec2 fitted, int tile) const;
 };
 
 /// Clears the depth of `rect` of the bound framebuffer (`whole`: the rect is all of it).

@@ -108,6 +108,12 @@ struct RenderLimits {
     /// (two of those four, the other two on the neighbouring pixels) or 1 (the map's own
     /// filter over two texels: harder, stepped edges).
     int shadow_filter_taps = 4;
+    /// Texels of room a sun's cascade is padded by each way (at most an eighth of a tile).
+    /// Above 1, each view holds its cascades as fitted while all they must cover stays inside
+    /// them, so a walking or turning camera keeps them (and `keep_still_shadows` pays) for
+    /// many frames, for texels that much larger; the still casters (merged cells) are then
+    /// picked and sized by the cascade alone, not by the view, so that they stay the same too.
+    int shadow_slack_texels = 1;
     bool operator==(const RenderLimits&) const = default;
 };
 
@@ -117,6 +123,7 @@ struct RenderCounters {
     int64_t primitives = 0; ///< triangles submitted
     int shadow_draw_calls = 0;       ///< the part of `draw_calls` the sun's shadow pass made
     int64_t shadow_primitives = 0;   ///< the part of `primitives` it submitted
+    int kept_shadow_tiles = 0;       ///< shadow tiles whose still casters came from their kept copy
     void clear() { *this = {}; }
 };
 

@@ -232,6 +232,12 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     Camera3D::set_viewport_size(glm::vec2(size));
     renderer_->render(scene, target, size, root_settings(svc));
     svc.last_frame = renderer_->counters();
+    // Whatever the renderer holds for a view that has gone (a freed preview) goes with it.
+    live_targets_.clear();
+    live_targets_.push_back(target);
+    for (SubViewport* sv : subviews)
+        if (sv->frames_drawn() > 0) live_targets_.push_back(sv->target().framebuffer());
+    renderer_->forget_targets_but(live_targets_);
 }
 
 }  // namespace eng

@@ -76,6 +76,7 @@ private:
     // Kept from frame to frame so a steady frame asks the heap for nothing.
     RenderScene scene_, sub_;
     std::vector<SubViewport*> subviews_;
+    std::vector<uint32_t> live_targets_;  ///< the framebuffers the last draw drew into or keeps
     bool gathered_ = false;  ///< `scene_` and `subviews_` hold the next draw's view
     glm::ivec2 gathered_size_{0};
 };

@@ -793,13 +793,17 @@ struct ShadowCascades {
 /// How far towards the sun a cascade reaches for casters above what it covers, at most.
 constexpr float MAX_CASTER_REACH = 200.0f;
 
-/// Half the width and height of a cascade that must hold `half` each way: padded by four
-/// texels (the snap of its centre and the shader's filter) and rounded up to one of eight
-/// steps an octave, so the texels keep their size while the view changes a little.
-glm::vec2 cascade_extent(glm::vec2 half, int tile_px) {
+/// Half the width and height of a cascade that must hold `half` each way: padded by `slack`
+/// texels (the snap of its centre, or the room it is held with) and three texels of the
+/// shader's filter, and rounded up to one of eight steps an octave, so the texels keep their
+/// size while the view changes a little.
+glm::vec2 cascade_extent(glm::vec2 half, int tile_px, int slack) {
     glm::vec2 out;
+    // Room of more than a texel takes that many texels more each side; the texels are the
+    // padded extent's, hence the division.
+    const float wider = 1.0f - 2.0f * float(slack - 1) / float(tile_px);
     for (int k = 0; k < 2; ++k) {
-        const float padded = std::max(half[k], 0.5f) * (1.0f + 8.0f / float(tile_px)) + 0.05f;
+        const float padded = std::max(half[k], 0.5f) * (1.0f + 8.0f / float(tile_px)) / wider + 0.05f;
         out[k] = std::exp2(std::ceil(std::log2(padded) * 8.0f) / 8.0f);
     }
     return out;
@@ -1027,6 +1031,11 @@ struct Renderer::Impl {
     /// Each view's kept shadows, by target framebuffer (when the tier keeps them).
     std::map<uint32_t, KeptShadows> kept_shadows;
     KeptShadows* keeping = nullptr;  ///< this render's, or null
+    /// Each view's cascades as last fitted, by target framebuffer (when the tier gives them
+    /// room to be held), and this render's.
+    using HeldCascades = std::array<HeldCascade, ShadowKeepPlan::MAX_TILES>;
+    std::map<uint32_t, HeldCascades> held_cascades;
+    HeldCascades* hold = nullptr;
     std::vector<StillCaster> still_casters;  ///< scratch: a tile's still casters
     std::vector<const Mesh*> shadow_need;  ///< scratch of splitting casters by detail
     std::vector<const Mesh*> shadow_picks;  ///< scratch of sizing a merged caster's members
@@ -1161,12 +1170,21 @@ struct Renderer::Impl {
         return raw;
     }
 
-    /// Texels a shadow's outline may stray from its caster's true shape (the tier's limit).
-    float shadow_outline_texels = 1.0f;
-    int opaque_flushes = 0;  ///< the tier's flushes through the opaque pass
-    int shadow_taps = 4;     ///< the tier's shadow filter look-ups
+    /// The tier's caps: the renderer's own, read where they are used.
+    const RenderLimits* limits = nullptr;
+    /// Texels a shadow's outline may stray from its caster's true shape.
+    float shadow_outline_texels() const { return std::max(limits->shadow_outline_texels, 1.0f); }
+    /// Flushes through the opaque pass.
+    int opaque_flushes() const { return std::clamp(limits->opaque_flushes, 0, 8); }
+    /// The shadow filter's look-ups.
+    int shadow_taps() const {
+        const int taps = limits->shadow_filter_taps;
+        return taps == 1 || taps == 2 ? taps : 4;
+    }
+    /// Texels of room a cascade has each way, on a tile `tile_px` a side.
+    int shadow_slack(int tile_px) const { return std::clamp(limits->shadow_slack_texels, 1, tile_px / 8); }
     FrameShading frame_shading(const ColourPassInputs& in) const {
-        return {in.lights.dir_count, in.shadows.count, shadow_taps};
+        return {in.lights.dir_count, in.shadows.count, shadow_taps()};
     }
     /// The sun's cascades, each fitted to where its slice of the view meets what shows shadows.
     ShadowCascades draw_shadow_cascades(const RenderScene& scene, const DirectionalLightInfo* sun,
@@ -1209,6 +1227,7 @@ struct Renderer::Impl {
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
+    impl_->limits = &limits_;
     if (!RenderContext::current()) {
         error_ = "no render context";
         built_ = true;
@@ -1245,6 +1264,37 @@ Renderer::~Renderer() = default;
 void Renderer::set_batching(bool on) { impl_->batching = on; }
 void Renderer::set_program_variants(bool on) { impl_->use_variants = on; }
 bool Renderer::batching() const { return impl_->batching; }
+
+void Renderer::forget_targets_but(const std::vector<uint32_t>& live) {
+    Impl& im = *impl_;
+    const bool gl = gpu_generation_alive(im.generation);
+    auto gone = [&](uint32_t t) { return std::find(live.begin(), live.end(), t) == live.end(); };
+    // What holds GL objects of its own frees them first (while their context is live).
+    auto drop = [&](auto& by_target) {
+        for (auto it = by_target.begin(); it != by_target.end();) {
+            if (!gone(it->first)) {
+                ++it;
+                continue;
+            }
+            if (gl) it->second.release();
+            it = by_target.erase(it);
+        }
+    };
+    drop(im.kept_shadows);
+    drop(im.views);
+    std::erase_if(im.statics, [&](const auto& entry) { return gone(entry.first); });
+    std::erase_if(im.held_cascades, [&](const auto& entry) { return gone(entry.first); });
+}
+
+int Renderer::held_targets() const {
+    std::vector<uint32_t> held;
+    for (const auto& [t, _] : impl_->kept_shadows) held.push_back(t);
+    for (const auto& [t, _] : impl_->views) held.push_back(t);
+    for (const auto& [t, _] : impl_->statics) held.push_back(t);
+    for (const auto& [t, _] : impl_->held_cascades) held.push_back(t);
+    std::sort(held.begin(), held.end());
+    return int(std::unique(held.begin(), held.end()) - held.begin());
+}
 
 void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
     Impl& im = *impl_;
@@ -1285,10 +1335,8 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     const DirectionalLightInfo* sun = shadow_sun(scene);
     const int calls_before = counters_.draw_calls;
     const int64_t primitives_before = counters_.primitives;
-    im.shadow_outline_texels = std::max(limits_.shadow_outline_texels, 1.0f);
-    im.opaque_flushes = std::clamp(limits_.opaque_flushes, 0, 8);
     im.keeping = limits_.keep_still_shadows && im.batching ? &im.kept_shadows[target] : nullptr;
-    im.shadow_taps = limits_.shadow_filter_taps == 1 || limits_.shadow_filter_taps == 2 ? limits_.shadow_filter_taps : 4;
+    im.hold = limits_.shadow_slack_texels > 1 ? &im.held_cascades[target] : nullptr;
     const ShadowCascades shadows =
         im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
@@ -1355,6 +1403,7 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     const float* ratios = cascades == 4 ? ratios4 : cascades == 2 ? ratios2 : ratios1;
     const int atlas = shadow_size;
     int tile_px = cascades == 1 ? atlas : atlas / 2;
+    const int slack = shadow_slack(tile_px);
     if (keeping) keeping->ensure(atlas);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, atlas, atlas);
@@ -1412,13 +1461,24 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
         const bool empty = lo.x > hi.x;
         if (empty)
             for (const glm::vec3& p : slice) take(p);
-        const glm::vec2 extent = cascade_extent(glm::vec2(hi - lo) * 0.5f, tile_px);
-        const glm::vec2 texel = 2.0f * extent / float(tile_px);
+        glm::vec2 extent = cascade_extent(glm::vec2(hi - lo) * 0.5f, tile_px, slack);
+        glm::vec2 texel = 2.0f * extent / float(tile_px);
         // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
         glm::vec2 centre = glm::vec2(lo + hi) * 0.5f;
         centre = glm::floor(centre / texel) * texel;
         float near_z = -hi.z - towards_sun, far_z = -lo.z + 1.0f;
-        if (keeping) {
+        HeldCascade* held = hold ? &(*hold)[size_t(c)] : nullptr;
+        if (held && held->holds(glm::vec2(lo), glm::vec2(hi), 3.0f * std::max(texel.x, texel.y), near_z, far_z,
+                                extent, tile_px)) {
+            // Last frame's fit still holds all it must (its `slack` texels of room let it).
+            centre = held->centre, extent = held->extent, near_z = held->near_z, far_z = held->far_z;
+            texel = 2.0f * extent / float(tile_px);
+        } else if (held) {
+            // Outward to whole steps of four metres, so that a walking camera keeps the depth
+            // range as long as the rest: the depth's steps change by millionths.
+            near_z = 4.0f * std::floor(near_z / 4.0f), far_z = 4.0f * std::ceil(far_z / 4.0f);
+            *held = {true, tile_px, centre, extent, near_z, far_z};
+        } else if (keeping) {
             // Whole metres, so a camera that barely moves keeps the same depth range (and the
             // kept copy stays the map's): the depth's steps change by a few millionths.
             near_z = std::floor(near_z), far_z = std::ceil(far_z);
@@ -1461,20 +1521,22 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
                                   const glm::ivec4& rect, bool whole, RenderCounters& counters) {
     // A caster narrower than a texel of the shadow map leaves no shadow worth a draw.
     auto too_thin = [&](const Aabb& box) { return std::max({box.size.x, box.size.y, box.size.z}) < texel; };
+    const bool by_cascade = shadow_slack(rect.z) > 1;
     // How large its outline needs to be: in pixels where the shadow is seen nearest to the
     // camera, or in units of two shadow texels, whichever is coarser (the shader's filter
     // spreads a shadow's edge over two texels, so an outline up to a texel off does not show).
     // Whether it is drawn at all goes by its box; its level of detail by the widest round
     // outline it can trace (`outline`, in metres), which its segments must follow.
-    auto detail = [&](const Aabb& box, float outline) {
+    // `by_view` false: by shadow texels alone.
+    auto detail = [&](const Aabb& box, float outline, bool by_view) {
         const float r = 0.5f * glm::length(box.size);
         float on_screen = 1e6f;
-        if (view.pixels_per_metre > 0.0f && !reach.level()) {
+        if (by_view && view.pixels_per_metre > 0.0f && !reach.level()) {
             const Aabb s = reach.swept(box);
             const float d = glm::distance(view.cam_pos, glm::clamp(view.cam_pos, s.position, s.end()));
             if (d > r) on_screen = r * view.pixels_per_metre / d;
         }
-        const float size = std::min(r / (2.0f * texel * shadow_outline_texels), on_screen);
+        const float size = std::min(r / (2.0f * texel * shadow_outline_texels()), on_screen);
         if (size < SMALL_RADIUS_PIXELS || r <= 0.0f) return size;
         return std::max(size * std::min(outline / r, 1.0f), SMALL_RADIUS_PIXELS);
     };
@@ -1486,25 +1548,31 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             const Aabb local = item->mesh->aabb();
             for_each_instance_box(*item, &light_frustum, [&](size_t, const glm::mat4& world, const Aabb& box) {
                 if (too_thin(box) || !reach.reaches_view(box) || !receivers.reached_by(box)) return;
-                const float radius = detail(box, outline_radius(local, world));
+                const float radius = detail(box, outline_radius(local, world), true);
                 if (radius >= SMALL_RADIUS_PIXELS) shadow_entries.push_back({item, radius, world});
             });
             continue;
         }
         const Aabb box = item_bounds(*item);
-        if (!light_frustum.intersects(box) || !reach.reaches_view(box) || !receivers.reached_by(box)) continue;
         // Batched or not, a lone caster leaves out and thins out alike.
         const bool lone = !skinned && !item->instances;
+        const auto* merged = batching && lone ? dynamic_cast<const MergedMesh*>(item->mesh) : nullptr;
+        // With the cascade held while the view moves, merged cells go by the cascade alone, so that they
+        // stay the same (and kept) while the view moves inside it.
+        const bool by_view = !merged || !by_cascade;
+        auto shows = [&](const Aabb& b) {
+            return light_frustum.intersects(b) && (!by_view || (reach.reaches_view(b) && receivers.reached_by(b)));
+        };
+        if (!shows(box)) continue;
         float radius = 1e6f;
-        if (lone) radius = too_thin(box) ? 0.0f : detail(box, outline_radius(item->mesh->aabb(), item->world));
+        if (lone) radius = too_thin(box) ? 0.0f : detail(box, outline_radius(item->mesh->aabb(), item->world), by_view);
         if (radius < SMALL_RADIUS_PIXELS) continue;
         if (batching && lone) {
             const Mesh* chosen = nullptr;
-            if (const auto* merged = dynamic_cast<const MergedMesh*>(item->mesh)) {
+            if (merged) {
                 chosen = &merged_detail(*merged, shadow_picks, [&](const MergedMesh::Member& m) {
-                    if (!light_frustum.intersects(m.box) || !reach.reaches_view(m.box) || !receivers.reached_by(m.box))
-                        return 0.0f;
-                    return too_thin(m.box) ? 0.0f : detail(m.box, outline_radius(m.mesh->aabb(), m.world));
+                    if (!shows(m.box)) return 0.0f;
+                    return too_thin(m.box) ? 0.0f : detail(m.box, outline_radius(m.mesh->aabb(), m.world), by_view);
                 });
                 if (triangles_of(*chosen, item->surface) == 0) continue;
             }
@@ -1531,7 +1599,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             const ShadowEntry& e = shadow_entries[i];
             still_casters.push_back({e.chosen, e.chosen->version(), e.item->surface, e.world});
         }
-        keep = keeping->plan.plan(tile, lvp, rect, shadow_size, still_casters);
+        keep = keeping->plan.plan(tile, lvp, rect, shadow_size, still_casters, by_cascade);
     }
     shadow_data.clear();
     for (const ShadowEntry& e : shadow_entries) shadow_data.push_back(e.world);
@@ -1548,6 +1616,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
             draw_shadow_entries(still, shadow_entries.size(), lvp, light_view, counters);
             break;
         case TileKeeping::CopyKept:
+            ++counters.kept_shadow_tiles;
             keeping->copy_into(shadow_fbo, rect);
             draw_shadow_entries(still, shadow_entries.size(), lvp, light_view, counters);
             break;
@@ -1617,6 +1686,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
 
     glDepthFunc(GL_LEQUAL);
     // The opaque batches in equal parts, a flush between each (none without a tier asking).
+    const int opaque_flushes = this->opaque_flushes();
     const size_t part = opaque_flushes > 0 ? items.batches.size() / size_t(opaque_flushes + 1) : 0;
     size_t drawn = 0;
     auto draw_batch = [&](const Batch& b) {

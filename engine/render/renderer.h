@@ -80,6 +80,14 @@ public:
     const RenderCounters& counters() const { return counters_; }
     void reset_counters() { counters_.clear(); }
 
+    /// Lets go of what the renderer holds for each target framebuffer it drew into (the
+    /// view's own buffers, its merged geometry, its kept shadow map) but those in `live`:
+    /// a tree's drawer calls it with every target it still draws into, so a view that is gone
+    /// leaves nothing behind.
+    void forget_targets_but(const std::vector<uint32_t>& live);
+    /// How many target framebuffers the renderer holds something for.
+    int held_targets() const;
+
     /// Number of shadow cascades drawn in the last render (0 when no sun cast shadows).
     int last_shadow_cascades() const { return last_cascades_; }
 

@@ -28,6 +28,9 @@ constexpr bool SOFTWARE_KEEP_STILL_SHADOWS = true;
 /// The sun shadow's filter takes two of its four look-ups a fragment, the other two on the
 /// neighbouring pixels: the edge keeps its soft shape, with a fine grain in the penumbra.
 constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 2;
+/// The sun's cascade has 32 texels of room each way (its texels about 7 % larger), so that a
+/// walking or turning camera keeps one cascade for many frames and the kept map pays.
+constexpr int SOFTWARE_SHADOW_SLACK_TEXELS = 32;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);
