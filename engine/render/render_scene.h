@@ -108,6 +108,10 @@ struct RenderLimits {
     /// (two of those four, the other two on the neighbouring pixels) or 1 (the map's own
     /// filter over two texels: harder, stepped edges).
     int shadow_filter_taps = 4;
+    /// Blur the glow in one pass read straight from the colour pass's glow image (a
+    /// software renderer starts a batch of work at each framebuffer switch: glow_passes.h)
+    /// instead of a scaled-down copy blurred across and then down. A little smoother.
+    bool one_pass_glow = false;
     bool operator==(const RenderLimits&) const = default;
 };
 

@@ -18,6 +18,7 @@
 #include "engine/render/draw_lights.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/glow_passes.h"
 #include "engine/render/kept_shadows.h"
 #include "engine/render/label_atlas.h"
 #include "engine/render/material_tint.h"
@@ -1150,6 +1151,8 @@ struct Renderer::Impl {
     float shadow_outline_texels = 1.0f;
     int opaque_flushes = 0;  ///< the tier's flushes through the opaque pass
     int shadow_taps = 4;     ///< the tier's shadow filter look-ups
+    bool one_pass_glow = false;  ///< the tier's glow blurred in one pass (glow_passes.h)
+    OnePassGlow glow_once;
     FrameShading frame_shading(const ColourPassInputs& in) const {
         return {in.lights.dir_count, in.shadows.count, shadow_taps};
     }
@@ -1269,6 +1272,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     im.opaque_flushes = std::clamp(limits_.opaque_flushes, 0, 8);
     im.keeping = limits_.keep_still_shadows && im.batching ? &im.kept_shadows[target] : nullptr;
     im.shadow_taps = limits_.shadow_filter_taps == 1 || limits_.shadow_filter_taps == 2 ? limits_.shadow_filter_taps : 4;
+    im.one_pass_glow = limits_.one_pass_glow;
     const ShadowCascades shadows =
         im.draw_shadow_cascades(scene, sun, items, view, limits_.max_shadow_cascades, counters_);
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
@@ -1841,6 +1845,14 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
     }
     glBindVertexArray(empty_vao);
     if (!glow) return;
+    if (one_pass_glow) {
+        glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[0]);
+        glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
+        if (glow_once.draw(vb.glow, vb.glow_size)) {
+            counters.draw_calls++;
+            return;
+        }
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT1);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.glow_fbo[0]);
@@ -1909,6 +1921,7 @@ ShaderSource shader_material_source(const ShaderDefinition& def, bool skinned) {
 
 std::vector<ShaderSource> renderer_shader_sources() {
     std::vector<ShaderSource> all = builtin_shader_sources();
+    all.push_back(one_pass_glow_source());
     // The standard program's parts left out one at a time, and the leanest ones.
     namespace sp = standard_parts;
     const uint32_t whole = sp::SKINNED - 1;

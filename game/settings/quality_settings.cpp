@@ -48,7 +48,7 @@ void apply_renderer_tier(eng::SceneTree& tree) {
     const eng::RenderLimits wanted =
         tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP,
                                  SOFTWARE_SHADOW_OUTLINE_TEXELS, SOFTWARE_OPAQUE_FLUSHES,
-                                 SOFTWARE_KEEP_STILL_SHADOWS, SOFTWARE_SHADOW_FILTER_TAPS}
+                                 SOFTWARE_KEEP_STILL_SHADOWS, SOFTWARE_SHADOW_FILTER_TAPS, SOFTWARE_ONE_PASS_GLOW}
              : eng::RenderLimits{};
     if (view.limits == wanted) return;
     view.limits = wanted;

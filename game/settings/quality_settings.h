@@ -28,6 +28,9 @@ constexpr bool SOFTWARE_KEEP_STILL_SHADOWS = true;
 /// The sun shadow's filter takes two of its four look-ups a fragment, the other two on the
 /// neighbouring pixels: the edge keeps its soft shape, with a fine grain in the penumbra.
 constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 2;
+/// The glow is blurred in one pass, not a scaled copy and two blurs: two framebuffer
+/// switches fewer a glowing frame, and a little smoother.
+constexpr bool SOFTWARE_ONE_PASS_GLOW = true;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);
