@@ -114,6 +114,10 @@ struct RenderLimits {
     /// many frames, for texels that much larger; the still casters (merged cells) are then
     /// picked and sized by the cascade alone, not by the view, so that they stay the same too.
     int shadow_slack_texels = 1;
+    /// Blur the glow in one pass read straight from the colour pass's glow image (a
+    /// software renderer starts a batch of work at each framebuffer switch: glow_passes.h)
+    /// instead of a scaled-down copy blurred across and then down. A little smoother.
+    bool one_pass_glow = false;
     bool operator==(const RenderLimits&) const = default;
 };
 

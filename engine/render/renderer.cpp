@@ -17,8 +17,9 @@
 #include "engine/render/cascade_receivers.h"
 #include "engine/render/draw_lights.h"
 #include "engine/render/gl_context.h"
-#include "engine/render/kept_room.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/glow_passes.h"
+#include "engine/render/kept_room.h"
 #include "engine/render/kept_shadows.h"
 #include "engine/render/label_atlas.h"
 #include "engine/render/material_tint.h"
@@ -1183,6 +1184,9 @@ struct Renderer::Impl {
     }
     /// Texels of room a cascade has each way, on a tile `tile_px` a side.
     int shadow_slack(int tile_px) const { return std::clamp(limits->shadow_slack_texels, 1, tile_px / 8); }
+    /// The glow blurred in one pass (glow_passes.h).
+    bool one_pass_glow() const { return limits->one_pass_glow; }
+    OnePassGlow glow_once;
     FrameShading frame_shading(const ColourPassInputs& in) const {
         return {in.lights.dir_count, in.shadows.count, shadow_taps()};
     }
@@ -1961,6 +1965,14 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
     }
     glBindVertexArray(empty_vao);
     if (!glow) return;
+    if (one_pass_glow()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[0]);
+        glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
+        if (glow_once.draw(vb.glow, vb.glow_size)) {
+            counters.draw_calls++;
+            return;
+        }
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT1);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, vb.glow_fbo[0]);
@@ -2029,6 +2041,7 @@ ShaderSource shader_material_source(const ShaderDefinition& def, bool skinned) {
 
 std::vector<ShaderSource> renderer_shader_sources() {
     std::vector<ShaderSource> all = builtin_shader_sources();
+    all.push_back(one_pass_glow_source());
     // The standard program's parts left out one at a time, and the leanest ones.
     namespace sp = standard_parts;
     const uint32_t whole = sp::SKINNED - 1;

@@ -49,7 +49,7 @@ void apply_renderer_tier(eng::SceneTree& tree) {
         tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP,
                                  SOFTWARE_SHADOW_OUTLINE_TEXELS, SOFTWARE_OPAQUE_FLUSHES,
                                  SOFTWARE_KEEP_STILL_SHADOWS, SOFTWARE_SHADOW_FILTER_TAPS,
-                                 SOFTWARE_SHADOW_SLACK_TEXELS}
+                                 SOFTWARE_SHADOW_SLACK_TEXELS, SOFTWARE_ONE_PASS_GLOW}
              : eng::RenderLimits{};
     if (view.limits == wanted) return;
     view.limits = wanted;

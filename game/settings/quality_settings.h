@@ -31,6 +31,9 @@ constexpr int SOFTWARE_SHADOW_FILTER_TAPS = 2;
 /// The sun's cascade has 32 texels of room each way (its texels about 7 % larger), so that a
 /// walking or turning camera keeps one cascade for many frames and the kept map pays.
 constexpr int SOFTWARE_SHADOW_SLACK_TEXELS = 32;
+/// The glow is blurred in one pass, not a scaled copy and two blurs: two framebuffer
+/// switches fewer a glowing frame, and a little smoother.
+constexpr bool SOFTWARE_ONE_PASS_GLOW = true;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);
