@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/stable_sort.h"
 #include "engine/net/http_service.h"
 
 namespace eng {
@@ -165,9 +166,8 @@ bool RepeatGet::aim(std::string_view base, std::string_view path, std::span<cons
         const bool given = std::any_of(lines.begin(), lines.begin() + count, [&](const HeaderLine& h) { return same_name(h.name, d.name); });
         if (!given) lines[count++] = d;
     }
-    // A stable insertion sort: std::stable_sort would borrow a buffer from the heap.
-    for (size_t i = 1; i < count; ++i)
-        for (size_t j = i; j > 0 && name_before(lines[j], lines[j - 1]); --j) std::swap(lines[j], lines[j - 1]);
+    // Sorted without borrowing a buffer from the heap.
+    stable_sort_small(lines.begin(), lines.begin() + count, name_before);
 
     std::string_view target = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
     if (const size_t hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
