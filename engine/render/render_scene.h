@@ -118,6 +118,10 @@ struct RenderLimits {
     /// software renderer starts a batch of work at each framebuffer switch: glow_passes.h)
     /// instead of a scaled-down copy blurred across and then down. A little smoother.
     bool one_pass_glow = false;
+    /// How many pixels a round thing's outline may stray from its true shape when a coarser
+    /// level of detail draws it in the colour pass (0.5: within the pixel it falls in; more
+    /// draws things with fewer vertices, their silhouettes that much coarser).
+    float outline_pixels = 0.5f;
     bool operator==(const RenderLimits&) const = default;
 };
 

@@ -361,6 +361,9 @@ struct ViewInfo {
     glm::vec3 cam_pos{0.0f};
     /// Pixels that one metre covers one metre from the camera (0: orthogonal, no size culling).
     float pixels_per_metre = 0.0f;
+    /// What a size on screen is multiplied by before it picks a level of detail: 1 picks
+    /// levels whose round outlines stray at most half a pixel; below 1, coarser ones.
+    float detail_scale = 1.0f;
 };
 
 ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
@@ -435,12 +438,14 @@ const Mesh& detail_for(const DrawItem& item, float radius) {
 /// A merged mesh with each member at the detail it would draw with on its own at the size
 /// `size_of(member)` gives (pixels or shadow texels), and left out where that is too small
 /// to show. `picks` is scratch.
+/// `detail_scale` as the view's (`ViewInfo::detail_scale`): it picks the level, not what shows.
 template <class SizeOf>
-const Mesh& merged_detail(const MergedMesh& merged, std::vector<const Mesh*>& picks, SizeOf size_of) {
+const Mesh& merged_detail(const MergedMesh& merged, std::vector<const Mesh*>& picks, SizeOf size_of,
+                          float detail_scale = 1.0f) {
     picks.clear();
     for (const MergedMesh::Member& m : merged.members()) {
         const float r = size_of(m);
-        picks.push_back(r < SMALL_RADIUS_PIXELS ? nullptr : &m.mesh->level_of_detail(r));
+        picks.push_back(r < SMALL_RADIUS_PIXELS ? nullptr : &m.mesh->level_of_detail(r * detail_scale));
     }
     return merged.level_for(picks);
 }
@@ -660,7 +665,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             bool any = false;
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
-                out.opaque.push_back({&item, b, one.depth, int(one.index), order, one.radius, item.mesh});
+                out.opaque.push_back({&item, b, one.depth, int(one.index), order, one.radius * v.detail_scale, item.mesh});
                 out.opaque.back().box = one.box;
                 out.opaque.back().bounded = true;
                 out.add_seen(item, one.box);
@@ -675,7 +680,8 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             seen.clear();
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
-                seen.push_back({&detail_for(item, one.radius), one.radius, one.depth, one.world});
+                const float detail = one.radius * v.detail_scale;
+                seen.push_back({&detail_for(item, detail), detail, one.depth, one.world});
                 out.add_seen(item, one.box);
             });
             if (seen.empty()) continue;
@@ -713,14 +719,18 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         float radius = sized ? radius_in_pixels(box, depth, v)
                              : particles ? std::max(largest_particle_pixels(item, v), SMALL_RADIUS_PIXELS) : 1e6f;
         if (radius < SMALL_RADIUS_PIXELS) continue;
+        radius *= v.detail_scale;  // from here on it only picks the detail
         const Mesh* mesh = item.mesh;
         if (const auto* merged = sized ? dynamic_cast<const MergedMesh*>(item.mesh) : nullptr) {
             // Each member as near as it stands, as it would draw on its own: left out when
             // outside the view, as a holder's instance is.
-            mesh = &merged_detail(*merged, out.member_picks, [&](const MergedMesh::Member& m) {
-                if (!frustum.intersects(m.box)) return 0.0f;
-                return radius_in_pixels(m.box, -(v.view * glm::vec4(m.box.center(), 1.0f)).z, v);
-            });
+            mesh = &merged_detail(
+                *merged, out.member_picks,
+                [&](const MergedMesh::Member& m) {
+                    if (!frustum.intersects(m.box)) return 0.0f;
+                    return radius_in_pixels(m.box, -(v.view * glm::vec4(m.box.center(), 1.0f)).z, v);
+                },
+                v.detail_scale);
             if (triangles_of(*mesh, item.surface) == 0) continue;
             radius = CHOSEN_DETAIL;
         }
@@ -1175,6 +1185,11 @@ struct Renderer::Impl {
     const RenderLimits* limits = nullptr;
     /// Texels a shadow's outline may stray from its caster's true shape.
     float shadow_outline_texels() const { return std::max(limits->shadow_outline_texels, 1.0f); }
+    /// Pixels a round outline in the colour pass may stray from its true shape (half a pixel at least).
+    float outline_pixels() const {
+        const float px = limits->outline_pixels;
+        return px > 0.5f && px <= 8.0f ? px : 0.5f;
+    }
     /// Flushes through the opaque pass.
     int opaque_flushes() const { return std::clamp(limits->opaque_flushes, 0, 8); }
     /// The shadow filter's look-ups.
@@ -1379,6 +1394,7 @@ ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, gl
     // render scale below 1 a thing under half a pixel of the image does not show.
     ViewInfo view = view_info(scene.camera, size);
     view.pixels_per_metre *= scale;
+    view.detail_scale = 0.5f / outline_pixels();
     const std::vector<DrawItem>* drawn = &scene.items;
     if (batching) {
         statics[target].update(scene.items, items_out);

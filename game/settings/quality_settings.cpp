@@ -45,12 +45,13 @@ void apply_renderer_tier(eng::SceneTree& tree) {
     // The tier can come before any scene has read the stored settings.
     settings::load_all();
     const bool tier = is_software_renderer(view.renderer_name()) && settings::quality() != settings::QUALITY_HIGH;
-    const eng::RenderLimits wanted =
+    eng::RenderLimits wanted =
         tier ? eng::RenderLimits{float(SOFTWARE_RENDER_SCALE), SOFTWARE_SHADOW_CASCADES, SOFTWARE_SHADOW_MAP,
                                  SOFTWARE_SHADOW_OUTLINE_TEXELS, SOFTWARE_OPAQUE_FLUSHES,
                                  SOFTWARE_KEEP_STILL_SHADOWS, SOFTWARE_SHADOW_FILTER_TAPS,
                                  SOFTWARE_SHADOW_SLACK_TEXELS, SOFTWARE_ONE_PASS_GLOW}
              : eng::RenderLimits{};
+    if (tier) wanted.outline_pixels = SOFTWARE_OUTLINE_PIXELS;
     if (view.limits == wanted) return;
     view.limits = wanted;
     // Said when the tier comes on, not at every re-apply.

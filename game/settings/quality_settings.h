@@ -34,6 +34,9 @@ constexpr int SOFTWARE_SHADOW_SLACK_TEXELS = 32;
 /// The glow is blurred in one pass, not a scaled copy and two blurs: two framebuffer
 /// switches fewer a glowing frame, and a little smoother.
 constexpr bool SOFTWARE_ONE_PASS_GLOW = true;
+/// Round things' outlines may stray a pixel and a half (half a pixel elsewhere): far and
+/// small ones draw with fewer vertices, which the software renderer shades on the main thread.
+constexpr float SOFTWARE_OUTLINE_PIXELS = 1.5f;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);

@@ -575,3 +575,78 @@ TEST_F(BatchingTest, AHoldersInstancesJoinTheirCellAndAHiddenOneLeavesItAtOnce) 
     EXPECT_EQ(colour_calls(again.on_counts), 3);
     EXPECT_EQ(again.on_counts.shadow_draw_calls, 2);
 }
+
+// A tier may let round outlines stray further than half a pixel: the same spheres and
+// cylinders, lone, in a holder and (once they have stood still) merged, then draw with
+// fewer triangles, each one still drawn and where it was, the picture differing only along
+// outlines. A figure out of range draws exactly as the default does.
+TEST_F(BatchingTest, AWiderOutlineDrawsRoundThingsCoarserAndLeavesNoneOut) {
+    eng::Node3D* w = make_world({0, 1, 4}, {0, 0, -20});
+    add_sun(w, {-1.1f, 0.5f, 0});
+    add_mesh(w, std::make_shared<eng::PlaneMesh>(glm::vec2(20.0f, 140.0f)), lit({0.8f, 0.8f, 0.7f, 1}), {0, -1.0f, -60});
+    auto sphere = std::make_shared<eng::SphereMesh>(1.0f, 2.0f, 64, 32);
+    auto material = lit({0.9f, 0.4f, 0.3f, 1});
+    for (int i = 0; i < 16; ++i) add_mesh(w, sphere, material, {2.4f * float(i % 2) - 1.2f, 0, -3.0f - float(i) * 4.0f});
+    auto* holder = w->make_child<eng::MultiMeshInstance3D>();
+    holder->multimesh = std::make_shared<eng::MultiMesh>();
+    holder->multimesh->mesh = std::make_shared<eng::CylinderMesh>(0.6f, 0.6f, 2.0f, 48);
+    holder->material_override = lit({0.2f, 0.7f, 0.3f, 1});
+    holder->multimesh->set_instance_count(12);
+    for (int i = 0; i < 12; ++i)
+        holder->multimesh->set_instance_transform(i, glm::translate(glm::mat4(1.0f), glm::vec3(3.5f * float(i % 2 * 2 - 1), 0, -2.0f - float(i) * 5.0f)));
+
+    // The first frame (lone spheres, the holder's instances) and one after everything has
+    // merged into cells.
+    struct Drawn {
+        std::vector<uint8_t> pixels[2];
+        eng::RenderCounters counts[2];
+    };
+    auto draw_with = [&](float outline) {
+        renderer_ = std::make_unique<eng::TreeRenderer>();  // nothing merged yet
+        eng::RenderLimits limits;
+        limits.outline_pixels = outline;
+        renderer_->renderer().set_limits(limits);
+        Drawn d;
+        for (int frame = 0; frame <= eng::StaticBatches::SETTLE_FRAMES + 2; ++frame) {
+            renderer_->renderer().reset_counters();
+            draw();
+            const int at = frame == 0 ? 0 : frame == eng::StaticBatches::SETTLE_FRAMES + 2 ? 1 : -1;
+            if (at < 0) continue;
+            d.pixels[at] = pixels_;
+            d.counts[at] = renderer_->renderer().counters();
+        }
+        return d;
+    };
+    const Drawn fine = draw_with(0.5f);
+    EXPECT_GT(lit_pixels(fine.pixels[0]), W * H / 3);
+    struct Case {
+        float outline;
+        bool coarser;
+    };
+    const Drawn* coarser_before = nullptr;
+    std::vector<Drawn> kept;
+    kept.reserve(6);
+    for (const Case& c : {Case{0.0f, false}, Case{-2.0f, false}, Case{std::nanf(""), false}, Case{100.0f, false},
+                          Case{1.5f, true}, Case{3.0f, true}}) {
+        SCOPED_TRACE(c.outline);
+        const Drawn& d = kept.emplace_back(draw_with(c.outline));
+        for (int at = 0; at < 2; ++at) {
+            SCOPED_TRACE(at == 0 ? "first frame" : "merged");
+            EXPECT_EQ(d.counts[at].objects, fine.counts[at].objects) << "nothing left out";
+            EXPECT_EQ(d.counts[at].shadow_primitives, fine.counts[at].shadow_primitives) << "shadows keep their own figure";
+            if (!c.coarser) {
+                EXPECT_EQ(d.counts[at].primitives, fine.counts[at].primitives);
+                EXPECT_EQ(differing(d.pixels[at], fine.pixels[at]), 0);
+                continue;
+            }
+            const int64_t colour = d.counts[at].primitives - d.counts[at].shadow_primitives;
+            const int64_t fine_colour = fine.counts[at].primitives - fine.counts[at].shadow_primitives;
+            EXPECT_LT(colour, fine_colour * 4 / 5);
+            if (coarser_before) {
+                EXPECT_LE(colour, coarser_before->counts[at].primitives - coarser_before->counts[at].shadow_primitives);
+            }
+            EXPECT_LT(differing(d.pixels[at], fine.pixels[at]), W * H / 25) << "only outlines move";
+        }
+        if (c.coarser) coarser_before = &d;
+    }
+}
