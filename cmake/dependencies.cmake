@@ -35,10 +35,27 @@ else()
   target_link_libraries(game_mixer INTERFACE PkgConfig::SDL2_MIXER)
 endif()
 
+# cpp-httplib and OpenSSL: on the Linux desktop only the network module links them
+# (engine/net/http_transport.cpp, opened on the first exchange), so the game maps neither
+# at launch. The header's flags stay on every target: they must match the library's
+# wherever httplib.h is read. Programs that run an HTTP server themselves (the local game
+# server, tests) link both through game_http_direct.
+add_library(game_http_flags INTERFACE)
+target_compile_options(game_http_flags INTERFACE ${HTTPLIB_CFLAGS_OTHER})
+add_library(game_http_direct INTERFACE)
+target_link_libraries(game_http_direct INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(GAME_NET_ON_DEMAND ON)
+  set(GAME_HTTP_LINKED game_http_flags)
+else()
+  set(GAME_NET_ON_DEMAND OFF)
+  set(GAME_HTTP_LINKED game_http_direct)
+endif()
+
 add_library(game_dependencies INTERFACE)
 target_compile_definitions(game_dependencies INTERFACE GLM_FORCE_RADIANS
                                                        GLM_ENABLE_EXPERIMENTAL)
 target_link_libraries(game_dependencies INTERFACE
-  SDL2::SDL2 game_mixer PkgConfig::HTTPLIB PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
+  SDL2::SDL2 game_mixer ${GAME_HTTP_LINKED} PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
   Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json simdjson::simdjson
-  OpenSSL::SSL OpenSSL::Crypto SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)
+  SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)

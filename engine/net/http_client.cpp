@@ -1,90 +1,14 @@
 #include "engine/net/http_client.h"
 
-#include <httplib.h>
-
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <chrono>
-#include <climits>
-#include <cmath>
-#include <cstring>
-#include <new>
+#include <mutex>
+
+#include "engine/net/net_library.h"
 
 namespace eng {
 
 namespace {
-
-using steady = std::chrono::steady_clock;
-
-struct Url {
-    std::string host;    // without the brackets of an IPv6 address
-    int port = 0;
-    std::string target;  // /path?query
-    bool https = false;
-};
-
-bool has_control_chars(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
-bool parse_port(std::string_view digits, int& port) {
-    if (digits.empty() || digits.size() > 5) return false;
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 65535) return false;
-    port = value;
-    return true;
-}
-
-bool parse_url(std::string_view url, Url& out) {
-    if (has_control_chars(url) || url.find(' ') != std::string_view::npos) return false;
-    std::string_view rest;
-    if (url.starts_with("http://")) {
-        rest = url.substr(7);
-    } else if (url.starts_with("https://")) {
-        rest = url.substr(8);
-        out.https = true;
-    } else {
-        return false;
-    }
-    size_t slash = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, slash);
-    // Credentials in the URL would travel to whoever the host turns out to be: refused.
-    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-
-    std::string_view host = authority, port;
-    if (authority.front() == '[') {
-        size_t close = authority.find(']');
-        if (close == std::string_view::npos) return false;
-        host = authority.substr(1, close - 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && (after.front() != ':' || after.size() == 1)) return false;
-        if (!after.empty()) port = after.substr(1);
-    } else if (size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-    }
-    if (host.empty()) return false;
-    out.host = std::string(host);
-    out.port = out.https ? 443 : 80;
-    if (!port.empty() || authority.back() == ':')
-        if (!parse_port(port, out.port)) return false;
-
-    std::string target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-    if (size_t hash = target.find('#'); hash != std::string::npos) target.resize(hash);
-    if (target.empty() || target[0] != '/') target.insert(target.begin(), '/');
-    out.target = std::move(target);
-    return true;
-}
 
 HttpReply failure(HttpError error, std::string text) {
     HttpReply r;
@@ -92,196 +16,6 @@ HttpReply failure(HttpError error, std::string text) {
     r.error_text = std::move(text);
     return r;
 }
-
-// Shuts the exchange's connection from another thread (a cancel or the deadline).
-// Each socket the client opens is duplicated here, so shutting it down can never
-// reach a descriptor the client has closed and the system has handed out again.
-class ConnectionStopper {
-public:
-    ~ConnectionStopper() {
-        for (int fd : fds_) ::close(fd);
-    }
-    /// Called by the client for every socket it creates, before it connects.
-    void adopt(int sock) {
-        std::lock_guard lock(mutex_);
-        const int fd = ::fcntl(sock, F_DUPFD_CLOEXEC, 0);
-        if (fd >= 0) fds_.push_back(fd);
-        if (stopped_) ::shutdown(sock, SHUT_RDWR);
-    }
-    void stop() {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-        for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<int> fds_;
-    bool stopped_ = false;
-};
-
-// Stops the connection when the deadline passes, whatever the client is waiting on.
-class Watchdog {
-public:
-    Watchdog(steady::time_point deadline, ConnectionStopper& stopper)
-        : thread_([this, deadline, &stopper] {
-              std::unique_lock lock(mutex_);
-              if (done_cv_.wait_until(lock, deadline, [&] { return done_; })) return;
-              fired_ = true;
-              stopper.stop();
-          }) {}
-    ~Watchdog() { disarm(); }
-    /// Ends the watch; true when the deadline had already stopped the connection.
-    bool disarm() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        done_cv_.notify_all();
-        if (thread_.joinable()) thread_.join();
-        return fired_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
-    bool fired_ = false;
-    std::thread thread_;
-};
-
-// What the status line and headers may still take before the reply is refused.
-struct HeaderBudget {
-    size_t left = MAX_HEADER_BYTES;
-    bool headers_done = false;  // from here on the body limit applies instead
-    bool exceeded = false;
-};
-
-// The connection as the HTTP library reads and writes it, over a plain or a TLS
-// socket, counting what arrives before the headers are complete.
-class ReplyStream final : public httplib::Stream {
-public:
-    ReplyStream(int sock, SSL* ssl, timeval read_timeout, timeval write_timeout, HeaderBudget& budget)
-        : sock_(sock), ssl_(ssl), read_ms_(millis(read_timeout)), write_ms_(millis(write_timeout)), budget_(budget) {}
-
-    bool is_readable() const override { return next_ < filled_ || (ssl_ && SSL_pending(ssl_) > 0) || wait(POLLIN, read_ms_); }
-    bool is_writable() const override { return wait(POLLOUT, write_ms_); }
-
-    ssize_t read(char* out, size_t size) override {
-        if (!budget_.headers_done) {
-            if (budget_.left == 0) {
-                budget_.exceeded = true;
-                return -1;
-            }
-            size = std::min(size, budget_.left);
-        }
-        // The library reads header lines a byte at a time: serve those from a buffer.
-        if (next_ == filled_ && size < sizeof buffer_) {
-            const ssize_t n = raw_read(buffer_, sizeof buffer_);
-            if (n <= 0) return n;
-            next_ = 0;
-            filled_ = size_t(n);
-        }
-        ssize_t n;
-        if (next_ < filled_) {
-            n = ssize_t(std::min(size, filled_ - next_));
-            std::memcpy(out, buffer_ + next_, size_t(n));
-            next_ += size_t(n);
-        } else {
-            n = raw_read(out, size);
-        }
-        if (n > 0 && !budget_.headers_done) budget_.left -= size_t(n);
-        return n;
-    }
-
-    ssize_t write(const char* data, size_t size) override {
-        if (!is_writable()) return -1;
-        if (ssl_) {
-            ERR_clear_error();
-            return SSL_write(ssl_, data, int(std::min<size_t>(size, INT_MAX)));
-        }
-        for (;;) {
-            const ssize_t n = ::send(sock_, data, size, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            return n;
-        }
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { address(false, ip, port); }
-    socket_t socket() const override { return sock_; }
-
-private:
-    static int millis(timeval t) { return int(std::min<int64_t>(int64_t(t.tv_sec) * 1000 + t.tv_usec / 1000, INT_MAX)); }
-
-    bool wait(short events, int ms) const {
-        pollfd p{sock_, events, 0};
-        for (;;) {
-            const int r = ::poll(&p, 1, ms);
-            if (r < 0 && errno == EINTR) continue;
-            return r > 0;
-        }
-    }
-
-    ssize_t raw_read(char* out, size_t size) {
-        if (!ssl_) {
-            if (!wait(POLLIN, read_ms_)) return -1;
-            for (;;) {
-                const ssize_t n = ::recv(sock_, out, size, 0);
-                if (n < 0 && errno == EINTR) continue;
-                return n;
-            }
-        }
-        // A TLS record may arrive in pieces: wait for more while the library asks for it.
-        for (int tries = 0; tries < 1000; ++tries) {
-            if (SSL_pending(ssl_) <= 0 && !wait(POLLIN, read_ms_)) return -1;
-            ERR_clear_error();
-            const int n = SSL_read(ssl_, out, int(std::min<size_t>(size, INT_MAX)));
-            if (n > 0) return n;
-            const int err = SSL_get_error(ssl_, n);
-            if (err == SSL_ERROR_ZERO_RETURN) return 0;
-            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) return -1;
-        }
-        return -1;
-    }
-
-    void address(bool remote, std::string& ip, int& port) const {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        auto* a = reinterpret_cast<sockaddr*>(&addr);
-        if ((remote ? ::getpeername(sock_, a, &len) : ::getsockname(sock_, a, &len)) != 0) return;
-        char host[NI_MAXHOST], serv[NI_MAXSERV];
-        if (::getnameinfo(a, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0) return;
-        ip = host;
-        port = std::atoi(serv);
-    }
-
-    int sock_;
-    SSL* ssl_;
-    int read_ms_, write_ms_;
-    HeaderBudget& budget_;
-    char buffer_[4096];
-    size_t next_ = 0, filled_ = 0;
-};
-
-// The library's client with our stream under it (the header cap); `Base` is its
-// plain or its TLS client.
-template <class Base>
-class CappedClient final : public Base {
-public:
-    CappedClient(const std::string& host, int port, HeaderBudget& budget) : Base(host, port), budget_(budget) {}
-
-private:
-    bool process_socket(const typename Base::Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
-        ReplyStream stream(socket.sock, socket.ssl, {this->read_timeout_sec_, suseconds_t(this->read_timeout_usec_)},
-                           {this->write_timeout_sec_, suseconds_t(this->write_timeout_usec_)}, budget_);
-        return callback(stream);
-    }
-
-    HeaderBudget& budget_;
-};
-
-HttpReply exchange(const HttpRequest& request, HttpCancel* cancel);
 
 }  // namespace
 
@@ -311,21 +45,6 @@ std::string HttpReply::header(std::string_view name) const {
     return {};
 }
 
-// The exchange's side of a cancel: how to stop the connection while it runs.
-struct CancelHook {
-    /// False when the cancel came first.
-    static bool arm(HttpCancel& c, std::function<void()> stop) {
-        std::lock_guard lock(c.mutex_);
-        if (c.cancelled()) return false;
-        c.stop_ = std::move(stop);
-        return true;
-    }
-    static void disarm(HttpCancel& c) {
-        std::lock_guard lock(c.mutex_);
-        c.stop_ = nullptr;
-    }
-};
-
 void HttpCancel::cancel() {
     flag_ = true;
     std::lock_guard lock(mutex_);
@@ -337,8 +56,11 @@ HttpReply http_exchange(const HttpRequest& request, HttpCancel* cancel) {
     // SIGPIPE and end the game; ignored, they fail like any other write.
     static std::once_flag quiet_pipes;
     std::call_once(quiet_pipes, [] { std::signal(SIGPIPE, SIG_IGN); });
+    std::string why;
+    const net::Library* lib = net::library(why);
+    if (!lib) return failure(HttpError::Transport, "HTTP support is missing: " + why);
     try {
-        return exchange(request, cancel);
+        return lib->exchange(request, cancel);
     } catch (const std::bad_alloc&) {
         return failure(HttpError::Transport, "out of memory while reading the reply");
     } catch (const std::exception& ex) {
@@ -347,103 +69,6 @@ HttpReply http_exchange(const HttpRequest& request, HttpCancel* cancel) {
         return failure(HttpError::Transport, "failed with an unknown error");
     }
 }
-
-namespace {
-
-HttpReply exchange(const HttpRequest& request, HttpCancel* cancel) {
-    Url url;
-    if (!parse_url(request.url, url)) return failure(HttpError::InvalidRequest, "not an http(s) URL");
-    for (auto& [k, v] : request.headers)
-        if (k.empty() || has_control_chars(k) || has_control_chars(v) || k.find(':') != std::string::npos)
-            return failure(HttpError::InvalidRequest, "header with a line break or no name");
-    if (has_control_chars(request.content_type)) return failure(HttpError::InvalidRequest, "bad content type");
-    if (cancel && cancel->cancelled()) return failure(HttpError::Cancelled, "cancelled");
-
-    const std::string origin = (url.https ? "https://" : "http://") + url.host + ":" + std::to_string(url.port);
-    HeaderBudget budget;
-    std::unique_ptr<httplib::ClientImpl> client;
-    if (url.https) client = std::make_unique<CappedClient<httplib::SSLClient>>(url.host, url.port, budget);
-    else client = std::make_unique<CappedClient<httplib::ClientImpl>>(url.host, url.port, budget);
-    if (!client->is_valid()) return failure(HttpError::InvalidRequest, "cannot reach " + origin);
-    double limit = std::clamp(std::isfinite(request.timeout_seconds) ? request.timeout_seconds : 10.0, 0.01, 3600.0);
-    auto seconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(limit));
-    client->set_connection_timeout(seconds);
-    client->set_read_timeout(seconds);
-    client->set_write_timeout(seconds);
-    client->set_keep_alive(false);
-    client->set_follow_location(false);
-    if (url.https) {
-        client->enable_server_certificate_verification(true);
-        if (!request.ca_cert_path.empty()) client->set_ca_cert_path(request.ca_cert_path);
-    }
-
-    // A cancel and the deadline stop the exchange the same way: the connection is shut.
-    ConnectionStopper stopper;
-    client->set_socket_options([&stopper](socket_t sock) { stopper.adopt(sock); });
-    if (cancel && !CancelHook::arm(*cancel, [&stopper] { stopper.stop(); }))
-        return failure(HttpError::Cancelled, "cancelled");
-    struct Unhook {
-        HttpCancel* c;
-        ~Unhook() {
-            if (c) CancelHook::disarm(*c);
-        }
-    } unhook{cancel};
-
-    const auto started = steady::now();
-    const auto deadline = started + seconds;
-    bool too_large = false;
-    bool late = false;
-    HttpReply reply;
-
-    httplib::Request req;
-    req.method = request.method == HttpMethod::Post ? "POST" : "GET";
-    req.path = url.target;
-    for (auto& [k, v] : request.headers) req.headers.emplace(k, v);
-    if (request.method == HttpMethod::Post) {
-        req.body = request.body;
-        if (!req.has_header("Content-Type")) req.headers.emplace("Content-Type", request.content_type);
-    }
-    auto keep_going = [&] {
-        if (cancel && cancel->cancelled()) return false;
-        if (steady::now() > deadline) return late = true, false;
-        return true;
-    };
-    req.response_handler = [&](const httplib::Response& r) {
-        budget.headers_done = true;
-        reply.status = r.status;
-        for (auto& [k, v] : r.headers) reply.headers.emplace_back(k, v);
-        return keep_going();
-    };
-    req.content_receiver = [&](const char* data, size_t len, uint64_t, uint64_t) {
-        if (reply.body.size() + len > request.max_body_bytes) return too_large = true, false;
-        reply.body.append(data, len);
-        return keep_going();
-    };
-    req.progress = [&](uint64_t, uint64_t) { return keep_going(); };
-
-    httplib::Response res;
-    httplib::Error err = httplib::Error::Success;
-    Watchdog watchdog(deadline, stopper);
-    const bool sent = client->send(req, res, err);
-    late = watchdog.disarm() || late;
-    if (sent) return reply;  // whole, even when the deadline passed just after
-
-    bool out_of_time = late || steady::now() - started >= seconds * 0.95;
-    if (cancel && cancel->cancelled()) return failure(HttpError::Cancelled, "cancelled");
-    if (too_large) return failure(HttpError::BodyTooLarge, "reply body over the limit");
-    if (budget.exceeded) return failure(HttpError::HeadersTooLarge, "reply headers over the limit");
-    if (out_of_time) return failure(HttpError::Timeout, "no reply within the time limit");
-    switch (err) {
-        case httplib::Error::Connection: return failure(HttpError::ConnectionFailed, "cannot connect to " + origin);
-        case httplib::Error::ConnectionTimeout: return failure(HttpError::Timeout, "connection timed out");
-        case httplib::Error::SSLConnection:
-        case httplib::Error::SSLLoadingCerts:
-        case httplib::Error::SSLServerVerification: return failure(HttpError::Tls, httplib::to_string(err));
-        default: return failure(HttpError::Transport, httplib::to_string(err));
-    }
-}
-
-}  // namespace
 
 // ---- HttpClient ---------------------------------------------------------------
 

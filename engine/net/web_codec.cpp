@@ -1,7 +1,6 @@
 #include "engine/net/web_codec.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "engine/net/net_library.h"
 
 namespace eng::web {
 
@@ -19,11 +18,19 @@ std::string hex_of(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-std::string digest_hex(const EVP_MD* md, std::string_view bytes) {
-    unsigned char out[EVP_MAX_MD_SIZE];
+std::string digest_hex(net::Digest which, std::string_view bytes) {
+    std::string why;
+    const net::Library* lib = net::library(why);
+    unsigned char out[64];
     unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out, &len, md, nullptr) != 1) return {};
+    if (!lib || !lib->digest(which, bytes, out, len)) return {};
     return hex_of(out, len);
+}
+
+bool random_bytes(unsigned char* out, int count) {
+    std::string why;
+    const net::Library* lib = net::library(why);
+    return lib && lib->random_bytes(out, count);
 }
 
 int hex_value(char c) {
@@ -35,12 +42,12 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::string sha1_hex(std::string_view bytes) { return digest_hex(EVP_sha1(), bytes); }
-std::string sha256_hex(std::string_view bytes) { return digest_hex(EVP_sha256(), bytes); }
+std::string sha1_hex(std::string_view bytes) { return digest_hex(net::Digest::Sha1, bytes); }
+std::string sha256_hex(std::string_view bytes) { return digest_hex(net::Digest::Sha256, bytes); }
 
 std::vector<uint8_t> secure_random_bytes(size_t count) {
     std::vector<uint8_t> out(count);
-    if (count > 0 && RAND_bytes(out.data(), int(count)) != 1) return {};
+    if (count > 0 && !random_bytes(out.data(), int(count))) return {};
     return out;
 }
 
@@ -52,7 +59,7 @@ std::string secure_random_hex(size_t count) {
 
 bool secure_random_u32(uint32_t& out) {
     unsigned char b[4];
-    if (RAND_bytes(b, 4) != 1) return false;
+    if (!random_bytes(b, 4)) return false;
     out = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
     return true;
 }

@@ -115,7 +115,9 @@ eng::Dict _interpret(const eng::Dict& reply, int64_t local_time) {
     const std::string content = content_v && content_v->is_text() ? content_v->as_text() : std::string();
     const eng::Var* sign_v = reply.find("c_sign");
     const std::string sign = sign_v && sign_v->is_text() ? sign_v->as_text() : std::string();
-    if (sign != _sha1_hex(std::to_string(t) + content + taptap_config::CLIENT_ID())) {
+    // An empty digest (none could be made) must not match an empty or missing sign.
+    const std::string expected = _sha1_hex(std::to_string(t) + content + taptap_config::CLIENT_ID());
+    if (expected.empty() || sign != expected) {
         eng::log::warning("TapGift: c_sign 校验失败，疑似返回被篡改或公式不符");
         return failed("error", "礼包返回校验失败，请联系客服");
     }
