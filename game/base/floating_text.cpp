@@ -63,6 +63,9 @@ UnitRecord* find_record(eng::NodeId id) {
     return nullptr;
 }
 
+constexpr size_t RECORD_ROOM = size_t(MAX_TRACKED_UNITS) + 16;
+constexpr size_t KINDS_ROOM = 3;
+
 UnitRecord& record_of(eng::NodeId id) {
     if (UnitRecord* r = find_record(id)) return *r;
     UnitRecord* free = nullptr;
@@ -73,9 +76,9 @@ UnitRecord& record_of(eng::NodeId id) {
         }
     if (!free) {
         // A record is made once and serves unit after unit; the list has room for a crowd.
-        g_records.reserve(std::max(g_records.size() * 2, size_t(MAX_TRACKED_UNITS + 16)));
+        g_records.reserve(std::max(g_records.size() * 2, RECORD_ROOM));
         free = &g_records.emplace_back();
-        free->kinds.reserve(3);
+        free->kinds.reserve(KINDS_ROOM);
     }
     free->id = id;
     free->used = true;
@@ -149,6 +152,13 @@ bool allow(eng::Node* unit, std::string_view key, double interval) {
     rec.gated = true;
     stamp(rec.gate, now);
     return true;
+}
+
+void make_room(size_t units) {
+    const size_t want = std::min(units, RECORD_ROOM);
+    if (g_records.size() >= want) return;
+    g_records.reserve(std::max(g_records.capacity(), RECORD_ROOM));
+    while (g_records.size() < want) g_records.emplace_back().kinds.reserve(KINDS_ROOM);
 }
 
 void reset() {

@@ -29,6 +29,9 @@ void pump(eng::Node* unit, std::string_view kind);
 /// True at most once per interval for one unit and key (and stamps the gate then);
 /// false in between and for a missing unit.
 bool allow(eng::Node* unit, std::string_view key, double interval = 1.0);
+/// Makes free records for this many units (at most the tracked bound and its margin) ahead
+/// of time, so the first texts over a fight's units make nothing. Changes nothing shown.
+void make_room(size_t units);
 /// Forgets every record (tests, a return to the main menu).
 void reset();
 

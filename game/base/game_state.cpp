@@ -1,6 +1,7 @@
 #include "game/base/game_state.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/scene_tree.h"
 #include "game/base/unique_unit.h"
@@ -109,6 +110,16 @@ void restore_unique_states(const eng::Dict& states) {
     for (const auto& [key, value] : states)
         if (value.is_dict()) kept.set(key.as_text(), value);
     g_unique_states = kept;
+}
+
+void make_room_for_unique_marks() {
+    constexpr size_t ROOM = 8;
+    for (eng::Dict* table : {&g_slain_unique, &g_unique_states}) {
+        if (!table->empty()) continue;
+        std::vector<eng::Dict::Entry> room;
+        room.reserve(ROOM);
+        *table = eng::Dict::from_entries(std::move(room));
+    }
 }
 
 eng::Dict merge_unique_states(eng::Node* scene) {

@@ -68,6 +68,10 @@ eng::Dict unique_states_snapshot();
 /// Replaces every state: each member whose value is a dictionary is kept under its
 /// key as text, the rest dropped.
 void restore_unique_states(const eng::Dict& states);
+/// Gives the slain set and the states' table room for a few entries while they are empty,
+/// so the first unique character to fall in a fight does not grow them. Called as a unique
+/// body is made ready; changes nothing that is read.
+void make_room_for_unique_marks();
 /// The save's `unique_npc`: the remembered states, with every living unique character of
 /// the scene's tree (the `npc` group) in its current state; the run state keeps the merged map.
 /// @note Citizens (type ids beginning with "citizen_") and the slain are left out; a scene

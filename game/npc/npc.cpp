@@ -12,6 +12,7 @@
 #include "engine/render/model_instance.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/sprite3d.h"
+#include "game/base/floating_text.h"
 #include "game/base/game_state.h"
 #include "game/citizens/citizen_team.h"
 #include "game/codex/codex_state.h"
@@ -23,6 +24,9 @@
 namespace game {
 
 namespace {
+
+/// Units whose floating-text records are made when the first body is ready.
+constexpr size_t FLOATING_TEXT_UNITS = 32;
 
 eng::Array lines(std::initializer_list<const char*> texts) {
     eng::Array out;
@@ -60,6 +64,8 @@ void Npc::_ready() {
     add_to_group("npc");
     add_to_group("target");
     reserve_kill_split();
+    // Free records for the heal and mana texts of a fight's worth of units.
+    floating_text::make_room(FLOATING_TEXT_UNITS);
     set_collision_layer(4);
     set_collision_mask(1);
 
@@ -111,6 +117,9 @@ void Npc::_ready() {
     if (_is_unique && !_self_type_id.empty()) {
         const eng::Dict stored = game_state::get_unique_state(_self_type_id);
         if (!stored.empty()) apply_unit_state(stored);
+        // Its state for coming back is made now, so its death mid-fight only refreshes it.
+        if (_self_type_id == "apprentice_knight") _keep_unit_state();
+        game_state::make_room_for_unique_marks();
     }
     if (!_self_type_id.empty()) codex_state::register_scene_monster(_current_scene_id(), _self_type_id);
     if (passive_skills::has_twin_birth(this) && !_twin_partner.id()) {

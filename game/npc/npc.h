@@ -269,6 +269,7 @@ public:
     eng::Dict _set_active;  ///< set id -> the tier the last refresh found (0 for none)
     eng::Dict _set_bonus_stats_cache;
     eng::Array _skill_repo;
+    eng::Dict _kept_unit_state;  ///< the knight's state for coming back, refreshed when it dies
     eng::Dict _skill_cooldowns;  ///< skill id -> seconds left; missing means ready
     int64_t _exp = 0;            ///< experience into the current level
 
@@ -602,6 +603,11 @@ public:
     eng::Dict get_equip_slot(std::string_view slot) const;
     /// Stores a packed item or bare stats in the slot, then rebuilds growth, sets, skills and models.
     void set_equip_slot(std::string_view slot, const eng::Dict& stats);
+    /// What save_unit_state gives now, written over the copy kept since the body was ready
+    /// (npc_kept_state.cpp): only the parts changed since are copied anew. The kept copy goes
+    /// with it; without one (or on a second call) the state is built whole.
+    eng::Dict take_refreshed_unit_state();
+    void _keep_unit_state();
     static eng::Dict _pack_equip_item(const eng::Dict& stats, int64_t count);
     static eng::Dict _unwrap_equip_stats(const eng::Var& packed);
     static int64_t _equip_item_count(const eng::Var& packed, int64_t fallback);

@@ -70,7 +70,7 @@ void Npc::_die() {
         if (_self_type_id == APPRENTICE_KNIGHT) {
             // The knight comes back, a level lower, with what it wore and carried: its
             // stored state keeps the gear, so it drops nothing.
-            eng::Dict state = save_unit_state();
+            eng::Dict state = take_refreshed_unit_state();
             state.set("teamed", false);
             state.set("level", std::max<int64_t>(1, level - 1));
             state.set("hp", _total_max_hp());

@@ -2,6 +2,8 @@
 // demon-lord guarantees, the apprentice knight's stored return, the split of the kill
 // experience, levels and the cap, the unit state a unique character keeps, and twins.
 
+#include <functional>
+
 #include "engine/core/command_line.h"
 #include "engine/core/random.h"
 #include "engine/render/mesh_instance.h"
@@ -205,6 +207,67 @@ TEST_F(NpcLife, TheApprenticeKnightComesBackALevelLowerWithEverythingHeHad) {
     novice->level = 1;
     novice->_die();
     EXPECT_EQ(eng::whole(game::game_state::get_unique_state("apprentice_knight"), "level", 0), 1);
+}
+
+// The knight's state for coming back is kept from spawn and refreshed when he dies; it must
+// come out as the state built afresh would, whatever changed in between.
+TEST_F(NpcLife, TheKnightsKeptStateRefreshedReadsAsTheStateBuiltAfresh) {
+    struct Case {
+        const char* what;
+        std::function<void(Npc&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Npc&) {}},
+        {"pools, level and shield",
+         [](Npc& n) {
+             n._hp = 12.5;
+             n._mana = 3.0;
+             n.level = 7;
+             n._exp = 40;
+             n._apply_shield(30);
+             n.follow_enabled = !n.follow_enabled;
+         }},
+        {"name", [](Npc& n) { n.npc_name = "改了名字的见习骑士"; }},
+        {"a slot filled and another emptied",
+         [](Npc& n) {
+             n._equip_boots_stats = game::item_db::gen_item_stats("boots", 1, 1);
+             n._equip_boots_count = 1;
+             n._equip_hat_stats = eng::Dict();
+             n._equip_hat_count = 0;
+         }},
+        {"a worn item's stats changed in place", [](Npc& n) { n._equip_hat_stats.set("bonus_hp", 99); }},
+        {"a worn whole-number stat turned real", [](Npc& n) { n._equip_hat_stats.set("power", 2.0); }},
+        {"the left hand's count", [](Npc& n) { n._equip_left_count = 5; }},
+        {"the backpack grew and an item changed in place",
+         [](Npc& n) {
+             n._inventory.push_back(eng::Dict{{"type", "potion"}, {"stats", eng::Dict()}, {"count", 1}});
+             n._inventory[0].as_dict().set("count", 3);
+         }},
+        {"a skill learnt", [](Npc& n) { n._skill_repo.push_back("whirlwind"); }},
+        {"a birth factor", [](Npc& n) { n._birth_variance.set("attack", 1.25); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Npc* knight = body({0, 0, 0}, "apprentice_knight");
+        knight->_is_unique = true;
+        knight->_equip_hat_stats = game::item_db::gen_item_stats("hat", 1, 1);
+        knight->_equip_hat_count = 1;
+        knight->_inventory = backpack_of("potion", 2);
+        knight->_keep_unit_state();
+        c.change(*knight);
+
+        const eng::Dict refreshed = knight->take_refreshed_unit_state();
+        EXPECT_EQ(eng::Var(refreshed).to_string(), eng::Var(knight->save_unit_state()).to_string());
+        // It holds copies: the body changing afterwards leaves it as it was.
+        const std::string taken = eng::Var(refreshed).to_string();
+        knight->_inventory[0].as_dict().set("count", 9);
+        knight->_equip_hat_stats.set("bonus_hp", 1);
+        knight->_skill_repo.push_back("taunt");
+        EXPECT_EQ(eng::Var(refreshed).to_string(), taken);
+        // The kept copy went with it: the next one is built whole.
+        EXPECT_EQ(eng::Var(knight->take_refreshed_unit_state()).to_string(), eng::Var(knight->save_unit_state()).to_string());
+        knight->queue_free();
+    }
 }
 
 TEST_F(NpcLife, AFallenCitizenLeavesTheTownAndFreesItsBedAndTheCompanionSlot) {
