@@ -5,6 +5,7 @@
 // is compiled into the engine and the table is taken directly.
 
 #include "engine/net/net_library.h"
+#include "engine/net/url_parts.h"
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -38,60 +39,14 @@ struct Url {
     bool https = false;
 };
 
-bool has_control_chars(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
-bool parse_port(std::string_view digits, int& port) {
-    if (digits.empty() || digits.size() > 5) return false;
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 65535) return false;
-    port = value;
-    return true;
-}
-
 bool parse_url(std::string_view url, Url& out) {
-    if (has_control_chars(url) || url.find(' ') != std::string_view::npos) return false;
-    std::string_view rest;
-    if (url.starts_with("http://")) {
-        rest = url.substr(7);
-    } else if (url.starts_with("https://")) {
-        rest = url.substr(8);
-        out.https = true;
-    } else {
-        return false;
-    }
-    size_t slash = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, slash);
-    // Credentials in the URL would travel to whoever the host turns out to be: refused.
-    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-
-    std::string_view host = authority, port;
-    if (authority.front() == '[') {
-        size_t close = authority.find(']');
-        if (close == std::string_view::npos) return false;
-        host = authority.substr(1, close - 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && (after.front() != ':' || after.size() == 1)) return false;
-        if (!after.empty()) port = after.substr(1);
-    } else if (size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-    }
-    if (host.empty()) return false;
-    out.host = std::string(host);
-    out.port = out.https ? 443 : 80;
-    if (!port.empty() || authority.back() == ':')
-        if (!parse_port(port, out.port)) return false;
-
-    std::string target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-    if (size_t hash = target.find('#'); hash != std::string::npos) target.resize(hash);
-    if (target.empty() || target[0] != '/') target.insert(target.begin(), '/');
-    out.target = std::move(target);
+    UrlParts parts;
+    if (!parse_url_parts(url, parts)) return false;
+    out.https = parts.https;
+    out.host = std::string(parts.host);
+    out.port = parts.port;
+    out.target = std::string(parts.target);
+    if (out.target.empty() || out.target[0] != '/') out.target.insert(out.target.begin(), '/');
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/core/stable_sort.h"
 #include "engine/net/http_service.h"
+#include "engine/net/url_parts.h"
 
 namespace eng {
 
@@ -29,10 +30,6 @@ constexpr std::string_view AGENT = "cpp-httplib/0.11.4";
 constexpr size_t MOST_HEADERS = 32;
 // A chunk's size line longer than this is no HTTP.
 constexpr size_t MOST_CHUNK_LINE = 1024;
-
-bool has_control_chars(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
 
 char lower(char c) { return char(std::tolower((unsigned char)c)); }
 
@@ -50,15 +47,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-bool parse_port(std::string_view digits, int& port) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.size() > 5 || ec != std::errc() || end != digits.data() + digits.size() || value < 1 || value > 65535)
-        return false;
-    port = value;
-    return true;
 }
 
 void close_quietly(int& fd) {
@@ -86,30 +74,11 @@ bool RepeatGet::aim(std::string_view base, std::string_view path, std::span<cons
     aimed_ = false;
     url_.assign(base);
     url_.append(path);
-    const std::string_view url = url_;
-    if (has_control_chars(url) || url.find(' ') != std::string_view::npos || !url.starts_with("http://")) return false;
-    const std::string_view rest = url.substr(7);
-    const size_t slash = rest.find_first_of("/?#");
-    const std::string_view authority = rest.substr(0, slash);
-    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-
-    std::string_view host = authority, port_text;
-    bool bracketed = false;
-    if (authority.front() == '[') {
-        const size_t close = authority.find(']');
-        if (close == std::string_view::npos) return false;
-        host = authority.substr(1, close - 1);
-        const std::string_view after = authority.substr(close + 1);
-        if (!after.empty() && (after.front() != ':' || after.size() == 1)) return false;
-        if (!after.empty()) port_text = after.substr(1);
-        bracketed = true;
-    } else if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port_text = authority.substr(colon + 1);
-    }
-    int port = 80;
-    if (!port_text.empty() || authority.back() == ':')
-        if (!parse_port(port_text, port)) return false;
+    UrlParts parts;
+    if (!parse_url_parts(url_, parts) || parts.https) return false;
+    const std::string_view host = parts.host;
+    const bool bracketed = parts.bracketed;
+    const int port = parts.port;
 
     // Only an address written out, on this machine: no name to look up, no other host.
     char host_z[64];
@@ -169,8 +138,7 @@ bool RepeatGet::aim(std::string_view base, std::string_view path, std::span<cons
     // Sorted without borrowing a buffer from the heap.
     stable_sort_small(lines.begin(), lines.begin() + count, name_before);
 
-    std::string_view target = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
-    if (const size_t hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
+    const std::string_view target = parts.target;
     request_.assign("GET ");
     if (target.empty() || target.front() != '/') request_ += '/';
     request_ += target;
