@@ -1,7 +1,5 @@
 #include "engine/audio/mixer_library.h"
 
-#include <mutex>
-
 #include "engine/platform/system_library.h"
 
 namespace eng::mixer {
@@ -49,13 +47,9 @@ bool load(Library& lib, std::string&) {
 }  // namespace
 
 const Library* library(std::string& error) {
-    static std::once_flag once;
+    static os::OpenedOnce once;
     static Library lib{};
-    static bool loaded = false;
-    static std::string failure;
-    std::call_once(once, [] { loaded = load(lib, failure); });
-    if (!loaded) error = failure;
-    return loaded ? &lib : nullptr;
+    return once.open(error, [](std::string& why) { return load(lib, why); }) ? &lib : nullptr;
 }
 
 }  // namespace eng::mixer

@@ -4,6 +4,7 @@
 // libraries and OpenSSL's configuration load before main() on every start. Elsewhere it
 // is compiled into the engine and the table is taken directly.
 
+#include "engine/net/chunked_body.h"
 #include "engine/net/net_library.h"
 #include "engine/net/url_parts.h"
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -228,22 +230,66 @@ private:
     size_t next_ = 0, filled_ = 0;
 };
 
+// A chunked body, read by the chunk reader both roads share instead of the library's
+// (which refuses trailer lines): the library reads the status line and headers, then its
+// reply handler hands the rest of the exchange over by stopping it.
+struct ChunkedTakeover {
+    bool taken = false;  // the headers said chunked: read below
+    size_t trailer_room = 0;
+    size_t max_body = 0;
+    std::string* body = nullptr;
+    std::function<bool()> keep_going;
+    ChunkedBody::Outcome outcome = ChunkedBody::Outcome::More;
+
+    bool read(httplib::Stream& stream) {
+        std::string& in = *body;
+        ChunkedBody chunks;
+        chunks.start(0, max_body, trailer_room);
+        size_t filled = 0;
+        for (;;) {
+            if (in.size() - filled < 4096) in.resize(filled + std::max<size_t>(4096, filled));
+            const ssize_t n = stream.read(in.data() + filled, in.size() - filled);
+            if (n <= 0) break;  // closed or failed before the last chunk
+            filled += size_t(n);
+            outcome = chunks.read(in.data(), filled);
+            if (outcome == ChunkedBody::Outcome::Whole) {
+                in.resize(chunks.body_size());
+                return true;
+            }
+            if (outcome != ChunkedBody::Outcome::More || !keep_going()) break;
+        }
+        in.clear();
+        return false;
+    }
+};
+
 // The library's client with our stream under it (the header cap); `Base` is its
 // plain or its TLS client.
 template <class Base>
 class CappedClient final : public Base {
 public:
-    CappedClient(const std::string& host, int port, HeaderBudget& budget) : Base(host, port), budget_(budget) {}
+    CappedClient(const std::string& host, int port, HeaderBudget& budget, ChunkedTakeover& chunked)
+        : Base(host, port), budget_(budget), chunked_(chunked) {}
 
 private:
     bool process_socket(const typename Base::Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
         ReplyStream stream(socket.sock, socket.ssl, {this->read_timeout_sec_, suseconds_t(this->read_timeout_usec_)},
                            {this->write_timeout_sec_, suseconds_t(this->write_timeout_usec_)}, budget_);
-        return callback(stream);
+        const bool done = callback(stream);
+        if (done || !chunked_.taken) return done;
+        return chunked_.read(stream);
     }
 
     HeaderBudget& budget_;
+    ChunkedTakeover& chunked_;
 };
+
+bool is_chunked(const httplib::Response& r) {
+    const std::string value = r.get_header_value("Transfer-Encoding");
+    return value.size() == 7 && std::equal(value.begin(), value.end(), "chunked", [](char a, char b) {
+               return std::tolower((unsigned char)a) == b;
+           });
+}
 
 }  // namespace
 
@@ -260,9 +306,10 @@ HttpReply exchange(const HttpRequest& request, HttpCancel* cancel) {
 
     const std::string origin = (url.https ? "https://" : "http://") + url.host + ":" + std::to_string(url.port);
     HeaderBudget budget;
+    ChunkedTakeover chunked;
     std::unique_ptr<httplib::ClientImpl> client;
-    if (url.https) client = std::make_unique<CappedClient<httplib::SSLClient>>(url.host, url.port, budget);
-    else client = std::make_unique<CappedClient<httplib::ClientImpl>>(url.host, url.port, budget);
+    if (url.https) client = std::make_unique<CappedClient<httplib::SSLClient>>(url.host, url.port, budget, chunked);
+    else client = std::make_unique<CappedClient<httplib::ClientImpl>>(url.host, url.port, budget, chunked);
     if (!client->is_valid()) return failure(HttpError::InvalidRequest, "cannot reach " + origin);
     double limit = std::clamp(std::isfinite(request.timeout_seconds) ? request.timeout_seconds : 10.0, 0.01, 3600.0);
     auto seconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(limit));
@@ -311,6 +358,14 @@ HttpReply exchange(const HttpRequest& request, HttpCancel* cancel) {
         budget.headers_done = true;
         reply.status = r.status;
         for (auto& [k, v] : r.headers) reply.headers.emplace_back(k, v);
+        if (is_chunked(r) && keep_going()) {
+            chunked.taken = true;
+            chunked.trailer_room = budget.left;
+            chunked.max_body = request.max_body_bytes;
+            chunked.body = &reply.body;
+            chunked.keep_going = keep_going;
+            return false;  // the library stops here; the chunks are read after it
+        }
         return keep_going();
     };
     req.content_receiver = [&](const char* data, size_t len, uint64_t, uint64_t) {
@@ -325,13 +380,24 @@ HttpReply exchange(const HttpRequest& request, HttpCancel* cancel) {
     Watchdog watchdog(deadline, stopper);
     const bool sent = client->send(req, res, err);
     late = watchdog.disarm() || late;
-    if (sent) return reply;  // whole, even when the deadline passed just after
+    if (sent) {
+        // The library hands a reply with no body (a 204) to no handler: its status and
+        // headers are taken from what it read.
+        if (reply.status == 0) {
+            reply.status = res.status;
+            for (auto& [k, v] : res.headers) reply.headers.emplace_back(k, v);
+        }
+        return reply;  // whole, even when the deadline passed just after
+    }
 
     bool out_of_time = late || steady::now() - started >= seconds * 0.95;
     if (cancel && cancel->cancelled()) return failure(HttpError::Cancelled, "cancelled");
-    if (too_large) return failure(HttpError::BodyTooLarge, "reply body over the limit");
-    if (budget.exceeded) return failure(HttpError::HeadersTooLarge, "reply headers over the limit");
+    if (too_large || chunked.outcome == ChunkedBody::Outcome::BodyTooLarge)
+        return failure(HttpError::BodyTooLarge, "reply body over the limit");
+    if (budget.exceeded || chunked.outcome == ChunkedBody::Outcome::TrailersTooLarge)
+        return failure(HttpError::HeadersTooLarge, "reply headers over the limit");
     if (out_of_time) return failure(HttpError::Timeout, "no reply within the time limit");
+    if (chunked.taken) return failure(HttpError::Transport, "the chunked body broke off or was not chunked");
     switch (err) {
         case httplib::Error::Connection: return failure(HttpError::ConnectionFailed, "cannot connect to " + origin);
         case httplib::Error::ConnectionTimeout: return failure(HttpError::Timeout, "connection timed out");

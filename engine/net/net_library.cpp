@@ -54,19 +54,18 @@ const Library* open_library(const std::string& path, std::string& error) {
 }
 
 const Library* library(std::string& error) {
-    static std::once_flag once;
+    static os::OpenedOnce once;
     static const Library* lib = nullptr;
-    static std::string failure;
-    std::call_once(once, [] {
+    const bool opened = once.open(error, [](std::string& why) {
 #if defined(GAME_NET_ON_DEMAND)
-        lib = open_library(module_path(), failure);
+        lib = open_library(module_path(), why);
 #else
-        lib = open_library({}, failure);
+        lib = open_library({}, why);
 #endif
-        if (!lib) log::error("[Net] HTTP and digests unavailable: " + log::printable(failure));
+        if (!lib) log::error("[Net] HTTP and digests unavailable: " + log::printable(why));
+        return lib != nullptr;
     });
-    if (!lib) error = failure;
-    return lib;
+    return opened ? lib : nullptr;
 }
 
 }  // namespace eng::net

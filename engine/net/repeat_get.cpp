@@ -28,8 +28,6 @@ using steady = std::chrono::steady_clock;
 // sees one client whichever road a request took.
 constexpr std::string_view AGENT = "cpp-httplib/0.11.4";
 constexpr size_t MOST_HEADERS = 32;
-// A chunk's size line longer than this is no HTTP.
-constexpr size_t MOST_CHUNK_LINE = 1024;
 
 char lower(char c) { return char(std::tolower((unsigned char)c)); }
 
@@ -160,9 +158,9 @@ bool RepeatGet::aim(std::string_view base, std::string_view path, std::span<cons
 
 bool RepeatGet::begin() {
     if (!aimed_ || busy()) return false;
-    sent_ = filled_ = scanned_ = head_len_ = content_length_ = chunk_at_ = 0;
+    sent_ = filled_ = scanned_ = head_len_ = content_length_ = 0;
     body_at_ = body_len_ = 0;
-    chunks_done_ = handing_ = false;
+    handing_ = false;
     framing_ = Framing::None;
     error_ = HttpError::None;
     status_ = 0;
@@ -267,11 +265,15 @@ bool RepeatGet::read_reply(bool closed) {
             body_len_ = filled_ - head_len_;
             break;
         case Framing::Chunked:
-            if (!read_chunks()) {
-                if (stage_ == Stage::Done) return true;
-                if (!closed) return false;
-                finish(HttpError::Transport);
-                return true;
+            switch (chunks_.read(in_.data(), filled_)) {
+                case ChunkedBody::Outcome::Whole: body_len_ = chunks_.body_size(); break;
+                case ChunkedBody::Outcome::More:
+                    if (!closed) return false;
+                    finish(HttpError::Transport);
+                    return true;
+                case ChunkedBody::Outcome::Broken: finish(HttpError::Transport); return true;
+                case ChunkedBody::Outcome::BodyTooLarge: finish(HttpError::BodyTooLarge); return true;
+                case ChunkedBody::Outcome::TrailersTooLarge: finish(HttpError::HeadersTooLarge); return true;
             }
             break;
     }
@@ -333,11 +335,12 @@ bool RepeatGet::read_head() {
         }
     }
     head_len_ = head_len;
-    body_at_ = chunk_at_ = head_len;
+    body_at_ = head_len;
     if (status_ == 204) {
         framing_ = Framing::None;
     } else if (chunked) {
         framing_ = Framing::Chunked;
+        chunks_.start(head_len, max_body_, MAX_HEADER_BYTES - head_len);
     } else if (has_length) {
         if (length > max_body_) {
             finish(HttpError::BodyTooLarge);
@@ -349,68 +352,6 @@ bool RepeatGet::read_head() {
         framing_ = Framing::UntilClose;
     }
     return true;
-}
-
-// Joins the chunks come so far behind the headers, in place; true once the last one and
-// the trailer lines have come.
-bool RepeatGet::read_chunks() {
-    bool whole = false;
-    for (;;) {
-        const std::string_view got(in_.data(), filled_);
-        const size_t line_end = got.find("\r\n", chunk_at_);
-        if (line_end == std::string_view::npos) {
-            if (filled_ - chunk_at_ > MOST_CHUNK_LINE) {
-                finish(HttpError::Transport);
-                return false;
-            }
-            break;
-        }
-        if (chunks_done_) {  // trailer lines, up to an empty one
-            const bool empty = line_end == chunk_at_;
-            chunk_at_ = line_end + 2;
-            if (empty) {
-                whole = true;
-                break;
-            }
-            continue;
-        }
-        std::string_view size_text = got.substr(chunk_at_, line_end - chunk_at_);
-        size_text = trim(size_text.substr(0, size_text.find(';')));
-        size_t size = 0;
-        const auto [ptr, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size, 16);
-        if (size_text.empty() || ec != std::errc() || ptr != size_text.data() + size_text.size()) {
-            finish(HttpError::Transport);
-            return false;
-        }
-        if (size == 0) {
-            chunks_done_ = true;
-            chunk_at_ = line_end + 2;
-            continue;
-        }
-        if (size > max_body_ - body_len_) {
-            finish(HttpError::BodyTooLarge);
-            return false;
-        }
-        const size_t data_at = line_end + 2;
-        if (filled_ - data_at < size || filled_ - data_at - size < 2) break;  // the rest is on its way
-        if (got.substr(data_at + size, 2) != "\r\n") {
-            finish(HttpError::Transport);
-            return false;
-        }
-        std::memmove(in_.data() + body_at_ + body_len_, in_.data() + data_at, size);
-        body_len_ += size;
-        chunk_at_ = data_at + size + 2;
-    }
-    // What is not read yet moves down behind the joined body, so the buffer holds the body
-    // and one chunk's worth, not the whole framing.
-    const size_t joined_end = body_at_ + body_len_;
-    if (chunk_at_ > joined_end) {
-        const size_t rest = filled_ - chunk_at_;
-        std::memmove(in_.data() + joined_end, in_.data() + chunk_at_, rest);
-        filled_ = joined_end + rest;
-        chunk_at_ = joined_end;
-    }
-    return whole;
 }
 
 }  // namespace eng

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/net/chunked_body.h"
 #include "engine/net/http_client.h"
 
 namespace eng {
@@ -68,7 +69,6 @@ private:
     void finish(HttpError error);
     bool read_reply(bool closed);
     bool read_head();
-    bool read_chunks();
 
     std::string url_;      // base + path, rewritten in place
     std::string request_;  // the request's bytes, rewritten in place
@@ -93,8 +93,7 @@ private:
     size_t head_len_ = 0;  // bytes of status line and headers, once whole
     enum class Framing { Length, Chunked, UntilClose, None } framing_ = Framing::None;
     size_t content_length_ = 0;
-    size_t chunk_at_ = 0;  // the next chunk's size line (chunked bodies are joined in place)
-    bool chunks_done_ = false;
+    ChunkedBody chunks_;  // chunked bodies are joined in place
     HttpError error_ = HttpError::None;
     int status_ = 0;
     size_t body_at_ = 0, body_len_ = 0;

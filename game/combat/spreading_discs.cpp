@@ -27,6 +27,10 @@ struct Slot {
     /// The name asked for: the node's own may carry a number when two show at once.
     std::string kind;
     std::string group;
+    /// The disc while it waits out of the tree.
+    std::unique_ptr<eng::MeshInstance3D> parked;
+    /// Done, to leave the scene at the end of the frame.
+    bool leaving = false;
     glm::vec3 to_scale{1.0f};
     float alpha = 1.0f;
     double elapsed = 0.0, spread = 0.0, fade = 0.0;
@@ -36,20 +40,21 @@ struct Slot {
 /// Steps every showing disc of the tree once a frame and keeps the parked ones.
 class Keeper : public eng::TreeService {
 public:
-    explicit Keeper(eng::SceneTree&) { slots_.reserve(KEPT_AT_LEAST); }
+    explicit Keeper(eng::SceneTree& tree) : tree_(tree) { slots_.reserve(KEPT_AT_LEAST); }
 
     void frame_step(double delta) override {
         std::erase_if(slots_, [](const Slot& s) { return !s.node.get(); });
         for (Slot& s : slots_)
-            if (s.active) advance(s, delta);
+            if (s.active && advance(s, delta) && !park_queued_) {
+                park_queued_ = true;
+                tree_.call_deferred([this] { park(); });
+            }
     }
 
-    /// A parked disc of that name under `parent`; null when there is none.
-    Slot* take(const eng::Node* parent, std::string_view name) {
-        for (Slot& s : slots_) {
-            eng::MeshInstance3D* n = s.node.get();
-            if (!s.active && n && !n->is_queued_for_deletion() && n->parent() == parent && s.kind == name) return &s;
-        }
+    /// A parked disc of that name; null when there is none.
+    Slot* take(std::string_view name) {
+        for (Slot& s : slots_)
+            if (s.parked && s.kind == name) return &s;
         return nullptr;
     }
     Slot& add() { return slots_.emplace_back(); }
@@ -63,28 +68,39 @@ public:
 private:
     // The values a tween from the start values gives at this time: straight lines, the
     // scale over the spread and the alpha over the fade, each held at its end once reached.
-    static void advance(Slot& s, double delta) {
+    // True when the disc is done.
+    static bool advance(Slot& s, double delta) {
         eng::MeshInstance3D* n = s.node.get();
         s.elapsed += delta;
         const double spread = s.spread <= 0.0 ? 1.0 : std::min(1.0, s.elapsed / s.spread);
         const double fade = s.fade <= 0.0 ? 1.0 : std::min(1.0, s.elapsed / s.fade);
         n->set_scale(START_SCALE + (s.to_scale - START_SCALE) * float(spread));
         s.material->albedo_color.a = s.alpha + (0.0f - s.alpha) * float(fade);
-        if (spread >= 1.0 && fade >= 1.0) {
-            s.active = false;
-            n->hide();
-            if (!s.group.empty()) n->remove_from_group(s.group);
+        if (spread < 1.0 || fade < 1.0) return false;
+        s.active = false;
+        s.leaving = true;
+        n->hide();
+        if (!s.group.empty()) n->remove_from_group(s.group);
+        return true;
+    }
+
+    // Where a disc made afresh each time was freed: after the frame's deferred calls.
+    void park() {
+        park_queued_ = false;
+        for (Slot& s : slots_) {
+            if (!s.leaving) continue;
+            s.leaving = false;
+            eng::MeshInstance3D* n = s.node.get();
+            eng::Node* parent = n ? n->parent() : nullptr;
+            if (!parent || n->is_queued_for_deletion()) continue;  // it goes with its scene
+            s.parked.reset(static_cast<eng::MeshInstance3D*>(parent->remove_child(n).release()));
         }
     }
 
+    eng::SceneTree& tree_;
     std::vector<Slot> slots_;
+    bool park_queued_ = false;
 };
-
-eng::Node* fx_parent_of(const eng::Node* unit) {
-    eng::SceneTree* tree = unit->tree();
-    eng::Node* scene = tree->current_scene();
-    return scene ? scene : tree->root();
-}
 
 }  // namespace
 
@@ -96,15 +112,18 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
     const float end = float(std::max(0.0, std::isfinite(d.radius) ? d.radius : 0.0)) + 0.5f;
 
     eng::MeshInstance3D* disc = nullptr;
-    Slot* slot = keeper.take(fx_parent_of(at), d.name);
+    Slot* slot = keeper.take(d.name);
     if (slot) {
-        disc = slot->node.get();
+        std::unique_ptr<eng::MeshInstance3D> back = std::move(slot->parked);
         slot->material->albedo_color = d.colour;
         slot->material->emission = d.glow;
         slot->material->emission_energy = d.energy;
-        if (!slot->group.empty()) disc->add_to_group(slot->group);
-        disc->set_global_position(feet);
-        disc->show();
+        if (!slot->group.empty()) back->add_to_group(slot->group);
+        back->show();
+        back->set_name(slot->kind);  // numbered afresh by the siblings it joins, as a new node
+        // Joins the scene as a new disc would, last among its children.
+        disc = static_cast<eng::MeshInstance3D*>(skill_effects::_fx_attach(at, std::move(back), feet));
+        if (!disc) return nullptr;
     } else {
         auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
         auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
@@ -130,9 +149,10 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
     return disc;
 }
 
-bool parked(const eng::Node* node) {
-    if (!node || !node->is_inside_tree()) return false;
-    const Slot* slot = node->tree()->service<Keeper>().slot_of(node);
+bool parked(const eng::SceneTree& tree, const eng::Node* node) {
+    if (!node) return false;
+    const Keeper* keeper = tree.find_service<Keeper>();
+    const Slot* slot = keeper ? keeper->slot_of(node) : nullptr;
     return slot && !slot->active;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The glowing discs that spread over the ground from a unit (taunts, heals, refreshes,
 // blasts). A fight shows one every few seconds, so their nodes are kept: a disc whose
-// spread and fade are over is hidden, leaves its group and waits in the scene for the
-// next disc of its name, which shows it again with its own colour, place and size. Each
-// frame moves a showing disc's scale and alpha by hand, the straight lines a tween gave,
-// paused nodes or not, as tweens step.
+// spread and fade are over is hidden, leaves its group and, at the end of the frame (when
+// a freed node would go), leaves the scene too, to wait out of the tree for the next disc
+// of its name, which shows it again with its own colour, place and size. Out of the scene,
+// a kept disc takes no part in the scene's state or in the numbers later children of the
+// same name get. Each frame moves a showing disc's scale and alpha by hand, the straight
+// lines a tween gave, paused nodes or not, as tweens step.
 
 #include <string_view>
 
@@ -13,6 +15,7 @@
 namespace eng {
 class MeshInstance3D;
 class Node;
+class SceneTree;
 }  // namespace eng
 
 namespace game::spreading_discs {
@@ -38,7 +41,7 @@ struct Disc {
 /// not placed in a tree.
 eng::MeshInstance3D* show(eng::Node* unit, const Disc& disc);
 
-/// True for a kept disc that is not showing now (a node that is no disc: false).
-bool parked(const eng::Node* node);
+/// True for a disc of that tree kept while not showing (a node that is no disc: false).
+bool parked(const eng::SceneTree& tree, const eng::Node* node);
 
 }  // namespace game::spreading_discs

@@ -446,11 +446,13 @@ void Player::clear_inventory_slot(int64_t slot) {
 
 namespace {
 
-/// The server answered and refused: the call did not act, so its journal entry can go.
-/// (A transport failure or a server error leaves it: the call may have acted.)
+/// The server answered and refused (the game server refuses with a 4xx): the call did not
+/// act, so its journal entry can go. A transport failure, a server error, or a success the
+/// game cannot read (a 204 with nothing in it, a body that is no answer) leaves it: the call
+/// may have acted.
 bool refused_for_sure(const eng::Dict& reply) {
     const int64_t status = eng::whole(reply, "_http", 0);
-    return !eng::text(reply, "error").empty() && status > 0 && status < 500;
+    return !eng::text(reply, "error").empty() && status >= 400 && status < 500;
 }
 
 bool pending_holds(const std::string& id) {

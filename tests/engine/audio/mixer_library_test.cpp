@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if defined(GAME_MIXER_ON_DEMAND)
 #include <dlfcn.h>
@@ -44,6 +48,50 @@ TEST(SystemLibrary, MissingFileGivesTheLoadersReason) {
 #endif
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(os::system_library_symbol(nullptr, "Mix_Init"), nullptr);
+}
+
+// How SDL_mixer and the network module are opened: the opener runs once however many
+// threads ask at once, and every caller after a failure gets the first call's reason.
+TEST(SystemLibrary, OpenedOnceOpensOnceAndKeepsTheReason) {
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens" : "fails");
+        os::OpenedOnce once;
+        std::atomic<int> runs{0};
+        const auto opener = [&](std::string& why) {
+            const int run = ++runs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!opens) why = "reason of run " + std::to_string(run);
+            return opens;
+        };
+        constexpr int CALLERS = 6;
+        std::vector<std::string> errors(CALLERS, "untouched");
+        std::vector<int> results(CALLERS, -1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < CALLERS; ++i) threads.emplace_back([&, i] { results[i] = once.open(errors[i], opener); });
+        for (std::thread& t : threads) t.join();
+        std::string later = "untouched";
+        const bool again = once.open(later, opener);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(again, opens);
+        EXPECT_EQ(later, opens ? "untouched" : "reason of run 1");
+        for (int i = 0; i < CALLERS; ++i) {
+            EXPECT_EQ(results[i], int(opens));
+            EXPECT_EQ(errors[i], later);
+        }
+    }
+    // A library that is not there: the loader's words, the same on every call.
+    os::OpenedOnce missing;
+    int tries = 0;
+    const auto open_missing = [&](std::string& why) {
+        ++tries;
+        return os::open_system_library("libnot-a-real-library-xyz.so.9", why) != nullptr;
+    };
+    std::string first, second;
+    EXPECT_FALSE(missing.open(first, open_missing));
+    EXPECT_FALSE(missing.open(second, open_missing));
+    EXPECT_EQ(tries, 1);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(second, first);
 }
 
 }  // namespace

@@ -493,6 +493,74 @@ TEST(RepeatGet, BadRepliesAndSilentServersEndWithTheirReason) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
+// A 204 and trailer lines after the last chunk are HTTP/1.1 the library's own client gets
+// wrong (no status; a refused reply): the general road reads them as the kept one does.
+TEST(HttpExchange, NoContentAndChunkTrailersReadAlikeOnBothRoads) {
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string head_near_cap = [] {
+        std::string h = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+        while (h.size() < MAX_HEADER_BYTES - 600) h += "X-Fill: " + std::string(100, 'f') + "\r\n";
+        return h + "\r\n";
+    }();
+    const std::string long_trailer = "X-Sum: " + std::string(1000, 's') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;
+        HttpError error;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"a 204", "HTTP/1.1 204 No Content\r\nX-Why: nothing\r\n\r\n", HttpError::None, 204, ""},
+        {"a 204 that says chunked", "HTTP/1.1 204 No Content\r\nTransfer-Encoding: chunked\r\n\r\n", HttpError::None, 204, ""},
+        {"chunks", chunked + "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", HttpError::None, 200, "Wikipedia"},
+        {"chunks and trailers", chunked + "4\r\nWiki\r\n0\r\nX-T: 1\r\nX-Checksum: abc\r\n\r\n", HttpError::None, 200, "Wiki"},
+        {"a trailer past a size line's length", chunked + "2\r\nok\r\n0\r\n" + long_trailer + "\r\n", HttpError::None, 200, "ok"},
+        {"trailers past the header cap",
+         chunked + "2\r\nok\r\n0\r\n" + [] {
+             std::string t;
+             while (t.size() < MAX_HEADER_BYTES) t += "X-T: " + std::string(100, 't') + "\r\n";
+             return t;
+         }() + "\r\n",
+         HttpError::HeadersTooLarge, 0, ""},
+        {"trailers within the cap alone, past it with the headers", head_near_cap + "2\r\nok\r\n0\r\n" + long_trailer + "\r\n",
+         HttpError::HeadersTooLarge, 0, ""},
+        {"headers and trailers just within the cap", head_near_cap + "2\r\nok\r\n0\r\nX-T: 1\r\n\r\n", HttpError::None, 200, "ok"},
+        {"chunks past the body cap", chunked + "80\r\n" + std::string(128, 'b') + "\r\n0\r\n\r\n", HttpError::BodyTooLarge, 0, ""},
+        {"chunks cut short", chunked + "10\r\nabc", HttpError::Transport, 0, ""},
+        {"trailers cut short", chunked + "2\r\nok\r\n0\r\nX-T: 1\r\n", HttpError::Transport, 0, ""},
+        {"a chunk without its line end", chunked + "3\r\nabcXY0\r\n\r\n", HttpError::Transport, 0, ""},
+    };
+    SceneTree tree;
+    RepeatGet kept;
+    for (const Case& c : cases) {
+        // Whole, and a few bytes at a time (the kept road across frame steps).
+        for (size_t piece : {size_t(0), c.reply.size() < 1000 ? size_t(7) : size_t(0)}) {
+            SCOPED_TRACE(std::string(c.what) + (piece ? " in pieces" : ""));
+            std::string ignored, ignored2;
+            HttpReply general;
+            {
+                RawServer server(capture(ignored, c.reply, piece), false);
+                HttpRequest request = get(server.url());
+                request.max_body_bytes = 100;
+                general = http_exchange(request);
+            }
+            EXPECT_EQ(general.error, c.error) << general.error_text;
+            EXPECT_EQ(general.status, c.status);
+            EXPECT_EQ(general.body, c.body);
+            if (c.status == 204) EXPECT_TRUE(general.ok()) << "a reply with nothing in it, not a failure";
+            EXPECT_EQ(general.header("X-Why"), c.reply.find("X-Why") != std::string::npos ? "nothing" : "");
+            EXPECT_TRUE(general.header("X-T").empty()) << "trailers are passed over, not taken as headers";
+
+            RawServer server(capture(ignored2, c.reply, piece), false);
+            ASSERT_TRUE(kept.aim(base_of(server), "/x", {}, 5.0, 100));
+            ASSERT_TRUE(exchange_once(tree, kept));
+            EXPECT_EQ(kept.error(), c.error) << http_error_name(kept.error());
+            EXPECT_EQ(kept.status(), c.status);
+            EXPECT_EQ(kept.body(), c.body);
+        }
+    }
+}
+
 TEST(RepeatGet, TakesOnlyLoopbackAddressesWrittenOut) {
     const std::pair<const char*, bool> cases[] = {
         {"http://127.0.0.1:8787", true},     {"http://127.9.8.7:1", true},

@@ -207,7 +207,7 @@ TEST_F(SkillDispatcherTest, RefreshClearsEveryOtherCooldownAndKeepsItsOwn) {
     EXPECT_NEAR(pulse->scale().y, 1.0, 1e-6) << "a pulse spreads sideways only";
     for (int i = 0; i < 4; ++i) tree.step(1.0 / 60.0);
     EXPECT_FALSE(pulse->is_visible()) << "its fade is over too";
-    EXPECT_TRUE(game::spreading_discs::parked(pulse));
+    EXPECT_TRUE(game::spreading_discs::parked(tree, pulse));
 }
 
 TEST_F(SkillDispatcherTest, LightAmplificationLengthensOnlyScaledDurationsOfSkillsWithoutOutput) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include <glm/geometric.hpp>
 
@@ -12,6 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/scene/state_digest.h"
 #include "game/base/floating_text_pool.h"
 #include "game/combat/skill_visuals.h"
 #include "game/combat/spreading_discs.h"
@@ -74,10 +76,10 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         {"ThunderBolt", se::THUNDER_FX_GROUP, 0.4, [&] { se::_thunder_bolt(b); }},
     };
     // A spreading disc is kept, hidden and out of its group, for the next disc of its name.
-    const auto gone = [](const eng::Node* n, std::string_view group) {
+    const auto gone = [&](const eng::Node* n, std::string_view group) {
         if (!n) return true;
         const auto* shown = dynamic_cast<const eng::Node3D*>(n);
-        return game::spreading_discs::parked(n) && shown && !shown->is_visible() &&
+        return game::spreading_discs::parked(tree, n) && shown && !shown->is_visible() &&
                (group.empty() || !n->is_in_group(std::string(group)));
     };
     for (const Row& r : rows) {
@@ -94,10 +96,7 @@ TEST_F(SkillVisualsTest, EveryVisualAppearsWithItsNameAndGroupAndIsGoneAfterItsT
         EXPECT_TRUE(gone(ref.get(), r.group)) << "gone once its animation ends";
         frames(60);  // what came with it (a flash, a pulse) goes too
     }
-    int kept = 0;
-    for (eng::Node* c : scene->children()) kept += game::spreading_discs::parked(c);
-    EXPECT_EQ(kept, 3) << "the three kinds of disc, one each, kept hidden";
-    EXPECT_EQ(scene->child_count(), 2 + kept) << "besides them, only the two units are left";
+    EXPECT_EQ(scene->child_count(), 2) << "only the two units are left: kept discs wait out of the scene";
 }
 
 TEST_F(SkillVisualsTest, AKeptDiscComesBackFreshAndSpreadsAndFadesLikeANewOne) {
@@ -110,7 +109,8 @@ TEST_F(SkillVisualsTest, AKeptDiscComesBackFreshAndSpreadsAndFadesLikeANewOne) {
     ASSERT_NE(material, nullptr);
     const float alpha = material->albedo_color.a;
     frames(60);
-    ASSERT_TRUE(game::spreading_discs::parked(first));
+    ASSERT_TRUE(game::spreading_discs::parked(tree, first));
+    EXPECT_EQ(first->parent(), nullptr) << "out of the scene while it waits";
 
     // Two discs at once: the kept one comes back for the first, a second node for the other;
     // a disc of another name never takes it.
@@ -121,7 +121,8 @@ TEST_F(SkillVisualsTest, AKeptDiscComesBackFreshAndSpreadsAndFadesLikeANewOne) {
     EXPECT_EQ(count_starting(scene, "TauntPulse"), 2);
     EXPECT_EQ(count_starting(scene, "Pulse"), 1);
     ASSERT_TRUE(first->is_visible());
-    EXPECT_FALSE(game::spreading_discs::parked(first));
+    EXPECT_FALSE(game::spreading_discs::parked(tree, first));
+    EXPECT_EQ(first->parent(), scene);
     EXPECT_TRUE(first->is_in_group(std::string(se::TAUNT_FX_GROUP)));
     EXPECT_NEAR(glm::distance(first->global_position(), b->global_position()), 0.0f, 1e-4f) << "at the new caster's feet";
     EXPECT_EQ(first->scale(), glm::vec3(0.5f, 1.0f, 0.5f)) << "starting small again";
@@ -149,12 +150,44 @@ TEST_F(SkillVisualsTest, AKeptDiscComesBackFreshAndSpreadsAndFadesLikeANewOne) {
 
     // Discs shown two at a time, round after round, come from the same two nodes (the
     // second carries a number in its name), however long the fight.
+    std::set<eng::NodeId> shown;
     for (int round = 0; round < 5; ++round) {
         se::_taunt_pulse(a, 4);
         se::_taunt_pulse(b, 4);
+        EXPECT_EQ(count_starting(scene, "TauntPulse"), 2);
+        for (eng::Node* c : scene->children())
+            if (c->name().starts_with("TauntPulse")) shown.insert(c->id());
         frames(60);
     }
-    EXPECT_EQ(count_starting(scene, "TauntPulse"), 2);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(count_starting(scene, "TauntPulse"), 0);
+}
+
+// A done disc waits out of the scene, as a freed one would be gone: the scene's state and
+// the number a later child of a repeated name gets are those of a scene that showed none.
+TEST_F(SkillVisualsTest, AKeptDiscLeavesTheScenesStateAndNamesAsIfFreed) {
+    TestUnit* a = spawn(UnitKind::Player, 0, 0, "A");
+    spawn(UnitKind::Character, 3, 1, "B");
+    std::vector<eng::NodeRef<>> wolves;
+    const auto two_wolves = [&] {  // the second is numbered by the siblings it finds
+        for (int i = 0; i < 2; ++i) wolves.emplace_back(scene->add_child(std::make_unique<eng::Node3D>("Wolf")));
+        return wolves.back()->name();
+    };
+    const std::string plain = eng::state_digest(tree).hex();
+    const std::string name_without_discs = two_wolves();
+    const std::string digest_without_discs = eng::state_digest(tree).hex();
+    for (auto& w : wolves) w->queue_free();
+    wolves.clear();
+    frames(1);
+    ASSERT_EQ(eng::state_digest(tree).hex(), plain);
+
+    se::_taunt_pulse(a, 4);
+    se::_heal_ground_pulse(a, 4);
+    EXPECT_NE(eng::state_digest(tree).hex(), plain) << "a showing disc is part of the scene";
+    frames(60);
+    EXPECT_EQ(eng::state_digest(tree).hex(), plain);
+    EXPECT_EQ(two_wolves(), name_without_discs);
+    EXPECT_EQ(eng::state_digest(tree).hex(), digest_without_discs);
 }
 
 TEST_F(SkillVisualsTest, AFloatingWordRisesOverItsUnitAndIsGoneAfterItsTime) {

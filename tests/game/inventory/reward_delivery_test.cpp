@@ -18,6 +18,7 @@
 #include "game/base/transfer_steps.h"
 #include "game/netcode/server_api.h"
 #include "game/netcode/server_outbox.h"
+#include "support/raw_server.h"
 #include "game/store_platform/time_capsule.h"
 #include "game/town/build_state.h"
 #include "support/await_reply.h"
@@ -528,6 +529,47 @@ TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
     EXPECT_TRUE(eng::flag(wait(p->settle_server_outbox()), "ok"));
     EXPECT_EQ(p->gold, 40);
     EXPECT_TRUE(game::server_outbox::entries().empty());
+}
+
+// Only a refusal says the claim did nothing: an answer the game cannot read, a 204 with
+// nothing in it among them, may come from a server that acted, so the journal keeps it.
+TEST_F(Mailbox, OnlyARefusalLetsAClaimsJournalGo) {
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    const eng::Dict mail = newest_mail();
+    const std::string refusal = R"({"ok":false,"error":"mail_not_found"})";
+    const std::pair<std::string, size_t> cases[] = {
+        {"HTTP/1.1 204 No Content\r\n\r\n", 1},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n[1]", 1},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(refusal.size()) + "\r\n\r\n" + refusal, 0},
+    };
+    for (const auto& [reply, journal] : cases) {
+        SCOPED_TRACE(reply.substr(0, 24));
+        // Takes the whole request, its body too, before it answers.
+        testing_support::RawServer odd(
+            [reply](int c, const std::atomic<bool>&) {
+                std::string got;
+                char buf[4096];
+                for (;;) {
+                    const size_t end = got.find("\r\n\r\n");
+                    if (end != std::string::npos) {
+                        const size_t at = got.find("Content-Length: ");
+                        const size_t length = at == std::string::npos ? 0 : std::stoul(got.substr(at + 16));
+                        if (got.size() >= end + 4 + length) break;
+                    }
+                    const ssize_t n = recv(c, buf, sizeof buf, 0);
+                    if (n <= 0) return;
+                    got.append(buf, size_t(n));
+                }
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            },
+            false);
+        const std::string url = odd.url();
+        api->base_url = url.substr(0, url.size() - 2);
+        EXPECT_FALSE(eng::flag(claim(mail), "ok"));
+        EXPECT_EQ(p->gold, 0);
+        EXPECT_EQ(game::server_outbox::entries().size(), journal);
+        for (const eng::Var& e : game::server_outbox::entries()) game::server_outbox::remove(eng::text(e.as_dict(), "key"));
+    }
 }
 
 TEST_F(Mailbox, ADepositTheSaveNeverHeldComesBackOutOfTheStash) {

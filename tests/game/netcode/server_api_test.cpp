@@ -230,6 +230,7 @@ TEST_F(OddServer, StatusAndShapeDecideTheReplyAndTheOnlineFlag) {
         {503, R"({"ok": false, "error": "market_not_open"})", "market_not_open", false},
         {200, "[1, 2]", "bad_response", false},
         {200, "", "bad_response", false},
+        {204, "", "bad_response", false},
         {404, R"({"ok": false, "error": "listing_not_found"})", "listing_not_found", true},
     };
     for (const Case& c : cases) {
