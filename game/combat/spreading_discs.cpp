@@ -53,6 +53,13 @@ public:
         return nullptr;
     }
     Slot& add() { return slots_.emplace_back(); }
+    bool keeps(const eng::Node* parent, std::string_view name) const {
+        for (const Slot& s : slots_) {
+            const eng::MeshInstance3D* n = s.node.get();
+            if (n && !n->is_queued_for_deletion() && n->parent() == parent && s.kind == name) return true;
+        }
+        return false;
+    }
 
     const Slot* slot_of(const eng::Node* node) const {
         for (const Slot& s : slots_)
@@ -86,7 +93,42 @@ eng::Node* fx_parent_of(const eng::Node* unit) {
     return scene ? scene : tree->root();
 }
 
+/// A new disc's node and slot, showing and in its group unless `parked`.
+Slot* make(Keeper& keeper, eng::Node3D* at, const Disc& d, glm::vec3 feet, bool parked) {
+    auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
+    auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
+    made->mesh = mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT);
+    made->material_override = material;
+    made->cast_shadow = eng::ShadowCasting::Off;
+    if (parked) made->hide();
+    else if (!d.group.empty()) made->add_to_group(std::string(d.group));
+    auto* disc = static_cast<eng::MeshInstance3D*>(skill_effects::_fx_attach(at, std::move(made), feet));
+    if (!disc) return nullptr;
+    Slot* slot = &keeper.add();
+    slot->node = disc;
+    slot->material = std::move(material);
+    slot->kind = d.name;
+    slot->group = d.group;
+    return slot;
+}
+
 }  // namespace
+
+void keep_one(eng::Node* unit, const Disc& d) {
+    auto* at = dynamic_cast<eng::Node3D*>(unit);
+    if (!at || !at->is_inside_tree() || at->is_queued_for_deletion()) return;
+    // Only in a scene: a disc kept under the root would outlive it and never be taken.
+    eng::Node* scene = at->tree()->current_scene();
+    if (!scene || !scene->is_ancestor_of(at)) return;
+    Keeper& keeper = at->tree()->service<Keeper>();
+    if (keeper.keeps(scene, d.name)) return;
+    Slot* slot = make(keeper, at, d, at->global_position(), true);
+    // In and out of its group once, so the tree's list of the group is there when it shows.
+    if (eng::MeshInstance3D* disc = slot ? slot->node.get() : nullptr; disc && !slot->group.empty()) {
+        disc->add_to_group(slot->group);
+        disc->remove_from_group(slot->group);
+    }
+}
 
 eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
     auto* at = dynamic_cast<eng::Node3D*>(unit);
@@ -106,19 +148,9 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
         disc->set_global_position(feet);
         disc->show();
     } else {
-        auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
-        auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
-        made->mesh = mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT);
-        made->material_override = material;
-        made->cast_shadow = eng::ShadowCasting::Off;
-        if (!d.group.empty()) made->add_to_group(std::string(d.group));
-        disc = static_cast<eng::MeshInstance3D*>(skill_effects::_fx_attach(at, std::move(made), feet));
-        if (!disc) return nullptr;
-        slot = &keeper.add();
-        slot->node = disc;
-        slot->material = std::move(material);
-        slot->kind = d.name;
-        slot->group = d.group;
+        slot = make(keeper, at, d, feet, false);
+        if (!slot) return nullptr;
+        disc = slot->node.get();
     }
     disc->set_scale(START_SCALE);
     slot->to_scale = glm::vec3(end, 1.0f, end);

@@ -38,6 +38,10 @@ struct Disc {
 /// not placed in a tree.
 eng::MeshInstance3D* show(eng::Node* unit, const Disc& disc);
 
+/// Makes a disc of that name parked in the unit's scene when none of it is kept there, so
+/// the first one shown makes nothing. Nothing when the unit is not in the tree's scene.
+void keep_one(eng::Node* unit, const Disc& disc);
+
 /// True for a kept disc that is not showing now (a node that is no disc: false).
 bool parked(const eng::Node* node);
 
