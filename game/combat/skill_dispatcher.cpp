@@ -129,8 +129,10 @@ bool apply(eng::Node* caster, std::string_view skill_id) {
 }
 
 double duration_factor(const eng::Node* caster, const eng::Dict& entry) {
+    // A skill with an output of its own keeps its time: its elements need not be listed.
+    if (_skill_has_output(entry)) return 1.0;
     const std::vector<std::string> elements = element_system::skill_elements(entry);
-    if (elements.empty() || _skill_has_output(entry)) return 1.0;
+    if (elements.empty()) return 1.0;
     return element_system::duration_multiplier(caster, elements);
 }
 
