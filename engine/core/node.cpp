@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/scratch_lists.h"
 #include "engine/core/task.h"
 #include "engine/core/tween.h"
 
@@ -445,6 +446,22 @@ bool Node::is_paused() const {
     return false;
 }
 
+namespace {
+
+// The copies of a child list that entering, readying and leaving walk, borrowed so that a
+// body freed or added mid-fight makes none once the lists have grown to the tree's depth.
+// Room for a body's depth and width is made once, so the first body freed is no exception.
+template <class T>
+ScratchLists<T> kid_lists() {
+    ScratchLists<T> lists;
+    lists.reserve(16, 64);
+    return lists;
+}
+thread_local ScratchLists<NodeRef<Node>> t_kid_refs = kid_lists<NodeRef<Node>>();
+thread_local ScratchLists<Node*> t_kids = kid_lists<Node*>();
+
+}  // namespace
+
 void Node::enter_tree(SceneTree* tree) {
     tree_ = tree;
     tree->_order_changed();
@@ -456,14 +473,16 @@ void Node::enter_tree(SceneTree* tree) {
     tree_entered.emit();
     tree->node_added.emit(this);
     // Children may be added or removed while entering: walk a copy.
-    std::vector<NodeRef<Node>> kids(child_view_.begin(), child_view_.end());
-    for (auto& k : kids)
+    auto kids = t_kid_refs.lease();
+    kids->assign(child_view_.begin(), child_view_.end());
+    for (const NodeRef<Node>& k : *kids)
         if (Node* c = k.get(); c && c->parent_ == this && !c->tree_) c->enter_tree(tree);
 }
 
 void Node::run_ready() {
-    std::vector<NodeRef<Node>> kids(child_view_.begin(), child_view_.end());
-    for (auto& k : kids)
+    auto kids = t_kid_refs.lease();
+    kids->assign(child_view_.begin(), child_view_.end());
+    for (const NodeRef<Node>& k : *kids)
         if (Node* c = k.get(); c && c->parent_ == this && c->tree_ && !c->ready_done_) c->run_ready();
     if (!tree_ || ready_done_) return;
     ready_done_ = true;
@@ -475,8 +494,12 @@ void Node::exit_tree() {
     SceneTree* t = tree_;
     t->_order_changed();
     tree_exiting.emit();
-    for (Node* c : std::vector<Node*>(child_view_))
-        if (c->tree_) c->exit_tree();
+    {
+        auto kids = t_kids.lease();
+        kids->assign(child_view_.begin(), child_view_.end());
+        for (Node* c : *kids)
+            if (c->tree_) c->exit_tree();
+    }
     _exit_tree();
     t->node_removed.emit(this);
     for (const std::string& g : groups_) {

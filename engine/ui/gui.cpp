@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scratch_lists.h"
+#include "engine/core/stable_sort.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/modal_dialog.h"
@@ -210,23 +211,24 @@ const std::vector<GuiService::Root>& GuiService::roots() const {
     // Walked again only when what makes a control a root, or the roots' order, changed: not
     // on every layout change, since the walk goes over every node of the tree.
     if (roots_epoch_ == g_roots_epoch && roots_reorders_ == tree_.reorder_count()) return roots_cache_;
-    std::vector<Root> out;
+    // Walked into the kept list (a label or text coming and going mid-fight makes nothing).
+    std::vector<Root>& out = roots_cache_;
+    out.clear();
     int order = 0;
-    std::function<void(Node*)> walk = [&](Node* n) {
+    auto walk = [&](auto& self, Node* n) -> void {
         for (Node* c : n->children()) {
             if (auto* ctl = dynamic_cast<Control*>(c); ctl && !ctl->parent_control()) {
                 CanvasLayer* layer = ctl->canvas_layer();
                 if (!layer || layer->is_visible()) out.push_back({ctl, layer ? layer->get_layer() : 0, order++, is_popup_open(ctl)});
             }
-            walk(c);
+            self(self, c);
         }
     };
-    walk(tree_.root());
-    std::stable_sort(out.begin(), out.end(), [](const Root& a, const Root& b) {
+    walk(walk, tree_.root());
+    stable_sort_small(out.begin(), out.end(), [](const Root& a, const Root& b) {
         if (a.popup != b.popup) return !a.popup;
         return a.layer < b.layer;
     });
-    roots_cache_ = std::move(out);
     roots_epoch_ = g_roots_epoch;
     roots_reorders_ = tree_.reorder_count();
     return roots_cache_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
+#include "game/base/combat_unit.h"
 #include "game/combat/element_system.h"
 #include "game/combat/lasting_damage.h"
 #include "game/combat/passive_triggers.h"
@@ -36,7 +37,8 @@ bool is_fire_skill(std::string_view skill_id) {
 }  // namespace
 
 void apply(eng::Node* target, double dps, double duration, int64_t max_stacks, eng::Node* source) {
-    if (!target || skill_effects::is_dead(target)) return;
+    // As with poison: the ground a field lies on never burns.
+    if (!target || !combat_unit_of(target) || skill_effects::is_dead(target)) return;
     BurnRecord& rec = g_burns.at(target);
     const int64_t cap = std::max<int64_t>(1, max_stacks);
     rec.stacks = std::min(rec.stacks + 1, cap);
@@ -54,6 +56,10 @@ void on_fire_damage(eng::Node* attacker, eng::Node* target, std::string_view ski
     if (!(config.chance > 0.0)) return;
     if (!(eng::random::randf() < config.chance)) return;
     apply(target, config.dps, config.duration, config.max_stacks, attacker);
+}
+
+void keep_sphere(eng::Node* unit) {
+    skill_effects::_keep_status_sphere(unit, BURN_VISUAL_NAME, SPHERE_COLOUR, SPHERE_GLOW, SPHERE_GLOW_ENERGY);
 }
 
 void tick(eng::Node* unit, double delta) {

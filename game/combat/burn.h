@@ -31,6 +31,8 @@ void apply(eng::Node* target, double dps = DEFAULT_DPS, double duration = DEFAUL
 /// After a skill hit that cost the target hit points: a fire skill of an attacker with a
 /// `burn_chance` passive may set the target burning with that passive's values.
 void on_fire_damage(eng::Node* attacker, eng::Node* target, std::string_view skill_id);
+/// Gives the unit its sphere parked (hidden) when it has none, so its first stack makes nothing.
+void keep_sphere(eng::Node* unit);
 /// Advances the unit's burn by a physics frame; the frame that runs out still drains.
 void tick(eng::Node* unit, double delta);
 /// Ends the unit's burn: its record, its gathered number and its sphere.

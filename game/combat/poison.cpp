@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
+#include "game/base/combat_unit.h"
 #include "game/combat/lasting_damage.h"
 #include "game/combat/passive_triggers.h"
 #include "game/combat/skill_targeting.h"
@@ -30,12 +31,18 @@ void on_physical_damage(eng::Node* attacker, eng::Node* target, double phys) {
 }
 
 void apply(eng::Node* target, eng::Node* source) {
-    if (!target || passive_skills::is_poison_immune(target)) return;
+    // A field also finds the ground it lies on: only a fighting unit is poisoned (its
+    // record ticks with the unit; on anything else it, and its sphere, would never end).
+    if (!target || !combat_unit_of(target) || passive_skills::is_poison_immune(target)) return;
     lasting_damage::Stacks& rec = g_poisons.at(target);
     rec.stacks = std::min(rec.stacks + 1, MAX_STACKS);
     rec.time = DURATION;
     rec.source = source;
     skill_effects::_status_sphere(target, POISON_VISUAL_NAME, SPHERE_COLOUR, SPHERE_GLOW, SPHERE_GLOW_ENERGY);
+}
+
+void keep_sphere(eng::Node* unit) {
+    skill_effects::_keep_status_sphere(unit, POISON_VISUAL_NAME, SPHERE_COLOUR, SPHERE_GLOW, SPHERE_GLOW_ENERGY);
 }
 
 void tick(eng::Node* unit, double delta) {

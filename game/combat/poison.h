@@ -32,6 +32,8 @@ void on_physical_damage(eng::Node* attacker, eng::Node* target, double phys);
 /// clears it), and the sphere when the unit has none.
 /// @note Nothing for a missing or poison-immune unit; death is not asked.
 void apply(eng::Node* target, eng::Node* source = nullptr);
+/// Gives the unit its sphere parked (hidden) when it has none, so its first stack makes nothing.
+void keep_sphere(eng::Node* unit);
 /// Advances the unit's poison by a physics frame.
 void tick(eng::Node* unit, double delta);
 /// Ends the unit's poison: its record, its gathered number and its sphere.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/text_reading.h"
 #include "game/base/combat_unit.h"
 #include "game/combat/buff_skills.h"
 #include "game/combat/control_effects.h"
@@ -114,9 +115,9 @@ bool apply(eng::Node* caster, std::string_view skill_id) {
     if (entry.empty() || !caster) return false;
     const Cast cast{caster, entry, skill_id, duration_factor(caster, entry)};
 
-    const std::string buff = eng::text(entry, "buff");
+    const eng::TextReading buff = eng::text_in_place(entry, "buff");
     for (const KindRow& row : KINDS)
-        if (row.kind == buff) return row.carry_out(cast);
+        if (buff == row.kind) return row.carry_out(cast);
 
     const double magic_pct = eng::num(entry, "heal_percent", 0.0);
     const double max_pct = eng::num(entry, "heal_max_percent", 0.0);
@@ -128,8 +129,10 @@ bool apply(eng::Node* caster, std::string_view skill_id) {
 }
 
 double duration_factor(const eng::Node* caster, const eng::Dict& entry) {
+    // A skill with an output of its own keeps its time: its elements need not be listed.
+    if (_skill_has_output(entry)) return 1.0;
     const std::vector<std::string> elements = element_system::skill_elements(entry);
-    if (elements.empty() || _skill_has_output(entry)) return 1.0;
+    if (elements.empty()) return 1.0;
     return element_system::duration_multiplier(caster, elements);
 }
 

@@ -261,9 +261,10 @@ void tick_hp_regen(eng::Node* unit, double delta) {
 // ---- rules of entries -----------------------------------------------------------------------
 
 bool _skill_has_output(const eng::Dict& entry) {
-    for (const char* key : {"phys_percent", "magic_percent", "heal_percent", "heal_max_percent", "shield_percent",
-                            "shield_magic_percent", "drain_hp_percent", "drain_mana_percent"})
-        if (eng::num(entry, key, 0.0) > 0.0) return true;
+    // Read as text: several keys are past a string's inline room, and every cast asks.
+    for (std::string_view key : {"phys_percent", "magic_percent", "heal_percent", "heal_max_percent", "shield_percent",
+                                 "shield_magic_percent", "drain_hp_percent", "drain_mana_percent"})
+        if (eng::num_named(entry, key, 0.0) > 0.0) return true;
     return false;
 }
 

@@ -191,7 +191,11 @@ void query_units_into(std::vector<eng::Node*>& out, const eng::Node* from, const
     q.filter.areas = false;
     q.max_results = max_hits;
     // The world's answer goes through a kept list too (nothing runs between filling and reading it).
-    static thread_local std::vector<eng::CollisionObject3D*> bodies;
+    static thread_local std::vector<eng::CollisionObject3D*> bodies = [] {
+        std::vector<eng::CollisionObject3D*> room;
+        room.reserve(64);  // a crowd's worth, so the first big area hit finds it grown
+        return room;
+    }();
     world->intersect_shape(q, bodies);
     for (eng::CollisionObject3D* body : bodies)
         if (std::find(out.begin(), out.end(), body) == out.end()) out.push_back(body);

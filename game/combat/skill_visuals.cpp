@@ -251,10 +251,17 @@ void _heal_beam(eng::Node* ally) {
                   {{1.0f, 0.9f, 0.5f, 0.55f}, {1.0f, 0.85f, 0.4f}, 1.5f, true});
 }
 
-void _taunt_pulse(eng::Node* caster, double radius) {
-    spreading_disc(caster, "TauntPulse", TAUNT_FX_GROUP, radius, {{1.0f, 0.35f, 0.2f, 0.6f}, {0.9f, 0.2f, 0.1f}, 1.4f},
-                   0.5, 0.55);
+namespace {
+
+spreading_discs::Disc taunt_disc(double radius) {
+    return {"TauntPulse", TAUNT_FX_GROUP, radius, {1.0f, 0.35f, 0.2f, 0.6f}, {0.9f, 0.2f, 0.1f}, 1.4f, 0.5, 0.55};
 }
+
+}  // namespace
+
+void _taunt_pulse(eng::Node* caster, double radius) { spreading_discs::show(caster, taunt_disc(radius)); }
+
+void _keep_taunt_pulse(eng::Node* caster) { spreading_discs::keep_one(caster, taunt_disc(0.0)); }
 
 void _cone_fan(eng::Node* caster, const eng::Dict& entry, glm::vec4 colour) {
     const float radius = std::max(0.5f, num_f(entry, "cone_distance", 5.0));
@@ -413,14 +420,14 @@ void _clear_unload_visual(eng::Node* unit) {
     if (CombatUnit* u = combat_unit_of(unit)) u->set_unload_icon_visible(false);
 }
 
-void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy) {
+namespace {
+
+/// The unit's sphere of that name, made parked when it has none; null when it has another
+/// node of that name or is not placed.
+StatusSphere* status_sphere_of(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy) {
     eng::Node3D* at = placed(unit);
-    if (!at) return;
-    if (auto* kept = dynamic_cast<StatusSphere*>(live_child(at, name))) {
-        if (!kept->is_visible()) kept->fade_in(colour, glow, energy);
-        return;
-    }
-    if (live_child(at, name)) return;
+    if (!at) return nullptr;
+    if (eng::Node* found = live_child(at, name)) return dynamic_cast<StatusSphere*>(found);
     auto sphere = std::make_unique<StatusSphere>(std::string(name));
     sphere->mesh =
         mesh_pool::sphere(STATUS_SPHERE_RADIUS, STATUS_SPHERE_HEIGHT, STATUS_SPHERE_SEGMENTS, STATUS_SPHERE_RINGS);
@@ -428,7 +435,20 @@ void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, gl
     sphere->material_override = sphere->material;
     sphere->cast_shadow = eng::ShadowCasting::Off;
     sphere->set_position({0.0f, BODY_CENTRE, 0.0f});
-    at->add_child(std::move(sphere))->fade_in(colour, glow, energy);
+    StatusSphere* added = at->add_child(std::move(sphere));
+    added->park();
+    return added;
+}
+
+}  // namespace
+
+void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy) {
+    StatusSphere* sphere = status_sphere_of(unit, name, colour, glow, energy);
+    if (sphere && !sphere->is_visible()) sphere->fade_in(colour, glow, energy);
+}
+
+void _keep_status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy) {
+    status_sphere_of(unit, name, colour, glow, energy);
 }
 
 eng::MeshInstance3D* shown_status_sphere(const eng::Node* unit, std::string_view name) {

@@ -106,6 +106,8 @@ void _heal_ground_pulse(eng::Node* caster, double radius);
 /// The light column on a healed unit.
 void _heal_beam(eng::Node* ally);
 void _taunt_pulse(eng::Node* caster, double radius);
+/// Makes the taunt's disc parked in the caster's scene when none is kept there.
+void _keep_taunt_pulse(eng::Node* caster);
 /// A flat fan in front of the caster of the entry's `cone_distance` and `cone_angle`.
 void _cone_fan(eng::Node* caster, const eng::Dict& entry, glm::vec4 colour);
 /// A glowing sphere on the unit that fades over 0.45 s.
@@ -149,6 +151,8 @@ void _clear_unload_visual(eng::Node* unit);
 /// with a material of its own whose alpha rises from 0 to `alpha` in 0.25 s. Nothing
 /// when the unit already shows it; a sphere hidden when its status ended is shown again.
 void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy);
+/// Gives the unit that sphere parked (hidden) when it has none, so its first showing makes nothing.
+void _keep_status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy);
 /// The unit's status sphere of that name while it shows, else null.
 eng::MeshInstance3D* shown_status_sphere(const eng::Node* unit, std::string_view name);
 /// Takes a named mark off the unit now: it stops counting as the mark at once (a new one

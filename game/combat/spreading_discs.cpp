@@ -45,10 +45,7 @@ public:
     void frame_step(double delta) override {
         std::erase_if(slots_, [](const Slot& s) { return !s.node.get(); });
         for (Slot& s : slots_)
-            if (s.active && advance(s, delta) && !park_queued_) {
-                park_queued_ = true;
-                tree_.call_deferred([this] { park(); });
-            }
+            if (s.active && advance(s, delta)) queue_park();
     }
 
     /// A parked disc of that name; null when there is none.
@@ -58,6 +55,17 @@ public:
         return nullptr;
     }
     Slot& add() { return slots_.emplace_back(); }
+    /// How many discs of that name the tree keeps, showing or not.
+    int count(std::string_view name) const {
+        int n = 0;
+        for (const Slot& s : slots_) n += s.node.get() && s.kind == name;
+        return n;
+    }
+    /// Sends a disc made only to be kept out of the scene at the end of the frame.
+    void park_soon(Slot& s) {
+        s.leaving = true;
+        queue_park();
+    }
 
     const Slot* slot_of(const eng::Node* node) const {
         for (const Slot& s : slots_)
@@ -84,6 +92,12 @@ private:
         return true;
     }
 
+    void queue_park() {
+        if (park_queued_) return;
+        park_queued_ = true;
+        tree_.call_deferred([this] { park(); });
+    }
+
     // Where a disc made afresh each time was freed: after the frame's deferred calls.
     void park() {
         park_queued_ = false;
@@ -102,7 +116,40 @@ private:
     bool park_queued_ = false;
 };
 
+/// A new disc's node and slot, showing and in its group.
+Slot* make(Keeper& keeper, eng::Node3D* at, const Disc& d, glm::vec3 feet) {
+    auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
+    auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
+    made->mesh = mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT);
+    made->material_override = material;
+    made->cast_shadow = eng::ShadowCasting::Off;
+    if (!d.group.empty()) made->add_to_group(std::string(d.group));
+    auto* disc = static_cast<eng::MeshInstance3D*>(skill_effects::_fx_attach(at, std::move(made), feet));
+    if (!disc) return nullptr;
+    Slot* slot = &keeper.add();
+    slot->node = disc;
+    slot->material = std::move(material);
+    slot->kind = d.name;
+    slot->group = d.group;
+    return slot;
+}
+
 }  // namespace
+
+void keep_one(eng::Node* unit, const Disc& d) {
+    auto* at = dynamic_cast<eng::Node3D*>(unit);
+    if (!at || !at->is_inside_tree() || at->is_queued_for_deletion()) return;
+    Keeper& keeper = at->tree()->service<Keeper>();
+    if (keeper.count(d.name) > 0) return;
+    Slot* slot = make(keeper, at, d, at->global_position());
+    if (!slot) return;
+    // In the scene for the rest of the frame, hidden, and out of its group again, so the
+    // tree's list of the group is there when it shows; then it waits out of the scene.
+    eng::MeshInstance3D* disc = slot->node.get();
+    disc->hide();
+    if (!slot->group.empty()) disc->remove_from_group(slot->group);
+    keeper.park_soon(*slot);
+}
 
 eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
     auto* at = dynamic_cast<eng::Node3D*>(unit);
@@ -125,19 +172,9 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
         disc = static_cast<eng::MeshInstance3D*>(skill_effects::_fx_attach(at, std::move(back), feet));
         if (!disc) return nullptr;
     } else {
-        auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
-        auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
-        made->mesh = mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT);
-        made->material_override = material;
-        made->cast_shadow = eng::ShadowCasting::Off;
-        if (!d.group.empty()) made->add_to_group(std::string(d.group));
-        disc = static_cast<eng::MeshInstance3D*>(skill_effects::_fx_attach(at, std::move(made), feet));
-        if (!disc) return nullptr;
-        slot = &keeper.add();
-        slot->node = disc;
-        slot->material = std::move(material);
-        slot->kind = d.name;
-        slot->group = d.group;
+        slot = make(keeper, at, d, feet);
+        if (!slot) return nullptr;
+        disc = slot->node.get();
     }
     disc->set_scale(START_SCALE);
     slot->to_scale = glm::vec3(end, 1.0f, end);
@@ -147,6 +184,11 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
     slot->fade = d.fade_seconds;
     slot->active = true;
     return disc;
+}
+
+int kept(const eng::SceneTree& tree, std::string_view name) {
+    const Keeper* keeper = tree.find_service<Keeper>();
+    return keeper ? keeper->count(name) : 0;
 }
 
 bool parked(const eng::SceneTree& tree, const eng::Node* node) {

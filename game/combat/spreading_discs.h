@@ -41,6 +41,13 @@ struct Disc {
 /// not placed in a tree.
 eng::MeshInstance3D* show(eng::Node* unit, const Disc& disc);
 
+/// Makes a disc of that name to be kept when the tree keeps none, so the first one shown
+/// makes nothing. Nothing when the unit is not placed in a tree.
+void keep_one(eng::Node* unit, const Disc& disc);
+
+/// How many discs of that name the tree keeps, showing or waiting.
+int kept(const eng::SceneTree& tree, std::string_view name);
+
 /// True for a disc of that tree kept while not showing (a node that is no disc: false).
 bool parked(const eng::SceneTree& tree, const eng::Node* node);
 

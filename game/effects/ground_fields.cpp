@@ -18,6 +18,9 @@ namespace game {
 
 namespace {
 
+// Room for the bodies a crowded field finds, so its list does not grow while it ticks.
+constexpr size_t FOUND_ROOM = 32;
+
 constexpr glm::vec3 FIRE_GROUND{1.0f, 0.45f, 0.1f};
 constexpr float FIRE_LIFT = 0.05f;
 constexpr double FLAME_TIP = 0.03;  ///< the radius of a flame's top, metres
@@ -45,7 +48,9 @@ glm::vec3 flat_or_zero(const glm::vec3& dir) {
 }  // namespace
 
 GroundField::GroundField(std::string name, std::string_view default_skill_id, double default_duration)
-    : EffectObject<eng::Node3D>(std::move(name), default_skill_id), duration_(default_duration) {}
+    : EffectObject<eng::Node3D>(std::move(name), default_skill_id), duration_(default_duration) {
+    found_.reserve(FOUND_ROOM);
+}
 
 uint64_t GroundField::look_seed(glm::vec3 centre) {
     return uint64_t(int64_t(double(centre.x) * 31.0 + double(centre.z) * 17.0));

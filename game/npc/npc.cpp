@@ -16,6 +16,7 @@
 #include "game/base/game_state.h"
 #include "game/citizens/citizen_team.h"
 #include "game/codex/codex_state.h"
+#include "game/combat/effects_made_ahead.h"
 #include "game/combat/passive_triggers.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_visuals.h"
@@ -99,6 +100,7 @@ void Npc::_ready() {
         _refresh_skill_repo();
         _mana = _total_max_mana();
     }
+    made_ahead::for_body(this, _skill_repo);
     _patrol_reset_wait();
 
     if (eng::AnimationPlayer* anim = _anim.get()) {
@@ -110,6 +112,7 @@ void Npc::_ready() {
             },
             this);
         _play("idle");
+        _know_fight_clips();
     }
 
     if (_is_clone) return;

@@ -412,6 +412,9 @@ public:
     void _spawn_damage_text(double amount, bool is_crit = false, std::string_view first_elem = {});
     /// Plays a short animation name once per change.
     virtual void _play(std::string_view name);
+    /// Resolves, for the kind's shared table, the clips a fight plays, so a body first
+    /// walking, striking or dying mid-fight looks nothing up.
+    void _know_fight_clips();
     /// The animation a short name plays here, "" when the model has none.
     virtual std::string _resolve_anim(std::string_view name) const;
     /// What `_resolve_anim` reads besides the class and the model's clips ("" when nothing).

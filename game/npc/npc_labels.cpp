@@ -198,6 +198,14 @@ void Npc::_play(std::string_view name) {
     _current_anim.assign(name);
 }
 
+void Npc::_know_fight_clips() {
+    const eng::AnimationPlayer* anim = _anim.get();
+    if (!anim || !_clips || anim->id() != _resolved_for) return;
+    for (std::string_view name : {"walk", "run", "die", "attack-melee-left", "attack-melee-right", "holding-left-shoot",
+                                  "holding-right-shoot"})
+        _clips->clip_for(name, [this](std::string_view n) { return _resolve_anim(n); });
+}
+
 std::string Npc::_resolve_anim(std::string_view name) const {
     const eng::AnimationPlayer* anim = _anim.get();
     if (!anim || name.empty()) return {};

@@ -310,14 +310,17 @@ bool Npc::_cast_skill_impl(std::string_view skill_id, bool free_cast) {
     if (entry.empty() || !model) return false;
     if (!free_cast) {
         _mana = std::max(0.0, _mana - eng::num(entry, "mana_cost", 0.0));
-        _skill_cooldowns.set(std::string(skill_id), eng::num(entry, "cooldown", 0.0));
+        // A skill cast before keeps its entry: set in place, without a copy of the key.
+        const double cooldown = eng::num(entry, "cooldown", 0.0);
+        if (eng::Var* kept = _skill_cooldowns.find_text(skill_id)) *kept = cooldown;
+        else _skill_cooldowns.set(std::string(skill_id), cooldown);
     }
 
     const auto attack_action = [&] {
         _begin_attack_action();
-        _play("attack-melee-" + _skill_source_hand(skill_id));
+        _play(_skill_source_hand(skill_id) == "left" ? "attack-melee-left" : "attack-melee-right");
     };
-    const std::string buff = eng::text(entry, "buff");
+    const eng::TextReading buff = eng::text_in_place(entry, "buff");
     if (buff == "shield") {
         _apply_shield(_total_max_hp() * eng::num(entry, "shield_percent", 0.0));
         _shield_timer = std::max(0.0, eng::num(entry, "shield_duration", 0.0));
@@ -341,8 +344,8 @@ bool Npc::_cast_skill_impl(std::string_view skill_id, bool free_cast) {
     // Attack skills and the buff kinds nobody carries out: the effect object flies along the facing.
     _break_stealth();
     // `projectile_script` is a key of the effect registry: one that names no effect object spawns nothing.
-    const std::string script = eng::text(entry, "projectile_script");
-    effect_registry::launch(this, script, skill_id, _facing_dir(),
+    const eng::TextReading script = eng::text_in_place(entry, "projectile_script");
+    effect_registry::launch(this, script.view(), skill_id, _facing_dir(),
                             effect_registry::cast_shot(entry, _final_attack(), _total_stat("magic_attack"),
                                                        _total_stat("range"), SKILL_HIT_MASK));
     attack_action();

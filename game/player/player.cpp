@@ -12,6 +12,7 @@
 #include "game/base/cloud_buffer.h"
 #include "game/codex/codex_state.h"
 #include "game/combat/damage_intake.h"
+#include "game/combat/effects_made_ahead.h"
 #include "game/items/item_db.h"
 #include "game/player/player_hud.h"
 #include "game/settings/quality_settings.h"
@@ -134,6 +135,7 @@ void Player::_ready() {
     _refresh_set_bonus();
 
     _refresh_skill_repo();
+    made_ahead::for_body(this, skill_repo());
 
     _update_hud();
 

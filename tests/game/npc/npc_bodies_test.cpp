@@ -80,7 +80,9 @@ TEST_F(NpcBodies, EveryTypeStandsOnItsFeetWithItsLabelsAndItsAnimations) {
         // Gear may hang below the feet (a bow in a blob's hand); the body's own model may not.
         npc->clear_all_equipment();
         step();
-        EXPECT_GE(eng::model_bounds(npc).position.y, -0.25f) << "the model does not sink below the feet";
+        // Hidden parts (a status sphere kept for a fight) are no part of what stands.
+        EXPECT_GE(eng::model_bounds(npc, eng::BoundsOf::VisibleMeshes).position.y, -0.25f)
+            << "the model does not sink below the feet";
         EXPECT_GT(npc->_total_mana_regen(), 0.0) << "every character regains mana";
         EXPECT_GT(npc->_total_max_mana(), 0.0);
     }
@@ -179,7 +181,7 @@ TEST_F(NpcBodies, AFlyerHoversAboveItsFeetAndBobs) {
     EXPECT_GT(flyer->model_y, 0.0f);
     EXPECT_EQ(game::Monster::_anim_tail(demon->_resolve_anim("idle")), "flying_idle");
     EXPECT_EQ(game::Monster::_anim_tail(demon->_resolve_anim("attack-melee-left")), "headbutt");
-    EXPECT_GE(eng::model_bounds(demon).position.y, -0.05f);
+    EXPECT_GE(eng::model_bounds(demon, eng::BoundsOf::VisibleMeshes).position.y, -0.05f);
     EXPECT_TRUE(demon->_ignores_floor_gap());
 
     float low = 1e9f, high = -1e9f;

@@ -1,0 +1,154 @@
+// What a fight makes for the first time is made when the body that can cause it is ready:
+// a taunt's disc, the poison and burn spheres of every unit that can be hit; and the walks
+// of a body leaving the tree borrow their lists. The program counts every `operator new`
+// of the test's thread.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/physics/static_body_3d.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/scene/node3d.h"
+#include "game/combat/burn.h"
+#include "game/combat/effects_made_ahead.h"
+#include "game/combat/poison.h"
+#include "game/combat/skill_effects.h"
+#include "game/combat/skill_visuals.h"
+#include "game/combat/spreading_discs.h"
+#include "support/counted_new.h"
+#include "support/unit_fixture.h"
+
+namespace {
+
+using testing_support::CombatTest;
+using testing_support::t_news;
+using testing_support::TestUnit;
+using testing_support::UnitKind;
+namespace se = game::skill_effects;
+
+constexpr std::string_view POISON = game::poison::POISON_VISUAL_NAME;
+constexpr std::string_view BURN = game::burn::BURN_VISUAL_NAME;
+
+class MadeAhead : public CombatTest {
+protected:
+    void SetUp() override {
+        CombatTest::SetUp();
+        use_skills(R"({
+            "taunt": {"buff": "taunt", "taunt_radius": 4},
+            "poison_mist": {"projectile_script": "scripts/poison_mist", "poison_chance": 0.35},
+            "fire_mind": {"passive": true, "burn_chance": 0.3, "burn_dps": 30, "burn_duration": 5},
+            "ignite": {"passive": true, "basic_burn_chance": 0.05, "burn_dps": 20, "burn_duration": 4},
+            "slash": {"damage_percent": 1}
+        })");
+    }
+    /// A body that becomes ready with these skills, as a monster's ready does.
+    TestUnit* ready(UnitKind kind, std::vector<std::string> skills, float x = 0.0f) {
+        TestUnit* u = spawn(kind, x, 0.0f, "Body");
+        for (const std::string& id : skills) u->repo.push_back(id);
+        game::made_ahead::for_body(u, u->repo);
+        return u;
+    }
+    /// A hidden status sphere on the unit (parked, not shown).
+    static bool parked_sphere(const eng::Node* unit, std::string_view name) {
+        const auto* sphere = dynamic_cast<const eng::Node3D*>(unit->find_child(name, false));
+        return sphere && !sphere->is_visible() && !se::shown_status_sphere(unit, name);
+    }
+    int taunt_discs() const { return game::spreading_discs::kept(tree, "TauntPulse"); }
+};
+
+TEST_F(MadeAhead, WhatABodyCanCauseIsMadeHiddenForEveryUnitNowAndLater) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> skills;
+        bool poison, burn, taunt;
+    };
+    const Row rows[] = {
+        {"nothing that marks", {"slash"}, false, false, false},
+        {"a poison mist", {"slash", "poison_mist"}, true, false, false},
+        {"a burning passive", {"fire_mind"}, false, true, false},
+        {"burning on basic hits", {"ignite"}, false, true, false},
+        {"a taunt", {"taunt"}, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        scene = make_scene();  // a new scene starts with nothing known
+        TestUnit* hero = spawn(UnitKind::Player, 0.0f, 0.0f, "Hero");
+        TestUnit* knight = spawn(UnitKind::Character, 2.0f, 0.0f, "Knight");
+        game::made_ahead::for_body(hero, hero->repo);
+        ready(UnitKind::Character, row.skills, 4.0f);
+        TestUnit* later = ready(UnitKind::Character, {"slash"}, 6.0f);
+        for (const TestUnit* u : {hero, knight, later}) {
+            EXPECT_EQ(parked_sphere(u, POISON), row.poison) << u->name();
+            EXPECT_EQ(parked_sphere(u, BURN), row.burn) << u->name();
+            if (!row.poison) EXPECT_EQ(u->find_child(POISON, false), nullptr) << u->name();
+            if (!row.burn) EXPECT_EQ(u->find_child(BURN, false), nullptr) << u->name();
+        }
+        // The tree keeps discs across scenes, so only the last row has a taunt.
+        EXPECT_EQ(taunt_discs(), row.taunt ? 1 : 0);
+        if (!row.taunt) continue;
+        // A second taunting body finds the disc kept.
+        ready(UnitKind::Character, {"taunt"}, 8.0f);
+        EXPECT_EQ(taunt_discs(), 1);
+    }
+}
+
+TEST_F(MadeAhead, FirstStatusAndTauntShowTheKeptNodes) {
+    TestUnit* hero = spawn(UnitKind::Player, 0.0f, 0.0f, "Hero");
+    TestUnit* caster = ready(UnitKind::Character, {"poison_mist", "fire_mind", "taunt"}, 2.0f);
+    tree.step(1.0 / 60.0);
+    const int hero_children = hero->child_count();
+    const int scene_children = scene->child_count();
+    const eng::Node* kept_poison = hero->find_child(POISON, false);
+
+    game::poison::apply(hero, caster);
+    game::burn::apply(hero, 10.0, 3.0, 1, caster);
+    EXPECT_EQ(static_cast<const eng::Node*>(se::shown_status_sphere(hero, POISON)), kept_poison);
+    EXPECT_NE(se::shown_status_sphere(hero, BURN), nullptr);
+    EXPECT_EQ(hero->child_count(), hero_children);
+
+    se::_taunt_pulse(caster, 4.0);
+    // The kept disc, out of the scene since the frame's end, joins it; no second one is made.
+    EXPECT_EQ(scene->child_count(), scene_children + 1);
+    EXPECT_EQ(taunt_discs(), 1);
+    const auto* disc = dynamic_cast<const eng::Node3D*>(scene->find_child("TauntPulse", false));
+    ASSERT_NE(disc, nullptr);
+    EXPECT_TRUE(disc->is_visible());
+    EXPECT_TRUE(disc->is_in_group(std::string(se::TAUNT_FX_GROUP)));
+}
+
+TEST_F(MadeAhead, OnlyAFightingUnitIsPoisonedOrSetBurning) {
+    // A field finds the ground it lies on as well; the ground never ticks, so a mark on it
+    // would stay for good.
+    auto* ground = scene->make_child<eng::StaticBody3D>("Ground");
+    TestUnit* caster = spawn(UnitKind::Character, 1.0f, 0.0f, "Caster");
+    game::poison::apply(ground, caster);
+    game::burn::apply(ground, 10.0, 3.0, 1, caster);
+    EXPECT_EQ(game::poison::stacks_of(ground), 0);
+    EXPECT_EQ(game::burn::stacks_of(ground), 0);
+    EXPECT_EQ(ground->child_count(), 0);
+}
+
+TEST_F(MadeAhead, ABodyLeavingTheTreeBorrowsItsWalks) {
+    // Three levels with several children each, entered once so every list has grown.
+    auto make_body = [] {
+        auto body = std::make_unique<eng::Node3D>("Body");
+        for (int i = 0; i < 4; ++i) {
+            eng::Node3D* part = body->make_child<eng::Node3D>("Part" + std::to_string(i));
+            for (int j = 0; j < 3; ++j) part->make_child<eng::Node3D>("Bit" + std::to_string(j));
+        }
+        return body;
+    };
+    for (int round = 0; round < 2; ++round) {
+        eng::Node* body = scene->add_child(make_body());
+        const int64_t before = t_news;
+        std::unique_ptr<eng::Node> out = scene->remove_child(body);
+        EXPECT_EQ(t_news - before, 0) << "round " << round;
+        ASSERT_NE(out, nullptr);
+        EXPECT_FALSE(out->child(0)->child(0)->is_inside_tree());
+    }
+}
+
+}  // namespace
