@@ -21,8 +21,10 @@ constexpr int SOFTWARE_SHADOW_CASCADES = 1;
 constexpr int SOFTWARE_SHADOW_MAP = 1024;
 /// Shadow outlines may stray two texels on that tier: its filter blurs them about as far.
 constexpr float SOFTWARE_SHADOW_OUTLINE_TEXELS = 2.0f;
-/// One flush halfway through the opaque pass lets its rasteriser start on the first half.
-constexpr int SOFTWARE_OPAQUE_FLUSHES = 1;
+/// No flush through the opaque pass: a flush starts one more batch of work for the
+/// rasteriser's threads, which costs them more CPU than the head start on the first half
+/// gains in frame time.
+constexpr int SOFTWARE_OPAQUE_FLUSHES = 0;
 /// The sun's shadow map keeps what stands still and redraws only what moves.
 constexpr bool SOFTWARE_KEEP_STILL_SHADOWS = true;
 /// The sun shadow's filter takes two of its four look-ups a fragment, the other two on the
