@@ -18,6 +18,8 @@ namespace game::spreading_discs {
 namespace {
 
 constexpr glm::vec3 START_SCALE{0.5f, 1.0f, 0.5f};
+
+std::shared_ptr<eng::CylinderMesh> disc_mesh() { return mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT); }
 /// Room for the discs a busy fight shows at once, so the list does not grow mid-fight.
 constexpr size_t KEPT_AT_LEAST = 16;
 
@@ -108,7 +110,7 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& d) {
     } else {
         auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
         auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
-        made->mesh = mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT);
+        made->mesh = disc_mesh();
         made->material_override = material;
         made->cast_shadow = eng::ShadowCasting::Off;
         if (!d.group.empty()) made->add_to_group(std::string(d.group));
@@ -135,5 +137,7 @@ bool parked(const eng::Node* node) {
     const Slot* slot = node->tree()->service<Keeper>().slot_of(node);
     return slot && !slot->active;
 }
+
+void make_mesh() { disc_mesh(); }
 
 }  // namespace game::spreading_discs

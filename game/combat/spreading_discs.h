@@ -41,4 +41,8 @@ eng::MeshInstance3D* show(eng::Node* unit, const Disc& disc);
 /// True for a kept disc that is not showing now (a node that is no disc: false).
 bool parked(const eng::Node* node);
 
+/// Makes the one mesh every disc is drawn with (a pooled unit cylinder), so the first disc
+/// of a fight asks the heap for no geometry.
+void make_mesh();
+
 }  // namespace game::spreading_discs

@@ -19,30 +19,11 @@
 #include "engine/net/http_service.h"
 #include "game/netcode/server_api.h"
 #include "game/world_events/world_announcement.h"
+#include "support/counted_news.h"
 #include "support/game_data_fixture.h"
 
-// Allocations made on each thread: the scripted server answers on threads of its own. Every
-// form that the plain `delete` frees is ours (the library's array forms come through these),
-// so that what they took from malloc goes back to free under a sanitizer too.
-namespace {
-thread_local int64_t t_news = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    ++t_news;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++t_news;
-    return std::malloc(n ? n : 1);
-}
-// GCC takes free() here for a mismatch with `new`, not seeing that this `new` is malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+// Allocations are counted on each thread: the scripted server answers on threads of its own.
+using test_support::t_news;
 
 namespace {
 
