@@ -399,6 +399,13 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
             const SurfaceArrays& s = (m.surface < picks[i]->surface_count() ? *picks[i] : *m.mesh).surface_arrays(m.surface);
             vertices += s.positions.size(), indices += 3 * s.triangle_count();
         }
+        // The slot's own last bake is replaced now: when its room is the larger, the new
+        // bake goes there (a slot left stale by a rebuild held a bake of about this size).
+        if (slot->mesh && slot->mesh->holds_arrays(0) &&
+            slot->mesh->surface_arrays(0).positions.capacity() > a.positions.capacity()) {
+            slot->mesh->swap_surface_arrays(0, a);
+            clear_arrays(a);
+        }
         make_room(a, vertices, indices);
         for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
             const Member& m = members_[i];
