@@ -12,7 +12,12 @@ namespace eng {
 
 // ---- ShelfPacker ----------------------------------------------------------------
 
-ShelfPacker::ShelfPacker(int width, int height) : width_(width), height_(height) {}
+ShelfPacker::ShelfPacker(int width, int height) : width_(width), height_(height) {
+    // Room for the shelves and their free lists up front: labels changing their text take and
+    // give back blocks all the time, and each gap left between blocks is a span.
+    shelves_.resize(KEPT_SHELVES);
+    for (Shelf& s : shelves_) s.free.reserve(KEPT_SPANS);
+}
 
 bool ShelfPacker::take(Shelf& s, int w, Place* out) {
     for (size_t k = 0; k < s.free.size(); ++k) {
@@ -45,12 +50,7 @@ ShelfPacker::Place ShelfPacker::insert(int w, int h) {
         if (!best || s.h < best->h) best = &s;
     }
     if (!best && top_ + h <= height_) {
-        if (live_ == shelves_.size()) {
-            // Room for the shelves and their free lists up front: labels changing their text
-            // take and give back blocks all the time, and each gap left between blocks is a span.
-            if (shelves_.empty()) shelves_.reserve(KEPT_SHELVES);
-            shelves_.emplace_back().free.reserve(KEPT_SPANS);
-        }
+        if (live_ == shelves_.size()) shelves_.emplace_back().free.reserve(KEPT_SPANS);
         best = &shelves_[live_++];
         best->y = top_;
         best->h = h;
@@ -101,6 +101,21 @@ void ShelfPacker::remove(const Place& p) {
 
 // ---- LabelAtlasPage ----------------------------------------------------------------
 
+namespace {
+
+// One block on its way to a page (at most MAX_BLOCK²) and its mip levels: shared by every
+// page (labels are drawn on one thread), so a page opened late writes into room already made.
+std::vector<uint8_t>& block_scratch() {
+    static std::vector<uint8_t> room;
+    return room;
+}
+std::vector<uint8_t>& mip_scratch() {
+    static std::vector<uint8_t> room;
+    return room;
+}
+
+}  // namespace
+
 LabelAtlasPage::LabelAtlasPage() {
     set_size(SIZE, SIZE);
     repeat = false;
@@ -131,7 +146,7 @@ void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int
     bool again = false;
     if (now) {
         offset = 0;
-        block_scratch_.resize(bytes);
+        block_scratch().resize(bytes);
     } else {
         for (const Pending& p : pending_)
             if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
@@ -143,7 +158,7 @@ void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int
             pending_.push_back({b, offset});
         }
     }
-    uint8_t* block = now ? block_scratch_.data() : staged_.data();
+    uint8_t* block = now ? block_scratch().data() : staged_.data();
     for (int r = 0; r < b.h; ++r) {
         const uint8_t* src = rgba + size_t(std::clamp(r - 1, 0, h - 1)) * size_t(w) * 4;
         uint8_t* dst = block + offset + size_t(r) * size_t(b.w) * 4;
@@ -167,12 +182,13 @@ void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pi
     // The block's own mip levels: a 2 × 2 box each, as the driver makes them. Blocks are
     // aligned to MIP_ALIGN, so no level up to MIP_LEVELS - 1 mixes in a neighbour.
     const size_t level1 = size_t(b.w / 2) * size_t(b.h / 2) * 4;
-    mip_scratch_.resize(level1 * 2);
+    std::vector<uint8_t>& mips = mip_scratch();
+    mips.resize(level1 * 2);
     const uint8_t* src = pixels;
     size_t src_stride = size_t(b.w) * 4;
     int w = b.w, h = b.h;
     for (int level = 1; level < MIP_LEVELS && w >= 2 && h >= 2; ++level) {
-        uint8_t* dst = mip_scratch_.data() + (level % 2 == 1 ? 0 : level1);
+        uint8_t* dst = mips.data() + (level % 2 == 1 ? 0 : level1);
         const int dw = w / 2, dh = h / 2;
         for (int y = 0; y < dh; ++y) {
             const uint8_t* a = src + size_t(y * 2) * src_stride;
@@ -231,12 +247,23 @@ LabelAtlas& LabelAtlas::shared() {
     return *atlas;
 }
 
+LabelAtlas::LabelAtlas() = default;
+
+void LabelAtlas::make_pages() {
+    pages_.reserve(MAX_PAGES);
+    materials_.reserve(MAX_PAGES);
+    while (pages_.size() < size_t(MAX_PAGES)) {
+        pages_.push_back(std::make_shared<LabelAtlasPage>());
+        materials_.emplace_back();
+        const int page = int(pages_.size()) - 1;
+        for (int flags = 0; flags < 8; ++flags) material(page, flags & 1, flags & 2, flags & 4);
+    }
+}
+
 bool LabelAtlas::place(Cell& cell, int bw, int bh) {
-    for (size_t p = 0; p <= pages_.size() && p < size_t(MAX_PAGES); ++p) {
-        if (p == pages_.size()) {
-            pages_.push_back(std::make_shared<LabelAtlasPage>());
-            materials_.emplace_back();
-        }
+    if (pages_.empty()) make_pages();
+    for (size_t p = 0; p <= opened_ && p < size_t(MAX_PAGES); ++p) {
+        if (p == opened_) ++opened_;
         ShelfPacker::Place at = pages_[p]->packer.insert(bw, bh);
         if (at.empty()) continue;
         cell.page = int(p);

@@ -55,11 +55,14 @@ private:
         int used = 0;            ///< blocks on the shelf
     };
     bool take(Shelf& s, int w, Place* out);
-    static constexpr size_t KEPT_SHELVES = 64, KEPT_SPANS = 16;
+    /// A page's shelves are at least 16 texels tall, and its free spans and blocks at least 16
+    /// wide with a block between two spans: room for that many on a 1024-texel page.
+    static constexpr size_t KEPT_SHELVES = 64, KEPT_SPANS = 33;
     int width_, height_;
     int top_ = 0;
     int blocks_ = 0;
-    /// Shelves bottom to top; the first `live_` are in use, the rest keep their storage.
+    /// Shelves bottom to top; the first `live_` are in use, the rest keep their storage. The
+    /// first KEPT_SHELVES and their free lists are made with the packer.
     std::vector<Shelf> shelves_;
     size_t live_ = 0;
 };
@@ -89,8 +92,6 @@ private:
     void upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const;
     mutable std::vector<Pending> pending_;
     mutable std::vector<uint8_t> staged_;
-    mutable std::vector<uint8_t> mip_scratch_;
-    std::vector<uint8_t> block_scratch_;  ///< one block on its way to the page (at most MAX_BLOCK²)
     mutable uint32_t handle_ = 0;
     mutable uint64_t generation_ = 0;
     mutable uint64_t epoch_ = 0;
@@ -112,6 +113,7 @@ public:
         bool placed() const { return page >= 0; }
     };
 
+    LabelAtlas();
     /// The atlas every label shares (made on first use, never freed: labels may outlive statics).
     static LabelAtlas& shared();
 
@@ -128,14 +130,19 @@ public:
     /// The picture's corners on its page: (u0, v0, u1, v1), v0 at its top row.
     static glm::vec4 uv_rect(const Cell& cell);
     const std::shared_ptr<LabelAtlasPage>& page(int index) const { return pages_[size_t(index)]; }
-    int page_count() const { return int(pages_.size()); }
+    int page_count() const { return int(opened_); }
     /// The material a page's labels draw with: the page as texture, the labels' colours in the
     /// vertices, one per combination of the flags (so labels that differ in them do not share a draw).
     const StandardMaterial& material(int page, bool shaded, bool double_sided, bool no_depth_test);
 
 private:
     bool place(Cell& cell, int bw, int bh);
+    /// Makes every page (packer, shelves and materials; no GPU copy until a picture is
+    /// written) the first time one is needed, so a page opened mid-fight asks the heap for nothing.
+    void make_pages();
+    /// The pages opened (the first `opened_` of `pages_`), in the order they were.
     std::vector<std::shared_ptr<LabelAtlasPage>> pages_;
+    size_t opened_ = 0;
     std::vector<std::array<std::shared_ptr<StandardMaterial>, 8>> materials_;
 };
 

@@ -166,6 +166,24 @@ int Mesh::add_surface_made_later(size_t triangles, const Aabb& mesh_bounds, std:
     return surface;
 }
 
+void Mesh::replace_with_surface_made_later(size_t triangles, const Aabb& mesh_bounds, std::shared_ptr<Material> material) {
+    ensure();
+    if (surfaces_.size() != 1) {
+        clear_surfaces();
+        add_surface_made_later(triangles, mesh_bounds, std::move(material));
+        return;
+    }
+    Surface& s = surfaces_.front();
+    if (!s.dropped) give_back_room(s.arrays);
+    s.gpu->release();
+    s.material = material ? std::move(material) : primitive_material_;
+    s.dropped = true;
+    s.triangles = triangles;
+    version_ = next_version();
+    aabb_ = mesh_bounds;
+    aabb_version_ = version_;
+}
+
 void Mesh::clear_surfaces() {
     surfaces_.clear();
     version_ = next_version();

@@ -107,6 +107,10 @@ protected:
     /// Adds a surface that `remake_arrays` makes when first asked for, given its triangles and
     /// the bounds of the whole mesh with it.
     int add_surface_made_later(size_t triangles, const Aabb& mesh_bounds, std::shared_ptr<Material> material);
+    /// Leaves the mesh one surface that `remake_arrays` makes, as `clear_surfaces` then
+    /// `add_surface_made_later` would, in the place of the one it had: a mesh made over and
+    /// over keeps its surface's records and asks the heap for nothing.
+    void replace_with_surface_made_later(size_t triangles, const Aabb& mesh_bounds, std::shared_ptr<Material> material);
 
     struct Surface {
         SurfaceArrays arrays;

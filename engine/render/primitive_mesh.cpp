@@ -222,27 +222,32 @@ const Mesh& PrimitiveMesh::level_of_detail(float radius) const {
     const int full = round_segments();
     // A circle of n segments strays r·(1 − cos π/n) ≈ r·π²/2n² from the true one: at most
     // half a pixel takes n ≥ π·√r.
-    constexpr int MIN_SEGMENTS = 6;
     const int needed = std::max(MIN_SEGMENTS, int(std::ceil(3.1416f * std::sqrt(std::max(radius, 0.0f)))));
     int level = -1;
     for (int k = 0; k < LEVELS && full * LEVEL_EIGHTHS[k] / 8 >= needed; ++k) level = k;
     if (level < 0) return *this;
     Level& l = levels_[level];
-    if (!l.mesh || l.version != version()) {
-        // The first coarser copy asked for makes every copy the primitive can have: a thing
-        // coming nearer or going away (a spreading disc, a unit walking off) then finds its
-        // next levels made and asks the heap for nothing mid-fight.
-        for (int k = 0; k < LEVELS && full * LEVEL_EIGHTHS[k] / 8 >= MIN_SEGMENTS; ++k) {
-            Level& made = levels_[k];
-            if (made.mesh && made.version == version()) continue;
-            made.mesh = coarse_copy(LEVEL_EIGHTHS[k]);
-            made.version = version();
-            if (made.mesh) made.mesh->set_material(primitive_material_);
-        }
-    }
+    // The first coarser copy asked for makes every copy the primitive can have: a thing
+    // coming nearer or going away (a spreading disc, a unit walking off) then finds its
+    // next levels made and asks the heap for nothing mid-fight.
+    if (!l.mesh || l.version != version()) make_levels();
     if (!l.mesh) return *this;
     if (l.mesh->material() != primitive_material_) l.mesh->set_material(primitive_material_);  // made before a change
     return *l.mesh;
+}
+
+void PrimitiveMesh::make_levels() const {
+    surface_count();  // builds the full arrays
+    const int full = round_segments();
+    for (int k = 0; k < LEVELS && full * LEVEL_EIGHTHS[k] / 8 >= MIN_SEGMENTS; ++k) {
+        Level& made = levels_[k];
+        if (made.mesh && made.version == version()) continue;
+        made.mesh = coarse_copy(LEVEL_EIGHTHS[k]);
+        made.version = version();
+        if (!made.mesh) continue;
+        made.mesh->set_material(primitive_material_);
+        made.mesh->surface_count();  // and each copy's
+    }
 }
 
 namespace {

@@ -21,6 +21,9 @@ public:
     const std::shared_ptr<Material>& material() const { return primitive_material_; }
 
     const Mesh& level_of_detail(float radius) const override;
+    /// Builds the arrays and every coarser copy (with theirs) now, so a mesh made ahead of a
+    /// fight asks the heap for nothing when it is first drawn, at whatever distance.
+    void make_levels() const;
 
 protected:
     PrimitiveMesh() { mark_dirty(); }
@@ -35,6 +38,8 @@ private:
     /// halving let a thing seen a little smaller shed a part of its triangles.
     static constexpr int LEVELS = 5;
     static constexpr int LEVEL_EIGHTHS[LEVELS] = {6, 4, 3, 2, 1};
+    /// A coarser copy keeps at least this many segments around.
+    static constexpr int MIN_SEGMENTS = 6;
     struct Level {
         std::shared_ptr<PrimitiveMesh> mesh;
         uint64_t version = 0;  ///< the full mesh's version the copy was made from

@@ -325,8 +325,7 @@ void MergedMesh::set_members(const std::vector<Member>& members, bool with_colou
         }
         triangles += baked_triangles(s);
     }
-    clear_surfaces();
-    add_surface_made_later(triangles, box, material_);
+    replace_with_surface_made_later(triangles, box, material_);
     radius_ = 0.5f * glm::length(aabb().size);
 }
 
@@ -367,14 +366,21 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
             return *this;
         }
     // Not seen lately: bake it, in the place of the least lately used.
+    // A slot left stale by a rebuild is taken before a new one is made: the views that used
+    // it pick again after the rebuild, into its room.
     Picked* slot = nullptr;
-    if (picked_.size() < KEPT_PICKS) {
+    for (Picked& p : picked_)
+        if (p.stale && !slot) slot = &p;
+    if (slot) {
+        // (taken above)
+    } else if (picked_.size() < KEPT_PICKS) {
         picked_.reserve(KEPT_PICKS);
         slot = &picked_.emplace_back();
     } else {
         slot = &*std::min_element(picked_.begin(), picked_.end(),
                                   [](const Picked& a, const Picked& b) { return a.used < b.used; });
     }
+    make_room_for(slot->picks, picks.size());
     slot->picks.assign(picks.begin(), picks.end());
     slot->stale = false;
     slot->used = pick_clock_;
@@ -392,6 +398,13 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
             if (!picks[i]) continue;
             const SurfaceArrays& s = (m.surface < picks[i]->surface_count() ? *picks[i] : *m.mesh).surface_arrays(m.surface);
             vertices += s.positions.size(), indices += 3 * s.triangle_count();
+        }
+        // The slot's own last bake is replaced now: when its room is the larger, the new
+        // bake goes there (a slot left stale by a rebuild held a bake of about this size).
+        if (slot->mesh && slot->mesh->holds_arrays(0) &&
+            slot->mesh->surface_arrays(0).positions.capacity() > a.positions.capacity()) {
+            slot->mesh->swap_surface_arrays(0, a);
+            clear_arrays(a);
         }
         make_room(a, vertices, indices);
         for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {

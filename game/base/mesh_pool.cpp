@@ -19,6 +19,9 @@ std::shared_ptr<M> get(std::string_view key, Make make) {
     auto it = g_pool.find(key);
     if (it != g_pool.end()) return std::static_pointer_cast<M>(it->second);
     std::shared_ptr<M> mesh = make();
+    // A pooled mesh is drawn again and again, near and far: its arrays and coarser copies are
+    // made with it, so its first draws ask the heap for nothing.
+    mesh->make_levels();
     g_pool.emplace(std::string(key), mesh);
     return mesh;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One shared primitive mesh per set of sizes, so effects that spawn many times a
 // second reuse their meshes. Callers never change a pooled mesh: they size it by
-// the node's scale and colour it with a material override on the node.
+// the node's scale and colour it with a material override on the node. A mesh is made
+// whole (arrays and coarser copies) when first asked for.
 
 #include <memory>
 

@@ -45,6 +45,10 @@ constexpr float BODY_CENTRE = 0.9f;  // spheres on a unit sit this high above it
 constexpr float MARK_RADIUS = 0.22f;
 constexpr float STATUS_SPHERE_RADIUS = 1.3f, STATUS_SPHERE_HEIGHT = 2.4f;
 constexpr int STATUS_SPHERE_SEGMENTS = 24, STATUS_SPHERE_RINGS = 12;
+
+std::shared_ptr<eng::SphereMesh> status_sphere_mesh() {
+    return mesh_pool::sphere(STATUS_SPHERE_RADIUS, STATUS_SPHERE_HEIGHT, STATUS_SPHERE_SEGMENTS, STATUS_SPHERE_RINGS);
+}
 constexpr double STATUS_FADE_IN = 0.25;
 constexpr double SHELL_FADE = 0.25;
 constexpr double LOST_TURN_SECONDS = 2.4;
@@ -429,8 +433,7 @@ StatusSphere* status_sphere_of(eng::Node* unit, std::string_view name, glm::vec4
     if (!at) return nullptr;
     if (eng::Node* found = live_child(at, name)) return dynamic_cast<StatusSphere*>(found);
     auto sphere = std::make_unique<StatusSphere>(std::string(name));
-    sphere->mesh =
-        mesh_pool::sphere(STATUS_SPHERE_RADIUS, STATUS_SPHERE_HEIGHT, STATUS_SPHERE_SEGMENTS, STATUS_SPHERE_RINGS);
+    sphere->mesh = status_sphere_mesh();
     sphere->material = _fx_material(glm::vec4(glm::vec3(colour), 0.0f), glow, energy, false);
     sphere->material_override = sphere->material;
     sphere->cast_shadow = eng::ShadowCasting::Off;
@@ -449,6 +452,11 @@ void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, gl
 
 void _keep_status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy) {
     status_sphere_of(unit, name, colour, glow, energy);
+}
+
+void make_status_meshes() {
+    status_sphere_mesh();
+    spreading_discs::make_mesh();
 }
 
 eng::MeshInstance3D* shown_status_sphere(const eng::Node* unit, std::string_view name) {

@@ -155,6 +155,9 @@ void _status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, gl
 void _keep_status_sphere(eng::Node* unit, std::string_view name, glm::vec4 colour, glm::vec3 glow, float energy);
 /// The unit's status sphere of that name while it shows, else null.
 eng::MeshInstance3D* shown_status_sphere(const eng::Node* unit, std::string_view name);
+/// Makes the pooled meshes that status spheres and spreading discs draw with, so the first
+/// ones of a fight ask the heap for no geometry.
+void make_status_meshes();
 /// Takes a named mark off the unit now: it stops counting as the mark at once (a new one
 /// may be made in the same frame) and is freed at the end of the frame. A status sphere
 /// is hidden instead and kept for the unit's next status of that kind.

@@ -18,6 +18,8 @@ namespace game::spreading_discs {
 namespace {
 
 constexpr glm::vec3 START_SCALE{0.5f, 1.0f, 0.5f};
+
+std::shared_ptr<eng::CylinderMesh> disc_mesh() { return mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT); }
 /// Room for the discs a busy fight shows at once, so the list does not grow mid-fight.
 constexpr size_t KEPT_AT_LEAST = 16;
 
@@ -120,7 +122,7 @@ private:
 Slot* make(Keeper& keeper, eng::Node3D* at, const Disc& d, glm::vec3 feet) {
     auto material = skill_effects::_fx_material(d.colour, d.glow, d.energy, false);
     auto made = std::make_unique<eng::MeshInstance3D>(std::string(d.name));
-    made->mesh = mesh_pool::cylinder(1.0, 1.0, DISC_HEIGHT);
+    made->mesh = disc_mesh();
     made->material_override = material;
     made->cast_shadow = eng::ShadowCasting::Off;
     if (!d.group.empty()) made->add_to_group(std::string(d.group));
@@ -197,5 +199,7 @@ bool parked(const eng::SceneTree& tree, const eng::Node* node) {
     const Slot* slot = keeper ? keeper->slot_of(node) : nullptr;
     return slot && !slot->active;
 }
+
+void make_mesh() { disc_mesh(); }
 
 }  // namespace game::spreading_discs

@@ -51,4 +51,8 @@ int kept(const eng::SceneTree& tree, std::string_view name);
 /// True for a disc of that tree kept while not showing (a node that is no disc: false).
 bool parked(const eng::SceneTree& tree, const eng::Node* node);
 
+/// Makes the one mesh every disc is drawn with (a pooled unit cylinder), so the first disc
+/// of a fight asks the heap for no geometry.
+void make_mesh();
+
 }  // namespace game::spreading_discs

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/base/mesh_pool.h"
+#include "support/counted_new.h"
+
+using testing_support::t_news;
 
 namespace {
 
@@ -26,6 +29,22 @@ TEST_F(MeshPool, EqualRequestsShareOneMeshToFourDecimals) {
     game::mesh_pool::plane(2, 2);
     game::mesh_pool::torus(0.5, 1.0);
     EXPECT_EQ(game::mesh_pool::size(), 7);
+}
+
+TEST_F(MeshPool, AMeshIsMadeWholeSoItsFirstDrawsAtAnyDistanceAllocateNothing) {
+    // An effect's mesh asked for ahead of a fight (a status sphere, a spreading disc) is first
+    // drawn mid-fight, near or far.
+    const std::shared_ptr<eng::PrimitiveMesh> meshes[] = {game::mesh_pool::sphere(1.3, 2.4, 24, 12),
+                                                          game::mesh_pool::cylinder(1.0, 1.0, 0.06),
+                                                          game::mesh_pool::torus(0.5, 1.0)};
+    for (const auto& mesh : meshes) {
+        const int64_t before = t_news;
+        size_t triangles = 0;
+        for (float radius : {0.5f, 4.0f, 20.0f, 90.0f, 400.0f, 1e5f})
+            triangles += mesh->level_of_detail(radius).surface_arrays(0).triangle_count();
+        EXPECT_EQ(t_news - before, 0);
+        EXPECT_GT(triangles, 0u);
+    }
 }
 
 }  // namespace
