@@ -14,5 +14,7 @@ namespace eng {
 /// can trace: half its bounds' longest side, times the longest of the transform's axes.
 /// Never more than half the diagonal of the bounds' box in world space.
 float outline_radius(const Aabb& local, const glm::mat4& world);
+/// The same for a mesh whose bounds in world space (`local` transformed by `world`) are known.
+float outline_radius(const Aabb& local, const glm::mat4& world, const Aabb& world_bounds);
 
 }  // namespace eng

@@ -364,6 +364,10 @@ struct ViewInfo {
     /// What a size on screen is multiplied by before it picks a level of detail: 1 picks
     /// levels whose round outlines stray at most half a pixel; below 1, coarser ones.
     float detail_scale = 1.0f;
+    /// Levels go by the widest round outline a thing can trace (outline_radius.h) rather than
+    /// by its box, which overstates it (√3 times for a sphere, more for a post): set with a
+    /// coarser outline rule, so the half-pixel rule keeps the levels it has always picked.
+    bool by_outline = false;
 };
 
 ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
@@ -429,6 +433,17 @@ float largest_particle_pixels(const DrawItem& item, const ViewInfo& v) {
     return most;
 }
 
+/// The size that picks the colour-pass level of a mesh with bounds `local` drawn with `world`,
+/// whose box `box` (`local` in world space) covers `radius` pixels: scaled by the view's rule
+/// and, where it goes by outlines, by the widest round outline's share of the box's radius.
+float detail_radius(float radius, const Aabb& local, const glm::mat4& world, const Aabb& box, const ViewInfo& v) {
+    const float scaled = radius * v.detail_scale;
+    if (!v.by_outline) return scaled;
+    const float half_diagonal = 0.5f * glm::length(box.size);
+    if (!(half_diagonal > 0.0f)) return scaled;
+    return scaled * std::min(outline_radius(local, world, box) / half_diagonal, 1.0f);
+}
+
 /// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
 const Mesh& detail_for(const DrawItem& item, float radius) {
     const Mesh& m = item.mesh->level_of_detail(radius);
@@ -438,14 +453,19 @@ const Mesh& detail_for(const DrawItem& item, float radius) {
 /// A merged mesh with each member at the detail it would draw with on its own at the size
 /// `size_of(member)` gives (pixels or shadow texels), and left out where that is too small
 /// to show. `picks` is scratch.
-/// `detail_scale` as the view's (`ViewInfo::detail_scale`): it picks the level, not what shows.
+/// `view` given: each member's level goes by the view's rule (`detail_radius`); it picks the
+/// level, not what shows.
 template <class SizeOf>
 const Mesh& merged_detail(const MergedMesh& merged, std::vector<const Mesh*>& picks, SizeOf size_of,
-                          float detail_scale = 1.0f) {
+                          const ViewInfo* view = nullptr) {
     picks.clear();
     for (const MergedMesh::Member& m : merged.members()) {
         const float r = size_of(m);
-        picks.push_back(r < SMALL_RADIUS_PIXELS ? nullptr : &m.mesh->level_of_detail(r * detail_scale));
+        if (r < SMALL_RADIUS_PIXELS) {
+            picks.push_back(nullptr);
+            continue;
+        }
+        picks.push_back(&m.mesh->level_of_detail(view ? detail_radius(r, m.mesh->aabb(), m.world, m.box, *view) : r));
     }
     return merged.level_for(picks);
 }
@@ -665,7 +685,8 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             bool any = false;
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
-                out.opaque.push_back({&item, b, one.depth, int(one.index), order, one.radius * v.detail_scale, item.mesh});
+                out.opaque.push_back({&item, b, one.depth, int(one.index), order,
+                                      detail_radius(one.radius, item.mesh->aabb(), one.world, one.box, v), item.mesh});
                 out.opaque.back().box = one.box;
                 out.opaque.back().bounded = true;
                 out.add_seen(item, one.box);
@@ -680,7 +701,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             seen.clear();
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
-                const float detail = one.radius * v.detail_scale;
+                const float detail = detail_radius(one.radius, item.mesh->aabb(), one.world, one.box, v);
                 seen.push_back({&detail_for(item, detail), detail, one.depth, one.world});
                 out.add_seen(item, one.box);
             });
@@ -719,7 +740,9 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         float radius = sized ? radius_in_pixels(box, depth, v)
                              : particles ? std::max(largest_particle_pixels(item, v), SMALL_RADIUS_PIXELS) : 1e6f;
         if (radius < SMALL_RADIUS_PIXELS) continue;
-        radius *= v.detail_scale;  // from here on it only picks the detail
+        // From here on it only picks the detail (a skinned mesh's box is padded: by the box alone).
+        radius = sized && !item.bones ? detail_radius(radius, item.mesh->aabb(), item.world, box, v)
+                                      : radius * v.detail_scale;
         const Mesh* mesh = item.mesh;
         if (const auto* merged = sized ? dynamic_cast<const MergedMesh*>(item.mesh) : nullptr) {
             // Each member as near as it stands, as it would draw on its own: left out when
@@ -730,7 +753,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
                     if (!frustum.intersects(m.box)) return 0.0f;
                     return radius_in_pixels(m.box, -(v.view * glm::vec4(m.box.center(), 1.0f)).z, v);
                 },
-                v.detail_scale);
+                &v);
             if (triangles_of(*mesh, item.surface) == 0) continue;
             radius = CHOSEN_DETAIL;
         }
@@ -1395,6 +1418,7 @@ ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, gl
     ViewInfo view = view_info(scene.camera, size);
     view.pixels_per_metre *= scale;
     view.detail_scale = 0.5f / outline_pixels();
+    view.by_outline = outline_pixels() > 0.5f;
     const std::vector<DrawItem>* drawn = &scene.items;
     if (batching) {
         statics[target].update(scene.items, items_out);
