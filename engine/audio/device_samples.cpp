@@ -11,6 +11,21 @@ bool convert_to_device(const int16_t* samples, size_t count, int channels, int r
                        int device_channels, int device_rate, std::vector<uint8_t>& out) {
     out.clear();
     channels = std::max(1, channels);
+    if (channels == 1 && device_channels == 2 && rate != device_rate) {
+        // A mono clip (the music) for a stereo device at another rate: resampled as mono, then
+        // each frame doubled, as SDL's own mono-to-stereo step does; the in-place room below
+        // is then half as large (for a music track 7.5 MB beside its 1.9 MB result, else).
+        std::vector<uint8_t> mono;
+        if (!convert_to_device(samples, count, 1, rate, format, 1, device_rate, mono)) return false;
+        const size_t sample = size_t(SDL_AUDIO_BITSIZE(format) / 8);
+        std::vector<uint8_t> both(mono.size() * 2);
+        for (size_t i = 0, frames = mono.size() / sample; i < frames; ++i) {
+            std::memcpy(&both[i * 2 * sample], &mono[i * sample], sample);
+            std::memcpy(&both[(i * 2 + 1) * sample], &mono[i * sample], sample);
+        }
+        out = std::move(both);
+        return true;
+    }
     const auto* src = reinterpret_cast<const uint8_t*>(samples);
     const size_t src_frame = size_t(channels) * sizeof(int16_t);
     const size_t src_len = count * sizeof(int16_t) / src_frame * src_frame;

@@ -64,14 +64,15 @@ void ShadowKeepPlan::forget() {
     for (Record& r : last_) r.set = false;
 }
 
-void KeptShadows::ensure(int size) {
-    if (tex_ && size_ == size) return;
+void KeptShadows::ensure(int size, unsigned depth_format) {
+    if (tex_ && size_ == size && format_ == depth_format) return;
     release();
     size_ = size;
+    format_ = depth_format;
     glGenTextures(1, &tex_);
     glBindTexture(GL_TEXTURE_2D, tex_);
     // The shadow atlas's own format: a depth copy between the two is then an exact one.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(depth_format), size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGenFramebuffers(1, &fbo_);

@@ -90,8 +90,9 @@ void clear_depth_tile(const glm::ivec4& rect, bool whole);
 class KeptShadows {
 public:
     ShadowKeepPlan plan;
-    /// Makes the copy `size` pixels a side (when it is not), in the current context.
-    void ensure(int size);
+    /// Makes the copy `size` pixels a side in the atlas's depth format (when it is not), in the
+    /// current context.
+    void ensure(int size, unsigned depth_format);
     /// Binds the copy to draw `rect`'s still casters into, that part cleared (`whole`: the
     /// tile is the whole atlas).
     void begin_keeping(const glm::ivec4& rect, bool whole);
@@ -103,6 +104,7 @@ public:
 private:
     unsigned fbo_ = 0, tex_ = 0;
     int size_ = 0;
+    unsigned format_ = 0;
 };
 
 }  // namespace eng

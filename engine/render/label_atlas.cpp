@@ -7,6 +7,7 @@
 
 #include "engine/render/gl_context.h"
 #include "engine/render/material_tint.h"
+#include "engine/render/texture_storage.h"
 
 namespace eng {
 
@@ -216,9 +217,7 @@ uint32_t LabelAtlasPage::gpu_handle() const {
         generation_ = RenderContext::generation();
         glBindTexture(GL_TEXTURE_2D, handle_);
         // Room only: every block a label samples is written before it is drawn.
-        for (int level = 0; level < MIP_LEVELS; ++level)
-            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, SIZE >> level, SIZE >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, MIP_LEVELS - 1);
+        allocate_rgba8_levels(SIZE, SIZE, MIP_LEVELS);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -279,21 +278,57 @@ bool LabelAtlas::store(Cell& cell, const uint8_t* rgba, int w, int h) {
         release(cell);
         return false;
     }
-    const bool fits = cell.placed() && bw <= cell.block.w && bh <= cell.block.h;
+    const uint64_t hash = PictureShares::hash(rgba, w, h);
+    PictureShares::Share* own = cell.placed() ? shares_.at(cell.page, cell.block.x, cell.block.y) : nullptr;
+    if (own && own->hash == hash && own->w == w && own->h == h) {
+        // The same picture again (its page lost its context): written once for all its holders.
+        LabelAtlasPage& page = *pages_[size_t(cell.page)];
+        if (own->epoch != page.epoch()) page.write(cell.block, rgba, w, h);
+        cell.w = w;
+        cell.h = h;
+        cell.epoch = own->epoch = page.epoch();
+        return true;
+    }
+    PictureShares::Share* same = shares_.find(hash, w, h);
+    if (own && (own->holders > 1 || same)) {
+        // A block others still show keeps their picture; one that holds the new picture already is taken.
+        release(cell);
+        same = shares_.find(hash, w, h);
+        own = nullptr;
+    }
+    if (same) {
+        ++same->holders;
+        cell.page = same->page;
+        cell.block = {same->x, same->y, same->bw, same->bh};
+        cell.w = w;
+        cell.h = h;
+        LabelAtlasPage& page = *pages_[size_t(cell.page)];
+        if (same->epoch != page.epoch()) page.write(cell.block, rgba, w, h);
+        cell.epoch = same->epoch = page.epoch();
+        return true;
+    }
+    const bool fits = own && bw <= cell.block.w && bh <= cell.block.h;
     if (!fits) {
         release(cell);
         if (!place(cell, bw, bh)) return false;
+        own = &shares_.add({cell.page, cell.block.x, cell.block.y, cell.block.w, cell.block.h});
     }
+    own->w = w;
+    own->h = h;
+    own->hash = hash;
     LabelAtlasPage& page = *pages_[size_t(cell.page)];
     page.write(cell.block, rgba, w, h);
     cell.w = w;
     cell.h = h;
-    cell.epoch = page.epoch();
+    cell.epoch = own->epoch = page.epoch();
     return true;
 }
 
 void LabelAtlas::release(Cell& cell) {
-    if (cell.placed()) pages_[size_t(cell.page)]->packer.remove(cell.block);
+    if (cell.placed()) {
+        PictureShares::Share* share = shares_.at(cell.page, cell.block.x, cell.block.y);
+        if (!share || shares_.drop(*share)) pages_[size_t(cell.page)]->packer.remove(cell.block);
+    }
     cell = {};
 }
 

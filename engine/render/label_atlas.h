@@ -6,12 +6,13 @@
 // around them to the block's border, so sampling (and the mip levels a far label reads)
 // behaves at the picture's edge as a texture of its own that clamps. Blocks start and end
 // on MIP_ALIGN pixels, so the first MIP_LEVELS levels of a block hold that block only.
-// A label whose text changes rewrites its block in place when the new picture fits, else
-// gives the block back and takes another; freed room is used again, and a full page opens
-// the next one. A page keeps no pixels on the CPU: a block written with a live context goes
-// up at once (with its mip levels made here), one written with none waits until the next
-// draw, and after a lost context the page starts a new epoch, which makes every label on it
-// draw its picture again.
+// Labels showing the same picture share one block. A label whose text changes rewrites its
+// block in place when the new picture fits and no other label shows the block, else gives
+// the block back and takes another (or one that holds the new picture already); freed room
+// is used again, and a full page opens the next one. A page keeps no pixels on the CPU: a
+// block written with a live context goes up at once (with its mip levels made here), one
+// written with none waits until the next draw, and after a lost context the page starts a
+// new epoch, which makes every label on it draw its picture again.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/material.h"
+#include "engine/render/picture_shares.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/texture.h"
 
@@ -144,6 +146,7 @@ private:
     std::vector<std::shared_ptr<LabelAtlasPage>> pages_;
     size_t opened_ = 0;
     std::vector<std::array<std::shared_ptr<StandardMaterial>, 8>> materials_;
+    PictureShares shares_;  ///< labels showing one picture draw from one block
 };
 
 /// The camera-facing quads of a run of labels from one page, drawn in one call (the renderer's

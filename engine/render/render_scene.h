@@ -122,6 +122,9 @@ struct RenderLimits {
     /// level of detail draws it in the colour pass (0.5: within the pixel it falls in; more
     /// draws things with fewer vertices, their silhouettes that much coarser).
     float outline_pixels = 0.5f;
+    /// The sun's shadow atlas (and its kept copy) in 16-bit depth instead of 24 (stored in
+    /// 32 by the driver): half the memory, depth steps of 1/65536 of a cascade's depth range.
+    bool shadow_depth_16 = false;
     bool operator==(const RenderLimits&) const = default;
 };
 

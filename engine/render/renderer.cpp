@@ -1009,6 +1009,7 @@ struct Renderer::Impl {
     std::map<uint32_t, ViewBuffers> views;  // by target framebuffer
     GLuint shadow_fbo = 0, shadow_tex = 0;
     int shadow_size = 0;  // pixels a side of the atlas; 0 until a frame first draws something
+    GLenum shadow_format = GL_DEPTH_COMPONENT24;
     GLuint empty_vao = 0;
     GLuint white_tex = 0;
     uint64_t generation = 0;
@@ -1139,14 +1140,15 @@ struct Renderer::Impl {
     }
 
     /// The sun's depth atlas at `size` pixels a side, made or remade when it differs.
-    void ensure_shadow_atlas(int size) {
-        if (shadow_tex && shadow_size == size) return;
+    void ensure_shadow_atlas(int size, GLenum depth_format) {
+        if (shadow_tex && shadow_size == size && shadow_format == depth_format) return;
         if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
         if (shadow_tex) glDeleteTextures(1, &shadow_tex);
         shadow_size = size;
+        shadow_format = depth_format;
         glGenTextures(1, &shadow_tex);
         glBindTexture(GL_TEXTURE_2D, shadow_tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(depth_format), size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1372,7 +1374,8 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     int samples = settings.msaa > 1 ? std::min(settings.msaa, int(max_samples)) : 0;
     const bool glow = scene.environment.glow_enabled && im.any_glows(items);
     ViewBuffers& vb = im.view_buffers(target, inner, samples, glow);
-    im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192));
+    im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192),
+                           limits_.shadow_depth_16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24);
 
     const DirectionalLightInfo* sun = shadow_sun(scene);
     const int calls_before = counters_.draw_calls;
@@ -1448,7 +1451,7 @@ ShadowCascades Renderer::Impl::draw_shadow_cascades(const RenderScene& scene, co
     const int atlas = shadow_size;
     int tile_px = cascades == 1 ? atlas : atlas / 2;
     const int slack = shadow_slack(tile_px);
-    if (keeping) keeping->ensure(atlas);
+    if (keeping) keeping->ensure(atlas, shadow_format);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, atlas, atlas);
     glDepthMask(GL_TRUE);

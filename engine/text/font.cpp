@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node_blocks.h"
+#include "engine/text/font_stream.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -80,7 +81,7 @@ struct FontLibrary::Impl {
         for (size_t i = 0; i < faces.size(); ++i)
             if (faces[i].info.file == file && faces[i].info.index == index) return int(i);
         FT_Face f = nullptr;
-        if (FT_New_Face(ft, file.c_str(), index, &f) != 0 || !f) return -1;
+        if (open_face_from_file(ft, file, index, &f) != 0 || !f) return -1;
         Face face;
         face.ft = f;
         face.info.file = file;

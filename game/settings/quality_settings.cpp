@@ -51,7 +51,10 @@ void apply_renderer_tier(eng::SceneTree& tree) {
                                  SOFTWARE_KEEP_STILL_SHADOWS, SOFTWARE_SHADOW_FILTER_TAPS,
                                  SOFTWARE_SHADOW_SLACK_TEXELS, SOFTWARE_ONE_PASS_GLOW}
              : eng::RenderLimits{};
-    if (tier) wanted.outline_pixels = SOFTWARE_OUTLINE_PIXELS;
+    if (tier) {
+        wanted.outline_pixels = SOFTWARE_OUTLINE_PIXELS;
+        wanted.shadow_depth_16 = SOFTWARE_SHADOW_DEPTH_16;
+    }
     if (view.limits == wanted) return;
     view.limits = wanted;
     // Said when the tier comes on, not at every re-apply.

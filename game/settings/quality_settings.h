@@ -39,6 +39,9 @@ constexpr bool SOFTWARE_ONE_PASS_GLOW = true;
 /// Round things' outlines may stray a pixel and a half (half a pixel elsewhere): far and
 /// small ones draw with fewer vertices, which the software renderer shades on the main thread.
 constexpr float SOFTWARE_OUTLINE_PIXELS = 1.5f;
+/// The sun's shadow map and its kept copy hold 16-bit depth (4 MB less at 1024 a side):
+/// one cascade's depth range in 65,536 steps is still finer than its bias.
+constexpr bool SOFTWARE_SHADOW_DEPTH_16 = true;
 
 /// 0.75 for power saving, 1.0 for high, 0.9 for every other level.
 double scale_for(int level);

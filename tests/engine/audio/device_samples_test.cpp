@@ -76,3 +76,32 @@ TEST(DeviceSamples, TheDevicesOwnFormatIsCopiedAsItIsUpToTheLastWholeFrame) {
     ASSERT_TRUE(convert_to_device(clip.data(), 0, 2, 44100, AUDIO_S16SYS, 2, 22050, out));
     EXPECT_TRUE(out.empty());
 }
+
+// A mono clip for a stereo device comes out as SDL converts it in one go, byte for byte.
+TEST(DeviceSamples, MonoForAStereoDeviceIsWhatSdlMakesOfItWhole) {
+    struct Case {
+        int rate;
+        uint16_t format;
+        int to_rate;
+    };
+    const Case cases[] = {{22050, AUDIO_S16SYS, 44100}, {44100, AUDIO_S16SYS, 48000}, {22050, AUDIO_F32SYS, 48000},
+                          {48000, AUDIO_S16SYS, 44100}, {44100, AUDIO_S16SYS, 44100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz -> " << c.to_rate << " Hz, format " << c.format);
+        const std::vector<int16_t> clip = tone(0.9, c.rate, 1);
+        SDL_AudioCVT cvt;
+        ASSERT_GE(SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, c.rate, c.format, 2, c.to_rate), 0);
+        std::vector<uint8_t> whole(clip.size() * 2 * size_t(std::max(1, cvt.len_mult)));
+        std::memcpy(whole.data(), clip.data(), clip.size() * 2);
+        cvt.buf = whole.data();
+        cvt.len = int(clip.size() * 2);
+        ASSERT_EQ(SDL_ConvertAudio(&cvt), 0);
+        const size_t frame = size_t(SDL_AUDIO_BITSIZE(c.format) / 8) * 2;
+        whole.resize(size_t(cvt.len_cvt) / frame * frame);
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(convert_to_device(clip.data(), clip.size(), 1, c.rate, c.format, 2, c.to_rate, out));
+        ASSERT_EQ(out.size(), whole.size());
+        EXPECT_EQ(std::memcmp(out.data(), whole.data(), out.size()), 0);
+        EXPECT_EQ(out.capacity(), out.size());
+    }
+}

@@ -125,9 +125,12 @@ TEST(KeptGeometry, APackerChurnedUpToAFullPageAllocatesNothing) {
 
 TEST(KeptGeometry, ALabelPageOpenedLateHasItsMaterialsMade) {
     eng::LabelAtlas atlas;
-    const std::vector<uint8_t> px(size_t(300) * 200 * 4, 200);
+    std::vector<uint8_t> px(size_t(300) * 200 * 4);
     std::vector<eng::LabelAtlas::Cell> cells(30);
-    for (auto& c : cells) ASSERT_TRUE(atlas.store(c, px.data(), 300, 200));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        px.assign(px.size(), uint8_t(100 + i));  // pictures of their own: equal ones share a spot
+        ASSERT_TRUE(atlas.store(cells[i], px.data(), 300, 200));
+    }
     ASSERT_GT(atlas.page_count(), 1) << "the pictures opened a second page";
     const int64_t before = t_news;
     for (int page = 0; page < atlas.page_count(); ++page)

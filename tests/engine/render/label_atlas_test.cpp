@@ -101,8 +101,9 @@ TEST(LabelAtlas, AChangedPictureKeepsItsBlockWhenItFitsAndMovesWhenItGrows) {
 TEST(LabelAtlas, AFullPageOpensTheNext) {
     eng::LabelAtlas atlas;
     std::vector<eng::LabelAtlas::Cell> cells(40);
-    const std::vector<uint8_t> px = picture(300, 200, 9);
-    for (auto& c : cells) ASSERT_TRUE(atlas.store(c, px.data(), 300, 200));
+    // Each picture its own (equal ones would share a block).
+    for (size_t i = 0; i < cells.size(); ++i)
+        ASSERT_TRUE(atlas.store(cells[i], picture(300, 200, uint8_t(10 + i)).data(), 300, 200));
     EXPECT_GT(atlas.page_count(), 1);
     for (size_t i = 0; i < cells.size(); ++i)
         for (size_t j = i + 1; j < cells.size(); ++j)
@@ -110,6 +111,50 @@ TEST(LabelAtlas, AFullPageOpensTheNext) {
                 ASSERT_FALSE(overlap(cells[i].block, cells[j].block));
             }
     for (auto& c : cells) atlas.release(c);
+}
+
+bool same_block(const eng::LabelAtlas::Cell& a, const eng::LabelAtlas::Cell& b) {
+    return a.page == b.page && a.block.x == b.block.x && a.block.y == b.block.y;
+}
+
+// Labels showing one picture hold one block; a holder that changes leaves the others
+// theirs, one changing to a picture already held joins it, and the room comes back only
+// when the last holder goes.
+TEST(LabelAtlas, EqualPicturesShareOneBlockUntilTheirLastHolderGoes) {
+    eng::LabelAtlas atlas;
+    eng::LabelAtlas::Cell a, b, c, d;
+    const std::vector<uint8_t> name = picture(120, 40, 7), other = picture(120, 40, 8);
+    ASSERT_TRUE(atlas.store(a, name.data(), 120, 40));
+    ASSERT_TRUE(atlas.store(b, name.data(), 120, 40));
+    ASSERT_TRUE(atlas.store(c, other.data(), 120, 40));
+    EXPECT_TRUE(same_block(a, b));
+    EXPECT_FALSE(same_block(a, c)) << "equal size, other pixels";
+    std::vector<uint8_t> wider = picture(121, 40, 7);
+    ASSERT_TRUE(atlas.store(d, wider.data(), 121, 40));
+    EXPECT_FALSE(same_block(a, d)) << "equal bytes at the start, another shape";
+
+    // b changes to a picture that fits its block: a's block must not be written over.
+    const std::vector<uint8_t> shorter = picture(100, 40, 9);
+    ASSERT_TRUE(atlas.store(b, shorter.data(), 100, 40));
+    EXPECT_FALSE(same_block(a, b));
+    EXPECT_EQ(a.w, 120);
+    // c takes a's picture: its own block goes back and it joins a's.
+    const Place c_was = c.block;
+    ASSERT_TRUE(atlas.store(c, name.data(), 120, 40));
+    EXPECT_TRUE(same_block(a, c));
+    eng::LabelAtlas::Cell e;
+    ASSERT_TRUE(atlas.store(e, picture(120, 40, 3).data(), 120, 40));
+    EXPECT_TRUE(e.block.x == c_was.x && e.block.y == c_was.y) << "the block c left is free again";
+
+    // Storing the same picture again (a lost context) keeps the block.
+    ASSERT_TRUE(atlas.store(a, name.data(), 120, 40));
+    EXPECT_TRUE(same_block(a, c));
+    atlas.release(a);
+    eng::LabelAtlas::Cell f;
+    ASSERT_TRUE(atlas.store(f, picture(120, 40, 4).data(), 120, 40));
+    EXPECT_FALSE(same_block(f, c)) << "c still holds the block a let go of";
+    for (eng::LabelAtlas::Cell* cell : {&b, &c, &d, &e, &f}) atlas.release(*cell);
+    EXPECT_TRUE(atlas.page(0)->packer.holds_nothing());
 }
 
 /// Labels of every look the game uses, with a see-through box among them.
@@ -240,6 +285,49 @@ TEST_F(LabelAtlasRender, AChangingTextRedrawsInPlace) {
     draw();
     EXPECT_EQ(ink(), 0);
     EXPECT_FALSE(label->atlas_place(&page, &uv_one)) << "an empty text gives its place back";
+}
+
+// Two labels of one text draw from one block; when one of them changes its text, the other
+// still shows the old one.
+TEST_F(LabelAtlasRender, ALabelSharingItsPictureChangesAloneAndLooksAsOnItsOwn) {
+    ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
+    auto scene = [&](bool atlas, const char* right_text) {
+        eng::LabelAtlas::shared().enabled = atlas;
+        eng::Node3D* w = make_world();
+        std::vector<eng::Label3D*> labels;
+        for (float x : {-2.2f, 2.2f}) {
+            auto* label = w->make_child<eng::Label3D>();
+            label->text = "渲染";
+            label->font_size = 10;
+            label->outline_size = 1;
+            label->pixel_size = 0.15f;  // about a texel a pixel
+            label->billboard = true;
+            label->set_position({x, 0, 0});
+            labels.push_back(label);
+        }
+        draw();
+        if (right_text) {
+            labels[1]->text = right_text;
+            draw();
+        }
+        return labels;
+    };
+    const std::vector<eng::Label3D*> pair = scene(true, nullptr);
+    int page_a = -1, page_b = -1;
+    glm::vec4 uv_a, uv_b;
+    ASSERT_TRUE(pair[0]->atlas_place(&page_a, &uv_a));
+    ASSERT_TRUE(pair[1]->atlas_place(&page_b, &uv_b));
+    EXPECT_EQ(page_a, page_b);
+    EXPECT_EQ(uv_a, uv_b) << "one block for one picture";
+
+    for (const char* right : {static_cast<const char*>(nullptr), "渲", "营地"}) {
+        scene(false, right);
+        const std::vector<uint8_t> alone = pixels_;
+        scene(true, right);
+        int differ = 0;
+        for (size_t i = 0; i < alone.size(); ++i) differ += std::abs(int(alone[i]) - int(pixels_[i])) > 8;
+        EXPECT_LE(differ, 4) << "right label " << (right ? right : "unchanged");
+    }
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST(QualitySettings, OnlyRenderersThatDrawOnTheCpuAreSoftware) {
 
 TEST_F(QualityTest, ASoftwareRendererGetsTheLowerTierUnlessThePlayerChoseHigh) {
     namespace qs = game::quality_settings;
-    const eng::RenderLimits tier{0.75f, 1, 1024, 2.0f, 0, true, 2, 32, true, 1.5f};
+    const eng::RenderLimits tier{0.75f, 1, 1024, 2.0f, 0, true, 2, 32, true, 1.5f, true};
     eng::SceneTree tree;
     qs::follow_renderer(tree);
     eng::RenderService& render = tree.service<eng::RenderService>();

@@ -1,0 +1,13 @@
+#pragma once
+// Room for a texture's levels in one piece. Given level by level, a driver that keeps
+// textures in system memory (llvmpipe) first guesses a whole chain down to 1 × 1 for
+// level 0 and later copies the levels into a chain of the length asked for, holding both
+// for a while; immutable storage is made once, at its final size.
+
+namespace eng {
+
+/// Allocates `levels` RGBA8 levels of w × h (halving) for the texture bound to
+/// GL_TEXTURE_2D, contents undefined; GL_TEXTURE_MAX_LEVEL is levels - 1 afterwards.
+void allocate_rgba8_levels(int w, int h, int levels);
+
+}  // namespace eng
