@@ -236,6 +236,13 @@ void count_down(eng::Dict& cooldowns, double delta) {
     }
 }
 
+void count_down_kept(eng::Dict& cooldowns, double delta) {
+    for (const auto& [id, value] : cooldowns) {
+        const double left = value.is_num() ? value.as_real() : 0.0;
+        if (left > 0.0 || !value.is_num()) *cooldowns.find(id) = std::max(0.0, left - delta);
+    }
+}
+
 void tick_hp_regen(eng::Node* unit, double delta) {
     CombatUnit* u = combat_unit_of(unit);
     if (!u || is_dead(unit)) return;
