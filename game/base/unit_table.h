@@ -12,6 +12,13 @@
 
 namespace game {
 
+/// What a record kept for the next unit is reset to: a fresh value. A record type whose
+/// storage is worth keeping (its lists' room) declares a `reset_record` of its own beside it.
+template <class T>
+void reset_record(T& record) {
+    record = T();
+}
+
 template <class T>
 class UnitTable {
 public:
@@ -39,7 +46,7 @@ public:
         if (spare_.size() == spare_.capacity()) return map_.erase(id) > 0;
         auto node = map_.extract(id);
         if (node.empty()) return false;
-        node.mapped() = T();  // what the record held goes now, as with a plain erase
+        reset_record(node.mapped());  // what the record held goes now, as with a plain erase
         spare_.push_back(std::move(node));
         return true;
     }

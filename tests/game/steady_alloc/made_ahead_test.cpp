@@ -1,7 +1,8 @@
 // What a fight makes for the first time is made when the body that can cause it is ready:
 // a taunt's disc, the poison and burn spheres of every unit that can be hit and room for
-// their records; a taunt's list of enemies is kept; and the walks of a body leaving the
-// tree borrow their lists. The program counts every `operator new` of the test's thread.
+// their records; a taunt's list of enemies and stat modifiers' records are kept; and the
+// walks of a body leaving the tree borrow their lists. The program counts every
+// `operator new` of the test's thread.
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,32 @@ TEST_F(MadeAhead, ATauntOverACrowdCostsNoMoreThanATauntOverNobody) {
     ASSERT_TRUE(se::any_enemy_in_radius(hero, 4.0));        // the shared search lists grow to the crowd
     EXPECT_EQ(taunt_news(), alone) << "forty enemies fit the list kept for taunts";
     EXPECT_GT(foes[0]->get_threat_score(hero), 1.0) << "the taunt reached the crowd";
+}
+
+TEST_F(MadeAhead, StatModifiersRefillKeptRecordsAndReadOnlyTheLatestCast) {
+    TestUnit* a = spawn(UnitKind::Character, 0.0f, 0.0f, "A");
+    TestUnit* b = spawn(UnitKind::Character, 2.0f, 0.0f, "B");
+    const eng::Dict rage_mul{{"attack", 1.5}, {"defense", 0.8}};
+    const eng::Dict rage_add{{"speed", 2.0}};
+    const eng::Dict guard_mul{{"defense", 1.2}};
+    const eng::Dict none;
+    se::apply_stat_mod(a, rage_mul, rage_add, 5.0, 1.0);  // the first modifier of the run
+    se::clear_stat_mod(a);
+    EXPECT_DOUBLE_EQ(se::stat_mult(b, "attack"), 1.0);  // B's own passive record is made now
+
+    const int64_t before = t_news;
+    se::apply_stat_mod(b, rage_mul, rage_add, 5.0, 1.0);  // takes the record A gave back
+    const double rage_attack = se::stat_mult(b, "attack"), rage_speed = se::stat_add(b, "speed");
+    se::apply_stat_mod(b, guard_mul, none, 5.0, 0.9);  // a later cast replaces the numbers
+    const int64_t made = t_news - before;
+    EXPECT_EQ(made, 0);
+
+    EXPECT_DOUBLE_EQ(rage_attack, 1.5);
+    EXPECT_DOUBLE_EQ(rage_speed, 2.0);
+    EXPECT_DOUBLE_EQ(se::stat_mult(b, "attack"), 0.9) << "the earlier cast's attack is gone; only `all` applies";
+    EXPECT_DOUBLE_EQ(se::stat_mult(b, "defense"), 1.2 * 0.9);
+    EXPECT_DOUBLE_EQ(se::stat_add(b, "speed"), 0.0);
+    EXPECT_DOUBLE_EQ(se::stat_mult(a, "attack"), 1.0) << "a given-back record leaves nothing on its unit";
 }
 
 TEST_F(MadeAhead, OnlyAFightingUnitIsPoisonedOrSetBurning) {
