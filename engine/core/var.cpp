@@ -350,6 +350,8 @@ void Dict::clear() {
     data_->index.clear();
 }
 
+void Dict::reserve(size_t count) { table().entries.reserve(count); }
+
 void Dict::merge(const Dict& other, bool overwrite) {
     std::vector<Entry> copy = other.entries();
     for (Entry& e : copy)

@@ -118,6 +118,9 @@ public:
     void set(const Var& key, Var value);
     bool erase(const Var& key);
     void clear();
+    /// Room for `count` entries (the table made now when there was none), so a table that
+    /// fills in a fight takes its room before it; `clear` keeps the room.
+    void reserve(size_t count);
     void merge(const Dict& other, bool overwrite = false);
 
     Array keys() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/scratch_lists.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
 #include "game/combat/skill_effects.h"
@@ -12,11 +13,18 @@
 
 namespace game::skill_effects {
 
+namespace {
+/// The enemies a taunt reaches, kept across taunts, with room for a crowd from the start.
+eng::ScratchLists<eng::Node*> g_taunted = kept_unit_lists();
+}  // namespace
+
 void _taunt(eng::Node* caster, double radius, double pct) {
     const double amount = _max_hp_of(caster) * pct;
     _taunt_pulse(caster, radius);
     if (!(amount > 0.0)) return;
-    for (eng::Node* enemy : enemies_in_radius(caster, radius))
+    const auto enemies = g_taunted.lease();
+    enemies_in_radius(caster, radius, *enemies);
+    for (eng::Node* enemy : *enemies)
         if (CombatUnit* u = combat_unit_of(enemy)) u->add_threat(caster, amount);
 }
 

@@ -62,6 +62,8 @@ void keep_sphere(eng::Node* unit) {
     skill_effects::_keep_status_sphere(unit, BURN_VISUAL_NAME, SPHERE_COLOUR, SPHERE_GLOW, SPHERE_GLOW_ENERGY);
 }
 
+void make_room(size_t units) { g_burns.make_room(units); }
+
 void tick(eng::Node* unit, double delta) {
     g_burns.tick(unit, delta, [](const BurnRecord& rec, eng::Node*) { return rec.dps; });
 }

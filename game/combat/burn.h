@@ -6,6 +6,7 @@
 // of burning, and an orange sphere glows on the unit while it lasts. Every application
 // restarts the time of all stacks and its values replace the earlier ones.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,8 @@ void apply(eng::Node* target, double dps = DEFAULT_DPS, double duration = DEFAUL
 void on_fire_damage(eng::Node* attacker, eng::Node* target, std::string_view skill_id);
 /// Gives the unit its sphere parked (hidden) when it has none, so its first stack makes nothing.
 void keep_sphere(eng::Node* unit);
+/// Room for the records of `units` units, made now, so a fight's first stacks make none.
+void make_room(size_t units);
 /// Advances the unit's burn by a physics frame; the frame that runs out still drains.
 void tick(eng::Node* unit, double delta);
 /// Ends the unit's burn: its record, its gathered number and its sphere.

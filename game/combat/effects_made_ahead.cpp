@@ -29,9 +29,18 @@ bool in_scene(const eng::Node* body) {
     return scene && scene->is_ancestor_of(body);
 }
 
+/// Records a fight's statuses get room for at once: a crowd of a few dozen units.
+constexpr size_t STATUS_RECORDS = 32;
+
 void keep_spheres(eng::Node* unit, const Causes& causes) {
-    if (causes.poison) poison::keep_sphere(unit);
-    if (causes.burn) burn::keep_sphere(unit);
+    if (causes.poison) {
+        poison::make_room(STATUS_RECORDS);
+        poison::keep_sphere(unit);
+    }
+    if (causes.burn) {
+        burn::make_room(STATUS_RECORDS);
+        burn::keep_sphere(unit);
+    }
 }
 
 }  // namespace

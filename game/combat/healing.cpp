@@ -13,6 +13,11 @@
 
 namespace game::skill_effects {
 
+namespace {
+/// The allies a healer's skill choice looks at every step, kept across calls.
+eng::ScratchLists<eng::Node*> g_allies = kept_unit_lists();
+}  // namespace
+
 double heal_unit(eng::Node* unit, double amount, bool throttled, eng::Node* caster, std::string_view skill_id) {
     CombatUnit* u = combat_unit_of(unit);
     if (!u || !(amount > 0.0)) return 0.0;
@@ -41,8 +46,7 @@ double heal_unit(eng::Node* unit, double amount, bool throttled, eng::Node* cast
 
 bool heal_needed(const eng::Node* unit, double radius) {
     // Asked by every healer's skill choice each step: the list is kept across calls.
-    static eng::ScratchLists<eng::Node*> lists;
-    auto allies = lists.lease();
+    auto allies = g_allies.lease();
     allies_in_radius(unit, radius, *allies);
     for (eng::Node* ally : *allies)
         if (_unit_hp(ally) < _max_hp_of(ally) - 0.01) return true;

@@ -4,6 +4,7 @@
 // that drains them through status_drain and counts their time down; and the clearing
 // that ends them with their sphere.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -58,6 +59,11 @@ public:
         if (!unit) return;
         forget(unit);
         skill_effects::_free_mark(unit, visual_);
+    }
+    /// Room for the records of `units` units made now, so a fight's first stacks make none.
+    void make_room(size_t units) {
+        records_.reserve(units);
+        numbers_.reserve(units);
     }
     /// Forgets every unit's record (spheres stay on their bodies).
     void clear_all() {

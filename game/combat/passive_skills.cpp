@@ -32,6 +32,9 @@ struct SelfRecord {
     std::vector<Aura> auras;  ///< kept with the rest, so gathering auras reads no table
 };
 
+/// Stats the auras reaching one unit add up to, at most, for the room of its table.
+constexpr size_t AURA_STATS_ROOM = 8;
+
 struct AuraRecord {
     eng::Dict stats;
     double at = 0.0;
@@ -195,7 +198,11 @@ const AuraRecord& aura_record(const eng::Node* unit) {
     eng::Dict gathered = std::move(g_gathered);
     gathered.clear();
     gather_auras(unit, gathered);
-    AuraRecord& rec = g_aura_cache[unit->id()];
+    auto [made, fresh] = g_aura_cache.try_emplace(unit->id());
+    AuraRecord& rec = made->second;
+    // A new record's table takes room for what auras give at once: tables change hands
+    // with the gathering below, so every one of them then has its room.
+    if (fresh) rec.stats.reserve(AURA_STATS_ROOM);
     rec.at = now;
     if (gathered.empty()) rec.stats.clear();
     else if (!same_entries(rec.stats, gathered)) std::swap(rec.stats, gathered);

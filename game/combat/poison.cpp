@@ -45,6 +45,8 @@ void keep_sphere(eng::Node* unit) {
     skill_effects::_keep_status_sphere(unit, POISON_VISUAL_NAME, SPHERE_COLOUR, SPHERE_GLOW, SPHERE_GLOW_ENERGY);
 }
 
+void make_room(size_t units) { g_poisons.make_room(units); }
+
 void tick(eng::Node* unit, double delta) {
     // A share of the hit points of the moment: poison alone never empties them in frame steps.
     g_poisons.tick(unit, delta, [](const lasting_damage::Stacks&, eng::Node* u) {

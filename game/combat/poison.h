@@ -6,6 +6,7 @@
 // holds at most 3 stacks, whoever applied it; the threat goes to the latest source, the
 // number shows once per second, and a green sphere shows on the unit while it lasts.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,8 @@ void on_physical_damage(eng::Node* attacker, eng::Node* target, double phys);
 void apply(eng::Node* target, eng::Node* source = nullptr);
 /// Gives the unit its sphere parked (hidden) when it has none, so its first stack makes nothing.
 void keep_sphere(eng::Node* unit);
+/// Room for the records of `units` units, made now, so a fight's first stacks make none.
+void make_room(size_t units);
 /// Advances the unit's poison by a physics frame.
 void tick(eng::Node* unit, double delta);
 /// Ends the unit's poison: its record, its gathered number and its sphere.

@@ -22,23 +22,71 @@ namespace {
 
 using TimerRecord = std::unordered_map<std::string, double>;
 
+/// A modifier's numbers by stat name, refilled in place: the rows and their names keep their
+/// room from one cast to the next, and from one unit to the next once the record is kept.
+class StatNumbers {
+public:
+    StatNumbers() { rows_.reserve(ROOM); }
+    void fill(const eng::Dict& d) {
+        used_ = 0;
+        for (const auto& [k, v] : d) {
+            const std::string& name = k.is_text() ? k.text_ref() : (scratch_ = k.as_text());
+            Row* row = find(name);
+            if (!row) {
+                if (used_ == rows_.size()) rows_.emplace_back();
+                row = &rows_[used_++];
+                row->first.assign(name);
+            }
+            row->second = v.as_real();  // a name given again takes the later number
+        }
+    }
+    double get(std::string_view name, double fallback) const {
+        const Row* row = const_cast<StatNumbers*>(this)->find(name);
+        return row ? row->second : fallback;
+    }
+    void clear() { used_ = 0; }
+    auto begin() const { return rows_.begin(); }
+    auto end() const { return rows_.begin() + std::ptrdiff_t(used_); }
+
+private:
+    using Row = std::pair<std::string, double>;
+    static constexpr size_t ROOM = 8;
+    Row* find(std::string_view name) {
+        for (size_t i = 0; i < used_; ++i)
+            if (rows_[i].first == name) return &rows_[i];
+        return nullptr;
+    }
+    std::vector<Row> rows_;
+    size_t used_ = 0;
+    std::string scratch_;
+};
+
 struct StatMod {
     double left = 0.0;
-    std::unordered_map<std::string, double> mul;
-    std::unordered_map<std::string, double> add;
+    StatNumbers mul;
+    StatNumbers add;
     double all = 1.0;
 };
 
+/// A modifier record given back to its table keeps its rows for the next unit.
+void reset_record(StatMod& mod) {
+    mod.left = 0.0;
+    mod.mul.clear();
+    mod.add.clear();
+    mod.all = 1.0;
+}
+
+/// Modifier records made with the program for a crowd under buffs and curses at once.
+constexpr size_t STAT_MOD_RECORDS = 32;
+
 UnitTable<TimerRecord> g_buffs;
-UnitTable<StatMod> g_mods;
+UnitTable<StatMod> g_mods = [] {
+    UnitTable<StatMod> made;
+    made.reserve(STAT_MOD_RECORDS);
+    return made;
+}();
 UnitTable<double> g_emergency_cd;
 UnitTable<double> g_hp_regen_acc;
-
-std::unordered_map<std::string, double> numbers_of(const eng::Dict& d) {
-    std::unordered_map<std::string, double> out;
-    for (const auto& [k, v] : d) out[k.as_text()] = v.as_real();
-    return out;
-}
 
 double lookup(const std::unordered_map<std::string, double>& m, std::string_view key, double fallback) {
     auto it = m.find(std::string(key));
@@ -140,21 +188,21 @@ void apply_stat_mod(eng::Node* unit, const eng::Dict& mul, const eng::Dict& add,
     if (!unit) return;
     StatMod& mod = g_mods[unit->id()];
     mod.left = std::max(0.0, duration);
-    mod.mul = numbers_of(mul);
-    mod.add = numbers_of(add);
+    mod.mul.fill(mul);
+    mod.add.fill(add);
     mod.all = all;
 }
 
 double stat_mult(const eng::Node* unit, std::string_view key) {
     if (!unit) return 1.0;
     double factor = 1.0;
-    if (const StatMod* mod = g_mods.find(unit->id())) factor *= lookup(mod->mul, key, 1.0) * mod->all;
+    if (const StatMod* mod = g_mods.find(unit->id())) factor *= mod->mul.get(key, 1.0) * mod->all;
     return factor * passive_skills::self_mult_of(unit, key);
 }
 
 double stat_add(const eng::Node* unit, std::string_view key) {
     const StatMod* mod = unit ? g_mods.find(unit->id()) : nullptr;
-    return mod ? lookup(mod->add, key, 0.0) : 0.0;
+    return mod ? mod->add.get(key, 0.0) : 0.0;
 }
 
 double stat_mod_left(const eng::Node* unit) {
@@ -233,6 +281,13 @@ void count_down(eng::Dict& cooldowns, double delta) {
                 ran_out = true;
                 break;
             }
+    }
+}
+
+void count_down_kept(eng::Dict& cooldowns, double delta) {
+    for (const auto& [id, value] : cooldowns) {
+        const double left = value.is_num() ? value.as_real() : 0.0;
+        if (left > 0.0 || !value.is_num()) *cooldowns.find(id) = std::max(0.0, left - delta);
     }
 }
 

@@ -95,6 +95,9 @@ void tick_hp_regen(eng::Node* unit, double delta);
 /// Counts every cooldown of the table down by `delta` and drops those that run out (a value
 /// that is no number counts as 0); the rest keep their order. Makes nothing while none runs out.
 void count_down(eng::Dict& cooldowns, double delta);
+/// Counts every cooldown of the table down by `delta`, stopping at 0 (a value that is no
+/// number becomes 0): entries stay, so a table holding one per skill makes nothing.
+void count_down_kept(eng::Dict& cooldowns, double delta);
 
 // ---- rules of entries -----------------------------------------------------------------------
 

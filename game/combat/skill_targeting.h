@@ -12,12 +12,14 @@
 // a unit exactly at the radius is inside. Units are looked up through the tree's UnitGrid,
 // so a search reads the cells around the caster, not every unit.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/scratch_lists.h"
 #include "engine/core/var.h"
 
 namespace eng {
@@ -25,6 +27,15 @@ class Node;
 }
 
 namespace game::skill_effects {
+
+/// Units a search's kept list has room for when it is made: a crowd of a few dozen.
+constexpr size_t UNITS_ROOM = 64;
+/// A search's kept list with that room, made with the program rather than in a fight.
+inline eng::ScratchLists<eng::Node*> kept_unit_lists() {
+    eng::ScratchLists<eng::Node*> made;
+    made.reserve(1, UNITS_ROOM);
+    return made;
+}
 
 constexpr std::string_view MODE_ENEMY = "enemy";
 constexpr std::string_view MODE_CONE = "cone_enemies";

@@ -77,11 +77,14 @@ double get_equip_pickup_scale(std::string_view type_id) {
     return eng::num(get_equip_entry(type_id), "pickup_scale", DEFAULT_PICKUP_SCALE);
 }
 eng::Array get_equip_skills(std::string_view type_id) { return eng::array_of(get_equip_entry(type_id), "skills"); }
-bool equip_has_skill(std::string_view type_id, const eng::Var& skill_id) {
-    // Read in place: an item without skills makes no empty list on every cast.
+bool equip_has_skill(std::string_view type_id, std::string_view skill_id) {
+    // Read in place: an item without skills makes no empty list, nor a copy of the id, on every cast.
     const eng::Dict entry = get_equip_entry(type_id);
     const eng::Var* skills = entry.find_text("skills");
-    return skills && skills->is_array() && skills->as_array().has(skill_id);
+    if (!skills || !skills->is_array()) return false;
+    for (const eng::Var& id : skills->as_array())
+        if (id.is_text() && id.text_ref() == skill_id) return true;
+    return false;
 }
 double get_drop_chance(std::string_view type_id) {
     return eng::num(get_equip_entry(type_id), "drop_chance", DEFAULT_DROP_CHANCE);

@@ -81,7 +81,7 @@ bool is_stackable(std::string_view type_id);
 double get_use_cooldown(std::string_view type_id);
 double get_equip_pickup_scale(std::string_view type_id);  ///< `pickup_scale`, else 1.5
 eng::Array get_equip_skills(std::string_view type_id);    ///< `skills` (shared), else empty
-bool equip_has_skill(std::string_view type_id, const eng::Var& skill_id);  ///< whether `skills` holds it
+bool equip_has_skill(std::string_view type_id, std::string_view skill_id);  ///< whether `skills` holds it
 double get_drop_chance(std::string_view type_id);         ///< `drop_chance`, else 1.0
 std::string get_equip_model(std::string_view type_id);
 eng::Dict get_material(std::string_view type_id);  ///< `material` (shared), else empty

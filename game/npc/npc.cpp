@@ -55,6 +55,9 @@ Npc::Npc(const eng::Dict& exports)
     // Room for the longest short name ("attack-melee-right"), so changing clips in a fight
     // makes no string.
     _current_anim.reserve(32);
+    // Room for the longest skill id (19 bytes), so the skill choice a fight makes copies
+    // ids into storage it already has.
+    for (std::string* id : {&_skc_ready, &_skc_atk, &_ready_now}) id->reserve(32);
 }
 
 Npc::~Npc() = default;
@@ -102,6 +105,8 @@ void Npc::_ready() {
         _refresh_skill_repo();
         _mana = _total_max_mana();
     }
+    // Every row the threat table may hold, so the first hits of a fight make none.
+    _threat.reserve(size_t(std::clamp<int64_t>(threat_max_entries, 0, 64)));
     made_ahead::for_body(this, _skill_repo);
     _patrol_reset_wait();
 

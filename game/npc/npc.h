@@ -270,7 +270,9 @@ public:
     eng::Dict _set_bonus_stats_cache;
     eng::Array _skill_repo;
     eng::Dict _kept_unit_state;  ///< the knight's state for coming back, refreshed when it dies
-    eng::Dict _skill_cooldowns;  ///< skill id -> seconds left; missing means ready
+    /// Skill id -> seconds left; 0 or missing means ready (each skill of the body keeps its
+    /// entry, see `_refresh_skill_repo`).
+    eng::Dict _skill_cooldowns;
     int64_t _exp = 0;            ///< experience into the current level
 
     // ==== the skill choice of this physics frame ================================================
@@ -286,6 +288,9 @@ public:
     bool _skc_affordable = false;
     double _skc_range = 0.0;
     std::string _skc_atk;
+    /// The skill this frame's step goes for, copied from the choice so a cast that changes
+    /// the choice leaves it whole; its room is made with the body.
+    std::string _ready_now;
 
     // ==== twins ===================================================================================
     eng::NodeRef<Npc> _twin_partner;
@@ -491,8 +496,8 @@ public:
     void _rebuild_equip_visual() override;
 
     // ==== skill choice and casting (npc_skills.cpp) =======================================================
-    /// The ready skill to cast now, "" for none.
-    virtual std::string _pick_ready_skill();
+    /// The ready skill to cast now, "" for none (the frame's kept choice: copy it to hold it).
+    virtual const std::string& _pick_ready_skill();
     /// Whether some skill could be cast once off cooldown.
     virtual bool _has_affordable_skill();
     /// The farthest effect radius of the skills worth engaging with.
@@ -503,7 +508,7 @@ public:
     /// Works out the ready skill, the affordable flag, the engage range and the next attack skill.
     void _refresh_skill_cache();
     /// The affordable attack skill that comes off cooldown first, "" for none.
-    std::string _next_attack_skill_id();
+    const std::string& _next_attack_skill_id();
     /// Its remaining cooldown, infinity without one.
     double _attack_skill_wait();
     virtual double _kite_skill_range();

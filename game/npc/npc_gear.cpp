@@ -237,6 +237,11 @@ void Npc::_refresh_skill_repo() {
     for (const eng::Var& id : _skill_cooldowns.keys())
         if (!repo.has(id)) _skill_cooldowns.erase(id);
     _skill_repo = repo;
+    // Every skill keeps an entry, 0 while ready, so a cast sets its number in place and
+    // copies no id into the table.
+    _skill_cooldowns.reserve(size_t(_skill_repo.size()));
+    for (const eng::Var& id : _skill_repo)
+        if (id.is_text() && !_skill_cooldowns.find_text(id.text_ref())) _skill_cooldowns.set(id, 0.0);
 }
 
 // ---- gifts ----------------------------------------------------------------------------------------

@@ -170,7 +170,7 @@ void Npc::_refresh_skill_cache() {
     _skc_atk = c.next_attack;
 }
 
-std::string Npc::_pick_ready_skill() {
+const std::string& Npc::_pick_ready_skill() {
     if (!_skill_cache_hit()) _refresh_skill_cache();
     return _skc_ready;
 }
@@ -185,7 +185,7 @@ double Npc::_skill_engage_range() {
     return _skc_range;
 }
 
-std::string Npc::_next_attack_skill_id() {
+const std::string& Npc::_next_attack_skill_id() {
     if (!_skill_cache_hit()) _refresh_skill_cache();
     return _skc_atk;
 }
@@ -193,8 +193,8 @@ std::string Npc::_next_attack_skill_id() {
 // ---- kiting --------------------------------------------------------------------------------------------
 
 double Npc::_attack_skill_wait() {
-    const std::string id = _next_attack_skill_id();
-    return id.empty() ? INF : cooldown_of(_skill_cooldowns, eng::Var(id));
+    const std::string& id = _next_attack_skill_id();
+    return id.empty() ? INF : eng::num_named(_skill_cooldowns, id, 0.0);
 }
 
 double Npc::_kite_skill_range() {
@@ -282,9 +282,8 @@ bool Npc::_target_in_aim_cone(const eng::Dict& entry) const {
 // ---- casting -------------------------------------------------------------------------------------------------
 
 std::string Npc::_skill_source_hand(std::string_view skill_id) const {
-    const eng::Var id(skill_id);
-    if (item_db::equip_has_skill(eng::text(_equip_right_stats, "type"), id)) return "right";
-    if (item_db::equip_has_skill(eng::text(_equip_left_stats, "type"), id)) return "left";
+    if (item_db::equip_has_skill(eng::text_in_place(_equip_right_stats, "type").view(), skill_id)) return "right";
+    if (item_db::equip_has_skill(eng::text_in_place(_equip_left_stats, "type").view(), skill_id)) return "left";
     return "right";
 }
 

@@ -115,7 +115,7 @@ void Npc::_physics_process(double delta) {
     const double max_mana_now = _total_max_mana();
     if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
     skill_effects::tick_hp_regen(this, delta);
-    skill_effects::count_down(_skill_cooldowns, delta);
+    skill_effects::count_down_kept(_skill_cooldowns, delta);
     _decay_threat(delta);
     poison::tick(this, delta);
     burn::tick(this, delta);
@@ -161,7 +161,8 @@ void Npc::_physics_process(double delta) {
     }
 
     // 22. Skills.
-    const std::string ready_skill = target ? _pick_ready_skill() : std::string();
+    _ready_now.assign(target ? std::string_view(_pick_ready_skill()) : std::string_view());
+    const std::string& ready_skill = _ready_now;
     const bool affordable = _has_affordable_skill();
     const double skill_range = _skill_engage_range();
     const eng::Dict ready_entry = ready_skill.empty() ? eng::Dict() : skill_db::get_skill_entry(ready_skill);

@@ -79,7 +79,7 @@ void Pet::_physics_process(double delta) {
     const double max_mana_now = _total_max_mana();
     if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
     skill_effects::tick_hp_regen(this, delta);
-    skill_effects::count_down(_skill_cooldowns, delta);
+    skill_effects::count_down_kept(_skill_cooldowns, delta);
     _decay_threat(delta);
     poison::tick(this, delta);
     burn::tick(this, delta);
@@ -123,11 +123,12 @@ void Pet::_physics_process(double delta) {
     const bool owner_idle = owner && owner_alive_and_still(owner);
 
     // 12. Skills.
-    std::string ready;
+    _ready_now.clear();
+    const std::string& ready = _ready_now;
     double engage = 0.0;
     bool affordable = false, castable = false;
     if (target) {
-        ready = _pick_ready_skill();
+        _ready_now.assign(_pick_ready_skill());
         engage = _skill_engage_range();
         affordable = _has_affordable_skill();
         if (!ready.empty()) {

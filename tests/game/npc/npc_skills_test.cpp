@@ -248,7 +248,7 @@ TEST_F(NpcSkills, ACasterFacingAwayTurnsAndCastsWithinASecond) {
     for (int i = 0; i < 60 && cast_at < 0; ++i) {
         npc->_target = foe;
         step();
-        if (npc->_skill_cooldowns.has("bolt")) cast_at = i;
+        if (eng::num(npc->_skill_cooldowns, "bolt") > 0.0) cast_at = i;
     }
     EXPECT_GE(cast_at, 1) << "not before it faces the foe";
     EXPECT_LT(glm::dot(npc->_facing_dir(), glm::vec3(0, 0, -1)), 1.0f + 1e-5f);

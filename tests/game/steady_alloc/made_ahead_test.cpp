@@ -1,7 +1,8 @@
 // What a fight makes for the first time is made when the body that can cause it is ready:
-// a taunt's disc, the poison and burn spheres of every unit that can be hit; and the walks
-// of a body leaving the tree borrow their lists. The program counts every `operator new`
-// of the test's thread.
+// a taunt's disc, the poison and burn spheres of every unit that can be hit and room for
+// their records; a taunt's list of enemies and stat modifiers' records are kept; and the
+// walks of a body leaving the tree borrow their lists. The program counts every
+// `operator new` of the test's thread.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,12 @@
 #include "engine/physics/static_body_3d.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/scene/node3d.h"
+#include "game/combat/buff_skills.h"
 #include "game/combat/burn.h"
 #include "game/combat/effects_made_ahead.h"
 #include "game/combat/poison.h"
 #include "game/combat/skill_effects.h"
+#include "game/combat/skill_targeting.h"
 #include "game/combat/skill_visuals.h"
 #include "game/combat/spreading_discs.h"
 #include "support/counted_new.h"
@@ -117,6 +120,85 @@ TEST_F(MadeAhead, FirstStatusAndTauntShowTheKeptNodes) {
     ASSERT_NE(disc, nullptr);
     EXPECT_TRUE(disc->is_visible());
     EXPECT_TRUE(disc->is_in_group(std::string(se::TAUNT_FX_GROUP)));
+}
+
+TEST_F(MadeAhead, StatusRecordsOfACrowdAreMadeWithTheirCauseAndComeBackFresh) {
+    struct Kind {
+        const char* what;
+        const char* skill;
+        void (*apply)(eng::Node* unit, eng::Node* source);
+        void (*clear)(eng::Node* unit);
+        int64_t (*stacks)(const eng::Node* unit);
+    };
+    const Kind kinds[] = {
+        {"poison", "poison_mist", [](eng::Node* u, eng::Node* s) { game::poison::apply(u, s); }, game::poison::clear,
+         game::poison::stacks_of},
+        {"burn", "fire_mind", [](eng::Node* u, eng::Node* s) { game::burn::apply(u, 10.0, 3.0, 1, s); },
+         game::burn::clear, game::burn::stacks_of},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        scene = make_scene();
+        std::vector<TestUnit*> crowd;
+        for (int i = 0; i < 12; ++i) crowd.push_back(spawn(UnitKind::Character, float(i), 3.0f, "Unit"));
+        TestUnit* caster = ready(UnitKind::Character, {kind.skill}, -2.0f);
+        // Stacked on one unit, then ended; the next units take records that unit gave back.
+        for (int i = 0; i < 3; ++i) kind.apply(crowd[0], caster);
+        kind.clear(crowd[0]);
+        const int64_t before = t_news;
+        for (size_t i = 1; i < crowd.size(); ++i) {
+            kind.apply(crowd[i], caster);
+            EXPECT_EQ(kind.stacks(crowd[i]), 1) << "a record given back starts anew";
+            if (i % 2 == 0) kind.clear(crowd[i]);
+        }
+        EXPECT_EQ(t_news - before, 0);
+    }
+}
+
+TEST_F(MadeAhead, ATauntOverACrowdCostsNoMoreThanATauntOverNobody) {
+    TestUnit* hero = spawn(UnitKind::Player, 0.0f, 0.0f, "Hero");
+    ready(UnitKind::Character, {"taunt"}, 20.0f);
+    // Each taunt shows the kept disc again; only what it costs besides matters here.
+    const auto taunt_news = [&] {
+        for (int i = 0; i < 180; ++i) tree.step(1.0 / 60.0);  // the last disc ends and is parked
+        const int64_t before = t_news;
+        se::_taunt(hero, 4.0, 0.1);
+        return t_news - before;
+    };
+    taunt_news();  // the first taunt
+    const int64_t alone = taunt_news();
+    std::vector<TestUnit*> foes;
+    for (int i = 0; i < 40; ++i) foes.push_back(spawn(UnitKind::Character, float(i % 8) * 0.4f, float(i / 8) * 0.4f, "Foe"));
+    for (TestUnit* foe : foes) foe->add_threat(hero, 1.0);  // the test units' own tables have their row
+    ASSERT_TRUE(se::any_enemy_in_radius(hero, 4.0));        // the shared search lists grow to the crowd
+    EXPECT_EQ(taunt_news(), alone) << "forty enemies fit the list kept for taunts";
+    EXPECT_GT(foes[0]->get_threat_score(hero), 1.0) << "the taunt reached the crowd";
+}
+
+TEST_F(MadeAhead, StatModifiersRefillKeptRecordsAndReadOnlyTheLatestCast) {
+    TestUnit* a = spawn(UnitKind::Character, 0.0f, 0.0f, "A");
+    TestUnit* b = spawn(UnitKind::Character, 2.0f, 0.0f, "B");
+    const eng::Dict rage_mul{{"attack", 1.5}, {"defense", 0.8}};
+    const eng::Dict rage_add{{"speed", 2.0}};
+    const eng::Dict guard_mul{{"defense", 1.2}};
+    const eng::Dict none;
+    se::apply_stat_mod(a, rage_mul, rage_add, 5.0, 1.0);  // the first modifier of the run
+    se::clear_stat_mod(a);
+    EXPECT_DOUBLE_EQ(se::stat_mult(b, "attack"), 1.0);  // B's own passive record is made now
+
+    const int64_t before = t_news;
+    se::apply_stat_mod(b, rage_mul, rage_add, 5.0, 1.0);  // takes the record A gave back
+    const double rage_attack = se::stat_mult(b, "attack"), rage_speed = se::stat_add(b, "speed");
+    se::apply_stat_mod(b, guard_mul, none, 5.0, 0.9);  // a later cast replaces the numbers
+    const int64_t made = t_news - before;
+    EXPECT_EQ(made, 0);
+
+    EXPECT_DOUBLE_EQ(rage_attack, 1.5);
+    EXPECT_DOUBLE_EQ(rage_speed, 2.0);
+    EXPECT_DOUBLE_EQ(se::stat_mult(b, "attack"), 0.9) << "the earlier cast's attack is gone; only `all` applies";
+    EXPECT_DOUBLE_EQ(se::stat_mult(b, "defense"), 1.2 * 0.9);
+    EXPECT_DOUBLE_EQ(se::stat_add(b, "speed"), 0.0);
+    EXPECT_DOUBLE_EQ(se::stat_mult(a, "attack"), 1.0) << "a given-back record leaves nothing on its unit";
 }
 
 TEST_F(MadeAhead, OnlyAFightingUnitIsPoisonedOrSetBurning) {

@@ -1,0 +1,85 @@
+// What a character's fight fills is given its room when the body is ready: an entry in
+// its cooldown table for every skill, so a cast copies no id, and every row its threat
+// table may hold. The program counts every `operator new` of the test's thread.
+
+#include "engine/core/var.h"
+#include "npc_fixture.h"
+#include "support/counted_new.h"
+
+namespace {
+
+using game::Npc;
+using testing_support::NpcTest;
+using testing_support::t_news;
+using testing_support::TestUnit;
+using testing_support::UnitKind;
+
+// Two shields alike but for the length of their id: one past the string's inline room.
+constexpr const char* SKILLS = R"({
+    "ward": {"buff": "shield", "shield_percent": 0.1, "shield_duration": 0, "mana_cost": 1, "cooldown": 0.5},
+    "ward_of_the_dawn_sky": {"buff": "shield", "shield_percent": 0.1, "shield_duration": 0, "mana_cost": 1,
+                             "cooldown": 0.5}
+})";
+
+class NpcKeptRoom : public NpcTest {
+protected:
+    void SetUp() override {
+        NpcTest::SetUp();
+        use_skills(SKILLS);
+    }
+    Npc* body(std::initializer_list<const char*> skills) {
+        auto npc = std::make_unique<Npc>();
+        npc->random_items = eng::Array();
+        npc->patrol_enabled = false;
+        npc->max_mana = 1000.0;
+        for (const char* s : skills) npc->birth_skills.push_back(s);
+        Npc* placed = scene->add_child(std::move(npc));
+        placed->set_mana(1000.0);
+        return placed;
+    }
+    /// Allocations of a cast made after the skill's cooldown has run out.
+    int64_t recast_news(Npc* npc, std::string_view id) {
+        npc->_cast_skill(id);
+        npc->_shield = 0.0;
+        for (int i = 0; i < 40; ++i) tree.step(1.0 / 60.0);
+        EXPECT_LE(eng::num_named(npc->_skill_cooldowns, id), 0.0) << id;
+        npc->_shield = 0.0;
+        const int64_t before = t_news;
+        npc->_cast_skill(id);
+        const int64_t made = t_news - before;
+        EXPECT_GT(eng::num_named(npc->_skill_cooldowns, id), 0.0) << id << " was cast";
+        return made;
+    }
+};
+
+TEST_F(NpcKeptRoom, EverySkillKeepsItsCooldownEntrySoALongIdCostsNoMoreThanAShortOne) {
+    Npc* npc = body({"ward", "ward_of_the_dawn_sky"});
+    // Ready: an entry for each skill, at 0, and nothing cooling.
+    ASSERT_EQ(npc->_skill_cooldowns.size(), 2);
+    for (const char* id : {"ward", "ward_of_the_dawn_sky"}) {
+        ASSERT_NE(npc->_skill_cooldowns.find_text(id), nullptr) << id;
+        EXPECT_EQ(eng::num_named(npc->_skill_cooldowns, id, -1.0), 0.0) << id;
+    }
+    EXPECT_EQ(npc->_pick_ready_skill(), "ward");
+
+    const int64_t short_id = recast_news(npc, "ward");
+    const int64_t long_id = recast_news(npc, "ward_of_the_dawn_sky");
+    EXPECT_EQ(long_id, short_id) << "the long id was copied into the table again";
+    // A cooldown that runs out stays as a ready entry; the table neither grows nor loses it.
+    for (int i = 0; i < 40; ++i) tree.step(1.0 / 60.0);
+    EXPECT_EQ(npc->_skill_cooldowns.size(), 2);
+    EXPECT_EQ(eng::num_named(npc->_skill_cooldowns, "ward_of_the_dawn_sky", -1.0), 0.0);
+}
+
+TEST_F(NpcKeptRoom, TheThreatTableHasRoomForEveryRowItMayHold) {
+    Npc* npc = body({});
+    ASSERT_EQ(npc->threat_max_entries, 5);
+    std::vector<TestUnit*> foes;
+    for (int i = 0; i < 6; ++i) foes.push_back(spawn(UnitKind::Character, float(i), 2.0f, "Foe"));
+    const int64_t before = t_news;
+    for (int i = 0; i < 6; ++i) npc->add_threat(foes[size_t(i)], 5.0 + i);  // the sixth replaces the weakest
+    EXPECT_EQ(t_news - before, 0);
+    EXPECT_EQ(npc->_threat.size(), 5u);
+}
+
+}  // namespace
