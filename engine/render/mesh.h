@@ -96,6 +96,11 @@ public:
     /// from their centre: a rounded primitive gives a copy with fewer segments while its
     /// outline stays within half a pixel of the full one; any other mesh gives itself.
     virtual const Mesh& level_of_detail(float radius) const { return *this; }
+    /// The same outline in fewer triangles: no inner rows along a straight side, no triangles
+    /// of no area, the normals and UVs of the corners it keeps as they were (the shading
+    /// between them may differ a little). A primitive makes it once and keeps it while its
+    /// geometry stays; any other mesh gives itself.
+    virtual const Mesh& lean_level() const { return *this; }
 
 protected:
     /// Primitives rebuild their surfaces here when their sizes changed.

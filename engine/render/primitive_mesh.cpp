@@ -39,8 +39,10 @@ uint32_t add_vertex(SurfaceArrays& a, glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
 }
 
 /// Revolves a profile of (radius, height) points with their (radial, vertical) normals about the y axis.
+/// `lean`: leaves out the triangles that have no area, at a point on the axis (a cone's tip, a
+/// pole) or between two rows at one place.
 void lathe(SurfaceArrays& a, const std::vector<glm::vec2>& profile, const std::vector<glm::vec2>& normals,
-           int segments) {
+           int segments, bool lean = false) {
     segments = std::max(segments, 3);
     uint32_t base = uint32_t(a.positions.size());
     int rows = int(profile.size());
@@ -54,12 +56,20 @@ void lathe(SurfaceArrays& a, const std::vector<glm::vec2>& profile, const std::v
         }
     }
     uint32_t stride = uint32_t(segments + 1);
+    float extent = 0.0f;
+    for (const glm::vec2& p : profile) extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    // A sphere's lower pole lands a rounding error off the axis.
+    const float on_axis = 1e-5f * extent;
     for (int j = 0; j + 1 < rows; ++j) {
+        const bool same_row = lean && glm::length(profile[j + 1] - profile[j]) <= on_axis;
+        const bool upper_point = lean && std::abs(profile[j].x) <= on_axis;
+        const bool lower_point = lean && std::abs(profile[j + 1].x) <= on_axis;
+        if (same_row) continue;
         for (int i = 0; i < segments; ++i) {
             uint32_t v00 = base + uint32_t(j) * stride + uint32_t(i), v01 = v00 + 1;
             uint32_t v10 = v00 + stride, v11 = v10 + 1;
-            add_oriented_triangle(a, v00, v10, v11);
-            add_oriented_triangle(a, v00, v11, v01);
+            if (!lower_point) add_oriented_triangle(a, v00, v10, v11);
+            if (!upper_point) add_oriented_triangle(a, v00, v11, v01);
         }
     }
 }
@@ -127,13 +137,14 @@ void SphereMesh::build() const {
         glm::vec2 n(r / std::max(radius_, 1e-6f), y / std::max(half, 1e-6f));
         normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : glm::vec2(0, 1));
     }
-    lathe(a, profile, normals, radial_segments_);
+    lathe(a, profile, normals, radial_segments_, lean_built_);
     set_arrays(std::move(a));
 }
 
 void CylinderMesh::build() const {
     SurfaceArrays a;
-    int rings = std::max(rings_, 0) + 1;
+    // A straight side needs no rows between its ends.
+    int rings = lean_built_ ? 1 : std::max(rings_, 0) + 1;
     const int segs = std::max(radial_segments_, 3);
     const int caps = int(cap_top_ && top_ > 0.0f) + int(cap_bottom_ && bottom_ > 0.0f);
     reserve(a, lathe_vertices(rings + 1, segs) + size_t(caps * (segs + 2)),
@@ -148,7 +159,7 @@ void CylinderMesh::build() const {
         profile.push_back({top_ + (bottom_ - top_) * t, half - height_ * t});
         normals.push_back(side);
     }
-    lathe(a, profile, normals, radial_segments_);
+    lathe(a, profile, normals, radial_segments_, lean_built_);
     if (cap_top_) cap(a, top_, half, 1.0f, radial_segments_);
     if (cap_bottom_) cap(a, bottom_, -half, -1.0f, radial_segments_);
     set_arrays(std::move(a));
@@ -211,7 +222,7 @@ void CapsuleMesh::build() const {
         profile.push_back({r * std::sin(v), -mid + r * std::cos(v)});
         normals.push_back({std::sin(v), std::cos(v)});
     }
-    lathe(a, profile, normals, radial_segments_);
+    lathe(a, profile, normals, radial_segments_, lean_built_);
     set_arrays(std::move(a));
 }
 
@@ -239,6 +250,7 @@ const Mesh& PrimitiveMesh::level_of_detail(float radius) const {
 void PrimitiveMesh::make_levels() const {
     surface_count();  // builds the full arrays
     const int full = round_segments();
+    make_lean();
     for (int k = 0; k < LEVELS && full * LEVEL_EIGHTHS[k] / 8 >= MIN_SEGMENTS; ++k) {
         Level& made = levels_[k];
         if (made.mesh && made.version == version()) continue;
@@ -247,7 +259,26 @@ void PrimitiveMesh::make_levels() const {
         if (!made.mesh) continue;
         made.mesh->set_material(primitive_material_);
         made.mesh->surface_count();  // and each copy's
+        made.mesh->make_lean();      // its lean copy, which merged cells may keep as long as it lives
     }
+}
+
+void PrimitiveMesh::make_lean() const {
+    surface_count();
+    if (lean_built_ || (lean_.mesh && lean_.version == version())) return;
+    lean_.mesh = lean_copy();
+    lean_.version = version();
+    if (!lean_.mesh) return;
+    lean_.mesh->lean_built_ = true;
+    lean_.mesh->set_material(primitive_material_);
+    lean_.mesh->surface_count();
+}
+
+const Mesh& PrimitiveMesh::lean_level() const {
+    make_lean();
+    if (!lean_.mesh) return *this;
+    if (lean_.mesh->material() != primitive_material_) lean_.mesh->set_material(primitive_material_);
+    return *lean_.mesh;
 }
 
 namespace {
@@ -260,6 +291,15 @@ std::shared_ptr<PrimitiveMesh> SphereMesh::coarse_copy(int d) const {
 std::shared_ptr<PrimitiveMesh> CylinderMesh::coarse_copy(int d) const {
     return std::make_shared<CylinderMesh>(top_, bottom_, height_, divided(radial_segments_, d, 4), divided(rings_, d, 1),
                                           cap_top_, cap_bottom_);
+}
+std::shared_ptr<PrimitiveMesh> SphereMesh::lean_copy() const {
+    return std::make_shared<SphereMesh>(radius_, height_, radial_segments_, rings_);
+}
+std::shared_ptr<PrimitiveMesh> CylinderMesh::lean_copy() const {
+    return std::make_shared<CylinderMesh>(top_, bottom_, height_, radial_segments_, rings_, cap_top_, cap_bottom_);
+}
+std::shared_ptr<PrimitiveMesh> CapsuleMesh::lean_copy() const {
+    return std::make_shared<CapsuleMesh>(radius_, height_, radial_segments_, rings_);
 }
 std::shared_ptr<PrimitiveMesh> TorusMesh::coarse_copy(int d) const {
     return std::make_shared<TorusMesh>(inner_, outer_, divided(rings_, d, 4), divided(ring_segments_, d, 4));

@@ -24,6 +24,9 @@ public:
     /// Builds the arrays and every coarser copy (with theirs) now, so a mesh made ahead of a
     /// fight asks the heap for nothing when it is first drawn, at whatever distance.
     void make_levels() const;
+    /// For a primitive whose side is straight (a cylinder or cone) or that closes to a point
+    /// (a sphere's or capsule's poles): the copy without inner rows and zero-area triangles.
+    const Mesh& lean_level() const override;
 
 protected:
     PrimitiveMesh() { mark_dirty(); }
@@ -32,6 +35,10 @@ protected:
     virtual int round_segments() const { return 0; }
     /// The same primitive with every segment count times `eighths` / 8.
     virtual std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const { return nullptr; }
+    /// The same primitive built lean (see `lean_level`); none where that would save nothing.
+    virtual std::shared_ptr<PrimitiveMesh> lean_copy() const { return nullptr; }
+    /// Built lean: a lean copy draws itself as its own lean level.
+    bool lean_built_ = false;
 
 private:
     /// The coarser copies' share of the segments, in eighths, finest first: steps finer than
@@ -45,6 +52,8 @@ private:
         uint64_t version = 0;  ///< the full mesh's version the copy was made from
     };
     mutable Level levels_[LEVELS];
+    mutable Level lean_;  ///< this mesh's lean copy (made with the coarser ones)
+    void make_lean() const;
 };
 
 class BoxMesh : public PrimitiveMesh {
@@ -76,6 +85,7 @@ public:
 protected:
     int round_segments() const override { return radial_segments_; }
     std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
+    std::shared_ptr<PrimitiveMesh> lean_copy() const override;
     void build() const override;
 
 private:
@@ -107,6 +117,7 @@ public:
 protected:
     int round_segments() const override { return radial_segments_; }
     std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
+    std::shared_ptr<PrimitiveMesh> lean_copy() const override;
     void build() const override;
 
 private:
@@ -168,6 +179,7 @@ public:
 protected:
     int round_segments() const override { return radial_segments_; }
     std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
+    std::shared_ptr<PrimitiveMesh> lean_copy() const override;
     void build() const override;
 
 private:

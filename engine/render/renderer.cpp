@@ -368,6 +368,9 @@ struct ViewInfo {
     /// by its box, which overstates it (√3 times for a sphere, more for a post): set with a
     /// coarser outline rule, so the half-pixel rule keeps the levels it has always picked.
     bool by_outline = false;
+    /// The colour pass draws primitives' lean levels (Mesh::lean_level): set with the same rule,
+    /// which already trades a little shading for fewer triangles.
+    bool lean = false;
 };
 
 ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
@@ -444,10 +447,12 @@ float detail_radius(float radius, const Aabb& local, const glm::mat4& world, con
     return scaled * std::min(outline_radius(local, world, box) / half_diagonal, 1.0f);
 }
 
-/// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive.
-const Mesh& detail_for(const DrawItem& item, float radius) {
-    const Mesh& m = item.mesh->level_of_detail(radius);
-    return item.surface < m.surface_count() ? m : *item.mesh;
+/// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive,
+/// and its lean level when `lean`.
+const Mesh& detail_for(const DrawItem& item, float radius, bool lean = false) {
+    const Mesh* m = &item.mesh->level_of_detail(radius);
+    if (lean) m = &m->lean_level();
+    return item.surface < m->surface_count() ? *m : *item.mesh;
 }
 
 /// A merged mesh with each member at the detail it would draw with on its own at the size
@@ -465,7 +470,8 @@ const Mesh& merged_detail(const MergedMesh& merged, std::vector<const Mesh*>& pi
             picks.push_back(nullptr);
             continue;
         }
-        picks.push_back(&m.mesh->level_of_detail(view ? detail_radius(r, m.mesh->aabb(), m.world, m.box, *view) : r));
+        const Mesh& level = m.mesh->level_of_detail(view ? detail_radius(r, m.mesh->aabb(), m.world, m.box, *view) : r);
+        picks.push_back(view && view->lean ? &level.lean_level() : &level);
     }
     return merged.level_for(picks);
 }
@@ -529,6 +535,7 @@ struct SortedItems {
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
     std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
     std::vector<const Mesh*> member_picks;       ///< scratch of `merged_detail`
+    bool lean = false;                 ///< the view's `lean`, for the picks made after sorting
     int objects = 0;                   ///< items with anything in view
     /// Around everything in view that shows the sun's shadow (`receivers_seen` when any does).
     Aabb receivers;
@@ -623,12 +630,12 @@ int64_t triangles_of(const Mesh& mesh, int surface) { return int64_t(mesh.surfac
 /// `push(from, to, mesh)` takes each run; `need` is scratch.
 template <class RadiusAt, class Push>
 void split_runs_by_detail(const DrawItem& item, size_t n, std::vector<const Mesh*>& need, RadiusAt radius_at,
-                          Push push) {
+                          Push push, bool lean = false) {
     // need[k]: the finest level any entry from k on needs.
     need.assign(n, nullptr);
     const Mesh* finest = nullptr;
     for (size_t k = n; k-- > 0;) {
-        const Mesh* m = &detail_for(item, radius_at(k));
+        const Mesh* m = &detail_for(item, radius_at(k), lean);
         if (!finest || triangles_of(*m, item.surface) > triangles_of(*finest, item.surface)) finest = m;
         need[k] = finest;
     }
@@ -662,7 +669,8 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
             PassEntry& head = out.opaque[first + from];
             head.mesh = mesh;
             out.batches.push_back({int(first + from), int(to - from), priority_of(head), head.depth, -1});
-        });
+        },
+        out.lean);
 }
 
 /// Drops what cannot be drawn, is outside the view or would cover less than a pixel, and
@@ -671,6 +679,7 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
 /// entries by priority and back to front.
 void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batching, SortedItems& out) {
     out.clear();
+    out.lean = v.lean;
     Frustum frustum(v.view_proj);
     int order = 0;
     for (const DrawItem& item : items) {
@@ -702,7 +711,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
                 const float detail = detail_radius(one.radius, item.mesh->aabb(), one.world, one.box, v);
-                seen.push_back({&detail_for(item, detail), detail, one.depth, one.world});
+                seen.push_back({&detail_for(item, detail, v.lean), detail, one.depth, one.world});
                 out.add_seen(item, one.box);
             });
             if (seen.empty()) continue;
@@ -797,7 +806,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         }
     }
     for (PassEntry& e : out.blended)
-        if (e.radius != CHOSEN_DETAIL) e.mesh = &detail_for(*e.item, e.radius);
+        if (e.radius != CHOSEN_DETAIL) e.mesh = &detail_for(*e.item, e.radius, out.lean);
     std::sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
         const int pa = priority_of(a), pb = priority_of(b);
         if (pa != pb) return pa < pb;
@@ -1422,6 +1431,7 @@ ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, gl
     view.pixels_per_metre *= scale;
     view.detail_scale = 0.5f / outline_pixels();
     view.by_outline = outline_pixels() > 0.5f;
+    view.lean = view.by_outline;
     const std::vector<DrawItem>* drawn = &scene.items;
     if (batching) {
         statics[target].update(scene.items, items_out);

@@ -104,11 +104,12 @@ TEST_F(OutlineDetailTest, AStandInTreesPartsPickTheirLevelsByTheOutlineTheyShow)
                 const eng::RenderCounters c = draw_alone(mesh, depth, outline);
                 ASSERT_EQ(c.objects, 1) << "drawn, however small";
                 // The level drawn, known by its triangles among the ones the box rule picks at
-                // every size.
+                // every size (the wider rule draws each level lean).
                 const eng::Mesh* drawn = nullptr;
                 for (float r = 1e4f; r > 0.01f && !drawn; r *= 0.9f) {
                     const eng::Mesh& level = mesh->level_of_detail(r);
-                    if (int64_t(level.surface_triangle_count(0)) == c.primitives) drawn = &level;
+                    const eng::Mesh& shown = outline > 0.5f ? level.lean_level() : level;
+                    if (int64_t(shown.surface_triangle_count(0)) == c.primitives) drawn = &level;
                 }
                 ASSERT_TRUE(drawn) << c.primitives << " triangles are no level of the part";
                 const int segments = segments_of(*drawn);
