@@ -124,13 +124,7 @@ protected:
             auto* patch = w->add_child(eng::instantiate_model(*grass_));
             patch->set_position({-0.6f + 0.6f * float(i), 0, 0});
         }
-        eng::RenderLimits limits;
-        limits.outline_pixels = outline;
-        renderer_ = std::make_unique<eng::TreeRenderer>();
-        renderer_->renderer().set_limits(limits);
-        renderer_->renderer().reset_counters();
-        draw();
-        return renderer_->renderer().counters();
+        return draw_with_outline(outline);
     }
     std::shared_ptr<eng::ModelData> grass_ = eng::build_stand_in("models/nature/grass_patch.glb");
 };
