@@ -266,7 +266,7 @@ void PrimitiveMesh::make_levels() const {
 void PrimitiveMesh::make_lean() const {
     surface_count();
     if (lean_built_ || (lean_.mesh && lean_.version == version())) return;
-    lean_.mesh = lean_copy();
+    lean_.mesh = builds_lean() ? coarse_copy(ALL_EIGHTHS) : nullptr;
     lean_.version = version();
     if (!lean_.mesh) return;
     lean_.mesh->lean_built_ = true;
@@ -282,7 +282,8 @@ const Mesh& PrimitiveMesh::lean_level() const {
 }
 
 namespace {
-int divided(int n, int eighths, int least) { return std::max(least, n * eighths / 8); }
+// A copy at every eighth keeps the counts as they are, however few.
+int divided(int n, int eighths, int least) { return eighths >= 8 ? n : std::max(least, n * eighths / 8); }
 }  // namespace
 
 std::shared_ptr<PrimitiveMesh> SphereMesh::coarse_copy(int d) const {
@@ -291,15 +292,6 @@ std::shared_ptr<PrimitiveMesh> SphereMesh::coarse_copy(int d) const {
 std::shared_ptr<PrimitiveMesh> CylinderMesh::coarse_copy(int d) const {
     return std::make_shared<CylinderMesh>(top_, bottom_, height_, divided(radial_segments_, d, 4), divided(rings_, d, 1),
                                           cap_top_, cap_bottom_);
-}
-std::shared_ptr<PrimitiveMesh> SphereMesh::lean_copy() const {
-    return std::make_shared<SphereMesh>(radius_, height_, radial_segments_, rings_);
-}
-std::shared_ptr<PrimitiveMesh> CylinderMesh::lean_copy() const {
-    return std::make_shared<CylinderMesh>(top_, bottom_, height_, radial_segments_, rings_, cap_top_, cap_bottom_);
-}
-std::shared_ptr<PrimitiveMesh> CapsuleMesh::lean_copy() const {
-    return std::make_shared<CapsuleMesh>(radius_, height_, radial_segments_, rings_);
 }
 std::shared_ptr<PrimitiveMesh> TorusMesh::coarse_copy(int d) const {
     return std::make_shared<TorusMesh>(inner_, outer_, divided(rings_, d, 4), divided(ring_segments_, d, 4));

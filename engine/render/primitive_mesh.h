@@ -33,10 +33,10 @@ protected:
     void set_arrays(SurfaceArrays arrays) const;
     /// Segments around the primitive's roundest circle (0: nothing round to thin out).
     virtual int round_segments() const { return 0; }
-    /// The same primitive with every segment count times `eighths` / 8.
+    /// The same primitive with every segment count times `eighths` / 8 (8: the same counts).
     virtual std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const { return nullptr; }
-    /// The same primitive built lean (see `lean_level`); none where that would save nothing.
-    virtual std::shared_ptr<PrimitiveMesh> lean_copy() const { return nullptr; }
+    /// Whether a lean build (see `lean_level`) leaves anything out of this kind of primitive.
+    virtual bool builds_lean() const { return false; }
     /// Built lean: a lean copy draws itself as its own lean level.
     bool lean_built_ = false;
 
@@ -45,6 +45,8 @@ private:
     /// halving let a thing seen a little smaller shed a part of its triangles.
     static constexpr int LEVELS = 5;
     static constexpr int LEVEL_EIGHTHS[LEVELS] = {6, 4, 3, 2, 1};
+    /// The eighths of a copy that keeps every segment count as it is: the lean copy.
+    static constexpr int ALL_EIGHTHS = 8;
     /// A coarser copy keeps at least this many segments around.
     static constexpr int MIN_SEGMENTS = 6;
     struct Level {
@@ -85,7 +87,7 @@ public:
 protected:
     int round_segments() const override { return radial_segments_; }
     std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
-    std::shared_ptr<PrimitiveMesh> lean_copy() const override;
+    bool builds_lean() const override { return true; }
     void build() const override;
 
 private:
@@ -117,7 +119,7 @@ public:
 protected:
     int round_segments() const override { return radial_segments_; }
     std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
-    std::shared_ptr<PrimitiveMesh> lean_copy() const override;
+    bool builds_lean() const override { return true; }
     void build() const override;
 
 private:
@@ -179,7 +181,7 @@ public:
 protected:
     int round_segments() const override { return radial_segments_; }
     std::shared_ptr<PrimitiveMesh> coarse_copy(int eighths) const override;
-    std::shared_ptr<PrimitiveMesh> lean_copy() const override;
+    bool builds_lean() const override { return true; }
     void build() const override;
 
 private:

@@ -364,13 +364,12 @@ struct ViewInfo {
     /// What a size on screen is multiplied by before it picks a level of detail: 1 picks
     /// levels whose round outlines stray at most half a pixel; below 1, coarser ones.
     float detail_scale = 1.0f;
-    /// Levels go by the widest round outline a thing can trace (outline_radius.h) rather than
-    /// by its box, which overstates it (√3 times for a sphere, more for a post): set with a
-    /// coarser outline rule, so the half-pixel rule keeps the levels it has always picked.
-    bool by_outline = false;
-    /// The colour pass draws primitives' lean levels (Mesh::lean_level): set with the same rule,
-    /// which already trades a little shading for fewer triangles.
-    bool lean = false;
+    /// The tier lets round outlines stray more than half a pixel. Levels then go by the widest
+    /// round outline a thing can trace (outline_radius.h) rather than by its box, which
+    /// overstates it (√3 times for a sphere, more for a post), and primitives draw their lean
+    /// levels (Mesh::lean_level), which trade a little shading for fewer triangles. At the
+    /// half-pixel rule every level is the one it has always been.
+    bool coarse_outlines = false;
 };
 
 ViewInfo view_info(const CameraView& camera, glm::ivec2 size) {
@@ -441,14 +440,14 @@ float largest_particle_pixels(const DrawItem& item, const ViewInfo& v) {
 /// and, where it goes by outlines, by the widest round outline's share of the box's radius.
 float detail_radius(float radius, const Aabb& local, const glm::mat4& world, const Aabb& box, const ViewInfo& v) {
     const float scaled = radius * v.detail_scale;
-    if (!v.by_outline) return scaled;
+    if (!v.coarse_outlines) return scaled;
     const float half_diagonal = 0.5f * glm::length(box.size);
     if (!(half_diagonal > 0.0f)) return scaled;
     return scaled * std::min(outline_radius(local, world, box) / half_diagonal, 1.0f);
 }
 
 /// The geometry an item's mesh draws with at that size: a coarser copy for a small primitive,
-/// and its lean level when `lean`.
+/// and its lean level when `lean` (the view's `coarse_outlines`).
 const Mesh& detail_for(const DrawItem& item, float radius, bool lean = false) {
     const Mesh* m = &item.mesh->level_of_detail(radius);
     if (lean) m = &m->lean_level();
@@ -471,7 +470,7 @@ const Mesh& merged_detail(const MergedMesh& merged, std::vector<const Mesh*>& pi
             continue;
         }
         const Mesh& level = m.mesh->level_of_detail(view ? detail_radius(r, m.mesh->aabb(), m.world, m.box, *view) : r);
-        picks.push_back(view && view->lean ? &level.lean_level() : &level);
+        picks.push_back(view && view->coarse_outlines ? &level.lean_level() : &level);
     }
     return merged.level_for(picks);
 }
@@ -535,7 +534,7 @@ struct SortedItems {
     std::vector<const Mesh*> coarsest_after;  ///< scratch of `split_by_detail`
     std::vector<HolderInstance> holder_scratch;  ///< a blended holder's instances in view
     std::vector<const Mesh*> member_picks;       ///< scratch of `merged_detail`
-    bool lean = false;                 ///< the view's `lean`, for the picks made after sorting
+    bool coarse_outlines = false;      ///< the view's, for the picks made after sorting
     int objects = 0;                   ///< items with anything in view
     /// Around everything in view that shows the sun's shadow (`receivers_seen` when any does).
     Aabb receivers;
@@ -670,7 +669,7 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
             head.mesh = mesh;
             out.batches.push_back({int(first + from), int(to - from), priority_of(head), head.depth, -1});
         },
-        out.lean);
+        out.coarse_outlines);
 }
 
 /// Drops what cannot be drawn, is outside the view or would cover less than a pixel, and
@@ -679,7 +678,7 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
 /// entries by priority and back to front.
 void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batching, SortedItems& out) {
     out.clear();
-    out.lean = v.lean;
+    out.coarse_outlines = v.coarse_outlines;
     Frustum frustum(v.view_proj);
     int order = 0;
     for (const DrawItem& item : items) {
@@ -711,7 +710,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
             for_each_instance(item, v, &frustum, [&](const InstanceSeen& one) {
                 if (one.radius < SMALL_RADIUS_PIXELS) return;
                 const float detail = detail_radius(one.radius, item.mesh->aabb(), one.world, one.box, v);
-                seen.push_back({&detail_for(item, detail, v.lean), detail, one.depth, one.world});
+                seen.push_back({&detail_for(item, detail, v.coarse_outlines), detail, one.depth, one.world});
                 out.add_seen(item, one.box);
             });
             if (seen.empty()) continue;
@@ -806,7 +805,7 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         }
     }
     for (PassEntry& e : out.blended)
-        if (e.radius != CHOSEN_DETAIL) e.mesh = &detail_for(*e.item, e.radius, out.lean);
+        if (e.radius != CHOSEN_DETAIL) e.mesh = &detail_for(*e.item, e.radius, out.coarse_outlines);
     std::sort(out.blended.begin(), out.blended.end(), [&](const PassEntry& a, const PassEntry& b) {
         const int pa = priority_of(a), pb = priority_of(b);
         if (pa != pb) return pa < pb;
@@ -1224,6 +1223,8 @@ struct Renderer::Impl {
         const float px = limits->outline_pixels;
         return px > 0.5f && px <= 8.0f ? px : 0.5f;
     }
+    /// Whether the tier draws round outlines coarser than the half-pixel rule (ViewInfo::coarse_outlines).
+    bool coarse_outlines() const { return outline_pixels() > 0.5f; }
     /// Flushes through the opaque pass.
     int opaque_flushes() const { return std::clamp(limits->opaque_flushes, 0, 8); }
     /// The shadow filter's look-ups.
@@ -1430,8 +1431,7 @@ ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, gl
     ViewInfo view = view_info(scene.camera, size);
     view.pixels_per_metre *= scale;
     view.detail_scale = 0.5f / outline_pixels();
-    view.by_outline = outline_pixels() > 0.5f;
-    view.lean = view.by_outline;
+    view.coarse_outlines = coarse_outlines();
     const std::vector<DrawItem>* drawn = &scene.items;
     if (batching) {
         statics[target].update(scene.items, items_out);

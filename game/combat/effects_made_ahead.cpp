@@ -52,6 +52,10 @@ void for_body(eng::Node* body, const eng::Array& skills) {
     if (causes.scene != tree.current_scene()->id()) {
         causes.scene = tree.current_scene()->id();
         causes.poison = causes.burn = false;
+        // The geometry every status sphere and disc draws with, once a scene (the pool keeps
+        // it for the run, so only the first scene makes it): a status that no skill read
+        // here foretold then finds it made.
+        skill_effects::make_status_meshes();
     }
 
     bool poisons = false;

@@ -4,7 +4,8 @@
 // a taunt, and, once a body in the scene can poison or set burning, a parked sphere of that
 // status on every unit of the scene and on every unit that enters it after. A sphere or
 // disc shows and fades exactly as one made at its first use; scenes where nothing can cause
-// them get none.
+// them get none. The first body of a scene also makes the geometry every sphere and disc
+// draws with, so even a status no skill foretold asks the heap for no mesh.
 
 namespace eng {
 class Array;

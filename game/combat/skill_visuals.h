@@ -106,7 +106,7 @@ void _heal_ground_pulse(eng::Node* caster, double radius);
 /// The light column on a healed unit.
 void _heal_beam(eng::Node* ally);
 void _taunt_pulse(eng::Node* caster, double radius);
-/// Makes the taunt's disc parked in the caster's scene when none is kept there.
+/// Makes a taunt disc to be kept (hidden, out of the scene) when the caster's tree keeps none.
 void _keep_taunt_pulse(eng::Node* caster);
 /// A flat fan in front of the caster of the entry's `cone_distance` and `cone_angle`.
 void _cone_fan(eng::Node* caster, const eng::Dict& entry, glm::vec4 colour);

@@ -70,8 +70,6 @@ void Npc::_ready() {
     reserve_kill_split();
     // Free records for the heal and mana texts of a fight's worth of units.
     floating_text::make_room(FLOATING_TEXT_UNITS);
-    // The geometry of the status spheres and discs a fight shows, made before it starts.
-    skill_effects::make_status_meshes();
     set_collision_layer(4);
     set_collision_mask(1);
 

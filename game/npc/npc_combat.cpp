@@ -74,9 +74,9 @@ double Npc::get_thorns_resist() const {
 }
 
 void Npc::clear_skill_cooldowns(std::string_view keep) {
-    const eng::Var kept = _skill_cooldowns.get(eng::Var(keep));
-    _skill_cooldowns.clear();
-    if (!kept.is_null()) _skill_cooldowns.set(eng::Var(keep), kept);
+    // Set ready in place: each skill keeps its entry, so its next cast copies no id.
+    for (const auto& [id, left] : _skill_cooldowns)
+        if (!id.is_text() || id.text_ref() != keep) *_skill_cooldowns.find(id) = 0.0;
 }
 
 // ---- basic attack ------------------------------------------------------------------------------

@@ -69,6 +69,8 @@ TEST(LeanLevels, KeepTheSurfaceInFewerTriangles) {
         // A grass blade: a five-sided cone with a middle ring and a base.
         {"blade", std::make_shared<eng::CylinderMesh>(0.0f, 0.06f, 0.35f, 5, 1), 25, 10},
         {"upturned cone", std::make_shared<eng::CylinderMesh>(0.4f, 0.0f, 1.0f, 8, 3), 72, 16},
+        // Fewer sides than any coarser level keeps: the lean copy keeps them as they are.
+        {"three-sided spike", std::make_shared<eng::CylinderMesh>(0.0f, 0.2f, 0.5f, 3, 2), 21, 6},
         {"capped cylinder", std::make_shared<eng::CylinderMesh>(0.5f, 0.5f, 2.0f, 16, 4), 192, 64},
         {"open tube", std::make_shared<eng::CylinderMesh>(0.3f, 0.2f, 1.0f, 12, 2, false, false), 72, 24},
         {"sphere", std::make_shared<eng::SphereMesh>(0.5f, 1.0f, 16, 8), 256, 224},
@@ -122,13 +124,7 @@ protected:
             auto* patch = w->add_child(eng::instantiate_model(*grass_));
             patch->set_position({-0.6f + 0.6f * float(i), 0, 0});
         }
-        eng::RenderLimits limits;
-        limits.outline_pixels = outline;
-        renderer_ = std::make_unique<eng::TreeRenderer>();
-        renderer_->renderer().set_limits(limits);
-        renderer_->renderer().reset_counters();
-        draw();
-        return renderer_->renderer().counters();
+        return draw_with_outline(outline);
     }
     std::shared_ptr<eng::ModelData> grass_ = eng::build_stand_in("models/nature/grass_patch.glb");
 };

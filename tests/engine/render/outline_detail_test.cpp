@@ -62,17 +62,7 @@ protected:
     eng::RenderCounters draw_alone(const eng::MeshPtr& mesh, float depth, float outline) {
         eng::Node3D* w = make_world({0, 0, 0}, {0, 0, -1});
         add_mesh(w, mesh, lit({0.4f, 0.7f, 0.3f, 1}), {0, 0, -depth});
-        return draw_with(outline);
-    }
-    /// The counters of one frame of the world drawn afresh with the tier's outline rule.
-    eng::RenderCounters draw_with(float outline) {
-        eng::RenderLimits limits;
-        limits.outline_pixels = outline;
-        renderer_ = std::make_unique<eng::TreeRenderer>();
-        renderer_->renderer().set_limits(limits);
-        renderer_->renderer().reset_counters();
-        draw();
-        return renderer_->renderer().counters();
+        return draw_with_outline(outline);
     }
     /// Pixels that one metre covers one metre ahead, as the camera sees the test's target.
     static float pixels_per_metre() { return 0.5f * float(H) / std::tan(glm::radians(eng::Camera3D().fov) * 0.5f); }
@@ -145,7 +135,7 @@ TEST_F(OutlineDetailTest, AStandInHeroDrawnCoarserKeepsEveryPartInItsPlace) {
         auto* body = w->add_child(eng::instantiate_model(*hero));
         body->set_scale(glm::vec3(2.0f));
         follow_bones(body);
-        const eng::RenderCounters counts = draw_with(outline);
+        const eng::RenderCounters counts = draw_with_outline(outline);
         return Drawn{pixels_, counts};
     };
     int64_t fine_total = 0, coarse_total = 0;

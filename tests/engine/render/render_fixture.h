@@ -68,6 +68,18 @@ protected:
         EXPECT_EQ(err, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << err;
     }
 
+    /// The counters of one frame of the world drawn by a fresh renderer whose tier lets round
+    /// outlines stray `outline_pixels` (0.5: the default rule; more: the software tier's).
+    eng::RenderCounters draw_with_outline(float outline_pixels) {
+        eng::RenderLimits limits;
+        limits.outline_pixels = outline_pixels;
+        renderer_ = std::make_unique<eng::TreeRenderer>();
+        renderer_->renderer().set_limits(limits);
+        renderer_->renderer().reset_counters();
+        draw();
+        return renderer_->renderer().counters();
+    }
+
     glm::ivec4 px(int x, int y) const {
         const uint8_t* p = &pixels_[size_t(y * W + x) * 4];
         return {p[0], p[1], p[2], p[3]};

@@ -71,6 +71,24 @@ TEST_F(NpcKeptRoom, EverySkillKeepsItsCooldownEntrySoALongIdCostsNoMoreThanAShor
     EXPECT_EQ(eng::num_named(npc->_skill_cooldowns, "ward_of_the_dawn_sky", -1.0), 0.0);
 }
 
+TEST_F(NpcKeptRoom, ARefreshOfEveryCooldownLeavesEachSkillItsEntry) {
+    Npc* npc = body({"ward", "ward_of_the_dawn_sky"});
+    const int64_t recast = recast_news(npc, "ward_of_the_dawn_sky");
+    npc->_shield = 0.0;
+    npc->_cast_skill("ward");
+    npc->clear_skill_cooldowns("ward");
+    EXPECT_GT(eng::num_named(npc->_skill_cooldowns, "ward"), 0.0) << "the refreshing skill keeps its own";
+    ASSERT_EQ(npc->_skill_cooldowns.size(), 2);
+    EXPECT_EQ(eng::num_named(npc->_skill_cooldowns, "ward_of_the_dawn_sky", -1.0), 0.0);
+    npc->_shield = 0.0;
+    EXPECT_EQ(npc->_pick_ready_skill(), "ward_of_the_dawn_sky");
+
+    const int64_t before = t_news;
+    npc->_cast_skill("ward_of_the_dawn_sky");
+    EXPECT_EQ(t_news - before, recast) << "the refreshed skill's id was copied into the table again";
+    EXPECT_GT(eng::num_named(npc->_skill_cooldowns, "ward_of_the_dawn_sky"), 0.0);
+}
+
 TEST_F(NpcKeptRoom, TheThreatTableHasRoomForEveryRowItMayHold) {
     Npc* npc = body({});
     ASSERT_EQ(npc->threat_max_entries, 5);

@@ -13,6 +13,7 @@
 #include "engine/physics/static_body_3d.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/scene/node3d.h"
+#include "game/base/mesh_pool.h"
 #include "game/combat/buff_skills.h"
 #include "game/combat/burn.h"
 #include "game/combat/effects_made_ahead.h"
@@ -120,6 +121,25 @@ TEST_F(MadeAhead, FirstStatusAndTauntShowTheKeptNodes) {
     ASSERT_NE(disc, nullptr);
     EXPECT_TRUE(disc->is_visible());
     EXPECT_TRUE(disc->is_in_group(std::string(se::TAUNT_FX_GROUP)));
+}
+
+TEST_F(MadeAhead, TheFirstBodyOfASceneMakesTheGeometryOfEveryStatusAndDisc) {
+    // A hero alone in a scene, with nothing that poisons or taunts: the first poison (from a
+    // cause no skill foretold) and the first disc still find their meshes in the pool.
+    game::mesh_pool::reset();
+    scene = make_scene();
+    TestUnit* hero = spawn(UnitKind::Player, 0.0f, 0.0f, "Hero");
+    TestUnit* foe = spawn(UnitKind::Character, 2.0f, 0.0f, "Foe");
+    game::made_ahead::for_body(hero, hero->repo);
+    const int pooled = game::mesh_pool::size();
+    EXPECT_GT(pooled, 0);
+    game::poison::apply(hero, foe);
+    game::burn::apply(foe, 10.0, 3.0, 1, hero);
+    se::_taunt_pulse(foe, 4.0);
+    ASSERT_NE(se::shown_status_sphere(hero, POISON), nullptr);
+    ASSERT_NE(se::shown_status_sphere(foe, BURN), nullptr);
+    EXPECT_EQ(taunt_discs(), 1);
+    EXPECT_EQ(game::mesh_pool::size(), pooled) << "a sphere or disc made a mesh of its own";
 }
 
 TEST_F(MadeAhead, StatusRecordsOfACrowdAreMadeWithTheirCauseAndComeBackFresh) {
