@@ -57,7 +57,10 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // No depth buffer on the window: the 3D view draws into images of its own, each with its
+    // own depth, and only the composite and the UI (neither depth-tested) reach the window.
+    // A software renderer keeps a window-sized depth buffer in memory (about 4 MB at 720p).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;

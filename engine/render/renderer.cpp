@@ -1031,7 +1031,9 @@ struct Renderer::Impl {
     GlProgram& whole_standard(bool skinned);
     /// The skinned depth program, built with the first skinned shadow caster.
     GlProgram& skinned_depth();
-    bool built_later[3] = {false, false, false};  ///< the whole standard pair, the skinned depth program
+    /// The glow's two-pass blur, built the first time a view blurs its glow in two passes.
+    GlProgram& two_pass_blur();
+    bool built_later[4] = {false, false, false, false};  ///< the whole standard pair, skinned depth, the two-pass blur
     GlProgram& build_later(int which);
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
@@ -1306,9 +1308,11 @@ bool Renderer::ok() const {
                              &impl_->depth_skinned, &impl_->composite, &impl_->blur};
     const std::vector<ShaderSource> sources = builtin_shader_sources();
     bool good = true;
-    // The whole standard programs and the skinned depth program wait for a draw that needs them.
+    // The whole standard programs, the skinned depth program and the two-pass blur (a tier
+    // that blurs in one pass never draws it) wait for a draw that needs them: each program a
+    // software renderer links holds a megabyte or more for as long as it lives.
     for (size_t i = 0; i < sources.size() && good; ++i)
-        if (i != 0 && i != 1 && i != 3) good = programs[i]->compile(sources[i], &error_);
+        if (i != 0 && i != 1 && i != 3 && i != 5) good = programs[i]->compile(sources[i], &error_);
     ok_ = good;
     return ok_;
 }
@@ -1909,9 +1913,10 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
 }
 
 GlProgram& Renderer::Impl::build_later(int which) {
-    // `which` as in builtin_shader_sources(): 0 and 1 the whole standard pair, 3 skinned depth.
-    GlProgram& p = which == 0 ? standard : which == 1 ? standard_skinned : depth_skinned;
-    bool& built = built_later[which == 3 ? 2 : which];
+    // `which` as in builtin_shader_sources(): 0 and 1 the whole standard pair, 3 skinned depth,
+    // 5 the two-pass blur.
+    GlProgram& p = which == 0 ? standard : which == 1 ? standard_skinned : which == 3 ? depth_skinned : blur;
+    bool& built = built_later[which == 3 ? 2 : which == 5 ? 3 : which];
     if (!built) {
         built = true;
         std::string error;
@@ -1922,6 +1927,7 @@ GlProgram& Renderer::Impl::build_later(int which) {
 
 GlProgram& Renderer::Impl::whole_standard(bool skinned) { return build_later(skinned ? 1 : 0); }
 GlProgram& Renderer::Impl::skinned_depth() { return build_later(3); }
+GlProgram& Renderer::Impl::two_pass_blur() { return build_later(5); }
 
 void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in,
                                     RenderCounters& counters) {
@@ -2032,6 +2038,7 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
     glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, vb.glow_size.x, vb.glow_size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
+    if (!two_pass_blur().valid()) return;  // the glow shows unblurred
     blur.use();
     blur.set("u_source", 0);
     glActiveTexture(GL_TEXTURE0);

@@ -299,7 +299,31 @@ void clear_arrays(SurfaceArrays& a) {
     a.bones.clear(), a.weights.clear(), a.indices.clear();
 }
 
+/// The surface a member bakes from at the detail `pick`: the pick's own, where it has it.
+const SurfaceArrays& picked_surface(const MergedMesh::Member& m, const Mesh& pick) {
+    return (m.surface < pick.surface_count() ? pick : *m.mesh).surface_arrays(m.surface);
+}
+
 }  // namespace
+
+class MergedMesh::PickedBake : public Mesh {
+public:
+    PickedBake(const MergedMesh& owner, const std::vector<const Mesh*>& picks) : owner_(owner), picks_(picks) {}
+    /// Its picks changed (or their members did): `triangles` in `box`, baked when next asked for.
+    void remade(size_t triangles, const Aabb& box, std::shared_ptr<Material> material) {
+        replace_with_surface_made_later(triangles, box, std::move(material));
+    }
+
+protected:
+    bool remakes_arrays() const override { return true; }
+    void remake_arrays(int surface, SurfaceArrays& out) const override {
+        if (surface == 0) owner_.bake_picks(picks_, out);
+    }
+
+private:
+    const MergedMesh& owner_;
+    const std::vector<const Mesh*>& picks_;  ///< its slot's, which stays where it is
+};
 
 void MergedMesh::set_members(const std::vector<Member>& members, bool with_colours, MaterialPtr material) {
     members_.assign(members.begin(), members.end());
@@ -307,8 +331,9 @@ void MergedMesh::set_members(const std::vector<Member>& members, bool with_colou
     material_ = std::move(material);
     levels_.clear();
     // The views' bakes show the members before: none may be taken for the new ones, but
-    // their room is baked into again.
-    for (Picked& p : picked_) p.stale = true, p.used = 0;
+    // their slots are the first the views' new picks take. Their picks may name levels of
+    // meshes gone now, so a stale bake made again holds nothing.
+    for (Picked& p : picked_) p.stale = true, p.used = 0, p.picks.clear();
     // Views mostly draw a pick of the members (level_for), so the whole bake is made only when
     // drawn whole, and goes again once uploaded; its bounds and triangles are known without it.
     Aabb box;
@@ -367,7 +392,7 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
         }
     // Not seen lately: bake it, in the place of the least lately used.
     // A slot left stale by a rebuild is taken before a new one is made: the views that used
-    // it pick again after the rebuild, into its room.
+    // it pick again after the rebuild.
     Picked* slot = nullptr;
     for (Picked& p : picked_)
         if (p.stale && !slot) slot = &p;
@@ -387,40 +412,37 @@ const Mesh& MergedMesh::level_for(const std::vector<const Mesh*>& picks) const {
     slot->full = true;
     for (size_t i = 0; slot->full && i < members_.size(); ++i)
         slot->full = i < picks.size() && picks[i] == members_[i].mesh;
-    if (!slot->full) {
-        // Baked into the room the slot's last bake (or the one before) left, so a view that
-        // keeps changing what it picks does not ask the heap each time.
-        SurfaceArrays& a = bake_scratch_;
-        clear_arrays(a);
-        size_t vertices = 0, indices = 0;
-        for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
-            const Member& m = members_[i];
-            if (!picks[i]) continue;
-            const SurfaceArrays& s = (m.surface < picks[i]->surface_count() ? *picks[i] : *m.mesh).surface_arrays(m.surface);
-            vertices += s.positions.size(), indices += 3 * s.triangle_count();
-        }
-        // The slot's own last bake is replaced now: when its room is the larger, the new
-        // bake goes there (a slot left stale by a rebuild held a bake of about this size).
-        if (slot->mesh && slot->mesh->holds_arrays(0) &&
-            slot->mesh->surface_arrays(0).positions.capacity() > a.positions.capacity()) {
-            slot->mesh->swap_surface_arrays(0, a);
-            clear_arrays(a);
-        }
-        make_room(a, vertices, indices);
-        for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
-            const Member& m = members_[i];
-            const Mesh* detail = picks[i];
-            if (!detail) continue;
-            bake_member(a, m, m.surface < detail->surface_count() ? *detail : *m.mesh);
-        }
-        if (!slot->mesh) {
-            slot->mesh = std::make_shared<Mesh>();
-            slot->mesh->add_surface({}, material_);
-        }
-        slot->mesh->swap_surface_arrays(0, a);
+    if (slot->full) return *this;
+    // Told its size and bounds now, baked at its upload: the bake lives only from there to
+    // its GPU copy, in the room every such bake shares.
+    size_t triangles = 0;
+    Aabb box;
+    bool first = true;
+    for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
+        if (!picks[i]) continue;
+        const Member& m = members_[i];
+        triangles += baked_triangles(picked_surface(m, *picks[i]));
+        box = first ? m.box : box.merged(m.box);
+        first = false;
     }
-    if (!slot->full) return *slot->mesh;
-    return *this;
+    if (!slot->mesh) slot->mesh = std::make_shared<PickedBake>(*this, slot->picks);
+    slot->mesh->remade(triangles, box, material_);
+    return *slot->mesh;
+}
+
+void MergedMesh::bake_picks(const std::vector<const Mesh*>& picks, SurfaceArrays& a) const {
+    clear_arrays(a);
+    size_t vertices = 0, indices = 0;
+    for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
+        if (!picks[i]) continue;
+        const SurfaceArrays& s = picked_surface(members_[i], *picks[i]);
+        vertices += s.positions.size(), indices += 3 * s.triangle_count();
+    }
+    make_room(a, vertices, indices);
+    for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
+        const Member& m = members_[i];
+        if (picks[i]) bake_member(a, m, m.surface < picks[i]->surface_count() ? *picks[i] : *m.mesh);
+    }
 }
 
 size_t MergedMesh::baked_triangles(const SurfaceArrays& s) {

@@ -46,9 +46,11 @@ public:
         Aabb box;             ///< its bounds in world space
         glm::vec3 mesh_scale{1.0f};  ///< the stretch in `world` of a unit shape (DrawItem::mesh_scale)
     };
-    /// Bakes `members` (valid while they are: the owner rebuilds when one changes). A mesh
-    /// baked again keeps the room of its arrays and of its views' bakes, so a cell rebuilt
-    /// when a member comes or goes asks the heap for nothing once it has held as much.
+    /// Bakes `members` (valid while they are: the owner rebuilds when one changes). Every bake
+    /// is made when it is uploaded, into the one room the meshes that make their arrays again
+    /// share, and let go of once on the GPU: a cell rebuilt when a member comes or goes asks
+    /// the heap for nothing once that room has held the largest bake, and no cell keeps a
+    /// CPU copy of what it draws.
     void set_members(const std::vector<Member>& members, bool with_colours, MaterialPtr material);
     /// `radius`: the pixels (or shadow texels) this mesh's bounds cover from their centre, as
     /// seen from their nearest point, so no member is taken smaller than it is.
@@ -58,7 +60,8 @@ public:
     /// The geometry with each member drawn at the detail `picks` holds for it, in the
     /// members' order (its mesh's own level, or null: left out, as a thing too small to see
     /// would be). The latest few are kept, so views that pick alike frame after frame (the
-    /// camera's and each shadow cascade's) bake once.
+    /// camera's and each shadow cascade's) bake once. Its bounds are its members' boxes; it
+    /// is baked when its arrays are first asked for (the upload).
     const Mesh& level_for(const std::vector<const Mesh*>& picks) const;
 
 protected:
@@ -67,7 +70,10 @@ protected:
     void remake_arrays(int surface, SurfaceArrays& out) const override;
 
 private:
+    /// A view's pick of the members, baked when its arrays are asked for.
+    class PickedBake;
     void bake(SurfaceArrays& out, float radius) const;
+    void bake_picks(const std::vector<const Mesh*>& picks, SurfaceArrays& out) const;
     void bake_member(SurfaceArrays& out, const Member& m, const Mesh& detail) const;
     /// A bake keeps a member's triangles whose three vertices it has.
     static bool whole_triangle(const uint32_t t3[3], size_t vertices) {
@@ -85,14 +91,13 @@ private:
     struct Picked {
         std::vector<const Mesh*> picks;
         bool stale = false;          ///< baked from members since replaced: matches nothing
-        bool full = true;            ///< every member at full detail: the mesh itself
-        std::shared_ptr<Mesh> mesh;  ///< else the bake (kept for its room while `full`)
+        bool full = true;                  ///< every member at full detail: the mesh itself
+        std::shared_ptr<PickedBake> mesh;  ///< else the bake of `picks`
         uint64_t used = 0;
     };
     static constexpr size_t KEPT_PICKS = 6;
     mutable std::vector<Picked> picked_;
     mutable uint64_t pick_clock_ = 0;
-    mutable SurfaceArrays bake_scratch_;  ///< the room of the last bake a slot gave back
     /// Makes room in `a` for a bake of `vertices` and `indices`; one too small grows at once
     /// to the whole mesh's size, which no pick of coarser levels outgrows.
     void make_room(SurfaceArrays& a, size_t vertices, size_t indices) const;

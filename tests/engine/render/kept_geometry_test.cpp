@@ -71,8 +71,14 @@ TEST(KeptGeometry, AMergedCellRebuiltUnderItsViewsBakesIntoTheRoomItHeld) {
     eng::MergedMesh merged;
     std::vector<eng::MergedMesh::Member> members;
     members.reserve(3);
+    // What a draw does with a view's geometry: bakes it, uploads it, lets go of the CPU copy.
+    auto draw = [](const eng::Mesh& view) {
+        const size_t triangles = view.surface_arrays(0).triangle_count();
+        view.arrays_uploaded(0);
+        return triangles;
+    };
     // A monster stopping and going again moves the middle member back and forth: the first
-    // rounds make the views' room, every later one reuses it.
+    // rounds make the bakes' room, every later one reuses it.
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         const float middle = round % 2 ? 4.0f : 6.0f;
@@ -82,13 +88,16 @@ TEST(KeptGeometry, AMergedCellRebuiltUnderItsViewsBakesIntoTheRoomItHeld) {
         merged.set_members(members, true, nullptr);
         const eng::Mesh& seen = merged.level_for(camera);
         const eng::Mesh& cast = merged.level_for(shadow);
+        const size_t seen_triangles = draw(seen), cast_triangles = draw(cast);
         if (round >= 2) {
             EXPECT_EQ(t_news - before, 0);
         }
-        // Each bake shows the members where they stand now.
+        // Each bake shows the members where they stand now, and neither keeps its arrays.
         ASSERT_NE(&seen, &merged);
         ASSERT_NE(&cast, &seen);
-        EXPECT_EQ(seen.surface_arrays(0).triangle_count(), 2 * box_triangles);
+        EXPECT_EQ(seen_triangles, 2 * box_triangles);
+        EXPECT_EQ(cast_triangles, 2 * box_triangles);
+        EXPECT_FALSE(seen.holds_arrays(0) || cast.holds_arrays(0));
         EXPECT_FLOAT_EQ(seen.aabb().position.x, middle - 0.5f);
         EXPECT_FLOAT_EQ(cast.aabb().end().x, middle + 0.5f);
         EXPECT_EQ(merged.surface_triangle_count(0), 3 * box_triangles);

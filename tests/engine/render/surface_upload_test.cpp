@@ -113,6 +113,67 @@ TEST(MergedMeshArrays, BoundsAndTrianglesMatchTheBakeMadeLater) {
     EXPECT_EQ(baked.colors.size(), baked.positions.size());
 }
 
+// A view's pick of a cell's members is baked only when drawn: what it told before (its
+// triangles, its bounds) is what the bake holds, its CPU copy goes once uploaded, and made
+// again (a lost GPU copy) it is the same. More views than a cell keeps take turns in its
+// slots; each bake is still of its own pick.
+TEST(MergedMeshArrays, AViewsBakeMadeAtItsUploadIsWhatItTold) {
+    auto sphere = std::make_shared<eng::SphereMesh>(0.6f, 1.2f);
+    auto box = std::make_shared<eng::BoxMesh>(glm::vec3(1.0f));
+    const eng::Mesh& coarse = sphere->level_of_detail(4.0f);
+    ASSERT_NE(&coarse, sphere.get());
+    ASSERT_LT(coarse.surface_arrays(0).triangle_count(), sphere->surface_arrays(0).triangle_count());
+    std::vector<eng::MergedMesh::Member> members;
+    const eng::Mesh* shapes[] = {sphere.get(), box.get(), sphere.get()};
+    for (int i = 0; i < 3; ++i) {
+        const glm::mat4 world = glm::translate(glm::mat4(1.0f), {3.0f * float(i), 0.0f, 0.0f});
+        const eng::Aabb at = shapes[i]->aabb().transformed(world);
+        members.push_back({shapes[i], 0, world, {0.3f, 0.6f, 0.9f, 1.0f}, false, 0.5f * glm::length(at.size), at});
+    }
+    eng::MergedMesh merged;
+    merged.set_members(members, true, eng::StandardMaterial::colored({1, 1, 1, 1}));
+    const size_t s_full = sphere->surface_arrays(0).triangle_count(), s_coarse = coarse.surface_arrays(0).triangle_count();
+    const size_t b = box->surface_arrays(0).triangle_count();
+    struct Case {
+        std::vector<const eng::Mesh*> picks;
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {{nullptr, box.get(), sphere.get()}, b + s_full},
+        {{&coarse, box.get(), &coarse}, 2 * s_coarse + b},
+        {{sphere.get(), nullptr, nullptr}, s_full},
+        {{&coarse, nullptr, sphere.get()}, s_coarse + s_full},
+        {{nullptr, nullptr, &coarse}, s_coarse},
+        {{sphere.get(), box.get(), &coarse}, s_full + b + s_coarse},
+        {{&coarse, box.get(), nullptr}, s_coarse + b},
+        {{nullptr, box.get(), nullptr}, b},
+    };
+    static_assert(std::size(cases) > 6, "more views than a cell keeps bakes for");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << ", case " << (&c - cases));
+            const eng::Mesh& view = merged.level_for(c.picks);
+            ASSERT_NE(&view, &merged);
+            EXPECT_EQ(view.surface_triangle_count(0), c.triangles) << "told before the bake";
+            const eng::Aabb told = view.aabb();
+            const eng::SurfaceArrays first = view.surface_arrays(0);
+            EXPECT_EQ(first.triangle_count(), c.triangles);
+            const eng::Aabb baked = first.bounds();
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_LE(told.position[k], baked.position[k] + 1e-5f) << k;
+                EXPECT_GE(told.end()[k], baked.end()[k] - 1e-5f) << k;
+            }
+            view.arrays_uploaded(0);
+            EXPECT_FALSE(view.holds_arrays(0)) << "no CPU copy kept once uploaded";
+            const eng::SurfaceArrays& again = view.surface_arrays(0);
+            EXPECT_EQ(again.positions, first.positions);
+            EXPECT_EQ(again.colors, first.colors);
+            EXPECT_EQ(again.indices, first.indices);
+            view.arrays_uploaded(0);
+        }
+    }
+}
+
 // A merged mesh made again after another let go of a larger bake bakes into that room: it
 // holds exactly its own geometry (no vertex or array left from the other), and the other,
 // made again in turn, is what it was.
