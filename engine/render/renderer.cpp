@@ -546,6 +546,18 @@ struct SortedItems {
         objects = 0;
         receivers_seen = false;
     }
+    /// Room in every list for what `items` could bring into view at most (each item, and each
+    /// instance of a multi-mesh, an entry) and as much again: what a view shows swings with the
+    /// camera and the fight, what its items hold changes only as things come and go.
+    void make_room(const std::vector<DrawItem>& items) {
+        size_t entries = items.size();
+        for (const DrawItem& item : items)
+            if (item.instances) entries += size_t(item.instances->instance_count());
+        make_room_to_spare(opaque, entries), make_room_to_spare(blended, entries);
+        make_room_to_spare(batches, entries), make_room_to_spare(casters, items.size());
+        make_room_to_spare(instances, entries), make_room_to_spare(tints, entries);
+        make_room_to_spare(stretches, entries), make_room_to_spare(coarsest_after, entries);
+    }
     void add_seen(const DrawItem& item, const Aabb& box) {
         const auto* sm = dynamic_cast<const StandardMaterial*>(item.material);
         if (sm && (sm->unshaded || !sm->receive_shadows)) return;
@@ -679,6 +691,7 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
 /// entries by priority and back to front.
 void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batching, SortedItems& out) {
     out.clear();
+    out.make_room(items);
     out.lean = v.lean;
     Frustum frustum(v.view_proj);
     int order = 0;
@@ -1599,6 +1612,14 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
     };
     shadow_entries.clear();
     shadow_lone.clear();
+    // Room for every caster and instance there is, as the view's lists have (a turning
+    // camera or a cascade moving with the hero changes which of them are in reach).
+    size_t cast = casters.size();
+    for (const DrawItem* item : casters)
+        if (item->instances) cast += size_t(item->instances->instance_count());
+    make_room_to_spare(shadow_entries, cast), make_room_to_spare(shadow_lone, casters.size());
+    make_room_to_spare(shadow_need, cast), make_room_to_spare(shadow_data, cast);
+    make_room_to_spare(still_casters, cast);
     for (const DrawItem* item : casters) {
         const bool skinned = item->bones && !item->bones->empty();
         if (batching && !skinned && item->instances && !item->skip_cull) {
@@ -1787,6 +1808,9 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         // Blended things dim the glow behind them as they dim the colour.
         write_glow(true);
     }
+    // The labels' lists take as many as the blended list has room for, which no run outgrows.
+    make_room_for(label_done, items.blended.capacity()), make_room_for(label_rects, items.blended.capacity());
+    make_room_for(label_run, items.blended.capacity());
     for (size_t i = 0; i < items.blended.size();) {
         const PassEntry& e = items.blended[i];
         if (e.item->from_atlas) {
@@ -1864,7 +1888,6 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     std::vector<glm::vec4>& rects = label_rects;
     std::vector<char>& done = label_done;
     rects.clear();
-    make_room_for(done, count);
     done.assign(count, 0);
     const glm::vec2 pad = 4.0f / glm::vec2(glm::max(size, glm::ivec2(1)));
     for (size_t k = 0; k < count; ++k) {
