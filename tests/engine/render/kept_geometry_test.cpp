@@ -14,6 +14,7 @@
 #include "engine/render/label_atlas.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/render/shared_parts.h"
 #include "engine/render/static_batches.h"
 #include "render_fixture.h"
 #include "support/counted_new.h"
@@ -58,6 +59,26 @@ TEST(KeptGeometry, APrimitiveWithItsLevelsMadeAheadDrawsAtAnyDistanceWithoutAllo
         EXPECT_EQ(drawn, triangles_by_radius(*lazy));
         EXPECT_GE(drawn.back(), drawn.front());
     }
+}
+
+// A character's parts (eyes, hands, a head) become shared unit shapes when its model is
+// built; the first time one is seen small, in the middle of a fight, its coarser levels are
+// there already.
+TEST(KeptGeometry, ASharedPartHasItsLevelsFromTheModelsBuild) {
+    eng::clear_shared_parts();
+    eng::ModelData model;
+    eng::ModelNode& pupil = model.nodes.emplace_back();
+    pupil.name = "Pupil";
+    pupil.mesh = std::make_shared<eng::SphereMesh>(0.013f, 0.026f, 12, 6);
+    eng::share_part_meshes(model);
+    const eng::Mesh& shared = *model.nodes[0].mesh;
+    const int64_t before = t_news;
+    size_t coarsest = SIZE_MAX;
+    for (float r : RADII)
+        coarsest = std::min(coarsest, shared.level_of_detail(r).lean_level().surface_arrays(0).triangle_count());
+    EXPECT_EQ(t_news - before, 0);
+    EXPECT_LT(coarsest, shared.surface_arrays(0).triangle_count()) << "a coarser level was drawn";
+    eng::clear_shared_parts();
 }
 
 TEST(KeptGeometry, AMergedCellRebuiltUnderItsViewsBakesIntoTheRoomItHeld) {
