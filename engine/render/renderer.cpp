@@ -691,7 +691,6 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
 /// entries by priority and back to front.
 void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batching, SortedItems& out) {
     out.clear();
-    out.make_room(items);
     out.lean = v.lean;
     Frustum frustum(v.view_proj);
     int order = 0;
@@ -1450,6 +1449,7 @@ ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, gl
         statics[target].update(scene.items, items_out);
         drawn = &items_out;
     }
+    sorted_out.make_room(*drawn);
     sort_items(*drawn, view, batching, sorted_out);
     if (use_variants) assign_lights(sorted_out, frame_lights(scene, shadow_sun(scene)));
     return view;
