@@ -53,7 +53,12 @@ void CPUParticles3D::spawn(Particle& p) {
 
 void CPUParticles3D::simulate(double delta) {
     int n = std::max(amount, 0);
-    if (int(particles_.size()) != n) particles_.resize(size_t(n));
+    if (int(particles_.size()) != n) {
+        particles_.resize(size_t(n));
+        // Room for every particle alive at once: the draw's list shrinks to those alive and
+        // keeps that room, so it never grows in a fight.
+        instances_.set_instance_count(n);
+    }
     float dt = float(delta);
     float life = std::max(lifetime, 0.001f);
     for (Particle& p : particles_) {

@@ -15,4 +15,12 @@ void make_room_for(std::vector<T>& list, std::size_t n) {
     if (list.capacity() < n) list.reserve(std::max(n, 2 * list.capacity()));
 }
 
+/// Room for `n` entries and as many again, for a list sized by what a view holds (its draws,
+/// its labels): the room it gets in a scene's first frames takes the draws a fight adds later
+/// (effects, floating numbers, monsters joining) without asking the heap again.
+template <class T>
+void make_room_to_spare(std::vector<T>& list, std::size_t n) {
+    if (list.capacity() < n) list.reserve(2 * n);
+}
+
 }  // namespace eng

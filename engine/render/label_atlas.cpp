@@ -1,11 +1,13 @@
 #include "engine/render/label_atlas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <epoxy/gl.h>
 
 #include "engine/render/gl_context.h"
+#include "engine/render/kept_room.h"
 #include "engine/render/material_tint.h"
 #include "engine/render/texture_storage.h"
 
@@ -104,15 +106,20 @@ void ShelfPacker::remove(const Place& p) {
 
 namespace {
 
-// One block on its way to a page (at most MAX_BLOCK²) and its mip levels: shared by every
-// page (labels are drawn on one thread), so a page opened late writes into room already made.
-std::vector<uint8_t>& block_scratch() {
-    static std::vector<uint8_t> room;
-    return room;
-}
-std::vector<uint8_t>& mip_scratch() {
-    static std::vector<uint8_t> room;
-    return room;
+// A block goes up in strips of whole mip-aligned rows, so its way to the page is a fixed room
+// however large the picture: 64 rows of the widest block, and half that for a strip's mip
+// levels (made two at a time). Shared by every page (labels are drawn on one thread) and
+// never grown, so no picture of a fight asks the heap for room to travel in.
+constexpr size_t STRIP_BYTES = size_t(LabelAtlas::MAX_BLOCK) * 64 * 4;
+std::array<uint8_t, STRIP_BYTES> g_strip;
+std::array<uint8_t, STRIP_BYTES / 2> g_strip_mips;
+
+/// Rows of a `width`-texel block that one strip takes: a multiple of MIP_ALIGN, so every mip
+/// level a strip makes covers whole texels of that level and nothing of the next strip.
+int strip_rows(int width) {
+    const int align = LabelAtlasPage::MIP_ALIGN;
+    const int rows = int(STRIP_BYTES / (size_t(std::max(width, 1)) * 4)) / align * align;
+    return std::max(rows, align);
 }
 
 }  // namespace
@@ -139,72 +146,81 @@ uint64_t LabelAtlasPage::epoch() const {
 
 void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int w, int h) {
     if (b.empty() || w <= 0 || h <= 0) return;
-    const size_t bytes = size_t(b.w) * size_t(b.h) * 4;
-    // With a context the block goes to the page at once, through one block's room: held
-    // until a draw, the pictures of a whole scene's labels would wait on the CPU together.
-    const bool now = RenderContext::current() != nullptr;
-    size_t offset = staged_.size();
-    bool again = false;
-    if (now) {
-        offset = 0;
-        block_scratch().resize(bytes);
-    } else {
-        for (const Pending& p : pending_)
-            if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
-                offset = p.offset;  // written twice before a draw: the newer picture replaces it
-                again = true;
-            }
-        if (!again) {
-            staged_.resize(offset + bytes);
-            pending_.push_back({b, offset});
-        }
-    }
-    uint8_t* block = now ? block_scratch().data() : staged_.data();
-    for (int r = 0; r < b.h; ++r) {
+    // The block's row r: the picture's row r - 1 (its edge rows repeated above and below),
+    // its first and last texels repeated out to the block's sides.
+    auto fill_row = [&](int r, uint8_t* dst) {
         const uint8_t* src = rgba + size_t(std::clamp(r - 1, 0, h - 1)) * size_t(w) * 4;
-        uint8_t* dst = block + offset + size_t(r) * size_t(b.w) * 4;
         const int n = std::min(w, b.w - 1);
         std::memcpy(dst, src, 4);
         std::memcpy(dst + 4, src, size_t(n) * 4);
         for (int c = 1 + n; c < b.w; ++c) std::memcpy(dst + size_t(c) * 4, src + size_t(w - 1) * 4, 4);
+    };
+    const size_t row_bytes = size_t(b.w) * 4;
+
+    if (RenderContext::current()) {
+        // With a context the block goes to the page at once: held until a draw, the
+        // pictures of a whole scene's labels would wait on the CPU together. Whatever
+        // texture the caller has bound stays bound.
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, gpu_handle());  // makes the page; blocks written with no context go first
+        const int step = strip_rows(b.w);
+        for (int top = 0; top < b.h; top += step) {
+            const int rows = std::min(step, b.h - top);
+            for (int r = 0; r < rows; ++r) fill_row(top + r, g_strip.data() + size_t(r) * row_bytes);
+            upload_block({b.x, b.y + top, b.w, rows}, g_strip.data());
+        }
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        return;
     }
-    if (!now) return;
-    // Whatever texture the caller has bound stays bound.
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, gpu_handle());  // makes the page; blocks written with no context go first
-    upload_block(b, block);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+
+    size_t offset = staged_.size();
+    bool again = false;
+    for (const Pending& p : pending_)
+        if (p.block.x == b.x && p.block.y == b.y && p.block.w == b.w && p.block.h == b.h) {
+            offset = p.offset;  // written twice before a draw: the newer picture replaces it
+            again = true;
+        }
+    if (!again) {
+        staged_.resize(offset + size_t(b.h) * row_bytes);
+        pending_.push_back({b, offset});
+    }
+    for (int r = 0; r < b.h; ++r) fill_row(r, staged_.data() + offset + size_t(r) * row_bytes);
 }
 
 void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    // The block's own mip levels: a 2 × 2 box each, as the driver makes them. Blocks are
-    // aligned to MIP_ALIGN, so no level up to MIP_LEVELS - 1 mixes in a neighbour.
-    const size_t level1 = size_t(b.w / 2) * size_t(b.h / 2) * 4;
-    std::vector<uint8_t>& mips = mip_scratch();
-    mips.resize(level1 * 2);
-    const uint8_t* src = pixels;
-    size_t src_stride = size_t(b.w) * 4;
-    int w = b.w, h = b.h;
-    for (int level = 1; level < MIP_LEVELS && w >= 2 && h >= 2; ++level) {
-        uint8_t* dst = mips.data() + (level % 2 == 1 ? 0 : level1);
-        const int dw = w / 2, dh = h / 2;
-        for (int y = 0; y < dh; ++y) {
-            const uint8_t* a = src + size_t(y * 2) * src_stride;
-            const uint8_t* c = a + src_stride;
-            uint8_t* o = dst + size_t(y) * size_t(dw) * 4;
-            for (int x = 0; x < dw; ++x)
-                for (int k = 0; k < 4; ++k) {
-                    const size_t i = size_t(x * 2) * 4 + size_t(k), j = i + 4;
-                    o[size_t(x) * 4 + size_t(k)] = uint8_t((a[i] + a[j] + c[i] + c[j] + 2) / 4);
-                }
+    // The block's own mip levels: a 2 × 2 box each, as the driver makes them. Blocks (and the
+    // strips they go up in) are aligned to MIP_ALIGN, so no level up to MIP_LEVELS - 1 mixes
+    // in a neighbour. A block staged whole goes through the strips' room a strip at a time.
+    const size_t row_bytes = size_t(b.w) * 4;
+    const int step = strip_rows(b.w);
+    for (int top = 0; top < b.h; top += step) {
+        const int rows = std::min(step, b.h - top);
+        const size_t level1 = size_t(b.w / 2) * size_t(rows / 2) * 4;
+        const uint8_t* src = pixels + size_t(top) * row_bytes;
+        size_t src_stride = row_bytes;
+        int w = b.w, h = rows;
+        for (int level = 1; level < MIP_LEVELS && w >= 2 && h >= 2; ++level) {
+            uint8_t* dst = g_strip_mips.data() + (level % 2 == 1 ? 0 : level1);
+            const int dw = w / 2, dh = h / 2;
+            for (int y = 0; y < dh; ++y) {
+                const uint8_t* a = src + size_t(y * 2) * src_stride;
+                const uint8_t* c = a + src_stride;
+                uint8_t* o = dst + size_t(y) * size_t(dw) * 4;
+                for (int x = 0; x < dw; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const size_t i = size_t(x * 2) * 4 + size_t(k), j = i + 4;
+                        o[size_t(x) * 4 + size_t(k)] = uint8_t((a[i] + a[j] + c[i] + c[j] + 2) / 4);
+                    }
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, level, b.x >> level, (b.y + top) >> level, dw, dh, GL_RGBA,
+                            GL_UNSIGNED_BYTE, dst);
+            src = dst;
+            src_stride = size_t(dw) * 4;
+            w = dw, h = dh;
         }
-        glTexSubImage2D(GL_TEXTURE_2D, level, b.x >> level, b.y >> level, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, dst);
-        src = dst;
-        src_stride = size_t(dw) * 4;
-        w = dw, h = dh;
     }
 }
 
@@ -400,8 +416,11 @@ void LabelQuadBatch::draw(RenderCounters& counters) {
     }
     glBindVertexArray(vao_);
     if (quads > indexed_quads_) {
-        indexed_quads_ = std::max<size_t>(quads, indexed_quads_ * 2);
+        // Twice the labels of this run, so the runs of a fight (more numbers in view) keep
+        // drawing from this list and buffer.
+        indexed_quads_ = std::max<size_t>(quads * 2, indexed_quads_ * 2);
         indices_.clear();
+        indices_.reserve(indexed_quads_ * 6);
         for (uint32_t q = 0; q < uint32_t(indexed_quads_); ++q)
             for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(q * 4 + i);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -415,6 +434,7 @@ void LabelQuadBatch::draw(RenderCounters& counters) {
         glVertexAttrib4f(6 + k, k == 0 ? 1.f : 0.f, k == 1 ? 1.f : 0.f, k == 2 ? 1.f : 0.f, k == 3 ? 1.f : 0.f);
     glVertexAttrib4f(TINT_ATTRIBUTE, 1.f, 1.f, 1.f, 1.f);
     glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+    make_room_to_spare(vertices_, vertices_.size());
     counters.draw_calls++;
     counters.primitives += int64_t(quads) * 2;
 }

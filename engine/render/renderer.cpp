@@ -545,6 +545,18 @@ struct SortedItems {
         objects = 0;
         receivers_seen = false;
     }
+    /// Room in every list for what `items` could bring into view at most (each item, and each
+    /// instance of a multi-mesh, an entry) and as much again: what a view shows swings with the
+    /// camera and the fight, what its items hold changes only as things come and go.
+    void make_room(const std::vector<DrawItem>& items) {
+        size_t entries = items.size();
+        for (const DrawItem& item : items)
+            if (item.instances) entries += size_t(item.instances->instance_count());
+        make_room_to_spare(opaque, entries), make_room_to_spare(blended, entries);
+        make_room_to_spare(batches, entries), make_room_to_spare(casters, items.size());
+        make_room_to_spare(instances, entries), make_room_to_spare(tints, entries);
+        make_room_to_spare(stretches, entries), make_room_to_spare(coarsest_after, entries);
+    }
     void add_seen(const DrawItem& item, const Aabb& box) {
         const auto* sm = dynamic_cast<const StandardMaterial*>(item.material);
         if (sm && (sm->unshaded || !sm->receive_shadows)) return;
@@ -1441,6 +1453,7 @@ ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, gl
         statics[target].update(scene.items, items_out);
         drawn = &items_out;
     }
+    sorted_out.make_room(*drawn);
     sort_items(*drawn, view, batching, sorted_out);
     if (use_variants) assign_lights(sorted_out, frame_lights(scene, shadow_sun(scene)));
     return view;
@@ -1603,6 +1616,14 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
     };
     shadow_entries.clear();
     shadow_lone.clear();
+    // Room for every caster and instance there is, as the view's lists have (a turning
+    // camera or a cascade moving with the hero changes which of them are in reach).
+    size_t cast = casters.size();
+    for (const DrawItem* item : casters)
+        if (item->instances) cast += size_t(item->instances->instance_count());
+    make_room_to_spare(shadow_entries, cast), make_room_to_spare(shadow_lone, casters.size());
+    make_room_to_spare(shadow_need, cast), make_room_to_spare(shadow_data, cast);
+    make_room_to_spare(still_casters, cast);
     for (const DrawItem* item : casters) {
         const bool skinned = item->bones && !item->bones->empty();
         if (batching && !skinned && item->instances && !item->skip_cull) {
@@ -1791,6 +1812,9 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         // Blended things dim the glow behind them as they dim the colour.
         write_glow(true);
     }
+    // The labels' lists take as many as the blended list has room for, which no run outgrows.
+    make_room_for(label_done, items.blended.capacity()), make_room_for(label_rects, items.blended.capacity());
+    make_room_for(label_run, items.blended.capacity());
     for (size_t i = 0; i < items.blended.size();) {
         const PassEntry& e = items.blended[i];
         if (e.item->from_atlas) {
@@ -1868,7 +1892,6 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     std::vector<glm::vec4>& rects = label_rects;
     std::vector<char>& done = label_done;
     rects.clear();
-    make_room_for(done, count);
     done.assign(count, 0);
     const glm::vec2 pad = 4.0f / glm::vec2(glm::max(size, glm::ivec2(1)));
     for (size_t k = 0; k < count; ++k) {

@@ -105,6 +105,9 @@ void share_part_meshes(ModelData& model) {
         for (auto [at, end] = g_parts.equal_range(key); at != end && !shared; ++at)
             if (same_shape(*at->second, *node.mesh)) shared = at->second;
         if (!shared) {
+            // A primitive part's coarser levels are made with it: a character first seen small
+            // or far in the middle of a fight then finds them made.
+            if (const auto* primitive = dynamic_cast<const PrimitiveMesh*>(node.mesh.get())) primitive->make_levels();
             g_parts.emplace(key, node.mesh);
             shared = node.mesh;
         }

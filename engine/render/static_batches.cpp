@@ -111,11 +111,11 @@ void StaticBatches::update(const std::vector<DrawItem>& items, std::vector<DrawI
     ++frame_;
     merged_ = 0;
     out.clear();
-    make_room_for(item_records_, items.size());
+    make_room_to_spare(item_records_, items.size());
     item_records_.assign(items.size(), nullptr);
 
     // Which items (and multi-mesh instances) came back as they were.
-    make_room_for(item_first_instance_, items.size());
+    make_room_to_spare(item_first_instance_, items.size());
     item_first_instance_.assign(items.size(), -1);
     instance_records_.clear();
     int order = 0;

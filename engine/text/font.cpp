@@ -252,6 +252,7 @@ struct FontLibrary::Impl {
         uint64_t version = 1;
         for (auto& p : pages) version = std::max(version, p.version + 1);
         pages.clear();
+        pages.reserve(KEPT_PAGES);  // a page opened mid-fight moves no others
         glyphs.clear();
         picture_pen.page = picture_colour_pen.page = -1;
         AtlasPage& p = new_page(drawn_pen);
@@ -281,6 +282,19 @@ struct FontLibrary::Impl {
         p.rgba = std::move(grown);
     }
     static constexpr int ROW_STEP = 64;
+    static constexpr size_t KEPT_PAGES = 8;
+
+    // A full page of picture glyphs is written over from its top instead of opening the next:
+    // they are read only while a label's picture is made, which keeps its own copy, so a
+    // fight's new numbers and names take no new megabyte. The glyphs it held are drawn again
+    // when next asked for.
+    void start_picture_page_over(Pen& pen) {
+        constexpr uint64_t PICTURE = uint64_t(1) << 63;
+        for (auto it = glyphs.begin(); it != glyphs.end();)
+            it = (it->first & PICTURE) && it->second.w > 0 && it->second.page == pen.page ? glyphs.erase(it) : std::next(it);
+        pen.x = pen.y = 1;
+        pen.shelf_h = 0;
+    }
 
     // Reserves a w×h texel rect (with a 1 px gap) on the pen's page; returns the page index.
     int reserve(Pen& pen, int w, int h, int& x, int& y) {
@@ -292,7 +306,10 @@ struct FontLibrary::Impl {
             pen.y += pen.shelf_h + 1;
             pen.shelf_h = 0;
         }
-        if (pen.y + h + 1 > ATLAS_PAGE_SIZE) new_page(pen);
+        if (pen.y + h + 1 > ATLAS_PAGE_SIZE) {
+            if (&pen == &drawn_pen) new_page(pen);
+            else start_picture_page_over(pen);
+        }
         x = pen.x;
         y = pen.y;
         pen.x += w + 1;

@@ -1,6 +1,7 @@
 // What is made again or first drawn in a fight keeps to the room made for it: a primitive
-// whose levels were made ahead, a merged cell rebuilt while its views keep picking, and the
-// label atlas filling a page or opening the next ask the heap for nothing.
+// whose levels were made ahead, a merged cell rebuilt while its views keep picking, the
+// label atlas filling a page, opening the next or taking a picture larger than any before,
+// and a view turned to where most of its things are ask the heap for nothing.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/label_atlas.h"
+#include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/render/shared_parts.h"
 #include "engine/render/static_batches.h"
+#include "render_fixture.h"
 #include "support/counted_new.h"
 
 using testing_support::t_news;
@@ -55,6 +59,26 @@ TEST(KeptGeometry, APrimitiveWithItsLevelsMadeAheadDrawsAtAnyDistanceWithoutAllo
         EXPECT_EQ(drawn, triangles_by_radius(*lazy));
         EXPECT_GE(drawn.back(), drawn.front());
     }
+}
+
+// A character's parts (eyes, hands, a head) become shared unit shapes when its model is
+// built; the first time one is seen small, in the middle of a fight, its coarser levels are
+// there already.
+TEST(KeptGeometry, ASharedPartHasItsLevelsFromTheModelsBuild) {
+    eng::clear_shared_parts();
+    eng::ModelData model;
+    eng::ModelNode& pupil = model.nodes.emplace_back();
+    pupil.name = "Pupil";
+    pupil.mesh = std::make_shared<eng::SphereMesh>(0.013f, 0.026f, 12, 6);
+    eng::share_part_meshes(model);
+    const eng::Mesh& shared = *model.nodes[0].mesh;
+    const int64_t before = t_news;
+    size_t coarsest = SIZE_MAX;
+    for (float r : RADII)
+        coarsest = std::min(coarsest, shared.level_of_detail(r).lean_level().surface_arrays(0).triangle_count());
+    EXPECT_EQ(t_news - before, 0);
+    EXPECT_LT(coarsest, shared.surface_arrays(0).triangle_count()) << "a coarser level was drawn";
+    eng::clear_shared_parts();
 }
 
 TEST(KeptGeometry, AMergedCellRebuiltUnderItsViewsBakesIntoTheRoomItHeld) {
@@ -150,6 +174,123 @@ TEST(KeptGeometry, ALabelPageOpenedLateHasItsMaterialsMade) {
             EXPECT_EQ(m.no_depth_test, bool(flags & 4));
         }
     EXPECT_EQ(t_news - before, 0);
+}
+
+/// The texels of `block` at mip `level` of a label page, read through a framebuffer (GL ES
+/// has no texture read-back).
+std::vector<uint8_t> read_block(const eng::LabelAtlasPage& page, const eng::ShelfPacker::Place& block, int level) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, page.gpu_handle(), level);
+    const int w = block.w >> level, h = block.h >> level;
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(block.x >> level, block.y >> level, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+}
+
+/// The colour of band `b` of the banded pictures below.
+glm::ivec4 band_colour(int b) { return {40 + b * 6, 250 - b * 7, b * 5, 255}; }
+
+// Pictures of growing size up to the largest block, each in rows of 16-texel bands of one
+// colour (the block's row r in band r / 16, its repeated top row included): every level of
+// a block up to the fourth then holds exactly the band of its rows, so a strip put at the
+// wrong rows or a level made from the wrong strip shows as a wrong band.
+TEST_F(RenderTest, LabelPicturesLargerThanAnyBeforeGoUpAsWrittenWithoutAllocating) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{64, 40}, {200, 120}, {300, 400}, {480, 500}};
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const Size& s : sizes) {
+        std::vector<uint8_t>& px = pictures.emplace_back(size_t(s.w) * size_t(s.h) * 4);
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x) {
+                const glm::ivec4 c = band_colour((y + 1) / 16);
+                for (int k = 0; k < 4; ++k) px[(size_t(y) * size_t(s.w) + size_t(x)) * 4 + size_t(k)] = uint8_t(c[k]);
+            }
+    }
+    eng::LabelAtlas atlas;
+    std::vector<eng::LabelAtlas::Cell> cells(std::size(sizes) + 1);
+    const std::vector<uint8_t> first(size_t(8) * 8 * 4, 200);
+    ASSERT_TRUE(atlas.store(cells.back(), first.data(), 8, 8));  // opens the pages, a small picture
+
+    const int64_t before = t_news;
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        ASSERT_TRUE(atlas.store(cells[i], pictures[i].data(), sizes[i].w, sizes[i].h));
+    EXPECT_EQ(t_news - before, 0);
+
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const eng::LabelAtlas::Cell& cell = cells[i];
+        for (int level : {0, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << sizes[i].w << "x" << sizes[i].h << " level " << level);
+            const std::vector<uint8_t> px = read_block(*atlas.page(cell.page), cell.block, level);
+            const int w = cell.block.w >> level, h = cell.block.h >> level;
+            int wrong = 0;
+            for (int y = 0; y < h; ++y) {
+                // The rows below the picture repeat its last one.
+                const int band = std::min((y << level) / 16, (sizes[i].h) / 16);
+                const glm::ivec4 c = band_colour(band);
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* t = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                    wrong += glm::ivec4(t[0], t[1], t[2], t[3]) != c;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A camera turned from two boxes to a crowd of them: the view's lists (its sorted passes, the
+// batches' transforms, the merged cells' per-item lists) had room for all the frame's items
+// before they came into view.
+TEST_F(RenderTest, AViewTurnedToWhereMostOfItsThingsAreDrawsWithoutAllocating) {
+    eng::SceneTree tree;
+    auto* cam = tree.root()->make_child<eng::Camera3D>();
+    cam->look_at({0, 0, -1});
+    auto mesh = std::make_shared<eng::BoxMesh>(glm::vec3(0.5f));
+    auto material = eng::StandardMaterial::colored({0.9f, 0.6f, 0.2f, 1.0f});
+    material->unshaded = true;
+    auto box = [&](glm::vec3 at) {
+        auto* m = tree.root()->make_child<eng::MeshInstance3D>();
+        m->mesh = mesh;
+        m->material_override = material;
+        m->set_position(at);
+    };
+    box({-1, 0, -6}), box({1, 0, -6});
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) box({float(i - 6) * 0.8f, float(j - 6) * 0.6f, 12.0f});
+
+    auto frame = [&] {
+        renderer_->gather(tree, {W, H}, target_.framebuffer());
+        renderer_->draw(tree, target_.framebuffer(), {W, H});
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    // Pixels of the boxes' own colour.
+    auto boxes_seen = [&] {
+        const std::vector<uint8_t> px = eng::read_pixels(target_.framebuffer(), {W, H});
+        int n = 0;
+        for (size_t i = 0; i + 3 < px.size(); i += 4)
+            n += std::abs(px[i] - 230) + std::abs(px[i + 1] - 153) + std::abs(px[i + 2] - 51) < 12;
+        return n;
+    };
+    const int seen_before = boxes_seen();
+    ASSERT_GT(seen_before, 0);
+    cam->look_at({0, 0, 12});
+    // Counted: the view gathered and sorted ahead, which is all of the frame's own lists. The
+    // draw is not: the GL builds code of its own for a view it has not drawn before.
+    int64_t gathered = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t before = t_news;
+        renderer_->gather(tree, {W, H}, target_.framebuffer());
+        gathered += t_news - before;
+        renderer_->draw(tree, target_.framebuffer(), {W, H});
+    }
+    EXPECT_EQ(gathered, 0);
+    EXPECT_GT(boxes_seen(), 4 * seen_before) << "the crowd is drawn";
 }
 
 }  // namespace
