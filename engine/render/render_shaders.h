@@ -323,16 +323,27 @@ void main() {
 }
 )";
 
+/// WITH_GLOW 0 leaves the glow out: the same colour where the glow image is zero, for a
+/// texture look-up less a pixel.
 inline constexpr const char* COMPOSITE_FRAGMENT = R"(
+#ifndef WITH_GLOW
+#define WITH_GLOW 1
+#endif
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_scene;
+#if WITH_GLOW
 uniform sampler2D u_glow;
 uniform float u_glow_intensity;
+#endif
 uniform float u_keep_alpha;
 void main() {
     vec4 s = texture(u_scene, v_uv);
+#if WITH_GLOW
     vec3 c = s.rgb + texture(u_glow, v_uv).rgb * u_glow_intensity;
+#else
+    vec3 c = s.rgb;
+#endif
     // Views cleared to transparent (previews over the UI) keep their coverage.
     o_color = vec4(c, mix(1.0, s.a, u_keep_alpha));
 }

@@ -1024,7 +1024,7 @@ void clear_to_background(uint32_t target, glm::ivec2 size, const EnvironmentSett
 }  // namespace
 
 struct Renderer::Impl {
-    GlProgram standard, standard_skinned, depth, depth_skinned, composite, blur;
+    GlProgram standard, standard_skinned, depth, depth_skinned, composite, blur, composite_plain;
     std::map<std::string, std::unique_ptr<GlProgram>> shader_programs;  // by shader path (+ skinning)
     std::map<uint32_t, ViewBuffers> views;  // by target framebuffer
     GLuint shadow_fbo = 0, shadow_tex = 0;
@@ -1037,6 +1037,7 @@ struct Renderer::Impl {
     /// Standard programs with only the parts a draw needs.
     StandardVariants variants;
     bool use_variants = true;
+    bool glow_bounds = true;
     /// The whole standard program (or its skinned twin), built the first time a draw needs it:
     /// draws take the programs with only their parts, so on most frames it is never used, and
     /// the software renderer keeps megabytes for every program it has built.
@@ -1201,11 +1202,30 @@ struct Renderer::Impl {
         const bool emissive = sm->emission_enabled && sm->emission * sm->emission_energy != glm::vec3(0.0f);
         return emissive || e.blend.additive;
     }
-    bool any_glows(const SortedItems& items) {
-        for (const auto* pass : {&items.opaque, &items.blended})
-            for (const PassEntry& e : *pass)
-                if (entry_glows(e)) return true;
-        return false;
+    /// Whether anything drawn adds to the glow, and where in a view of `size` pixels it can
+    /// (`drawn`). A batch or a run of labels glows as its first entry does, all over.
+    bool glow_drawn(const SortedItems& items, const ViewInfo& view, glm::ivec2 size, PixelRect& drawn) {
+        drawn = {};
+        bool any = false;
+        auto add = [&](const PassEntry& e) {
+            drawn = drawn.joined(e.bounded ? box_pixels(e.box, view.view_proj, size) : PixelRect{{0, 0}, size});
+        };
+        for (const Batch& b : items.batches) {
+            if (!entry_glows(items.opaque[size_t(b.first)])) continue;
+            any = true;
+            for (int k = 0; k < b.count; ++k) add(items.opaque[size_t(b.first + k)]);
+        }
+        for (size_t i = 0; i < items.blended.size();) {
+            size_t end = i + 1;
+            if (items.blended[i].item->from_atlas)
+                while (end < items.blended.size() && items.blended[end].item->from_atlas) ++end;
+            if (entry_glows(items.blended[i])) {
+                any = true;
+                for (size_t k = i; k < end; ++k) add(items.blended[k]);
+            }
+            i = end;
+        }
+        return any;
     }
 
     GlProgram* shader_program(const ShaderMaterial& m, bool skinned, std::string* error) {
@@ -1287,10 +1307,12 @@ struct Renderer::Impl {
     /// Turns the standard program `p` to the entry's material, lights and shadows.
     void set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,
                                const ColourPassInputs& in, LightMask lights);
-    /// Resolves a multisampled view and, when `glow`, blurs its glow buffer at a quarter size.
-    void resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow, RenderCounters& counters);
-    /// Scales the view's image (and glow) onto framebuffer `target`.
-    void composite_onto(const ViewBuffers& vb, uint32_t target, glm::ivec2 size, bool glow,
+    /// Resolves a multisampled view and, when `glow`, blurs its glow buffer at a quarter size
+    /// (at least over `blurred`, its texels that can differ from zero).
+    void resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow, const PixelRect& blurred,
+                               RenderCounters& counters);
+    /// Scales the view's image (and, where `blurred` reaches, its glow) onto framebuffer `target`.
+    void composite_onto(const ViewBuffers& vb, uint32_t target, glm::ivec2 size, bool glow, const PixelRect& blurred,
                         const EnvironmentSettings& env, RenderCounters& counters);
 };
 
@@ -1317,7 +1339,7 @@ bool Renderer::ok() const {
         return false;
     }
     GlProgram* programs[] = {&impl_->standard, &impl_->standard_skinned, &impl_->depth,
-                             &impl_->depth_skinned, &impl_->composite, &impl_->blur};
+                             &impl_->depth_skinned, &impl_->composite, &impl_->blur, &impl_->composite_plain};
     const std::vector<ShaderSource> sources = builtin_shader_sources();
     bool good = true;
     // The whole standard programs, the skinned depth program and the two-pass blur (a tier
@@ -1333,6 +1355,7 @@ Renderer::~Renderer() = default;
 
 void Renderer::set_batching(bool on) { impl_->batching = on; }
 void Renderer::set_program_variants(bool on) { impl_->use_variants = on; }
+void Renderer::set_glow_bounds(bool on) { impl_->glow_bounds = on; }
 bool Renderer::batching() const { return impl_->batching; }
 
 void Renderer::forget_targets_but(const std::vector<uint32_t>& live) {
@@ -1398,7 +1421,8 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     int samples = settings.msaa > 1 ? std::min(settings.msaa, int(max_samples)) : 0;
-    const bool glow = scene.environment.glow_enabled && im.any_glows(items);
+    PixelRect glowing;
+    const bool glow = scene.environment.glow_enabled && im.glow_drawn(items, view, inner, glowing);
     ViewBuffers& vb = im.view_buffers(target, inner, samples, glow);
     im.ensure_shadow_atlas(std::clamp(limits_.shadow_map_size, 256, 8192),
                            limits_.shadow_depth_16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24);
@@ -1422,8 +1446,11 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     upload_instances(im.colour_stretches, items.stretches);
     im.draw_colour_passes(items, inputs, samples > 1 ? vb.ms_fbo : vb.fbo, inner, glow, counters_);
 
-    im.resolve_and_blur_glow(vb, inner, samples, glow, counters_);
-    im.composite_onto(vb, target, size, glow, scene.environment, counters_);
+    const PixelRect blurred = !glow            ? PixelRect{}
+                              : im.glow_bounds ? blur_reach(glowing, inner, vb.glow_size)
+                                               : PixelRect{{0, 0}, vb.glow_size};
+    im.resolve_and_blur_glow(vb, inner, samples, glow, blurred, counters_);
+    im.composite_onto(vb, target, size, glow, blurred, scene.environment, counters_);
 }
 
 void Renderer::prepare(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
@@ -2033,7 +2060,7 @@ void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial&
 }
 
 void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, int samples, bool glow,
-                                           RenderCounters& counters) {
+                                           const PixelRect& blurred, RenderCounters& counters) {
     if (samples > 1) {
         for (int k = 0; k < (glow ? 2 : 1); ++k) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, vb.ms_fbo);
@@ -2050,8 +2077,20 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
     if (one_pass_glow()) {
         glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[0]);
         glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
-        if (glow_once.draw(vb.glow, vb.glow_size)) {
-            counters.draw_calls++;
+        // Outside what glows, the blur of zeros: cleared, not drawn (a few texels across
+        // when a fire is all that glows).
+        const bool part = !blurred.covers(vb.glow_size);
+        if (part) {
+            const glm::vec4 none(0.0f);
+            glDisable(GL_SCISSOR_TEST);
+            glClearBufferfv(GL_COLOR, 0, &none.x);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(blurred.lo.x, blurred.lo.y, blurred.hi.x - blurred.lo.x, blurred.hi.y - blurred.lo.y);
+        }
+        const bool drew = !blurred.empty() && glow_once.draw(vb.glow, vb.glow_size);
+        glDisable(GL_SCISSOR_TEST);
+        if (drew || (part && blurred.empty())) {
+            counters.draw_calls += drew;
             return;
         }
     }
@@ -2075,23 +2114,46 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
 }
 
 void Renderer::Impl::composite_onto(const ViewBuffers& vb, uint32_t target, glm::ivec2 size, bool glow,
-                                    const EnvironmentSettings& env, RenderCounters& counters) {
+                                    const PixelRect& blurred, const EnvironmentSettings& env,
+                                    RenderCounters& counters) {
     glBindVertexArray(empty_vao);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, size.x, size.y);
-    composite.use();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, vb.color);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glow ? vb.glow_tex[0] : white_tex);
-    composite.set("u_scene", 0);
-    composite.set("u_glow", 1);
-    composite.set("u_glow_intensity", glow ? env.glow_intensity : 0.0f);
-    composite.set("u_keep_alpha", env.background.a < 1.0f ? 1.0f : 0.0f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    counters.draw_calls++;
-    glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, vb.color);
+    const float keep_alpha = env.background.a < 1.0f ? 1.0f : 0.0f;
+    const PixelRect lit = glow ? composite_reach(blurred, vb.glow_size, size) : PixelRect{};
+    // The pixels the glow reaches, with it; the bands around them without (the same colour
+    // where the glow is zero, for a texture look-up less a pixel).
+    GlProgram* with_glow = &composite;
+    GlProgram* plain = composite_plain.valid() ? &composite_plain : &composite;
+    auto draw = [&](GlProgram& p, const PixelRect& r, bool scissor) {
+        if (r.empty()) return;
+        p.use();
+        p.set("u_scene", 0);
+        p.set("u_glow", 1);
+        p.set("u_glow_intensity", glow ? env.glow_intensity : 0.0f);
+        p.set("u_keep_alpha", keep_alpha);
+        if (scissor) glEnable(GL_SCISSOR_TEST), glScissor(r.lo.x, r.lo.y, r.hi.x - r.lo.x, r.hi.y - r.lo.y);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        counters.draw_calls++;
+    };
+    const PixelRect whole{{0, 0}, size};
+    if (lit.covers(size)) {
+        draw(*with_glow, whole, false);
+    } else if (lit.empty()) {
+        draw(*plain, whole, false);
+    } else {
+        draw(*with_glow, lit, true);
+        draw(*plain, {{0, 0}, {size.x, lit.lo.y}}, true);
+        draw(*plain, {{0, lit.hi.y}, size}, true);
+        draw(*plain, {{0, lit.lo.y}, {lit.lo.x, lit.hi.y}}, true);
+        draw(*plain, {{lit.hi.x, lit.lo.y}, {size.x, lit.hi.y}}, true);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
 }
 
 std::vector<ShaderSource> builtin_shader_sources() {
@@ -2103,7 +2165,8 @@ std::vector<ShaderSource> builtin_shader_sources() {
             {"depth", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT, defs},
             {"depth (skinned)", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT, skinned},
             {"composite", shaders::FULLSCREEN_VERTEX, shaders::COMPOSITE_FRAGMENT, ""},
-            {"glow blur", shaders::FULLSCREEN_VERTEX, shaders::BLUR_FRAGMENT, ""}};
+            {"glow blur", shaders::FULLSCREEN_VERTEX, shaders::BLUR_FRAGMENT, ""},
+            {"composite (no glow)", shaders::FULLSCREEN_VERTEX, shaders::COMPOSITE_FRAGMENT, "#define WITH_GLOW 0\n"}};
 }
 
 ShaderSource shader_material_source(const ShaderDefinition& def, bool skinned) {

@@ -103,6 +103,11 @@ public:
     /// way to check that the pictures are the same.
     void set_program_variants(bool on);
 
+    /// Whether the glow's blur, and the composite's look-ups of it, keep to the reach of what
+    /// glows (the rest of the view has none). On by default; off does both over the whole
+    /// view, the way to check that the pictures are the same.
+    void set_glow_bounds(bool on);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

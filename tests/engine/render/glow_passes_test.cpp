@@ -1,5 +1,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+#include <limits>
+
+#include "engine/render/glow_passes.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
 #include "render_fixture.h"
@@ -123,6 +127,105 @@ TEST_F(GlowPassTest, OnePassGlowDrawsOnceAndOnlyInGlowingFrames) {
         }
     EXPECT_EQ(calls[1][1], calls[0][1] - 1);
     EXPECT_EQ(calls[1][0], calls[0][0]);
+}
+
+// Where a box lands on screen: GL's lower-left origin, the pixels round outward, a box off to
+// one side is nowhere, and one that reaches behind the camera (or is not a number) could
+// be anywhere.
+TEST(GlowReach, BoxPixelsFollowTheProjection) {
+    const glm::ivec2 size(200, 100);
+    const glm::mat4 view_proj = glm::perspective(glm::radians(60.0f), 2.0f, 0.1f, 100.0f) *
+                                glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        eng::Aabb box;
+        bool whole, empty;
+        glm::ivec2 inside;  ///< a pixel the rectangle must hold (when neither whole nor empty)
+    } cases[] = {
+        {"middle", {{-0.1f, -0.1f, -0.1f}, {0.2f, 0.2f, 0.2f}}, false, false, {100, 50}},
+        {"above the middle", {{-0.1f, 1.0f, -0.1f}, {0.2f, 0.2f, 0.2f}}, false, false, {100, 69}},
+        {"off to the left", {{-40.0f, -0.1f, -0.1f}, {0.2f, 0.2f, 0.2f}}, false, true, {}},
+        {"around the camera", {{-1, -1, 4}, {2, 2, 2}}, true, false, {}},
+        {"not a number", {{nan, 0, 0}, {1, 1, 1}}, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const eng::PixelRect r = eng::box_pixels(c.box, view_proj, size);
+        EXPECT_EQ(r.covers(size), c.whole);
+        EXPECT_EQ(r.empty(), c.empty);
+        if (c.whole || c.empty) continue;
+        EXPECT_TRUE(r.lo.x <= c.inside.x && c.inside.x < r.hi.x && r.lo.y <= c.inside.y && c.inside.y < r.hi.y)
+            << r.lo.x << "," << r.lo.y << " to " << r.hi.x << "," << r.hi.y;
+        EXPECT_LT(r.hi.x - r.lo.x, 20) << "a small box stays small";
+    }
+}
+
+// The blur and the composite that adds it keep to where something glows, and the picture is
+// the one drawn over the whole view to the bit: for lamps in the middle, cut by the view's
+// edge, reaching past the camera, an additive sprite, two lamps far apart, and a small lamp
+// after a frame in which a large one glowed (nothing of it may stay in the glow images), with
+// either blur, at the software tier's render scale.
+TEST_F(GlowPassTest, GlowKeptToWhereThingsGlowGivesTheSamePicture) {
+    const glm::ivec2 size(320, 180);
+    eng::RenderTarget wide;
+    ASSERT_TRUE(wide.resize(size));
+    struct Lamp {
+        glm::vec3 at;
+        float size;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Lamp> before, lamps;
+        bool additive_sprite = false;
+    } cases[] = {
+        {"small lamp in the middle", {}, {{{0, 0, 0}, 0.2f}}},
+        {"cut by the view's edge", {}, {{{4.6f, 1.2f, 0}, 0.6f}}},
+        {"reaching past the camera", {}, {{{0.8f, 0, 4.6f}, 1.0f}}},
+        {"an additive sprite", {}, {}, true},
+        {"two lamps far apart", {}, {{{-3.5f, -1.5f, 0}, 0.2f}, {{3.5f, 1.5f, 0}, 0.2f}}},
+        {"after a large lamp", {{{0, 0, 0}, 3.0f}}, {{{-3.0f, 1.0f, 0}, 0.2f}}},
+    };
+    eng::ViewportSettings tier;
+    tier.render_scale = 0.75f;
+    for (const Case& c : cases)
+        for (bool one_pass : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (one_pass ? ", one pass" : ", two passes"));
+            std::vector<uint8_t> pictures[2];
+            for (bool bounded : {true, false}) {
+                eng::RenderLimits limits;
+                limits.one_pass_glow = one_pass;
+                renderer_->renderer().set_limits(limits);
+                renderer_->renderer().set_glow_bounds(bounded);
+                for (const std::vector<Lamp>* frame : {&c.before, &c.lamps}) {
+                    if (frame == &c.before && c.before.empty()) continue;
+                    make_world();
+                    env_->environment.glow_enabled = true;
+                    env_->environment.glow_intensity = 1.0f;
+                    for (const Lamp& l : *frame) add_lamp(world_.get(), l.at, l.size);
+                    if (c.additive_sprite && frame == &c.lamps) {
+                        auto* m = world_->make_child<eng::MeshInstance3D>();
+                        m->mesh = std::make_shared<eng::BoxMesh>(glm::vec3(0.5f));
+                        auto mat = eng::StandardMaterial::colored({0.9f, 0.4f, 0.1f, 1});
+                        mat->unshaded = true;
+                        mat->blend_mode = eng::StandardMaterial::Blend::Add;
+                        m->material_override = mat;
+                        m->set_position({1.0f, -0.5f, 1.0f});
+                    }
+                    renderer_->draw_world(world_.get(), wide.framebuffer(), size, tier);
+                }
+                pictures[bounded] = eng::read_pixels(wide.framebuffer(), size);
+            }
+            renderer_->renderer().set_glow_bounds(true);
+            ASSERT_EQ(pictures[0].size(), pictures[1].size());
+            int brighter = 0, other = 0;
+            for (size_t i = 0; i < pictures[0].size(); ++i) {
+                brighter += pictures[0][i] > 40;
+                other += pictures[0][i] != pictures[1][i];
+            }
+            EXPECT_GT(brighter, 0) << "something glows";
+            EXPECT_EQ(other, 0) << "channels that differ";
+        }
 }
 
 }  // namespace
