@@ -6,6 +6,7 @@
 #include "engine/core/var.h"
 #include "engine/physics/area_3d.h"
 #include "game/base/game_state.h"
+#include "game/npc/steering.h"
 #include "game/town/build_state.h"
 #include "npc_fixture.h"
 #include "support/counted_new.h"
@@ -128,6 +129,27 @@ TEST_F(NpcKeptRoom, AUniqueCharactersFallAndItsCorpsesRemovalAllocateNothing) {
     EXPECT_FALSE(knight) << "the corpse was removed";
     EXPECT_TRUE(game::game_state::is_slain("apprentice_knight"));
     EXPECT_EQ(eng::whole(game::game_state::get_unique_state("apprentice_knight"), "level", 0), 2);
+}
+
+// A chasing body that first leans on a wall mid-fight takes the wall steering's room made
+// at the start: its record of the side it slides toward and the step's list of wall normals.
+TEST_F(NpcKeptRoom, AChaseMeetingItsFirstWallAllocatesNothing) {
+    add_block(0.0f, 1.0f, {6, 3, 0.4f}, 3.0f);  // across the way, its near face at z = 0.8
+    TestUnit* chaser = spawn(UnitKind::Character, 0.0f, 0.0f, "Chaser");
+    chaser->set_capsule(0.35f, 1.0f);
+    chaser->set_collision_layer(4);
+    chaser->set_collision_mask(1);
+    chaser->velocity = {0.0f, 0.0f, 4.0f};
+    // Steered in the open first, as every chase is from its first step.
+    EXPECT_EQ(game::steering::avoid_wall(*chaser, {0.0f, 0.0f, 1.0f}), glm::vec3(0.0f, 0.0f, 1.0f));
+    for (int i = 0; i < 60 && !chaser->is_on_wall(); ++i) chaser->move_and_slide();
+    ASSERT_TRUE(chaser->is_on_wall());
+
+    const int64_t before = t_news;
+    const glm::vec3 steered = game::steering::avoid_wall(*chaser, {0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(t_news - before, 0);
+    EXPECT_GT(std::abs(steered.x), 0.1f) << "it turns along the wall";
+    EXPECT_NE(game::steering::side_of(*chaser), 0);
 }
 
 }  // namespace
