@@ -283,7 +283,13 @@ Node* Node::add_child(std::unique_ptr<Node> child, int index) {
     Node* raw = child.get();
     raw->name_ = unique_child_name(raw->name_);
     raw->parent_ = this;
-    by_name_.emplace(raw->name_, raw);
+    if (raw->name_entry_) {
+        raw->name_entry_.key() = raw->name_;
+        raw->name_entry_.mapped() = raw;
+        by_name_.insert(std::move(raw->name_entry_));
+    } else {
+        by_name_.emplace(raw->name_, raw);
+    }
     note_child_name(raw->name_, true);
     mark_order_dirty();
     if (index < 0 || index >= child_count()) {
@@ -309,7 +315,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         std::unique_ptr<Node> out = std::move(children_[i]);
         children_.erase(children_.begin() + int64_t(i));
         child_view_.erase(child_view_.begin() + int64_t(i));
-        by_name_.erase(out->name_);
+        out->name_entry_ = by_name_.extract(out->name_);
         note_child_name(out->name_, false);
         out->parent_ = nullptr;
         return out;
@@ -389,18 +395,30 @@ std::string Node::path() const {
 }
 
 void Node::add_to_group(const std::string& group) {
-    if (!group_set_.insert(group).second) return;
-    groups_.push_back(group);
+    if (left_group_ && left_group_->entry && left_group_->entry.value() == group) {
+        if (group_set_.contains(group)) return;
+        group_set_.insert(std::move(left_group_->entry));
+        groups_.push_back(std::move(left_group_->name));
+    } else {
+        if (!group_set_.insert(group).second) return;
+        groups_.push_back(group);
+    }
     if (!tree_) return;
     tree_->_register_group(this, group);
     ++g_group_changes;
 }
 
 void Node::remove_from_group(const std::string& group) {
-    if (group_set_.erase(group) == 0) return;
-    groups_.erase(std::find(groups_.begin(), groups_.end(), group));
+    auto entry = group_set_.extract(group);
+    if (!entry) return;
+    if (!left_group_) left_group_ = std::make_unique<LeftGroup>();
+    left_group_->entry = std::move(entry);
+    // `group` may be the node's own copy of the name, moved away here: the kept one is read.
+    const auto it = std::find(groups_.begin(), groups_.end(), left_group_->entry.value());
+    left_group_->name = std::move(*it);
+    groups_.erase(it);
     if (!tree_) return;
-    tree_->_unregister_group(this, group);
+    tree_->_unregister_group(this, left_group_->name);
     ++g_group_changes;
 }
 

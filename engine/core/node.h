@@ -205,12 +205,22 @@ private:
     };
     // The children by name (names are unique among siblings).
     std::unordered_map<std::string, Node*, NameHash, std::equal_to<>> by_name_;
+    // This node's entry in its last parent's table of children by name, kept while it is out
+    // of a parent: a kept effect that leaves and joins again brings its own.
+    std::unordered_map<std::string, Node*, NameHash, std::equal_to<>>::node_type name_entry_;
     // For each name that clashed among the children: the numbers taken after it, so that
     // the first free one is found without trying them in turn. Made on the first clash.
     struct NumberedNames;
     mutable std::unique_ptr<NumberedNames> numbered_;
     std::vector<std::string> groups_;
     std::unordered_set<std::string> group_set_;  // the same names, for membership at any count
+    // The storage of the last group left, so a node that leaves a group and joins it again
+    // (a kept effect hidden and shown) takes no new memory. Made on the first leave.
+    struct LeftGroup {
+        std::unordered_set<std::string>::node_type entry;
+        std::string name;
+    };
+    std::unique_ptr<LeftGroup> left_group_;
     Dict meta_;
     std::vector<uint64_t> tasks_;
     bool queued_free_ = false;

@@ -78,6 +78,8 @@ struct TaskScheduler {
 };
 
 namespace {
+/// Room each list of frees has from the start.
+constexpr size_t FREES_KEPT = 16;
 SceneTree* g_current = nullptr;
 std::unordered_set<SceneTree*>& live_trees() {
     static std::unordered_set<SceneTree*> trees;
@@ -131,7 +133,11 @@ void SceneTree::_end_tasks(const std::vector<uint64_t>& ids) {
 
 // ---- tree ----------------------------------------------------------------------
 
-SceneTree::SceneTree() : tasks_(std::make_unique<TaskScheduler>()) {
+SceneTree::SceneTree() : timer_store_(std::make_shared<detail::TimerStore>()), tasks_(std::make_unique<TaskScheduler>()) {
+    // The two lists of frees trade places each round, so both get room now: a free seldom
+    // seen (a corpse going) must not find the list it lands in without any.
+    free_queue_.reserve(FREES_KEPT);
+    free_batch_.reserve(FREES_KEPT);
     live_trees().insert(this);
     g_current = this;
     root_ = std::make_unique<Node>("root");
@@ -218,14 +224,39 @@ void SceneTree::apply_scene_change() {
 
 void SceneTree::call_deferred(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
 
-std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_in_physics) {
-    auto t = std::make_shared<SceneTreeTimer>();
+namespace detail {
+
+/// The tree's timers: each one made stays for the tree's life, running or spare.
+struct TimerStore {
+    std::vector<std::unique_ptr<SceneTreeTimer>> made;
+    std::vector<SceneTreeTimer*> running;  ///< in the order they were started
+    std::vector<SceneTreeTimer*> spare;
+};
+
+}  // namespace detail
+
+SceneTreeTimer* TimerHandle::get() const {
+    if (!timer_ || store_.expired() || timer_->generation_ != generation_) return nullptr;
+    return timer_;
+}
+
+TimerHandle SceneTree::create_timer(double seconds, bool process_in_physics) {
+    // A timer that fired or was cancelled is handed out again (a death in a fight makes one,
+    // and must not allocate); only when none waits is a new one made.
+    detail::TimerStore& store = *timer_store_;
+    SceneTreeTimer* t = nullptr;
+    if (!store.spare.empty()) {
+        t = store.spare.back();
+        store.spare.pop_back();
+    } else {
+        t = store.made.emplace_back(std::make_unique<SceneTreeTimer>()).get();
+    }
     t->time_left = seconds;
     t->process_in_physics = process_in_physics;
-    timers_.push_back(t);
+    t->cancelled_ = t->fired_ = false;
     // The tree holds the timer until it fires, like a fire-and-forget timer should.
-    deferred_holders_.push_back(t);
-    return t;
+    store.running.push_back(t);
+    return TimerHandle(timer_store_, t);
 }
 
 namespace {
@@ -304,23 +335,33 @@ void SceneTree::step_physics_once() { run_physics_step(); }
 
 void SceneTree::tick_timers(double delta, bool physics) {
     // The timers as they were when the pass began (a timeout may make or cancel timers), in a
-    // borrowed list.
+    // borrowed list. None goes back to the store before the pass ends, so none in the list is
+    // handed out again under it.
+    detail::TimerStore& store = *timer_store_;
     auto pass = timer_lists_.lease();
-    pass->assign(timers_.begin(), timers_.end());
-    for (auto& w : *pass) {
-        auto t = w.lock();
-        if (!t || t->cancelled_ || t->fired_ || t->process_in_physics != physics) continue;
+    pass->assign(store.running.begin(), store.running.end());
+    for (SceneTreeTimer* t : *pass) {
+        if (t->cancelled_ || t->fired_ || t->process_in_physics != physics) continue;
         t->time_left -= delta;
         if (t->time_left <= 1e-9) {
             t->fired_ = true;
             t->timeout.emit();
         }
     }
-    std::erase_if(timers_, [](const auto& w) {
-        auto t = w.lock();
-        return !t || t->cancelled_ || t->fired_;
+    // The ended ones go back: their handles go stale and their handlers (with what those
+    // captured) are dropped now, as when the timer was freed. A capture let go may start a
+    // timer itself, so the list is settled first.
+    pass->clear();
+    std::erase_if(store.running, [&pass](SceneTreeTimer* t) {
+        if (!t->cancelled_ && !t->fired_) return false;
+        pass->push_back(t);
+        return true;
     });
-    std::erase_if(deferred_holders_, [](const auto& t) { return t->cancelled_ || t->fired_; });
+    for (SceneTreeTimer* t : *pass) {
+        ++t->generation_;
+        t->timeout.disconnect_all();
+        store.spare.push_back(t);
+    }
 }
 
 void SceneTree::post_notice(AppNotice what) { notices_.push_back(what); }

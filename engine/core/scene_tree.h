@@ -19,6 +19,10 @@ namespace eng {
 
 struct InputEvent;
 class SceneTreeTimer;
+class TimerHandle;
+namespace detail {
+struct TimerStore;
+}
 
 /// Something that lives once per tree and steps with it (physics world, audio, GUI, HTTP, ...).
 class TreeService {
@@ -94,7 +98,9 @@ public:
     /// Runs a call at the end of the frame, after every earlier deferred call.
     void call_deferred(std::function<void()> fn);
     /// A one-shot timer on the tree's clock; its `timeout` fires once unless cancelled.
-    std::shared_ptr<SceneTreeTimer> create_timer(double seconds, bool process_in_physics = false);
+    /// @note The tree holds the timer, not the caller: once it has fired or been cancelled it
+    /// serves a later `create_timer`, and the handle given here answers null.
+    TimerHandle create_timer(double seconds, bool process_in_physics = false);
 
     // ---- groups ----
     std::vector<Node*> get_nodes_in_group(const std::string& group) const;
@@ -194,7 +200,7 @@ private:
     uint64_t order_version_ = 1;
     uint64_t reorders_ = 0;
     ScratchLists<TreeService*> service_lists_;
-    ScratchLists<std::weak_ptr<SceneTreeTimer>> timer_lists_;
+    ScratchLists<SceneTreeTimer*> timer_lists_;
     mutable ScratchLists<NodeId> group_lists_;
     ScratchLists<std::shared_ptr<Tween>> tween_lists_;
 
@@ -213,8 +219,9 @@ private:
     std::unordered_map<std::string, std::vector<NodeId>> groups_;
     std::unordered_map<std::type_index, std::unique_ptr<TreeService>> services_;
     std::vector<TreeService*> service_order_;
-    std::vector<std::weak_ptr<SceneTreeTimer>> timers_;
-    std::vector<std::shared_ptr<SceneTreeTimer>> deferred_holders_;
+    /// Every timer the tree made, running or waiting to be handed out again; handles know it
+    /// weakly, so one that outlives the tree answers null.
+    std::shared_ptr<detail::TimerStore> timer_store_;
     std::vector<std::shared_ptr<Tween>> tweens_;
     std::unique_ptr<struct TaskScheduler> tasks_;
 
@@ -229,7 +236,7 @@ private:
     int exit_code_ = 0;
 };
 
-/// A one-shot timer on the tree's game clock.
+/// A one-shot timer on the tree's game clock, owned by the tree.
 class SceneTreeTimer {
 public:
     double time_left = 0.0;
@@ -240,8 +247,31 @@ public:
 
 private:
     friend class SceneTree;
+    friend class TimerHandle;
     bool cancelled_ = false;
     bool fired_ = false;
+    /// Counts the times this timer went back to the tree; a handle from an earlier use holds
+    /// an older count.
+    uint32_t generation_ = 0;
+};
+
+/// A weak handle to one use of a tree timer: null once that timer fired or was cancelled
+/// and went back to the tree (even when the same timer runs again for someone else), or once
+/// the tree is gone.
+class TimerHandle {
+public:
+    TimerHandle() = default;
+    SceneTreeTimer* get() const;
+    SceneTreeTimer* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    friend class SceneTree;
+    TimerHandle(const std::shared_ptr<detail::TimerStore>& store, SceneTreeTimer* timer)
+        : store_(store), timer_(timer), generation_(timer->generation_) {}
+    std::weak_ptr<detail::TimerStore> store_;
+    SceneTreeTimer* timer_ = nullptr;
+    uint32_t generation_ = 0;
 };
 
 }  // namespace eng

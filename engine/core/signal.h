@@ -1,11 +1,14 @@
 #pragma once
 // Signals: handlers run in connection order; a handler connected with an owner
 // node is dropped once that node is freed, so no callback outlives its receiver.
+// A dropped handler's slot is kept for the next connection, so a signal connected and
+// cleared again and again (a timer's, handed out anew) allocates only for its largest count.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/node_registry.h"
@@ -25,22 +28,24 @@ public:
     ConnectionId connect_once(Handler fn, const Node* owner = nullptr) { return add(std::move(fn), owner, true); }
 
     void disconnect(ConnectionId id) {
-        for (auto& c : slots_)
-            if (c->id == id) c->dead = true;
+        for (std::size_t i = 0; i < live_; ++i)
+            if (slots_[i]->id == id) slots_[i]->dead = true;
         prune_later_ = true;
     }
+    /// Drops every handler; outside an emission their captures are released at once.
     void disconnect_all() {
-        for (auto& c : slots_) c->dead = true;
+        for (std::size_t i = 0; i < live_; ++i) slots_[i]->dead = true;
         prune_later_ = true;
+        prune();
     }
     bool is_connected(ConnectionId id) const {
-        for (const auto& c : slots_)
-            if (c->id == id && !c->dead && owner_alive(*c)) return true;
+        for (std::size_t i = 0; i < live_; ++i)
+            if (slots_[i]->id == id && !slots_[i]->dead && owner_alive(*slots_[i])) return true;
         return false;
     }
     int connection_count() const {
         int n = 0;
-        for (const auto& c : slots_) n += (!c->dead && owner_alive(*c));
+        for (std::size_t i = 0; i < live_; ++i) n += (!slots_[i]->dead && owner_alive(*slots_[i]));
         return n;
     }
 
@@ -51,7 +56,7 @@ public:
     void emit(Args... args) {
         // A handler may destroy the object that holds this signal: stop touching it then.
         std::shared_ptr<bool> alive = alive_;
-        const std::size_t count = slots_.size();
+        const std::size_t count = live_;
         ++emitting_;
         struct Ending {  // also when a handler throws
             Signal& signal;
@@ -82,11 +87,11 @@ public:
 
 private:
     struct Slot {
-        ConnectionId id;
+        ConnectionId id = 0;
         Handler fn;
-        NodeId owner;
-        bool has_owner;
-        bool once;
+        NodeId owner = 0;
+        bool has_owner = false;
+        bool once = false;
         bool dead = false;
     };
 
@@ -96,18 +101,36 @@ private:
     ConnectionId add(Handler fn, const Node* owner, bool once) {
         static ConnectionId next = 1;
         prune();
-        auto s = std::make_shared<Slot>(Slot{next++, std::move(fn), owner ? id_of(owner) : 0, owner != nullptr, once});
-        slots_.push_back(s);
-        return s->id;
+        // Past the live ones wait the slots of dropped handlers; a running emission reads
+        // only the live ones it began with, so one may be taken even then.
+        if (live_ == slots_.size()) slots_.push_back(std::make_shared<Slot>());
+        Slot& s = *slots_[live_++];
+        s = Slot{next++, std::move(fn), owner ? id_of(owner) : 0, owner != nullptr, once};
+        return s.id;
     }
 
     void prune() {
         if (emitting_ > 0) return;  // indices of a running emission stay put
-        std::erase_if(slots_, [](const auto& s) { return s->dead; });
+        // The live handlers close up in order; the dropped ones move behind them, their
+        // callables (and whatever those captured) released now. Outside an emission nothing
+        // else holds a slot, so each is free to be filled again.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < live_; ++i) {
+            if (slots_[i]->dead) {
+                slots_[i]->fn = nullptr;
+                continue;
+            }
+            if (i != kept) std::swap(slots_[kept], slots_[i]);
+            ++kept;
+        }
+        live_ = kept;
         prune_later_ = false;
     }
 
+    /// The first `live_` hold connected handlers (and dead ones not yet pruned), the rest
+    /// are empty slots kept for later connections.
     std::vector<std::shared_ptr<Slot>> slots_;
+    std::size_t live_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool prune_later_ = false;
     int emitting_ = 0;  ///< emissions of this signal now running (nested ones count too)

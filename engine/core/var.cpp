@@ -325,15 +325,24 @@ Var* Dict::find(const Var& key) {
     return i == KeyIndex::npos ? nullptr : &data_->entries[i].second;
 }
 
-Var& Dict::operator[](const Var& key) {
-    DictData& d = table();
+namespace {
+
+/// The value under `key`, a null entry added at the end when absent (the key copied or moved in).
+template <class Key>
+Var& entry_for(DictData& d, Key&& key) {
     if (const size_t i = d.position(key); i != KeyIndex::npos) return d.entries[i].second;
-    d.entries.emplace_back(key, Var());
+    d.entries.emplace_back(std::forward<Key>(key), Var());
     d.indexed_append();
     return d.entries.back().second;
 }
 
+}  // namespace
+
+Var& Dict::operator[](const Var& key) { return entry_for(table(), key); }
+Var& Dict::operator[](Var&& key) { return entry_for(table(), std::move(key)); }
+
 void Dict::set(const Var& key, Var value) { (*this)[key] = std::move(value); }
+void Dict::set(Var&& key, Var value) { (*this)[std::move(key)] = std::move(value); }
 
 bool Dict::erase(const Var& key) {
     if (!data_) return false;

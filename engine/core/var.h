@@ -115,7 +115,10 @@ public:
         return find_text(key) != nullptr;
     }
     Var& operator[](const Var& key);  ///< inserts null when absent
+    /// The same, moving the key into a new entry instead of copying it.
+    Var& operator[](Var&& key);
     void set(const Var& key, Var value);
+    void set(Var&& key, Var value);
     bool erase(const Var& key);
     void clear();
     /// Room for `count` entries (the table made now when there was none), so a table that

@@ -258,7 +258,10 @@ void PhysicsWorld::_remove(CollisionObject3D* o) {
     o->world_ = nullptr;
     o->_world_changed();
     if (!o->is_area()) {
-        for (NodeId id : std::vector<NodeId>(in_->areas))
+        // An area's exit handler may add or remove areas: the walk goes over a borrowed copy.
+        auto areas = in_->area_lists.lease();
+        areas->assign(in_->areas.begin(), in_->areas.end());
+        for (NodeId id : *areas)
             if (auto* a = dynamic_cast<Area3D*>(node_from_id(id))) a->_forget_body(o);
     }
 }

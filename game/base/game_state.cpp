@@ -15,6 +15,8 @@ eng::Dict g_pending_save_data;
 eng::Dict g_transition_save_data;
 eng::Dict g_slain_unique;   // type id -> true, in marking order
 eng::Dict g_unique_states;  // type id -> unit state
+/// Keys made ahead for the marks above, each taken by the first mark of its id.
+std::vector<eng::Var> g_made_keys;
 
 int64_t g_dungeon_record = 0;
 int64_t g_dungeon_floor = 0;
@@ -26,6 +28,18 @@ int64_t g_dungeon_claimed = 0;
 int64_t floor_div(int64_t a, int64_t b) {
     const int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+/// A key for a new mark of `type_id`: one made ahead when there is one.
+eng::Var take_key(std::string_view type_id) {
+    for (eng::Var& key : g_made_keys) {
+        if (key.text_ref() != type_id) continue;
+        eng::Var taken = std::move(key);
+        key = std::move(g_made_keys.back());
+        g_made_keys.pop_back();
+        return taken;
+    }
+    return eng::Var(std::string(type_id));
 }
 
 }  // namespace
@@ -69,7 +83,7 @@ eng::Dict take_transition_save() {
 
 void register_slain(std::string_view type_id) {
     if (type_id.empty() || g_slain_unique.find_text(type_id)) return;
-    g_slain_unique.set(std::string(type_id), true);
+    g_slain_unique.set(take_key(type_id), true);
 }
 
 bool is_slain(std::string_view type_id) { return g_slain_unique.find_text(type_id) != nullptr; }
@@ -92,7 +106,7 @@ void set_unique_state(std::string_view type_id, const eng::Dict& state) {
     if (type_id.empty() || state.empty()) return;
     // A character's later states take its entry's place, found without making a key.
     if (eng::Var* kept = g_unique_states.find_text(type_id)) *kept = state;
-    else g_unique_states.set(std::string(type_id), state);
+    else g_unique_states.set(take_key(type_id), state);
 }
 
 eng::Dict get_unique_state(std::string_view type_id) {
@@ -112,7 +126,7 @@ void restore_unique_states(const eng::Dict& states) {
     g_unique_states = kept;
 }
 
-void make_room_for_unique_marks() {
+void make_room_for_unique_marks(std::string_view type_id) {
     constexpr size_t ROOM = 8;
     for (eng::Dict* table : {&g_slain_unique, &g_unique_states}) {
         if (!table->empty()) continue;
@@ -120,6 +134,12 @@ void make_room_for_unique_marks() {
         room.reserve(ROOM);
         *table = eng::Dict::from_entries(std::move(room));
     }
+    if (type_id.empty()) return;
+    // A key for each table that has no entry of this id yet, less the ones made before.
+    int64_t wanted = int64_t(!g_slain_unique.find_text(type_id)) + int64_t(!g_unique_states.find_text(type_id));
+    for (const eng::Var& key : g_made_keys) wanted -= key.text_ref() == type_id;
+    if (g_made_keys.capacity() < ROOM) g_made_keys.reserve(ROOM);
+    for (; wanted > 0; --wanted) g_made_keys.emplace_back(std::string(type_id));
 }
 
 eng::Dict merge_unique_states(eng::Node* scene) {
@@ -189,6 +209,7 @@ void reset() {
     reset_hero_and_waiting_saves();
     g_slain_unique = eng::Dict();
     g_unique_states = eng::Dict();
+    g_made_keys.clear();
 
     g_dungeon_record = 0;
     g_dungeon_floor = 0;

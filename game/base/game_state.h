@@ -69,9 +69,10 @@ eng::Dict unique_states_snapshot();
 /// key as text, the rest dropped.
 void restore_unique_states(const eng::Dict& states);
 /// Gives the slain set and the states' table room for a few entries while they are empty,
-/// so the first unique character to fall in a fight does not grow them. Called as a unique
-/// body is made ready; changes nothing that is read.
-void make_room_for_unique_marks();
+/// and makes the keys the death of this unique character may add to them, so its fall in a
+/// fight neither grows the tables nor makes its id's text. Called as a unique body is made
+/// ready; changes nothing that is read.
+void make_room_for_unique_marks(std::string_view type_id);
 /// The save's `unique_npc`: the remembered states, with every living unique character of
 /// the scene's tree (the `npc` group) in its current state; the run state keeps the merged map.
 /// @note Citizens (type ids beginning with "citizen_") and the slain are left out; a scene

@@ -28,7 +28,7 @@ struct Cast {
     double factor;
 
     double scaled(const char* key, double fallback) const { return std::max(0.0, _eff_dur(entry, key, fallback, factor)); }
-    double num(const char* key, double fallback) const { return eng::num(entry, key, fallback); }
+    double num(const char* key, double fallback) const { return eng::num_named(entry, key, fallback); }
 };
 
 bool berserk(const Cast& c) {

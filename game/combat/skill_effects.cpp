@@ -324,7 +324,7 @@ bool _skill_has_output(const eng::Dict& entry) {
 }
 
 double _eff_dur(const eng::Dict& entry, std::string_view key, double fallback, double factor) {
-    return eng::num(entry, key, fallback) * factor;
+    return eng::num_named(entry, key, fallback) * factor;
 }
 
 void reset() {

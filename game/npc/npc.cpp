@@ -127,7 +127,7 @@ void Npc::_ready() {
         if (!stored.empty()) apply_unit_state(stored);
         // Its state for coming back is made now, so its death mid-fight only refreshes it.
         if (_self_type_id == "apprentice_knight") _keep_unit_state();
-        game_state::make_room_for_unique_marks();
+        game_state::make_room_for_unique_marks(_self_type_id);
     }
     if (!_self_type_id.empty()) codex_state::register_scene_monster(_current_scene_id(), _self_type_id);
     if (passive_skills::has_twin_birth(this) && !_twin_partner.id()) {

@@ -112,7 +112,7 @@ void Npc::_die() {
     if (_self_type_id == APPRENTICE_KNIGHT && _is_unique) {
         // Nothing falls: the stored state revives the knight with all of it.
         for (std::string_view slot : GIFT_SLOTS) *_slot_stats(slot) = eng::Dict();
-        _inventory = eng::Array();
+        _inventory.clear();  // the body's own list (states hold copies), emptied in place
         _last_dropped_types.clear();
     } else {
         _drop_all_items();
@@ -241,7 +241,7 @@ void Npc::_drop_all_items() {
             r.dropped = true;
         }
     }
-    _inventory = eng::Array();
+    _inventory.clear();  // the body's own list (states hold copies), emptied in place
 
     // World bosses and demon lords always leave a few of what they carried; nothing is made up.
     const int64_t guaranteed = codex_state::is_demon_lord(_self_type_id)  ? DL_GUARANTEE_DROPS

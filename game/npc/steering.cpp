@@ -11,8 +11,19 @@ namespace game::steering {
 
 namespace {
 
+/// Bodies sliding along a wall at once that the side table keeps records for from the start,
+/// so a chase that first meets a wall mid-fight makes none.
+constexpr size_t SIDE_RECORDS = 64;
+/// Room for a step's wall normals: more than a body's slide reports (four push-outs and a
+/// contact for each of its slides).
+constexpr size_t KEPT_NORMALS = 16;
+
 // Body id -> the side it slides toward: +1 or −1 along the base tangent of the wall.
-UnitTable<int> g_side_cache;
+UnitTable<int> g_side_cache = [] {
+    UnitTable<int> made;
+    made.reserve(SIDE_RECORDS);
+    return made;
+}();
 
 // Whether a kept wall normal stands against a slide along `tangent`.
 bool blocked(const std::vector<glm::vec3>& normals, const glm::vec3& tangent) {
@@ -29,14 +40,19 @@ glm::vec3 avoid_wall(const eng::CharacterBody3D& body, const glm::vec3& desired)
     if (glm::dot(flat, flat) < 0.0001f) return desired;
     flat = glm::normalize(flat);
 
+    // Floors and ceilings drop out; sloped ground keeps its horizontal part. The list is
+    // kept between calls, with its room made on the first: a chase that leans on a wall asks
+    // every step, and the first wall may come mid-fight.
+    thread_local std::vector<glm::vec3> normals = [] {
+        std::vector<glm::vec3> made;
+        made.reserve(KEPT_NORMALS);
+        return made;
+    }();
     const std::vector<eng::SlideCollision>& contacts = body.slide_collisions();
     if (contacts.empty()) {
         g_side_cache.erase(body.id());
         return desired;
     }
-    // Floors and ceilings drop out; sloped ground keeps its horizontal part. The list is
-    // kept between calls: a chase that leans on a wall asks every step.
-    thread_local std::vector<glm::vec3> normals;
     normals.clear();
     for (const eng::SlideCollision& c : contacts) {
         glm::vec3 n(c.normal.x, 0.0f, c.normal.z);

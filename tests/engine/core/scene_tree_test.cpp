@@ -9,6 +9,7 @@
 #include "engine/core/task.h"
 #include "engine/core/timer.h"
 #include "engine/core/tween.h"
+#include "support/counted_new.h"
 
 using namespace eng;
 
@@ -128,6 +129,45 @@ TEST(SceneTree, GroupsKeepJoinOrderAndNoticeNewNodes) {
     EXPECT_EQ(added, (std::vector<std::string>{"B", "A"}));
 }
 
+// A kept effect leaves its group and its parent when it is done and joins both again when
+// it shows, while other effects come and go under the same parent: the return takes no
+// memory and reads as a fresh join, in the node, its parent and the tree.
+TEST(SceneTree, LeavingAGroupAndAParentAndJoiningAgainAllocatesNothing) {
+    SceneTree tree;
+    Node* scene = tree.root()->make_child<Node>("Scene");
+    Node* n = scene->make_child<Node>("Disc");
+    const std::string kept = "a_group_name_past_the_inline_room";
+    n->add_to_group("first");
+    n->add_to_group(kept);
+    Node* spark = scene->make_child<Node>("Spark");
+    auto leave_and_return = [&] {
+        const int64_t before = testing_support::t_news;
+        n->remove_from_group(kept);
+        std::unique_ptr<Node> parked = scene->remove_child(n);
+        scene->add_child(scene->remove_child(spark));  // another leaves and joins meanwhile
+        n->add_to_group(kept);
+        scene->add_child(std::move(parked));
+        return testing_support::t_news - before;
+    };
+    leave_and_return();  // the first leave makes the node's room
+    EXPECT_EQ(leave_and_return(), 0);
+    EXPECT_EQ(n->groups(), (std::vector<std::string>{"first", kept}));
+    EXPECT_EQ(tree.get_nodes_in_group(kept), std::vector<Node*>{n});
+    EXPECT_EQ(scene->find_child("Disc", false), n);
+    EXPECT_NE(scene->find_child("Spark", false), nullptr);
+
+    // The node's own copy of a name as the argument: that group is left, in the tree too.
+    n->remove_from_group(n->groups().front());
+    EXPECT_FALSE(n->is_in_group("first"));
+    EXPECT_TRUE(tree.get_nodes_in_group("first").empty());
+    EXPECT_EQ(tree.get_nodes_in_group(kept), std::vector<Node*>{n});
+    // Other groups join as ever while one is kept, and the kept one comes back last.
+    n->add_to_group("other");
+    n->add_to_group("first");
+    EXPECT_EQ(n->groups(), (std::vector<std::string>{kept, "other", "first"}));
+    EXPECT_TRUE(n->is_in_group("first") && n->is_in_group("other") && n->is_in_group(kept));
+}
+
 TEST(SceneTree, ANodeInAHundredThousandGroupsKeepsThemOnceInJoinOrder) {
     // Membership goes through a set, so joining is linear however many groups a node has.
     SceneTree tree;
@@ -177,6 +217,70 @@ TEST(Timers, OneShotRepeatingAndCancel) {
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(cancelled_fired, 0);
     EXPECT_EQ(ticks, 4);
+}
+
+// The tree hands an ended timer out again; the handle of its earlier use must then reach
+// nothing, whether that use fired or was cancelled, and its handler must not run again.
+TEST(Timers, AnEndedTimersHandleReachesNothingWhenTheTimerServesAgain) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "fired");
+        SceneTree tree;
+        int first = 0, second = 0;
+        TimerHandle old = tree.create_timer(0.1);
+        old->timeout.connect([&] { ++first; });
+        const SceneTreeTimer* used = old.get();
+        if (cancel) old->cancel();
+        for (int i = 0; i < 12; ++i) tree.step(1.0 / 60);
+        EXPECT_EQ(first, cancel ? 0 : 1);
+        EXPECT_FALSE(old);
+
+        TimerHandle next = tree.create_timer(0.1);
+        ASSERT_EQ(next.get(), used) << "the ended timer is the one handed out";
+        EXPECT_FALSE(old) << "the old handle must not reach the timer's new use";
+        EXPECT_DOUBLE_EQ(next->time_left, 0.1);
+        EXPECT_FALSE(next->is_cancelled());
+        next->timeout.connect([&] { ++second; });
+        for (int i = 0; i < 12; ++i) tree.step(1.0 / 60);
+        EXPECT_EQ(first, cancel ? 0 : 1) << "the earlier use's handler stays dropped";
+        EXPECT_EQ(second, 1);
+    }
+}
+
+TEST(Timers, AnEndedTimerLetsGoOfItsHandlersAndAHandleOutlivesItsTree) {
+    TimerHandle outliving;
+    auto captured = std::make_shared<int>(0);
+    {
+        SceneTree tree;
+        tree.create_timer(0.05)->timeout.connect([captured] { ++*captured; });
+        outliving = tree.create_timer(10.0);
+        EXPECT_EQ(captured.use_count(), 2);
+        for (int i = 0; i < 6; ++i) tree.step(1.0 / 60);
+        EXPECT_EQ(*captured, 1);
+        EXPECT_EQ(captured.use_count(), 1) << "a fired timer kept waiting must not hold what its handler captured";
+        EXPECT_TRUE(outliving);
+    }
+    EXPECT_FALSE(outliving);
+}
+
+// A timer a frame makes now and then (a corpse's, a combo's) costs nothing once the tree has
+// made as many as run at once, and timers started together still fire in their order.
+TEST(Timers, TimersMadeAgainAllocateNothingAndFireInOrder) {
+    SceneTree tree;
+    Node* owner = tree.root()->make_child<Node>("Owner");
+    std::vector<int> fired;
+    fired.reserve(64);
+    auto round = [&] {
+        fired.clear();
+        for (int k = 0; k < 3; ++k) tree.create_timer(0.05 * (3 - k), true)->timeout.connect([&fired, k] { fired.push_back(k); }, owner);
+        tree.create_timer(0.05, true)->timeout.connect([&fired] { fired.push_back(9); });
+        for (int i = 0; i < 12; ++i) tree.step(1.0 / 60);
+    };
+    round();
+    round();  // the tree's own lists have grown to the round
+    const int64_t before = testing_support::t_news;
+    round();
+    EXPECT_EQ(testing_support::t_news - before, 0);
+    EXPECT_EQ(fired, (std::vector<int>{2, 9, 1, 0}));
 }
 
 TEST(Tweens, SequenceParallelDelayKillAndFinish) {

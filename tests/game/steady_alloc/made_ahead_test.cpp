@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/combat/burn.h"
 #include "game/combat/effects_made_ahead.h"
 #include "game/combat/poison.h"
+#include "game/combat/skill_dispatcher.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_targeting.h"
 #include "game/combat/skill_visuals.h"
@@ -193,6 +195,46 @@ TEST_F(MadeAhead, ATauntOverACrowdCostsNoMoreThanATauntOverNobody) {
     ASSERT_TRUE(se::any_enemy_in_radius(hero, 4.0));        // the shared search lists grow to the crowd
     EXPECT_EQ(taunt_news(), alone) << "forty enemies fit the list kept for taunts";
     EXPECT_GT(foes[0]->get_threat_score(hero), 1.0) << "the taunt reached the crowd";
+}
+
+// Casts as a fight repeats them: a taunt showing its kept disc again (back in the scene
+// and in its group) and a stat modifier taking a record given back, each read through the
+// skill table with keys past a string's inline room.
+TEST_F(MadeAhead, RepeatedCastsThroughTheSkillTableAllocateNothing) {
+    use_skills(R"({
+        "taunt": {"buff": "taunt", "taunt_radius": 4, "taunt_max_hp_percent": 0.5},
+        "war_cry": {"buff": "stat_mod", "self_mod": {"attack": 1.5}, "self_add": {"speed": 2}, "mod_duration": 1}
+    })");
+    spawn(UnitKind::Player, 0.0f, 0.0f, "Hero");
+    TestUnit* caster = ready(UnitKind::Character, {"taunt", "war_cry"}, 2.0f);
+    struct Row {
+        const char* skill;
+        std::function<void()> check;  ///< what the repeated cast shows
+    };
+    const Row rows[] = {
+        {"taunt",
+         [&] {
+             EXPECT_EQ(taunt_discs(), 1);
+             const auto* disc = dynamic_cast<const eng::Node3D*>(scene->find_child("TauntPulse", false));
+             ASSERT_NE(disc, nullptr) << "the kept disc shows";
+             EXPECT_TRUE(disc->is_visible());
+             EXPECT_TRUE(disc->is_in_group(std::string(se::TAUNT_FX_GROUP)));
+         }},
+        {"war_cry", [&] { EXPECT_DOUBLE_EQ(se::stat_mult(caster, "attack"), 1.5); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.skill);
+        // Each cast after the last one's disc has parked and its modifier has run out.
+        auto cast_news = [&] {
+            for (int i = 0; i < 180; ++i) tree.step(1.0 / 60.0);
+            const int64_t before = t_news;
+            EXPECT_TRUE(game::skill_effects::apply(caster, row.skill));
+            return t_news - before;
+        };
+        cast_news();
+        EXPECT_EQ(cast_news(), 0);
+        row.check();
+    }
 }
 
 TEST_F(MadeAhead, StatModifiersRefillKeptRecordsAndReadOnlyTheLatestCast) {
