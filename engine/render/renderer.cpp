@@ -684,10 +684,21 @@ void split_by_detail(SortedItems& out, size_t first, size_t end) {
         out.coarse_outlines);
 }
 
+/// Most triangles a surface drawn last in its priority may have (a floor is a few).
+constexpr int64_t FLOOR_TRIANGLES = 64;
+
+/// A floor the camera stands over: a few triangles around the camera. It covers much of the
+/// view, and most of what stands on it hides part of it, so it draws after them, where the
+/// depth test turns its hidden pixels away before they are shaded.
+bool underfoot(const PassEntry& e) {
+    return e.bounded && e.instance < 0 && e.depth <= 0.5f * glm::length(e.box.size) &&
+           triangles_of(*e.mesh, e.item->surface) <= FLOOR_TRIANGLES;
+}
+
 /// Drops what cannot be drawn, is outside the view or would cover less than a pixel, and
 /// orders each pass: opaque entries of one mesh, surface and material become one instanced
-/// batch (when `batching`), the batches by render priority and front to back; blended
-/// entries by priority and back to front.
+/// batch (when `batching`), the batches by render priority and front to back (floors under
+/// the camera last); blended entries by priority and back to front.
 void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batching, SortedItems& out) {
     out.clear();
     out.coarse_outlines = v.coarse_outlines;
@@ -802,6 +813,8 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
     }
     std::sort(out.batches.begin(), out.batches.end(), [&](const Batch& a, const Batch& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
+        const bool fa = underfoot(out.opaque[size_t(a.first)]), fb = underfoot(out.opaque[size_t(b.first)]);
+        if (fa != fb) return fb;
         if (a.depth != b.depth) return a.depth < b.depth;
         return out.opaque[size_t(a.first)].order < out.opaque[size_t(b.first)].order;
     });
