@@ -25,6 +25,16 @@ UnitTable<int> g_side_cache = [] {
     return made;
 }();
 
+// A step's wall normals, kept between calls with their room made at start: a chase that
+// leans on a wall asks every step, and the first wall may come mid-fight. Like the side table,
+// it belongs to the thread that steps the game. (A block-scope list would be made at the
+// first call that gets this far, which can fall mid-fight too.)
+std::vector<glm::vec3> g_normals = [] {
+    std::vector<glm::vec3> made;
+    made.reserve(KEPT_NORMALS);
+    return made;
+}();
+
 // Whether a kept wall normal stands against a slide along `tangent`.
 bool blocked(const std::vector<glm::vec3>& normals, const glm::vec3& tangent) {
     for (const glm::vec3& n : normals)
@@ -40,14 +50,8 @@ glm::vec3 avoid_wall(const eng::CharacterBody3D& body, const glm::vec3& desired)
     if (glm::dot(flat, flat) < 0.0001f) return desired;
     flat = glm::normalize(flat);
 
-    // Floors and ceilings drop out; sloped ground keeps its horizontal part. The list is
-    // kept between calls, with its room made on the first: a chase that leans on a wall asks
-    // every step, and the first wall may come mid-fight.
-    thread_local std::vector<glm::vec3> normals = [] {
-        std::vector<glm::vec3> made;
-        made.reserve(KEPT_NORMALS);
-        return made;
-    }();
+    // Floors and ceilings drop out; sloped ground keeps its horizontal part.
+    std::vector<glm::vec3>& normals = g_normals;
     const std::vector<eng::SlideCollision>& contacts = body.slide_collisions();
     if (contacts.empty()) {
         g_side_cache.erase(body.id());

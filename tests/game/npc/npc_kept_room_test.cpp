@@ -3,6 +3,8 @@
 // may hold, and what a unique character's death writes. The program counts every
 // `operator new` of the test's thread.
 
+#include <thread>
+
 #include "engine/core/var.h"
 #include "engine/physics/area_3d.h"
 #include "game/base/game_state.h"
@@ -163,9 +165,16 @@ TEST_F(NpcKeptRoom, AChaseMeetingItsFirstWallAllocatesNothing) {
     for (int i = 0; i < 60 && !chaser->is_on_wall(); ++i) chaser->move_and_slide();
     ASSERT_TRUE(chaser->is_on_wall());
 
-    const int64_t before = t_news;
-    const glm::vec3 steered = game::steering::avoid_wall(*chaser, {0.0f, 0.0f, 1.0f});
-    EXPECT_EQ(t_news - before, 0);
+    // The walled step comes first on a thread of its own, as the first chase to reach the
+    // list of wall normals may come mid-fight: nothing may be made at that first call.
+    int64_t made = -1;
+    glm::vec3 steered{0.0f};
+    std::thread([&] {
+        const int64_t before = t_news;
+        steered = game::steering::avoid_wall(*chaser, {0.0f, 0.0f, 1.0f});
+        made = t_news - before;
+    }).join();
+    EXPECT_EQ(made, 0);
     EXPECT_GT(std::abs(steered.x), 0.1f) << "it turns along the wall";
     EXPECT_NE(game::steering::side_of(*chaser), 0);
 }
