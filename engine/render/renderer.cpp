@@ -512,6 +512,7 @@ struct Batch {
     float depth = 0.0f;      ///< the nearest entry's
     int offset = -1;         ///< first transform in the frame's instance buffer, or -1: drawn as it stands
     LightMask lights = ALL_LIGHTS;  ///< the point lights that reach any of its entries
+    bool underfoot = false;  ///< a floor the camera stands over (drawn last in its priority)
 };
 
 /// An instance of a blended multi-mesh holder in view: the detail it draws at, its size in
@@ -811,10 +812,10 @@ void sort_items(const std::vector<DrawItem>& items, const ViewInfo& v, bool batc
         split_by_detail(out, i, j);
         i = j;
     }
+    for (Batch& batch : out.batches) batch.underfoot = underfoot(out.opaque[size_t(batch.first)]);
     std::sort(out.batches.begin(), out.batches.end(), [&](const Batch& a, const Batch& b) {
         if (a.priority != b.priority) return a.priority < b.priority;
-        const bool fa = underfoot(out.opaque[size_t(a.first)]), fb = underfoot(out.opaque[size_t(b.first)]);
-        if (fa != fb) return fb;
+        if (a.underfoot != b.underfoot) return b.underfoot;
         if (a.depth != b.depth) return a.depth < b.depth;
         return out.opaque[size_t(a.first)].order < out.opaque[size_t(b.first)].order;
     });
