@@ -299,9 +299,12 @@ void clear_arrays(SurfaceArrays& a) {
     a.bones.clear(), a.weights.clear(), a.indices.clear();
 }
 
-/// The surface a member bakes from at the detail `pick`: the pick's own, where it has it.
+/// The mesh a member bakes from at the detail `pick`: the pick, where it has the member's surface.
+const Mesh& picked_mesh(const MergedMesh::Member& m, const Mesh& pick) {
+    return m.surface < pick.surface_count() ? pick : *m.mesh;
+}
 const SurfaceArrays& picked_surface(const MergedMesh::Member& m, const Mesh& pick) {
-    return (m.surface < pick.surface_count() ? pick : *m.mesh).surface_arrays(m.surface);
+    return picked_mesh(m, pick).surface_arrays(m.surface);
 }
 
 }  // namespace
@@ -441,7 +444,7 @@ void MergedMesh::bake_picks(const std::vector<const Mesh*>& picks, SurfaceArrays
     make_room(a, vertices, indices);
     for (size_t i = 0; i < members_.size() && i < picks.size(); ++i) {
         const Member& m = members_[i];
-        if (picks[i]) bake_member(a, m, m.surface < picks[i]->surface_count() ? *picks[i] : *m.mesh);
+        if (picks[i]) bake_member(a, m, picked_mesh(m, *picks[i]));
     }
 }
 
