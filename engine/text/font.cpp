@@ -283,15 +283,16 @@ struct FontLibrary::Impl {
     }
     static constexpr int ROW_STEP = 64;
     static constexpr size_t KEPT_PAGES = 8;
+    /// The bit of a glyph's key that marks it as a picture glyph (read into labels' pictures).
+    static constexpr uint64_t PICTURE_GLYPH = uint64_t(1) << 63;
 
     // A full page of picture glyphs is written over from its top instead of opening the next:
     // they are read only while a label's picture is made, which keeps its own copy, so a
     // fight's new numbers and names take no new megabyte. The glyphs it held are drawn again
     // when next asked for.
     void start_picture_page_over(Pen& pen) {
-        constexpr uint64_t PICTURE = uint64_t(1) << 63;
         for (auto it = glyphs.begin(); it != glyphs.end();)
-            it = (it->first & PICTURE) && it->second.w > 0 && it->second.page == pen.page ? glyphs.erase(it) : std::next(it);
+            it = (it->first & PICTURE_GLYPH) && it->second.w > 0 && it->second.page == pen.page ? glyphs.erase(it) : std::next(it);
         pen.x = pen.y = 1;
         pen.shelf_h = 0;
     }
@@ -371,7 +372,7 @@ struct FontLibrary::Impl {
 
     const AtlasGlyph& rasterise(char32_t cp, const FontSpec& font, int outline, bool picture) {
         // Code points take 21 bits above bit 32, so the top bit is free for the kind.
-        const uint64_t key = glyph_key(cp, font.size, font.bold, outline) | (picture ? uint64_t(1) << 63 : 0);
+        const uint64_t key = glyph_key(cp, font.size, font.bold, outline) | (picture ? PICTURE_GLYPH : 0);
         Pen& pen = picture ? picture_pen : drawn_pen;
         auto it = glyphs.find(key);
         if (it != glyphs.end()) return it->second;
