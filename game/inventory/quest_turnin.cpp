@@ -133,7 +133,7 @@ bool hand_in_pet(Player& player, const std::string& uid) {
         return false;
     }
 
-    for (size_t slot = 0; slot < player.pet_slots.size(); ++slot)
+    for (int64_t slot = 0; slot < player.pet_slots.size(); ++slot)
         if (player.pet_slots[slot].is_text() && player.pet_slots[slot].as_text() == uid)
             player.dismiss_pet_slot(int(slot));
     // The dismissal writes the pet's state back into its entry; find it again before removing.

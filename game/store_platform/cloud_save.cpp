@@ -119,7 +119,7 @@ void enqueue(std::string_view op) {
     eng::Array queue;
     // Each operation once: a player who saves a thousand times offline uploads once.
     for (const eng::Var& item : read_queue()) {
-        if (queue.size() >= MAX_FILE_ENTRIES) break;
+        if (size_t(queue.size()) >= MAX_FILE_ENTRIES) break;
         if (item.is_text() && (item.as_text() == "upload_all" || item.as_text() == "upload_capsule") &&
             !queue.has(item))
             queue.push_back(item);
