@@ -2,9 +2,11 @@
 //   asserts/UI/bag.png, skill.png, parchment-checklist-001@512.png, egg.png,
 //   tiny-bookshelf-001.png, builder-hut-001.png   the launcher's six icons (128 × 128, drawn
 //                                                  on the CPU with 4 × 4 supersampling)
-//   asserts/UI/operation_guide.png                 the controls guide (1600 × 900, four panels
-//                                                  with Chinese text, drawn by the UI renderer
-//                                                  on the offscreen driver)
+//   asserts/UI/operation_guide.png                 the controls guide (four panels with Chinese
+//                                                  text, laid out at 1600 × 900, drawn by the UI
+//                                                  renderer on the offscreen driver and averaged
+//                                                  down to 1248 × 702, the size it shows at in a
+//                                                  1280 × 720 window)
 //
 // Usage: make_hud_art [--out DIR]   (default: the game's data root)
 
@@ -211,6 +213,9 @@ Icon builder_hut() {
 // ---- the controls guide ---------------------------------------------------------------------
 
 constexpr glm::ivec2 GUIDE{1600, 900};
+/// The picture written: a 1280 × 720 window shows it 1237 × 696 (inside the guide's margins),
+/// so larger would only be GPU memory while it is open; larger windows stretch it smoothly.
+constexpr glm::ivec2 GUIDE_PICTURE{1248, 702};
 
 eng::ui::Label* text(eng::ui::Control& parent, const std::string& s, int size, eng::ui::Color c, glm::vec2 at,
                      float width) {
@@ -299,6 +304,50 @@ void build_guide(eng::ui::Control& root) {
     }
 }
 
+/// `from` (RGBA, `size`) averaged down to `to`: every written pixel is the mean of the source
+/// area it covers, partly covered pixels in proportion, so thin strokes and text keep their weight.
+std::vector<uint8_t> average_down(const std::vector<uint8_t>& from, glm::ivec2 size, glm::ivec2 to) {
+    // The source pixels, and how much of each, that one written column (or row) covers.
+    struct Share {
+        int first = 0;
+        std::vector<float> weights;
+    };
+    auto shares = [](int src, int dst) {
+        std::vector<Share> out(static_cast<size_t>(dst));
+        const double step = double(src) / double(dst);
+        for (int d = 0; d < dst; ++d) {
+            const double a = d * step, b = (d + 1) * step;
+            Share& s = out[size_t(d)];
+            s.first = int(a);
+            for (int k = s.first; k < src && k < b; ++k)
+                s.weights.push_back(float((std::min(b, k + 1.0) - std::max(a, double(k))) / step));
+        }
+        return out;
+    };
+    const std::vector<Share> cols = shares(size.x, to.x), rows = shares(size.y, to.y);
+    // Columns first (one row of the source at a time), then rows.
+    std::vector<float> narrow(size_t(to.x) * size_t(size.y) * 4, 0.0f);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < to.x; ++x) {
+            const Share& c = cols[size_t(x)];
+            for (size_t k = 0; k < c.weights.size(); ++k)
+                for (int ch = 0; ch < 4; ++ch)
+                    narrow[(size_t(y) * size_t(to.x) + size_t(x)) * 4 + size_t(ch)] +=
+                        c.weights[k] * from[(size_t(y) * size_t(size.x) + size_t(c.first) + k) * 4 + size_t(ch)];
+        }
+    std::vector<uint8_t> out(size_t(to.x) * size_t(to.y) * 4);
+    for (int y = 0; y < to.y; ++y)
+        for (int x = 0; x < to.x; ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                const Share& r = rows[size_t(y)];
+                float v = 0.0f;
+                for (size_t k = 0; k < r.weights.size(); ++k)
+                    v += r.weights[k] * narrow[((size_t(r.first) + k) * size_t(to.x) + size_t(x)) * 4 + size_t(ch)];
+                out[(size_t(y) * size_t(to.x) + size_t(x)) * 4 + size_t(ch)] = uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            }
+    return out;
+}
+
 bool write_guide(const fs::path& file) {
     eng::SceneTree tree;
     auto* root = tree.root()->make_child<eng::ui::Control>("Guide");
@@ -318,7 +367,7 @@ bool write_guide(const fs::path& file) {
     std::vector<uint8_t> px = eng::read_pixels(target.framebuffer(), GUIDE);
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // an opaque picture
     fs::create_directories(file.parent_path());
-    return eng::write_png(file.string(), px, GUIDE);
+    return eng::write_png(file.string(), average_down(px, GUIDE, GUIDE_PICTURE), GUIDE_PICTURE);
 }
 
 }  // namespace

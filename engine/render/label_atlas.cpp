@@ -122,11 +122,94 @@ int strip_rows(int width) {
     return std::max(rows, align);
 }
 
+/// A page's texture, `rows` tall, bound; room only: every block a label samples is written
+/// before it is drawn. A grey page's texels are (grey, alpha), sampled as (grey, grey, grey,
+/// alpha): the same colours as the RGBA texels they came from.
+GLuint make_page_texture(int rows, bool grey) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    if (grey) {
+        allocate_rg8_levels(LabelAtlasPage::SIZE, rows, LabelAtlasPage::MIP_LEVELS);
+        const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+        for (int k = 0; k < 4; ++k) glTexParameteri(GL_TEXTURE_2D, GLenum(GL_TEXTURE_SWIZZLE_R + k), swizzle[k]);
+    } else {
+        allocate_rgba8_levels(LabelAtlasPage::SIZE, rows, LabelAtlasPage::MIP_LEVELS);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+/// A framebuffer to read a page's levels through, bound for reading while it lives; the
+/// framebuffer read before is bound again after.
+class PageReader {
+public:
+    PageReader() {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &before_);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    }
+    ~PageReader() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(before_));
+        glDeleteFramebuffers(1, &fbo_);
+    }
+    PageReader(const PageReader&) = delete;
+    PageReader& operator=(const PageReader&) = delete;
+    void attach(GLuint texture, int level) {
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+    }
+
+private:
+    GLint before_ = 0;
+    GLuint fbo_ = 0;
+};
+
 }  // namespace
 
 LabelAtlasPage::LabelAtlasPage() {
-    set_size(SIZE, SIZE);
+    set_size(SIZE, FIRST_ROWS);
     repeat = false;
+}
+
+void LabelAtlasPage::open(bool grey) { grey_ = grey; }
+
+void LabelAtlasPage::cover(int rows) {
+    int h = height();
+    while (h < rows && h < SIZE) h *= 2;
+    if (h != height()) set_size(SIZE, h);  // the GPU copy follows at its next bind
+}
+
+void LabelAtlasPage::grow_gpu_copy() const {
+    // The pictures already up move level by level from the old texture into the taller one,
+    // read back through a framebuffer a strip at a time through the strips' room: no label
+    // draws its picture again, the page still keeps no pixels on the CPU, and the heap is
+    // asked for nothing. Whatever framebuffer the caller reads from stays bound.
+    const GLuint grown = make_page_texture(height(), grey_);
+    PageReader reader;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int strip = int(g_strip.size() / (size_t(SIZE) * 4));  // rows of a whole page width
+    for (int level = 0; level < MIP_LEVELS; ++level) {
+        reader.attach(handle_, level);
+        const int w = SIZE >> level, h = gpu_rows_ >> level;
+        const int rows = strip << level;  // the same bytes hold more of a smaller level's rows
+        for (int top = 0; top < h; top += rows) {
+            const int n = std::min(rows, h - top);
+            // GL ES reads RGBA bytes from any such framebuffer; a grey page keeps two of them.
+            glReadPixels(0, top, w, n, GL_RGBA, GL_UNSIGNED_BYTE, g_strip.data());
+            if (grey_)
+                for (size_t i = 0; i < size_t(w) * size_t(n); ++i)
+                    g_strip[i * 2] = g_strip[i * 4], g_strip[i * 2 + 1] = g_strip[i * 4 + 1];
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, top, w, n, grey_ ? GL_RG : GL_RGBA, GL_UNSIGNED_BYTE,
+                            g_strip.data());
+        }
+    }
+    glDeleteTextures(1, &handle_);
+    handle_ = grown;
+    gpu_rows_ = height();
 }
 
 LabelAtlasPage::~LabelAtlasPage() {
@@ -147,15 +230,23 @@ uint64_t LabelAtlasPage::epoch() const {
 void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int w, int h) {
     if (b.empty() || w <= 0 || h <= 0) return;
     // The block's row r: the picture's row r - 1 (its edge rows repeated above and below),
-    // its first and last texels repeated out to the block's sides.
+    // its first and last texels repeated out to the block's sides, in the page's texels.
+    const size_t n = texel_bytes();
+    auto texel = [&](const uint8_t* from, uint8_t* to) {
+        if (n == 4) {
+            std::memcpy(to, from, 4);
+        } else {
+            to[0] = from[0], to[1] = from[3];
+        }
+    };
     auto fill_row = [&](int r, uint8_t* dst) {
         const uint8_t* src = rgba + size_t(std::clamp(r - 1, 0, h - 1)) * size_t(w) * 4;
-        const int n = std::min(w, b.w - 1);
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + 4, src, size_t(n) * 4);
-        for (int c = 1 + n; c < b.w; ++c) std::memcpy(dst + size_t(c) * 4, src + size_t(w - 1) * 4, 4);
+        const int inner = std::min(w, b.w - 1);
+        texel(src, dst);
+        for (int c = 0; c < inner; ++c) texel(src + size_t(c) * 4, dst + size_t(1 + c) * n);
+        for (int c = 1 + inner; c < b.w; ++c) texel(src + size_t(w - 1) * 4, dst + size_t(c) * n);
     };
-    const size_t row_bytes = size_t(b.w) * 4;
+    const size_t row_bytes = size_t(b.w) * n;
 
     if (RenderContext::current()) {
         // With a context the block goes to the page at once: held until a draw, the
@@ -163,6 +254,7 @@ void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int
         // texture the caller has bound stays bound.
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        const uint32_t was = handle_;  // a page that grows leaves this name for a taller one
         glBindTexture(GL_TEXTURE_2D, gpu_handle());  // makes the page; blocks written with no context go first
         const int step = strip_rows(b.w);
         for (int top = 0; top < b.h; top += step) {
@@ -170,7 +262,7 @@ void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int
             for (int r = 0; r < rows; ++r) fill_row(top + r, g_strip.data() + size_t(r) * row_bytes);
             upload_block({b.x, b.y + top, b.w, rows}, g_strip.data());
         }
-        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        glBindTexture(GL_TEXTURE_2D, was && GLuint(bound) == was ? handle_ : GLuint(bound));
         return;
     }
 
@@ -189,16 +281,18 @@ void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int
 }
 
 void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const {
+    const size_t n = texel_bytes();
+    const GLenum format = grey_ ? GL_RG : GL_RGBA;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, b.x, b.y, b.w, b.h, format, GL_UNSIGNED_BYTE, pixels);
     // The block's own mip levels: a 2 × 2 box each, as the driver makes them. Blocks (and the
     // strips they go up in) are aligned to MIP_ALIGN, so no level up to MIP_LEVELS - 1 mixes
     // in a neighbour. A block staged whole goes through the strips' room a strip at a time.
-    const size_t row_bytes = size_t(b.w) * 4;
+    const size_t row_bytes = size_t(b.w) * n;
     const int step = strip_rows(b.w);
     for (int top = 0; top < b.h; top += step) {
         const int rows = std::min(step, b.h - top);
-        const size_t level1 = size_t(b.w / 2) * size_t(rows / 2) * 4;
+        const size_t level1 = size_t(b.w / 2) * size_t(rows / 2) * n;
         const uint8_t* src = pixels + size_t(top) * row_bytes;
         size_t src_stride = row_bytes;
         int w = b.w, h = rows;
@@ -208,17 +302,17 @@ void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pi
             for (int y = 0; y < dh; ++y) {
                 const uint8_t* a = src + size_t(y * 2) * src_stride;
                 const uint8_t* c = a + src_stride;
-                uint8_t* o = dst + size_t(y) * size_t(dw) * 4;
+                uint8_t* o = dst + size_t(y) * size_t(dw) * n;
                 for (int x = 0; x < dw; ++x)
-                    for (int k = 0; k < 4; ++k) {
-                        const size_t i = size_t(x * 2) * 4 + size_t(k), j = i + 4;
-                        o[size_t(x) * 4 + size_t(k)] = uint8_t((a[i] + a[j] + c[i] + c[j] + 2) / 4);
+                    for (size_t k = 0; k < n; ++k) {
+                        const size_t i = size_t(x * 2) * n + k, j = i + n;
+                        o[size_t(x) * n + k] = uint8_t((a[i] + a[j] + c[i] + c[j] + 2) / 4);
                     }
             }
-            glTexSubImage2D(GL_TEXTURE_2D, level, b.x >> level, (b.y + top) >> level, dw, dh, GL_RGBA,
+            glTexSubImage2D(GL_TEXTURE_2D, level, b.x >> level, (b.y + top) >> level, dw, dh, format,
                             GL_UNSIGNED_BYTE, dst);
             src = dst;
-            src_stride = size_t(dw) * 4;
+            src_stride = size_t(dw) * n;
             w = dw, h = dh;
         }
     }
@@ -227,17 +321,18 @@ void LabelAtlasPage::upload_block(const ShelfPacker::Place& b, const uint8_t* pi
 uint32_t LabelAtlasPage::gpu_handle() const {
     if (!RenderContext::current()) return 0;
     epoch();  // notices a lost context
-    if (handle_ && pending_.empty()) return handle_;
+    if (handle_ && pending_.empty() && gpu_rows_ == height()) return handle_;
     if (!handle_) {
-        glGenTextures(1, &handle_);
+        handle_ = make_page_texture(height(), grey_);
         generation_ = RenderContext::generation();
-        glBindTexture(GL_TEXTURE_2D, handle_);
-        // Room only: every block a label samples is written before it is drawn.
-        allocate_rgba8_levels(SIZE, SIZE, MIP_LEVELS);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gpu_rows_ = height();
+        // A texel read back now has the driver set up its way of reading a page, which the
+        // page's growth takes later: built here, at the first label, it costs no fight anything.
+        PageReader reader;
+        reader.attach(handle_, 0);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, g_strip.data());
+    } else if (gpu_rows_ != height()) {
+        grow_gpu_copy();
     }
     glBindTexture(GL_TEXTURE_2D, handle_);
     for (const Pending& p : pending_) upload_block(p.block, &staged_[p.offset]);
@@ -249,6 +344,15 @@ uint32_t LabelAtlasPage::gpu_handle() const {
 // ---- LabelAtlas ----------------------------------------------------------------
 
 namespace {
+
+/// Whether every texel of the picture is a grey (red, green and blue equal): a picture of
+/// white text with a black outline is, and its page needs two bytes a texel instead of four.
+bool has_no_hue(const uint8_t* rgba, int w, int h) {
+    const size_t texels = size_t(w) * size_t(h);
+    for (size_t i = 0; i < texels; ++i, rgba += 4)
+        if (rgba[0] != rgba[1] || rgba[0] != rgba[2]) return false;
+    return true;
+}
 
 int block_side(int picture) {
     const int a = LabelAtlasPage::MIP_ALIGN;
@@ -275,12 +379,18 @@ void LabelAtlas::make_pages() {
     }
 }
 
-bool LabelAtlas::place(Cell& cell, int bw, int bh) {
+bool LabelAtlas::place(Cell& cell, int bw, int bh, bool grey) {
     if (pages_.empty()) make_pages();
     for (size_t p = 0; p <= opened_ && p < size_t(MAX_PAGES); ++p) {
-        if (p == opened_) ++opened_;
+        if (p == opened_) {
+            pages_[p]->open(grey);
+            ++opened_;
+        } else if (pages_[p]->grey() != grey) {
+            continue;
+        }
         ShelfPacker::Place at = pages_[p]->packer.insert(bw, bh);
         if (at.empty()) continue;
+        pages_[p]->cover(at.y + at.h);
         cell.page = int(p);
         cell.block = at;
         return true;
@@ -295,6 +405,7 @@ bool LabelAtlas::store(Cell& cell, const uint8_t* rgba, int w, int h) {
         return false;
     }
     const uint64_t hash = PictureShares::hash(rgba, w, h);
+    const bool grey = has_no_hue(rgba, w, h);
     PictureShares::Share* own = cell.placed() ? shares_.at(cell.page, cell.block.x, cell.block.y) : nullptr;
     if (own && own->hash == hash && own->w == w && own->h == h) {
         // The same picture again (its page lost its context): written once for all its holders.
@@ -323,10 +434,10 @@ bool LabelAtlas::store(Cell& cell, const uint8_t* rgba, int w, int h) {
         cell.epoch = same->epoch = page.epoch();
         return true;
     }
-    const bool fits = own && bw <= cell.block.w && bh <= cell.block.h;
+    const bool fits = own && bw <= cell.block.w && bh <= cell.block.h && pages_[size_t(cell.page)]->grey() == grey;
     if (!fits) {
         release(cell);
-        if (!place(cell, bw, bh)) return false;
+        if (!place(cell, bw, bh, grey)) return false;
         own = &shares_.add({cell.page, cell.block.x, cell.block.y, cell.block.w, cell.block.h});
     }
     own->w = w;
@@ -392,9 +503,13 @@ void LabelQuadBatch::add(const glm::mat4& world, const glm::vec4& uv, const glm:
     }
 }
 
-void LabelQuadBatch::draw(RenderCounters& counters) {
+void LabelQuadBatch::draw(const Texture& page, RenderCounters& counters) {
     const size_t quads = this->quads();
     if (quads == 0) return;
+    // The corners came in parts of a full page; the page is as tall as its shelves reach now.
+    const float v_scale = float(LabelAtlasPage::SIZE) / float(std::max(page.height(), 1));
+    if (v_scale != 1.0f)
+        for (Vertex& v : vertices_) v.uv[1] *= v_scale;
     if (vao_ && !gpu_generation_alive(generation_)) vao_ = vbo_ = ibo_ = 0, indexed_quads_ = 0;
     if (!vao_) {
         generation_ = RenderContext::generation();

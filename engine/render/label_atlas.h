@@ -9,7 +9,10 @@
 // Labels showing the same picture share one block. A label whose text changes rewrites its
 // block in place when the new picture fits and no other label shows the block, else gives
 // the block back and takes another (or one that holds the new picture already); freed room
-// is used again, and a full page opens the next one. A page keeps no pixels on the CPU: a
+// is used again, and a full page opens the next one. Pictures with no hue (white text with a
+// black outline, most of them) go to pages of two bytes a texel, the others to RGBA pages. A page's texture holds only the rows its
+// shelves have reached (FIRST_ROWS at first, doubling as they climb, its pictures copied over
+// on the GPU): a camp's names take a fraction of a page. A page keeps no pixels on the CPU: a
 // block written with a live context goes up at once (with its mip levels made here), one
 // written with none waits until the next draw, and after a lost context the page starts a
 // new epoch, which makes every label on it draw its picture again.
@@ -69,15 +72,22 @@ private:
     size_t live_ = 0;
 };
 
-/// One page as the renderer samples it.
+/// One page as the renderer samples it: SIZE texels wide, and as tall (height()) as the rows
+/// its blocks have reached, rounded up to a power of two from FIRST_ROWS.
 class LabelAtlasPage : public Texture {
 public:
     static constexpr int SIZE = 1024;
+    static constexpr int FIRST_ROWS = 128;
     static constexpr int MIP_ALIGN = 16;
     static constexpr int MIP_LEVELS = 5;  ///< levels 0..4 (a block of 16 texels is one at level 4)
     LabelAtlasPage();
     ~LabelAtlasPage() override;
     uint32_t gpu_handle() const override;
+    /// Makes the page at least `rows` tall (up to SIZE); the pictures on it stay where they are.
+    void cover(int rows);
+    /// Opens the page for grey pictures (two bytes a texel) or coloured ones, before its first.
+    void open(bool grey);
+    bool grey() const { return grey_; }
     /// Writes a w × h picture (RGBA rows, top first) into `block`, its edges repeated to the
     /// block's border, to upload at the next draw.
     void write(const ShelfPacker::Place& block, const uint8_t* rgba, int w, int h);
@@ -92,9 +102,14 @@ private:
         size_t offset;  ///< of its pixels in `staged_`
     };
     void upload_block(const ShelfPacker::Place& b, const uint8_t* pixels) const;
+    /// Moves the GPU copy into a texture of the page's present height.
+    void grow_gpu_copy() const;
+    size_t texel_bytes() const { return grey_ ? 2 : 4; }
+    bool grey_ = false;
     mutable std::vector<Pending> pending_;
     mutable std::vector<uint8_t> staged_;
     mutable uint32_t handle_ = 0;
+    mutable int gpu_rows_ = 0;  ///< height of the GPU copy, which trails height() until the next bind
     mutable uint64_t generation_ = 0;
     mutable uint64_t epoch_ = 0;
 };
@@ -129,7 +144,8 @@ public:
     void release(Cell& cell);
     /// Whether the cell's picture is gone from its page (a lost context) and must be stored again.
     bool lost(const Cell& cell) const { return cell.placed() && pages_[size_t(cell.page)]->epoch() != cell.epoch; }
-    /// The picture's corners on its page: (u0, v0, u1, v1), v0 at its top row.
+    /// The picture's corners on its page: (u0, v0, u1, v1), v0 at its top row, both in parts of
+    /// SIZE (so a page growing taller moves no corner; LabelQuadBatch scales v to the page's height).
     static glm::vec4 uv_rect(const Cell& cell);
     const std::shared_ptr<LabelAtlasPage>& page(int index) const { return pages_[size_t(index)]; }
     int page_count() const { return int(opened_); }
@@ -138,7 +154,8 @@ public:
     const StandardMaterial& material(int page, bool shaded, bool double_sided, bool no_depth_test);
 
 private:
-    bool place(Cell& cell, int bw, int bh);
+    /// Room for a block on the first open page of the picture's kind (grey or not) that has it.
+    bool place(Cell& cell, int bw, int bh, bool grey);
     /// Makes every page (packer, shelves and materials; no GPU copy until a picture is
     /// written) the first time one is needed, so a page opened mid-fight asks the heap for nothing.
     void make_pages();
@@ -161,8 +178,8 @@ public:
     /// One label: the unit quad under `world`, its picture's `uv` rect, tinted by `colour`.
     void add(const glm::mat4& world, const glm::vec4& uv, const glm::vec4& colour);
     size_t quads() const { return vertices_.size() / 4; }
-    /// Draws what was added, in the order added.
-    void draw(RenderCounters& counters);
+    /// Draws what was added, in the order added, from `page` (bound for sampling already).
+    void draw(const Texture& page, RenderCounters& counters);
 
 private:
     struct Vertex {

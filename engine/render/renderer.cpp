@@ -2018,7 +2018,7 @@ void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, co
         const DrawItem& item = *e->item;
         label_quads.add(item.world, item.atlas_uv, item.modulate * glm::vec4(1.0f, 1.0f, 1.0f, item.alpha));
     }
-    label_quads.draw(counters);
+    label_quads.draw(*look.albedo_texture, counters);
 }
 
 void Renderer::Impl::set_standard_uniforms(GlProgram& p, const StandardMaterial& sm, const PassEntry& e,

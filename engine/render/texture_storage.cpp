@@ -15,18 +15,22 @@ bool immutable_storage() {
     return has;
 }
 
-}  // namespace
-
-void allocate_rgba8_levels(int w, int h, int levels) {
+void allocate_levels(GLenum internal_format, GLenum format, int w, int h, int levels) {
     levels = std::max(levels, 1);
     if (immutable_storage()) {
-        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w, h);
+        glTexStorage2D(GL_TEXTURE_2D, levels, internal_format, w, h);
     } else {
         for (int level = 0; level < levels; ++level)
-            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, std::max(w >> level, 1), std::max(h >> level, 1), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, level, GLint(internal_format), std::max(w >> level, 1), std::max(h >> level, 1),
+                         0, format, GL_UNSIGNED_BYTE, nullptr);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
 }
+
+}  // namespace
+
+void allocate_rgba8_levels(int w, int h, int levels) { allocate_levels(GL_RGBA8, GL_RGBA, w, h, levels); }
+
+void allocate_rg8_levels(int w, int h, int levels) { allocate_levels(GL_RG8, GL_RG, w, h, levels); }
 
 }  // namespace eng

@@ -9,5 +9,7 @@ namespace eng {
 /// Allocates `levels` RGBA8 levels of w × h (halving) for the texture bound to
 /// GL_TEXTURE_2D, contents undefined; GL_TEXTURE_MAX_LEVEL is levels - 1 afterwards.
 void allocate_rgba8_levels(int w, int h, int levels);
+/// The same with two bytes a texel (RG8: grey and alpha) for pictures that have no hue.
+void allocate_rg8_levels(int w, int h, int levels);
 
 }  // namespace eng

@@ -16,6 +16,7 @@
 #include "engine/render/primitive_mesh.h"
 #include "engine/render/shared_parts.h"
 #include "engine/render/static_batches.h"
+#include "label_page_texels.h"
 #include "render_fixture.h"
 #include "support/counted_new.h"
 
@@ -176,25 +177,6 @@ TEST(KeptGeometry, ALabelPageOpenedLateHasItsMaterialsMade) {
     EXPECT_EQ(t_news - before, 0);
 }
 
-/// The texels of `block` at mip `level` of a label page, read through a framebuffer (GL ES
-/// has no texture read-back).
-std::vector<uint8_t> read_block(const eng::LabelAtlasPage& page, const eng::ShelfPacker::Place& block, int level) {
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, page.gpu_handle(), level);
-    const int w = block.w >> level, h = block.h >> level;
-    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(block.x >> level, block.y >> level, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    return px;
-}
-
-/// The colour of band `b` of the banded pictures below.
-glm::ivec4 band_colour(int b) { return {40 + b * 6, 250 - b * 7, b * 5, 255}; }
-
 // Pictures of growing size up to the largest block, each in rows of 16-texel bands of one
 // colour (the block's row r in band r / 16, its repeated top row included): every level of
 // a block up to the fourth then holds exactly the band of its rows, so a strip put at the
@@ -205,14 +187,7 @@ TEST_F(RenderTest, LabelPicturesLargerThanAnyBeforeGoUpAsWrittenWithoutAllocatin
     };
     const Size sizes[] = {{64, 40}, {200, 120}, {300, 400}, {480, 500}};
     std::vector<std::vector<uint8_t>> pictures;
-    for (const Size& s : sizes) {
-        std::vector<uint8_t>& px = pictures.emplace_back(size_t(s.w) * size_t(s.h) * 4);
-        for (int y = 0; y < s.h; ++y)
-            for (int x = 0; x < s.w; ++x) {
-                const glm::ivec4 c = band_colour((y + 1) / 16);
-                for (int k = 0; k < 4; ++k) px[(size_t(y) * size_t(s.w) + size_t(x)) * 4 + size_t(k)] = uint8_t(c[k]);
-            }
-    }
+    for (const Size& s : sizes) pictures.push_back(banded_picture(s.w, s.h));
     eng::LabelAtlas atlas;
     std::vector<eng::LabelAtlas::Cell> cells(std::size(sizes) + 1);
     const std::vector<uint8_t> first(size_t(8) * 8 * 4, 200);
@@ -223,25 +198,11 @@ TEST_F(RenderTest, LabelPicturesLargerThanAnyBeforeGoUpAsWrittenWithoutAllocatin
         ASSERT_TRUE(atlas.store(cells[i], pictures[i].data(), sizes[i].w, sizes[i].h));
     EXPECT_EQ(t_news - before, 0);
 
-    for (size_t i = 0; i < std::size(sizes); ++i) {
-        const eng::LabelAtlas::Cell& cell = cells[i];
+    for (size_t i = 0; i < std::size(sizes); ++i)
         for (int level : {0, 3, 4}) {
             SCOPED_TRACE(testing::Message() << sizes[i].w << "x" << sizes[i].h << " level " << level);
-            const std::vector<uint8_t> px = read_block(*atlas.page(cell.page), cell.block, level);
-            const int w = cell.block.w >> level, h = cell.block.h >> level;
-            int wrong = 0;
-            for (int y = 0; y < h; ++y) {
-                // The rows below the picture repeat its last one.
-                const int band = std::min((y << level) / 16, (sizes[i].h) / 16);
-                const glm::ivec4 c = band_colour(band);
-                for (int x = 0; x < w; ++x) {
-                    const uint8_t* t = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                    wrong += glm::ivec4(t[0], t[1], t[2], t[3]) != c;
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(wrong_band_texels(atlas, cells[i], sizes[i].h, level), 0);
         }
-    }
 }
 
 // A camera turned from two boxes to a crowd of them: the view's lists (its sorted passes, the

@@ -6,6 +6,7 @@
 #include "engine/render/label_atlas.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "label_page_texels.h"
 #include "render_fixture.h"
 
 namespace {
@@ -157,6 +158,64 @@ TEST(LabelAtlas, EqualPicturesShareOneBlockUntilTheirLastHolderGoes) {
     EXPECT_TRUE(atlas.page(0)->packer.holds_nothing());
 }
 
+// A page is as tall as its shelves reach, doubling as they climb: what was on it before stays
+// where it was on every mip level of the taller texture, and the new picture goes up whole.
+// Grey pictures (two bytes a texel) and coloured ones grow their own pages alike.
+TEST_F(RenderTest, ALabelPageGrowsAsItsShelvesClimbAndKeepsItsPictures) {
+    for (const bool grey : {false, true}) {
+        SCOPED_TRACE(grey ? "grey" : "coloured");
+        struct Step {
+            int w, h;
+            int rows;  ///< the page's height once the picture is on it
+        };
+        // Each picture too tall for the shelves before it: a shelf of its own above them.
+        const Step steps[] = {{64, 40, 128}, {200, 100, 256}, {300, 200, 512}, {480, 400, 1024}};
+        eng::LabelAtlas atlas;
+        std::vector<eng::LabelAtlas::Cell> cells(std::size(steps));
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            ASSERT_TRUE(
+                atlas.store(cells[i], banded_picture(steps[i].w, steps[i].h, grey).data(), steps[i].w, steps[i].h));
+            ASSERT_EQ(cells[i].page, 0);
+            EXPECT_EQ(atlas.page(0)->grey(), grey);
+            EXPECT_EQ(atlas.page(0)->height(), steps[i].rows);
+            for (size_t j = 0; j <= i; ++j)
+                for (int level = 0; level < eng::LabelAtlasPage::MIP_LEVELS; ++level) {
+                    SCOPED_TRACE(testing::Message() << "page " << steps[i].rows << " rows, picture " << steps[j].w << "x"
+                                                    << steps[j].h << ", level " << level);
+                    EXPECT_EQ(wrong_band_texels(atlas, cells[j], steps[j].h, level), 0);
+                }
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        // A page does not shrink back: its pictures would have to move.
+        for (size_t i = 1; i < cells.size(); ++i) atlas.release(cells[i]);
+        EXPECT_EQ(atlas.page(0)->height(), eng::LabelAtlasPage::SIZE);
+        EXPECT_EQ(wrong_band_texels(atlas, cells[0], steps[0].h, 0), 0);
+    }
+}
+
+// A picture with no hue goes to a grey page and one with a hue to a coloured page, and a label
+// whose picture changes between the two moves to a page of the new kind.
+TEST(LabelAtlas, GreyAndColouredPicturesKeepToPagesOfTheirKind) {
+    eng::LabelAtlas atlas;
+    eng::LabelAtlas::Cell name, coloured, changing;
+    const std::vector<uint8_t> white_on_black = banded_picture(60, 30, true);
+    ASSERT_TRUE(atlas.store(name, white_on_black.data(), 60, 30));
+    ASSERT_TRUE(atlas.store(coloured, banded_picture(60, 30).data(), 60, 30));
+    EXPECT_TRUE(atlas.page(name.page)->grey());
+    EXPECT_FALSE(atlas.page(coloured.page)->grey());
+    EXPECT_NE(name.page, coloured.page);
+
+    std::vector<uint8_t> px = banded_picture(40, 20, true);
+    ASSERT_TRUE(atlas.store(changing, px.data(), 40, 20));
+    EXPECT_EQ(changing.page, name.page);
+    px[4 * 5 + 2] ^= 1;  // one texel takes a hue: the smaller picture would fit its block
+    ASSERT_TRUE(atlas.store(changing, px.data(), 40, 20));
+    EXPECT_EQ(changing.page, coloured.page);
+    EXPECT_EQ(atlas.page_count(), 2);
+    for (eng::LabelAtlas::Cell* c : {&name, &coloured, &changing}) atlas.release(*c);
+    EXPECT_TRUE(atlas.page(0)->packer.holds_nothing() && atlas.page(1)->packer.holds_nothing());
+}
+
 /// Labels of every look the game uses, with a see-through box among them.
 struct LabelScene {
     std::vector<eng::Label3D*> labels;
@@ -248,6 +307,61 @@ TEST_F(LabelAtlasRender, LabelsFromTheAtlasLookAsTheyDidEachWithItsOwnTexture) {
     // Back to front: 营地 | the see-through box | the sign (one-sided: a look of its own) |
     // 森林 甲 乙 -35 in one call | 远, drawn over everything, last. Seven labels, four calls.
     EXPECT_EQ(alone_calls - shared_calls, 7 - 4);
+}
+
+// Labels drawn from a page that grew taller between two frames (the corners they were given
+// are in parts of a full page, the texture is not) draw as before.
+TEST_F(LabelAtlasRender, LabelsOnAPageThatGrewDrawAsBefore) {
+    ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
+    const std::vector<uint8_t> before = picture_of(true).first;
+    eng::LabelAtlas& atlas = eng::LabelAtlas::shared();
+    const int rows = atlas.page(0)->height();
+    ASSERT_LT(rows, eng::LabelAtlasPage::SIZE) << "the labels' page starts short";
+    // Tall grey pictures (each its own) climb the labels' page until it grows.
+    std::vector<eng::LabelAtlas::Cell> tall(6);
+    for (size_t i = 0; i < tall.size() && atlas.page(0)->height() == rows; ++i) {
+        ASSERT_TRUE(atlas.store(tall[i], std::vector<uint8_t>(size_t(200) * 300 * 4, uint8_t(90 + i)).data(), 200, 300));
+        ASSERT_EQ(tall[i].page, 0);
+    }
+    ASSERT_GT(atlas.page(0)->height(), rows);
+    draw();
+    EXPECT_EQ(differing(before, pixels_), 0);
+    for (eng::LabelAtlas::Cell& c : tall) atlas.release(c);
+}
+
+// White text with a black outline draws from a grey page, text with a red outline from a
+// coloured one, each as it looked with a texture of its own.
+TEST_F(LabelAtlasRender, GreyAndColouredLabelsLookAsWithTexturesOfTheirOwn) {
+    ASSERT_TRUE(eng::label_text::font_available()) << "no CJK font found through fontconfig";
+    std::vector<eng::Label3D*> labels;
+    auto scene = [&](bool atlas) {
+        eng::LabelAtlas::shared().enabled = atlas;
+        eng::Node3D* w = make_world();
+        labels.clear();
+        for (int i = 0; i < 2; ++i) {
+            auto* label = w->make_child<eng::Label3D>();
+            label->text = "营地";
+            label->font_size = 12;
+            label->outline_size = 2;
+            label->outline_modulate = i == 0 ? glm::vec4(0, 0, 0, 1) : glm::vec4(1, 0, 0, 1);
+            label->modulate = {0.9f, 0.9f, 0.3f, 1.0f};
+            label->pixel_size = 0.2f;
+            label->billboard = true;
+            label->set_position({i == 0 ? -2.0f : 2.0f, 0.0f, 0.0f});
+            labels.push_back(label);
+        }
+        draw();
+        return pixels_;
+    };
+    const std::vector<uint8_t> alone = scene(false);
+    const std::vector<uint8_t> shared = scene(true);
+    EXPECT_GT(lit_pixels(alone), 40);
+    EXPECT_LE(differing(alone, shared), 4);
+    int page[2] = {-1, -1};
+    glm::vec4 uv;
+    ASSERT_TRUE(labels[0]->atlas_place(&page[0], &uv) && labels[1]->atlas_place(&page[1], &uv));
+    EXPECT_TRUE(eng::LabelAtlas::shared().page(page[0])->grey());
+    EXPECT_FALSE(eng::LabelAtlas::shared().page(page[1])->grey());
 }
 
 // A changing text rewrites its place on the page: the picture follows the text, and the

@@ -77,6 +77,14 @@ TEST_F(OperationGuideTest, ItShowsTheShippedPictureAndOpensNothingBeforeItIsInAT
     EXPECT_GT(size.x, 1000.0f);
     EXPECT_GT(size.y, 600.0f);
     EXPECT_GT(size.x, size.y);
+    // Opened in a 1280 × 720 window it draws at about its own size: no blur from stretching it
+    // there, and no texels held on the GPU that the screen never shows.
+    guide()->open_panel();
+    ui->gui().ensure_layout();
+    const glm::vec2 room = guide()->picture()->get_size();
+    ASSERT_EQ(ui->gui().canvas_size(), glm::vec2(1280, 720));
+    const float scale = std::min(room.x / size.x, room.y / size.y);
+    EXPECT_NEAR(scale, 1.0f, 0.02f) << "drawn " << size.x * scale << " x " << size.y * scale;
 }
 
 }  // namespace
