@@ -10,12 +10,13 @@
 // block in place when the new picture fits and no other label shows the block, else gives
 // the block back and takes another (or one that holds the new picture already); freed room
 // is used again, and a full page opens the next one. Pictures with no hue (white text with a
-// black outline, most of them) go to pages of two bytes a texel, the others to RGBA pages. A page's texture holds only the rows its
-// shelves have reached (FIRST_ROWS at first, doubling as they climb, its pictures copied over
-// on the GPU): a camp's names take a fraction of a page. A page keeps no pixels on the CPU: a
-// block written with a live context goes up at once (with its mip levels made here), one
-// written with none waits until the next draw, and after a lost context the page starts a
-// new epoch, which makes every label on it draw its picture again.
+// black outline, most of them) go to pages of two bytes a texel, the others to RGBA pages. A
+// page's texture holds only the rows its shelves have reached (FIRST_ROWS at first, doubling
+// as they climb, its pictures copied over on the GPU): a camp's names take a fraction of a
+// page. A page keeps no pixels on the CPU: a block written with a live context goes up at
+// once (with its mip levels made here), one written with none waits until the next draw, and
+// after a lost context the page starts a new epoch, which makes every label on it draw its
+// picture again.
 
 #include <array>
 #include <cstdint>
