@@ -111,7 +111,7 @@ void InventoryUI::_ready() {
     if (eng::SceneTree* t = tree()) {
         const eng::NodeRef<InventoryUI> self(this);
         t->call_deferred([self] {
-            if (InventoryUI* ui = self.get()) ui->_refresh();
+            if (InventoryUI* ui = self.get(); ui && !ui->filled_) ui->_refresh();
         });
     }
 }
@@ -306,9 +306,16 @@ void InventoryUI::refresh_gold() {
     if (Player* p = player.get(); p && gold_label_) gold_label_->set_text(eng::format("金币 %d", p->gold));
 }
 
+// Built at its first opening, the screen fills its cells before it is shown, not a frame late.
+void InventoryUI::open_panel() {
+    if (!filled_) _refresh();
+    refresh_gold();
+}
+
 void InventoryUI::_refresh() {
     Player* p = player.get();
     if (!p || !built_) return;
+    filled_ = true;
     _refresh_equip_slots();
     if (CharacterPreview* pv = preview_.get()) pv->refresh();
     _ensure_inv_slots();
