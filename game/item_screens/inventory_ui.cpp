@@ -306,12 +306,6 @@ void InventoryUI::refresh_gold() {
     if (Player* p = player.get(); p && gold_label_) gold_label_->set_text(eng::format("金币 %d", p->gold));
 }
 
-// Built at its first opening, the screen fills its cells before it is shown, not a frame late.
-void InventoryUI::open_panel() {
-    if (!filled_) _refresh();
-    refresh_gold();
-}
-
 void InventoryUI::_refresh() {
     Player* p = player.get();
     if (!p || !built_) return;

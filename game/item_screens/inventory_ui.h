@@ -56,7 +56,7 @@ public:
     eng::NodeRef<Player> player;
 
     // ---- what the player calls --------------------------------------------------------------
-    void open_panel() override;
+    void open_panel() override { refresh_gold(); }
     void refresh() override { refresh_gold(); }
     /// "金币 %d" of the player's gold.
     void refresh_gold();
@@ -183,7 +183,8 @@ private:
     bool _locked_sel_consumed = false;
     eng::NodeRef<ModalDialog> _open_dialog_;
     bool built_ = false;
-    /// The cells have been filled from the player once.
+    /// The cells have been filled from the player once (built at its first opening, the screen
+    /// fills them as it shows, and the start's deferred fill has nothing left to do).
     bool filled_ = false;
 
     eng::ui::Label* gold_label_ = nullptr;

@@ -19,29 +19,16 @@
 #include "game/player_screens/hud_rows.h"
 #include "game/player_screens/quest_ui.h"
 #include "game/quests/quest_system.h"
-#include "support/inventory_fixture.h"
+#include "game/hud/hud_fixture.h"
 
 namespace {
 
 using game::Player;
 namespace ps = game::player_screens;
 
-class ScreensAtFirstOpen : public testing_support::InventoryTest {
+class ScreensAtFirstOpen : public testing_support::HudTest {
 protected:
-    std::unique_ptr<eng::ui::UiDriver> ui;
-
-    void SetUp() override {
-        InventoryTest::SetUp();
-        ui = std::make_unique<eng::ui::UiDriver>(tree);
-        p = spawn();
-        step(2);
-    }
-    void TearDown() override {
-        ui.reset();
-        InventoryTest::TearDown();
-    }
-
-    eng::ui::Control* root() const { return dynamic_cast<eng::ui::Control*>(p->_hud_layer->find_child("HudRoot", false)); }
+    eng::ui::Control* root() const { return hud_root(); }
     /// How many controls under the HUD carry `kind`: a screen built twice would show two.
     int count_of(std::string_view kind) const {
         int n = 0;
@@ -147,10 +134,10 @@ TEST_F(ScreensAtFirstOpen, ScreensBuiltLateKeepTheRowOrderAndTheirDialogsBesideT
 }
 
 TEST_F(ScreensAtFirstOpen, TheLauncherOpensTheBagFilledOnItsFirstFrame) {
-    empty_backpack();
+    for (int64_t i = 0; i < p->inventory.size(); ++i) p->inventory[i] = eng::Var();
     p->_inventory_add("potion", eng::Dict(), 4, true);
     ASSERT_FALSE(p->_inv_ui);
-    auto* launcher = dynamic_cast<game::SideButtons*>(p->_side_buttons.get());
+    game::SideButtons* launcher = side();
     ASSERT_NE(launcher, nullptr);
     const auto bag_cell = std::find_if(launcher->cells().begin(), launcher->cells().end(),
                                        [](const game::SideButtons::Cell& c) { return c.button == 0; });
