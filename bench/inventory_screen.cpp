@@ -38,7 +38,7 @@ struct InventoryBench {
         p->equip_right = Player::W::GOLD_SWORD;
         p->equip_right_stats = game::item_db::gen_item_stats("gold_sword", 20);
         p->equip_armor_stats = game::item_db::gen_item_stats("armor_golden", 20);
-        ui = dynamic_cast<InventoryUI*>(p->_inv_ui.get());
+        ui = dynamic_cast<InventoryUI*>(p->_screen(&game::Player::_inv_ui));
         p->set_inventory_open(true);
         world.tree.step(1.0 / 60.0);
     }

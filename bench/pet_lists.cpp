@@ -47,8 +47,8 @@ struct Field {
         }
     }
     std::string uid(int64_t i) const { return eng::text(hero->_pet_warehouse[i].as_dict(), "uid"); }
-    game::PetWarehouseUI* warehouse() const { return dynamic_cast<game::PetWarehouseUI*>(hero->_pet_ui.get()); }
-    game::PetKeeperUI* keeper() const { return dynamic_cast<game::PetKeeperUI*>(hero->_pet_keeper_ui.get()); }
+    game::PetWarehouseUI* warehouse() const { return dynamic_cast<game::PetWarehouseUI*>(hero->_screen(&game::Player::_pet_ui)); }
+    game::PetKeeperUI* keeper() const { return dynamic_cast<game::PetKeeperUI*>(hero->_screen(&game::Player::_pet_keeper_ui)); }
     /// Frees what the last rebuild discarded, as the end of a frame does.
     void end_frame() { tree.step(0.0); }
 };

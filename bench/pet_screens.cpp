@@ -47,7 +47,7 @@ void BM_DetailRefreshSummonedPet216Cells(benchmark::State& state) {
     f.hero->inventory.resize(216);
     for (int i = 0; i < 216; i += 2)
         f.hero->inventory[i] = eng::Dict{{"type", i % 4 ? "sword" : "hat"}, {"stats", eng::Dict{{"level", 1}}}, {"count", 1}};
-    auto* window = dynamic_cast<game::PetDetailUI*>(f.hero->_pet_detail_ui.get());
+    auto* window = dynamic_cast<game::PetDetailUI*>(f.hero->_screen(&game::Player::_pet_detail_ui));
     window->open(eng::text(f.hero->_pet_warehouse[0].as_dict(), "uid"));
     for (auto _ : state) window->refresh();
 }

@@ -23,7 +23,7 @@ void BM_QuestLogRefreshEveryQuestOpen(benchmark::State& state) {
     world.add_ground(40);
     ps::register_landed_rows();
     game::Player& p = world.add_hero();
-    auto* log = dynamic_cast<ps::QuestUI*>(p._quest_ui.get());
+    auto* log = dynamic_cast<ps::QuestUI*>(p._screen(&game::Player::_quest_ui));
     eng::Dict all;
     for (const eng::Var& id : quests::all_ids()) all.set(id, eng::Dict{{"state", 1}, {"progress", 0}});
     quests::from_save(all);

@@ -30,7 +30,7 @@ void BM_CodexRefreshEverythingFound(benchmark::State& state) {
     for (const auto& [id, entry] : game::item_db::load_equip_config()) cs::unlock_equipment(id.as_text());
     for (const std::string& id : game::skill_db::get_all_skill_ids()) cs::unlock_skill(id);
     for (const eng::Var& id : cs::all_pet_ids()) cs::unlock_pet(id.as_text());
-    auto* codex = dynamic_cast<game::CodexUI*>(p._codex_ui.get());
+    auto* codex = dynamic_cast<game::CodexUI*>(p._screen(&game::Player::_codex_ui));
     p.set_codex_open(true);
     for (auto _ : state) {
         codex->refresh();

@@ -41,7 +41,7 @@ struct TownWorld {
 
 void BM_TownPanelRefreshSixtyCitizensPopupsOpen(benchmark::State& state) {
     TownWorld t;
-    auto* ui = dynamic_cast<game::TownUI*>(t.world.player->_town_ui.get());
+    auto* ui = dynamic_cast<game::TownUI*>(t.world.player->_screen(&game::Player::_town_ui));
     t.world.player->show_town_panel();
     ui->_on_open_citizen();
     ui->bed_popup().popup->show();
@@ -56,7 +56,7 @@ BENCHMARK(BM_TownPanelRefreshSixtyCitizensPopupsOpen)->Unit(benchmark::kMillisec
 
 void BM_TownStoreRefreshTwentyFiveStacks(benchmark::State& state) {
     TownWorld t;
-    auto* ui = dynamic_cast<game::TownUI*>(t.world.player->_town_ui.get());
+    auto* ui = dynamic_cast<game::TownUI*>(t.world.player->_screen(&game::Player::_town_ui));
     t.world.player->show_town_panel();
     ui->_on_store();
     for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_GiftGridOf216Items(benchmark::State& state) {
     p.inventory_capacity = 216;
     p.inventory.resize(216);
     for (int i = 0; i < 216; ++i) p.inventory[i] = eng::Dict{{"type", i % 2 ? "potion" : "sword"}, {"stats", eng::Dict()}, {"count", 1}};
-    auto* panel = dynamic_cast<game::CitizenUI*>(p._citizen_ui.get());
+    auto* panel = dynamic_cast<game::CitizenUI*>(p._screen(&game::Player::_citizen_ui));
     p.show_citizen_panel(nullptr, eng::text(t.town->citizens[0].as_dict(), "uid"));
     panel->_on_gift();
     for (auto _ : state) {

@@ -78,7 +78,7 @@ void BM_ShopRefreshOverAFullBackpack(benchmark::State& state) {
     ScreensBench& b = bench_world();
     b.fill_backpack(195);
     b.p->show_shop(nullptr, "blacksmith");
-    auto* shop = dynamic_cast<game::ShopUI*>(b.p->_shop_ui.get());
+    auto* shop = dynamic_cast<game::ShopUI*>(b.p->_screen(&game::Player::_shop_ui));
     b.frame();
     for (auto _ : state) {
         shop->refresh();
@@ -93,7 +93,7 @@ void BM_BuyTenWithTheShopOpen(benchmark::State& state) {
     b.fill_backpack(195);
     b.p->inventory[0] = eng::Var();  // room for the potions' stack
     b.p->show_shop(nullptr, "pet_keeper");
-    auto* shop = dynamic_cast<game::ShopUI*>(b.p->_shop_ui.get());
+    auto* shop = dynamic_cast<game::ShopUI*>(b.p->_screen(&game::Player::_shop_ui));
     b.frame();
     for (auto _ : state) {
         b.p->gold = 1'000'000;
@@ -116,7 +116,7 @@ void BM_SkillScreenRefreshWith100SkillsAnd120Slots(benchmark::State& state) {
     b.p->passive_scroll_expand = Player::PASSIVE_SCROLL_MAX;
     b.p->_refresh_skill_repo();
     b.p->set_skill_repo_open(true);
-    auto* repo = dynamic_cast<game::SkillRepoUI*>(b.p->_skill_ui.get());
+    auto* repo = dynamic_cast<game::SkillRepoUI*>(b.p->_screen(&game::Player::_skill_ui));
     repo->show_tab("passive");
     b.frame();
     if (repo->loadout_grid()->child_count() != 120) state.SkipWithError("expected 120 loadout cells");

@@ -197,7 +197,8 @@ void register_scene_types() {
     // What every player body gets from the HUD above it.
     player_hud::set_builders({&ActionButtons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
-                              &player_screens::build_hud, &player_screens::build_net_kick_dialog});
+                              &player_screens::build_hud, &player_screens::build_net_kick_dialog,
+                              &player_screens::build_screen_at_open});
     // The facade reads a save's board scores the way the player's record is laid out.
     TapTapSDK::set_save_score_scan(&Player::leaderboard_scores_from_save);
 }

@@ -80,6 +80,10 @@ struct TaskScheduler {
 namespace {
 /// Room each list of frees has from the start.
 constexpr size_t FREES_KEPT = 16;
+/// Timers the tree makes at its start and keeps spare, each with room for its handler: a
+/// fight's hits and deaths start timers in bursts, and the first burst that ran more at once
+/// than the tree had ever made would allocate in the middle of play.
+constexpr size_t TIMER_STOCK = 64;
 SceneTree* g_current = nullptr;
 std::unordered_set<SceneTree*>& live_trees() {
     static std::unordered_set<SceneTree*> trees;
@@ -133,11 +137,34 @@ void SceneTree::_end_tasks(const std::vector<uint64_t>& ids) {
 
 // ---- tree ----------------------------------------------------------------------
 
+namespace detail {
+
+/// The tree's timers: each one made stays for the tree's life, running or spare.
+struct TimerStore {
+    std::vector<std::unique_ptr<SceneTreeTimer>> made;
+    std::vector<SceneTreeTimer*> running;  ///< in the order they were started
+    std::vector<SceneTreeTimer*> spare;
+};
+
+}  // namespace detail
+
 SceneTree::SceneTree() : timer_store_(std::make_shared<detail::TimerStore>()), tasks_(std::make_unique<TaskScheduler>()) {
     // The two lists of frees trade places each round, so both get room now: a free seldom
     // seen (a corpse going) must not find the list it lands in without any.
     free_queue_.reserve(FREES_KEPT);
     free_batch_.reserve(FREES_KEPT);
+    detail::TimerStore& timers = *timer_store_;
+    timers.made.reserve(TIMER_STOCK);
+    timers.running.reserve(TIMER_STOCK);
+    timers.spare.reserve(TIMER_STOCK);
+    for (size_t i = 0; i < TIMER_STOCK; ++i) {
+        SceneTreeTimer* t = timers.made.emplace_back(std::make_unique<SceneTreeTimer>()).get();
+        // A handler connected and dropped leaves its slot for the timer's next use.
+        t->timeout.connect([] {});
+        t->timeout.disconnect_all();
+        timers.spare.push_back(t);
+    }
+    timer_lists_.reserve(1, TIMER_STOCK);
     live_trees().insert(this);
     g_current = this;
     root_ = std::make_unique<Node>("root");
@@ -224,16 +251,6 @@ void SceneTree::apply_scene_change() {
 
 void SceneTree::call_deferred(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
 
-namespace detail {
-
-/// The tree's timers: each one made stays for the tree's life, running or spare.
-struct TimerStore {
-    std::vector<std::unique_ptr<SceneTreeTimer>> made;
-    std::vector<SceneTreeTimer*> running;  ///< in the order they were started
-    std::vector<SceneTreeTimer*> spare;
-};
-
-}  // namespace detail
 
 SceneTreeTimer* TimerHandle::get() const {
     if (!timer_ || store_.expired() || timer_->generation_ != generation_) return nullptr;

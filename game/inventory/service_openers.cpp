@@ -28,7 +28,7 @@ constexpr const char* SIEGE_REFUSAL = "攻城期间无法对话";
 template <class View>
 void open_service(Player& p, std::string_view key, eng::NodeRef<> Player::*ui, bool open, void (*opening)(View&),
                   bool idle = true) {
-    eng::Node* screen = (p.*ui).get();
+    eng::Node* screen = open ? p._screen(ui) : (p.*ui).get();
     if (!screen) return;
     if (!open) {
         p._set_panel_visible(key, false);
@@ -116,7 +116,7 @@ void Player::start_edit_mode() { enter_build_edit(); }
 // ---- the citizen screen ---------------------------------------------------------------------------
 
 bool Player::show_citizen_panel(eng::Node*, const std::string& uid) {
-    if (!_citizen_ui) return false;
+    if (!_screen(&Player::_citizen_ui)) return false;
     if (siege_refuses(*this)) return false;
     _close_other_panels("citizen");
     auto* view = dynamic_cast<CitizenView*>(_citizen_ui.get());
@@ -132,7 +132,7 @@ void Player::set_citizen_open(bool open) {
 // ---- the service screens --------------------------------------------------------------------------
 
 bool Player::show_shop(eng::Node*, const std::string& giver_id) {
-    if (!_shop_ui || !shop_system::unlocked(giver_id)) return false;
+    if (!shop_system::unlocked(giver_id) || !_screen(&Player::_shop_ui)) return false;
     _close_other_panels("shop");
     _shop_giver_id = giver_id;
     if (auto* shop = dynamic_cast<ShopView*>(_shop_ui.get())) shop->open_shop(giver_id);
@@ -145,7 +145,7 @@ void Player::set_shop_open(bool open) {
 }
 
 bool Player::show_pet_keeper(eng::Node*) {
-    if (!_pet_keeper_ui) return false;
+    if (!_screen(&Player::_pet_keeper_ui)) return false;
     set_pet_keeper_open(true);
     return true;
 }
@@ -166,7 +166,7 @@ struct LordScreen {
 };
 
 bool show_lord(Player& p, const LordScreen& lord, eng::Node* npc) {
-    if (!(p.*lord.ui)) return false;
+    if (!p._screen(lord.ui)) return false;
     if (siege_refuses(p)) return false;
     set_npc((p.*lord.ui).get(), npc);
     (p.*lord.setter)(true);
@@ -199,7 +199,7 @@ void Player::set_frost_city_lord_open(bool open) {
 }
 
 bool Player::show_town_panel() {
-    if (!_town_ui) return false;
+    if (!_screen(&Player::_town_ui)) return false;
     if (siege_refuses(*this)) return false;
     set_town_open(true);
     return true;
@@ -215,7 +215,7 @@ void Player::set_town_open(bool open) {
 void Player::set_city_hall_teleport_open(bool open) { set_town_open(open); }
 
 bool Player::show_world_boss_board(const std::string&, const std::string& title) {
-    auto* board = dynamic_cast<WorldBossBoardView*>(_world_boss_board_ui.get());
+    auto* board = dynamic_cast<WorldBossBoardView*>(_screen(&Player::_world_boss_board_ui));
     if (!board) return false;
     const std::string shown_title = title.empty() ? "世界BOSS降临情报" : title;
     const auto* service = is_inside_tree()
@@ -233,7 +233,7 @@ void Player::set_world_boss_board_open(bool open) {
 }
 
 bool Player::show_daily_dungeon(eng::Node* npc) {
-    if (!_daily_dungeon_ui) return false;
+    if (!_screen(&Player::_daily_dungeon_ui)) return false;
     set_npc(_daily_dungeon_ui.get(), npc);
     set_daily_dungeon_open(true);
     _play_idle_unless_attacking();
@@ -247,7 +247,7 @@ void Player::set_daily_dungeon_open(bool open) {
 }
 
 bool Player::show_apprentice_knight(eng::Node* npc) {
-    if (!_apprentice_knight_ui) return false;
+    if (!_screen(&Player::_apprentice_knight_ui)) return false;
     set_npc(_apprentice_knight_ui.get(), npc);
     set_apprentice_knight_open(true);
     return true;
@@ -259,7 +259,7 @@ void Player::set_apprentice_knight_open(bool open) {
 }
 
 bool Player::show_forge(eng::Node*) {
-    if (!_forge_ui) return false;
+    if (!_screen(&Player::_forge_ui)) return false;
     set_forge_open(true);
     return true;
 }
@@ -269,13 +269,13 @@ void Player::set_forge_open(bool open) {
 }
 
 bool Player::show_time_capsule() {
-    if (!_capsule_ui) return false;
+    if (!_screen(&Player::_capsule_ui)) return false;
     set_time_capsule_open(true);
     return true;
 }
 
 void Player::set_time_capsule_open(bool open) {
-    if (!_capsule_ui) return;
+    if (open ? !_screen(&Player::_capsule_ui) : !_capsule_ui) return;
     if (open) {
         open_service<TimeCapsuleView>(*this, "capsule", &Player::_capsule_ui, true, [](TimeCapsuleView& capsule) {
             time_capsule::reload_source();

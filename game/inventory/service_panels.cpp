@@ -12,6 +12,7 @@
 #include "game/inventory/player_panels.h"
 #include "game/netcode/announcement.h"
 #include "game/player/player.h"
+#include "game/player/player_hud.h"
 #include "game/store_platform/cloud_save.h"
 
 namespace game {
@@ -88,6 +89,11 @@ bool Player::panel_open() const {
 }
 
 bool Player::gameplay_locked() const { return panel_open() && !_world_map_open; }
+
+eng::Node* Player::_screen(eng::NodeRef<> Player::*ui) {
+    if (eng::Node* built = (this->*ui).get()) return built;
+    return player_hud::build_screen(*this, ui);
+}
 
 void Player::_close_other_panels(std::string_view keep) {
     for (const Screen& screen : SCREENS) {
@@ -251,8 +257,9 @@ bool Player::operation_guide_open() const {
 }
 
 void Player::open_pet_detail(const std::string& uid) {
-    auto* windows = dynamic_cast<PetDetailWindows*>(_pet_detail_ui.get());
-    if (!windows || uid.empty()) return;
+    if (uid.empty()) return;
+    auto* windows = dynamic_cast<PetDetailWindows*>(_screen(&Player::_pet_detail_ui));
+    if (!windows) return;
     _close_other_panels("pet_detail");
     windows->open(uid);
 }

@@ -63,11 +63,13 @@ void CharacterPreview::_ready() {
 eng::Node3D* preview_world::build(eng::ui::SubViewportContainer& holder, eng::NodeRef<eng::SubViewport>& view_ref) {
     auto* view = holder.make_child<eng::SubViewport>("PreviewWorld");
     view->size = {CharacterPreview::VIEW_SIZE, CharacterPreview::VIEW_SIZE};
-    // Drawn while its screen shows: the screens are built hidden at the start of a world
-    // scene, and a hidden turning hero would cost a frame its draws for nothing.
+    // Drawn while its screen shows: a hidden turning hero would cost a frame its draws for
+    // nothing. The screen may be hidden already (built hidden for a reader before its first
+    // opening, with no layout pass to tell the view), so the view starts from it.
     view->render_target_update_mode = eng::SubViewport::UpdateMode::WhenVisible;
     view->transparent_bg = false;
     view_ref = view;
+    view->visible = holder.is_visible_in_tree();
 
     auto* env = view->make_child<eng::WorldEnvironment>();
     env->environment.background = BACKGROUND;

@@ -111,7 +111,7 @@ void InventoryUI::_ready() {
     if (eng::SceneTree* t = tree()) {
         const eng::NodeRef<InventoryUI> self(this);
         t->call_deferred([self] {
-            if (InventoryUI* ui = self.get()) ui->_refresh();
+            if (InventoryUI* ui = self.get(); ui && !ui->filled_) ui->_refresh();
         });
     }
 }
@@ -309,6 +309,7 @@ void InventoryUI::refresh_gold() {
 void InventoryUI::_refresh() {
     Player* p = player.get();
     if (!p || !built_) return;
+    filled_ = true;
     _refresh_equip_slots();
     if (CharacterPreview* pv = preview_.get()) pv->refresh();
     _ensure_inv_slots();

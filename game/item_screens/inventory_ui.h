@@ -183,6 +183,9 @@ private:
     bool _locked_sel_consumed = false;
     eng::NodeRef<ModalDialog> _open_dialog_;
     bool built_ = false;
+    /// The cells have been filled from the player once (built at its first opening, the screen
+    /// fills them as it shows, and the start's deferred fill has nothing left to do).
+    bool filled_ = false;
 
     eng::ui::Label* gold_label_ = nullptr;
     eng::ui::GridContainer* grid_ = nullptr;

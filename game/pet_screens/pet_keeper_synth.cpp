@@ -388,7 +388,8 @@ void PetKeeperUI::_make_synth_preview(Control& parent) {
         if (!is_left_press(ev)) return;
         ev.handled = true;
         Player* pl = player.get();
-        if (auto* windows = pl ? dynamic_cast<PetDetailWindows*>(pl->_pet_detail_ui.get()) : nullptr) windows->open(uid);
+        if (auto* windows = pl ? dynamic_cast<PetDetailWindows*>(pl->_screen(&Player::_pet_detail_ui)) : nullptr)
+            windows->open(uid);
     }, this);
     auto* texts = line->make_child<VBoxContainer>("PreviewTexts");
     texts->mouse_filter = MouseFilter::Pass;

@@ -285,7 +285,8 @@ void PetWarehouseUI::_build_ui() {
         Player* p = player.get();
         if (!p) return;
         if (_selected_uid.empty()) return _toast(NEED_SELECTION);
-        if (auto* windows = dynamic_cast<PetDetailWindows*>(p->_pet_detail_ui.get())) windows->open_rename(_selected_uid);
+        if (auto* windows = dynamic_cast<PetDetailWindows*>(p->_screen(&Player::_pet_detail_ui)))
+            windows->open_rename(_selected_uid);
     }, this);
     detail_ = w::button(*name_row, "详细", 0, 32, "Detail");
     detail_->pressed.connect([this] {
@@ -293,7 +294,7 @@ void PetWarehouseUI::_build_ui() {
         if (!p) return;
         if (_selected_uid.empty()) return _toast(NEED_SELECTION);
         // The detail window opens above the warehouse, which stays open beneath it.
-        if (auto* windows = dynamic_cast<PetDetailWindows*>(p->_pet_detail_ui.get())) windows->open(_selected_uid);
+        if (auto* windows = dynamic_cast<PetDetailWindows*>(p->_screen(&Player::_pet_detail_ui))) windows->open(_selected_uid);
     }, this);
     favourite_ = w::button(*name_row, "收藏", 0, 32, "Favourite");
     favourite_->pressed.connect([this] {

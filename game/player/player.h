@@ -317,7 +317,8 @@ public:
     eng::NodeRef<eng::Label3D> _stun_label;
     eng::NodeRef<> _sfx_player;
 
-    // ---- screens and their open flags (no screen exists until its subsystem builds it) -------------
+    // ---- screens and their open flags (no screen exists until its subsystem builds it, some not
+    // until they are first opened: see `_screen`) ------------------------------------------------
     eng::NodeRef<> _inv_ui, _skill_ui, _shop_ui, _forge_ui, _settings_ui, _auto_ui, _guide_ui, _guide_layer, _quest_ui,
         _quest_dialog, _turnin_ui, _daily_dungeon_ui, _city_lord_ui, _maple_lord_ui, _north_waste_lord_ui,
         _frost_lord_ui, _pet_ui, _pet_keeper_ui, _pet_detail_ui, _build_bag_ui, _citizen_ui, _town_ui,
@@ -868,6 +869,10 @@ public:
     void open_pet_detail(const std::string& uid);
     /// Closes every open screen but the one of `keep` (the exclusivity rule of the screens).
     void _close_other_panels(std::string_view keep);
+    /// The screen of `ui` for an opener: built now when the HUD left it for its first opening.
+    /// @note Null when the body has no such screen. Readers that only redraw a screen while it
+    /// is open read the field: a screen never opened has nothing to redraw.
+    eng::Node* _screen(eng::NodeRef<> Player::*ui);
     /// Redraws the quest screen, the shop and the inventory's gold line, each only while open.
     void _refresh_panels();
     void _update_msg_log_visibility();

@@ -28,4 +28,8 @@ void build_net_kick_dialog(Player& player) {
     if (g_builders.build_net_kick_dialog) g_builders.build_net_kick_dialog(player);
 }
 
+eng::Node* build_screen(Player& player, eng::NodeRef<> Player::*field) {
+    return g_builders.build_screen ? g_builders.build_screen(player, field) : nullptr;
+}
+
 }  // namespace game::player_hud

@@ -1,8 +1,8 @@
 #pragma once
 // What the player body asks of the heads-up display it lives with, without knowing the
 // screens: the message log it writes lines to, the status bars it refreshes, the two
-// screens it asks to redraw (the swap dialog, the time capsule), and the automatic-combat
-// controller it steers by. The HUD and its widgets are built above the
+// screens it asks to redraw (the swap dialog, the time capsule), the automatic-combat
+// controller it steers by, and the screens it has built when they are first opened. The HUD and its widgets are built above the
 // body (game/hud, game/player_screens); the composition root hands the body the two
 // builders here, and the body finds the built pieces through these roles.
 
@@ -13,9 +13,7 @@
 
 #include <glm/vec3.hpp>
 
-namespace eng {
-class Node;
-}
+#include "engine/core/node.h"
 
 namespace game {
 
@@ -95,6 +93,8 @@ struct Builders {
     std::function<void(Player& player)> build_hud;
     /// Builds the network-error dialog on its own layer and fills `_net_kick_dialog`.
     std::function<void(Player& player)> build_net_kick_dialog;
+    /// The screen a HUD field holds, built now when the HUD left it for its first opening.
+    std::function<eng::Node*(Player& player, eng::NodeRef<> Player::*field)> build_screen;
 };
 
 /// The builders every new body uses from now on.
@@ -104,6 +104,8 @@ void register_quick_actions();
 std::unique_ptr<eng::Node> make_auto_combat();
 void build_hud(Player& player);
 void build_net_kick_dialog(Player& player);
+/// The screen of `field`, built first when it waits for its first opening; null without one.
+eng::Node* build_screen(Player& player, eng::NodeRef<> Player::*field);
 
 }  // namespace player_hud
 

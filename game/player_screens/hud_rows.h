@@ -2,7 +2,8 @@
 // The rows of the player's "HUD" layer: every widget and screen of a body, in the order
 // they are added (a later row draws above and takes presses first), each under a node
 // name other parts look up and, for most, in a field of the body. A row is built by the
-// factory registered under its name; a row without one is skipped, so each screen's
+// factory registered under its name (a screen marked for it only when first opened); a
+// row without one is skipped, so each screen's
 // subsystem registers its factory when it arrives (the composition root does it) and
 // tests stand in controls for rows not built yet.
 
@@ -33,6 +34,9 @@ struct HudRow {
     std::string_view key;
     /// The body's field that holds it; null for rows no field keeps.
     eng::NodeRef<> Player::*field;
+    /// Built the first time the player opens it rather than with the HUD: a screen that is
+    /// only ever shown by its opener costs nothing until then (see `build_screen_at_open`).
+    bool at_first_open = false;
 };
 
 /// Keys of rows the layer builds itself rather than by a factory.

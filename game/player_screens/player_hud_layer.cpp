@@ -1,5 +1,7 @@
 #include "game/player_screens/player_hud_layer.h"
 
+#include <algorithm>
+
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/canvas_layer.h"
@@ -131,7 +133,25 @@ void add_row(Player& player, eng::ui::Control& root, int index) {
 }
 
 void add_rows(Player& player, eng::ui::Control& root, std::string_view first, std::string_view last) {
-    for (int i = row_index(first); i <= row_index(last); ++i) add_row(player, root, i);
+    for (int i = row_index(first); i <= row_index(last); ++i)
+        if (!hud_rows()[size_t(i)].at_first_open) add_row(player, root, i);
+}
+
+eng::ui::Control* hud_root(Player& player) {
+    eng::Node* layer = player._hud_layer.get();
+    return layer ? dynamic_cast<eng::ui::Control*>(layer->find_child("HudRoot", false)) : nullptr;
+}
+
+/// Where row `index` goes under `root`: below the lowest control of a later row built so
+/// far (the world map and the action panel move, so the lowest, not the next), else on top.
+int row_place(Player& player, const eng::ui::Control& root, size_t index) {
+    int place = root.child_count();
+    for (size_t later = index + 1; later < hud_rows().size(); ++later) {
+        const HudRow& row = hud_rows()[later];
+        const eng::Node* built = row.field ? (player.*row.field).get() : nullptr;
+        if (built && built->parent() == &root) place = std::min(place, built->get_index());
+    }
+    return place;
 }
 
 }  // namespace
@@ -177,6 +197,30 @@ void build_hud(Player& player) {
     ui_widgets::drop_keyboard_focus(*root);
 
     if (auto* bars = dynamic_cast<StatusBarsView*>(player._hud_bars.get())) bars->refresh();
+}
+
+eng::Node* build_screen_at_open(Player& player, eng::NodeRef<> Player::*field) {
+    if (eng::Node* built = (player.*field).get()) return built;
+    eng::ui::Control* root = hud_root(player);
+    if (!root) return nullptr;
+    const std::span<const HudRow> rows = hud_rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [field](const HudRow& r) { return r.field == field; });
+    if (row == rows.end() || !row->at_first_open) return nullptr;
+
+    // The screen starts on top; what it adds beside itself at its start (its dialogs) moves
+    // down with it, in the order it was added.
+    const size_t index = size_t(row - rows.begin());
+    const int place = row_place(player, *root, index);
+    const int before = root->child_count();
+    add_row(player, *root, int(index));
+    const int added = root->child_count() - before;
+    for (int i = 0; i < added; ++i) {
+        eng::Node* piece = root->child(before + i);
+        root->move_child(piece, place + i);
+        // Like the rest of the HUD: a pressed control must not keep the keyboard from the hero.
+        ui_widgets::drop_keyboard_focus(*piece);
+    }
+    return (player.*field).get();
 }
 
 }  // namespace game::player_screens

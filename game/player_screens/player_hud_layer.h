@@ -4,7 +4,10 @@
 // world map moved above the screens and buttons, then the banner and the death dialog.
 // Beside it, under the running scene, the build bar layer at 60 and the drag-preview layer
 // at 100, and under the body the controls guide's layer at 200. Built once per body when it
-// enters its scene; the composition root hands this builder to every body.
+// enters its scene; the composition root hands this builder to every body. The screens the
+// player only reaches through their openers are built at their first opening and kept.
+
+#include "engine/core/node.h"
 
 namespace game {
 class Player;
@@ -25,7 +28,12 @@ constexpr int MINOR_TIMER_FONT_SIZE = 18;
 constexpr int GOLD_FONT_SIZE = 18;
 constexpr float TOAST_TOP = 200.0f;
 
-/// Builds the HUD of the body and fills its HUD fields.
+/// Builds the HUD of the body and fills its HUD fields, leaving out the screens marked to be
+/// built at their first opening.
 void build_hud(Player& player);
+/// The screen `field` holds: the built one, else (for a screen left for its first opening)
+/// built now in its row's place, drawn and hit in the order `build_hud` would have given it.
+/// @note Null when the field is no such row, has no factory or the body has no HUD yet.
+eng::Node* build_screen_at_open(Player& player, eng::NodeRef<> Player::*field);
 
 }  // namespace game::player_screens

@@ -22,7 +22,7 @@ namespace {
 /// action (when given) is reported once the screen has rebuilt.
 void set_open(Player& p, std::string_view key, eng::NodeRef<> Player::*ui, bool open,
               std::string_view quest_action = {}) {
-    eng::Node* screen = (p.*ui).get();
+    eng::Node* screen = open ? p._screen(ui) : (p.*ui).get();
     if (!screen) return;
     if (!open) {
         p._set_panel_visible(key, false);
@@ -41,7 +41,7 @@ std::string_view files_base_name(std::string_view path) {
 }
 
 void toggle(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, void (Player::*setter)(bool)) {
-    if (!(p.*ui) || p.text_input_active) return;
+    if (p.text_input_active || !p._screen(ui)) return;
     (p.*setter)(!(p.*flag));
 }
 

@@ -37,7 +37,7 @@ protected:
         HudTest::SetUp();
         respawn("male_a");
     }
-    SettingsUI* screen() const { return dynamic_cast<SettingsUI*>(p->_settings_ui.get()); }
+    SettingsUI* screen() const { return dynamic_cast<SettingsUI*>(p->_screen(&game::Player::_settings_ui)); }
     CharSwapPopup* popup() const { return screen()->swap_popup(); }
     CharSwapSelect* select() const { return screen()->swap_select(); }
     std::string toast() const { return p->_toast_label ? p->_toast_label->get_text() : ""; }

@@ -84,7 +84,7 @@ TEST_F(HudPicture, TheSettingsScreenAndTheSwapPopupInkTheirLabelsOverTheHud) {
         }
     };
     p->set_settings_open(true);
-    auto* settings = dynamic_cast<game::SettingsUI*>(p->_settings_ui.get());
+    auto* settings = dynamic_cast<game::SettingsUI*>(p->_screen(&game::Player::_settings_ui));
     ASSERT_NE(settings, nullptr);
     step(2);
     eng::ui::UiDriver driver(tree, glm::vec2(SIZE));

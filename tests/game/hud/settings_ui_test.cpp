@@ -40,7 +40,7 @@ namespace settings = game::settings;
 
 class SettingsScreen : public testing_support::HudTest {
 protected:
-    SettingsUI* screen() const { return dynamic_cast<SettingsUI*>(p->_settings_ui.get()); }
+    SettingsUI* screen() const { return dynamic_cast<SettingsUI*>(p->_screen(&game::Player::_settings_ui)); }
 
     void open() {
         p->toggle_settings();

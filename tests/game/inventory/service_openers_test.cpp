@@ -14,6 +14,7 @@
 #include "game/base/save_system.h"
 #include "game/combat/skill_effects.h"
 #include "game/inventory/player_panels.h"
+#include "game/player_screens/hud_rows.h"
 #include "game/store_platform/anti_addiction.h"
 #include "game/world/scene_portal.h"
 #include "game/world/teleport_manager.h"
@@ -59,9 +60,10 @@ TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
     p->_forge_ui = {};  // stands for a body built without its forge screen
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
-    p->_town_ui = {};  // stands for a body built without its town screen
+    game::player_screens::set_row_factory("TownUI", {});  // a body built without its town screen
     EXPECT_FALSE(p->show_town_panel());
-    p->_capsule_ui = nullptr;  // the HUD builds this one; without it the opener must refuse
+    // The HUD builds this one at its first opening; without it the opener must refuse.
+    game::player_screens::set_row_factory("TimeCapsuleUI", {});
     EXPECT_FALSE(p->show_time_capsule());
     EXPECT_FALSE(p->show_quest_dialog(nullptr, "hunter"));
     EXPECT_FALSE(p->panel_open());

@@ -54,7 +54,8 @@ TEST_F(Preview, AFixedViewOfItsOwnDrawnAtTheControlsSize) {
         << "0.6 radians a second";
 }
 
-// The screen is built hidden with the HUD: its view is drawn only while the screen shows.
+// The screen is built hidden (here for the test's reader, before its first opening): its view
+// is drawn only while the screen shows.
 TEST_F(Preview, TheTurningHeroIsDrawnOnlyWhileItsScreenShows) {
     ui->step();
     ASSERT_NE(preview(), nullptr);

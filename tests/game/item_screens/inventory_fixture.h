@@ -20,7 +20,7 @@ namespace testing_support {
 
 class InventoryScreenTest : public HudTest {
 protected:
-    game::InventoryUI* inv() const { return dynamic_cast<game::InventoryUI*>(p->_inv_ui.get()); }
+    game::InventoryUI* inv() const { return dynamic_cast<game::InventoryUI*>(p->_screen(&game::Player::_inv_ui)); }
 
     void open() {
         p->set_inventory_open(true);

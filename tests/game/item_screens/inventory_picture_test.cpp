@@ -29,7 +29,7 @@ protected:
     }
     game::InventoryUI* open_demo() {
         game::Player* p = open_scene("scenes/InventoryDemo");
-        return p ? dynamic_cast<game::InventoryUI*>(p->_inv_ui.get()) : nullptr;
+        return p ? dynamic_cast<game::InventoryUI*>(p->_screen(&game::Player::_inv_ui)) : nullptr;
     }
     /// Pixels of the rectangle within `tolerance` (summed over the channels) of a colour.
     static int near(const std::vector<uint8_t>& px, eng::ui::Rect2 r, glm::ivec3 rgb, int tolerance = 40) {
@@ -111,7 +111,7 @@ TEST_F(InventoryPicture, TheForgeDrawsTheBlueEnhancementLineAndTheFireGemText) {
 
 TEST_F(InventoryPicture, TheShopCardShowsItsStatValuesInLightBlue) {
     game::Player* p = open_scene("scenes/ShopDemo");
-    auto* shop = p ? dynamic_cast<game::ShopUI*>(p->_shop_ui.get()) : nullptr;
+    auto* shop = p ? dynamic_cast<game::ShopUI*>(p->_screen(&game::Player::_shop_ui)) : nullptr;
     ASSERT_NE(shop, nullptr);
     ASSERT_TRUE(shop->card()->is_open());
     const std::vector<uint8_t> px = shoot("shop_demo.png");
@@ -120,7 +120,7 @@ TEST_F(InventoryPicture, TheShopCardShowsItsStatValuesInLightBlue) {
 
 TEST_F(InventoryPicture, TheLoadoutGridShowsWornOpenNextAndWaitingCells) {
     game::Player* p = open_scene("scenes/SkillRepoDemo");
-    auto* repo = p ? dynamic_cast<game::SkillRepoUI*>(p->_skill_ui.get()) : nullptr;
+    auto* repo = p ? dynamic_cast<game::SkillRepoUI*>(p->_screen(&game::Player::_skill_ui)) : nullptr;
     ASSERT_NE(repo, nullptr);
     const std::vector<uint8_t> px = shoot("skill_repo_demo.png");
     const auto top_edge = [&](int index) {

@@ -53,7 +53,7 @@ protected:
         InventoryTest::TearDown();
     }
     std::unique_ptr<eng::ui::UiDriver> ui;
-    ShopUI* shop() const { return dynamic_cast<ShopUI*>(p->_shop_ui.get()); }
+    ShopUI* shop() const { return dynamic_cast<ShopUI*>(p->_screen(&game::Player::_shop_ui)); }
     bool open(const std::string& giver = "tester") {
         const bool ok = p->show_shop(nullptr, giver);
         step();

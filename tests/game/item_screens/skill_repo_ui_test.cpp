@@ -27,7 +27,7 @@ protected:
         p->_learned_skills = eng::Array{"arc_slash", "attack_up", "triple_slash", "hp_up"};
         p->_refresh_skill_repo();
     }
-    SkillRepoUI* repo() const { return dynamic_cast<SkillRepoUI*>(p->_skill_ui.get()); }
+    SkillRepoUI* repo() const { return dynamic_cast<SkillRepoUI*>(p->_screen(&game::Player::_skill_ui)); }
     void open_passive() {
         p->set_skill_repo_open(true);
         repo()->show_tab("passive");

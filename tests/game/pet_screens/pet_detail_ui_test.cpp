@@ -56,7 +56,7 @@ protected:
         ui.reset();
         InventoryTest::TearDown();
     }
-    PetDetailUI* win() const { return dynamic_cast<PetDetailUI*>(p->_pet_detail_ui.get()); }
+    PetDetailUI* win() const { return dynamic_cast<PetDetailUI*>(p->_screen(&game::Player::_pet_detail_ui)); }
     PetTeamHud* hud() const { return dynamic_cast<PetTeamHud*>(p->_pet_team_hud.get()); }
     std::string add(const std::string& type = "cat", int64_t level = 5) {
         EXPECT_TRUE(p->add_pet_to_warehouse(type, level));

@@ -26,7 +26,7 @@ protected:
         step(2);
         empty_backpack();
         p->close_operation_guide();
-        screen = dynamic_cast<PetKeeperUI*>(p->_pet_keeper_ui.get());
+        screen = dynamic_cast<PetKeeperUI*>(p->_screen(&game::Player::_pet_keeper_ui));
         ASSERT_NE(screen, nullptr);
     }
     std::string add(const std::string& type, int64_t synth = 0) {

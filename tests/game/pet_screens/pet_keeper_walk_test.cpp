@@ -54,7 +54,7 @@ TEST_F(KeeperWalk, WalkingToTheKeepersFrontOpensItsScreenOncePerApproach) {
     hero->close_operation_guide();
     Npc* npc = keeper();
     ASSERT_TRUE(npc);
-    auto* screen = dynamic_cast<PetKeeperUI*>(hero->_pet_keeper_ui.get());
+    auto* screen = dynamic_cast<PetKeeperUI*>(hero->_screen(&game::Player::_pet_keeper_ui));
     ASSERT_TRUE(screen);
     int openings = 0;
     screen->visibility_changed.connect([&] { openings += screen->is_visible(); });

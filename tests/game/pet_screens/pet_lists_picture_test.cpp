@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(PetListsPicture, TheWarehousePageWithFavouritesAndASelectedFooter) {
-    auto* screen = dynamic_cast<PetWarehouseUI*>(p->_pet_ui.get());
+    auto* screen = dynamic_cast<PetWarehouseUI*>(p->_screen(&game::Player::_pet_ui));
     ASSERT_TRUE(screen);
     p->set_pet_warehouse_open(true);
     screen->_select(uid(1));
@@ -94,7 +94,7 @@ TEST_F(PetListsPicture, TheWarehousePageWithFavouritesAndASelectedFooter) {
 }
 
 TEST_F(PetListsPicture, TheSynthesisPageWithAMainAndASubPet) {
-    auto* screen = dynamic_cast<game::PetKeeperUI*>(p->_pet_keeper_ui.get());
+    auto* screen = dynamic_cast<game::PetKeeperUI*>(p->_screen(&game::Player::_pet_keeper_ui));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(p->show_pet_keeper(nullptr));
     screen->_on_goto_synth();

@@ -25,7 +25,7 @@ protected:
         for (const char* type : {"cat", "dog"}) ASSERT_TRUE(p->add_pet_to_warehouse(type, 4));
     }
     std::string uid(int i) const { return eng::text(p->_pet_warehouse[i].as_dict(), "uid"); }
-    game::PetDetailUI* win() const { return dynamic_cast<game::PetDetailUI*>(p->_pet_detail_ui.get()); }
+    game::PetDetailUI* win() const { return dynamic_cast<game::PetDetailUI*>(p->_screen(&game::Player::_pet_detail_ui)); }
     game::PetTeamHud* hud() const { return dynamic_cast<game::PetTeamHud*>(p->_pet_team_hud.get()); }
     static int near(const std::vector<uint8_t>& px, eng::ui::Rect2 r, glm::ivec3 rgb, int tolerance = 40) {
         int n = 0;

@@ -32,7 +32,7 @@ protected:
         step(2);
         empty_backpack();
         p->close_operation_guide();
-        screen = dynamic_cast<PetWarehouseUI*>(p->_pet_ui.get());
+        screen = dynamic_cast<PetWarehouseUI*>(p->_screen(&game::Player::_pet_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the warehouse from its row";
     }
     void TearDown() override {
@@ -256,7 +256,7 @@ TEST_F(PetWarehouse, DetailAndRenameOpenAboveTheWarehouseWhichStaysOpen) {
     const std::string a = add();
     open();
     EXPECT_TRUE(button("Detail")->is_disabled()) << "nothing selected";
-    auto* window = dynamic_cast<game::PetDetailUI*>(p->_pet_detail_ui.get());
+    auto* window = dynamic_cast<game::PetDetailUI*>(p->_screen(&game::Player::_pet_detail_ui));
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->is_any_open());
     ASSERT_TRUE(ui->click(screen->cards()[0]));

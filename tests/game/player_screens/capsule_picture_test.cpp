@@ -31,7 +31,7 @@ protected:
 TEST_F(CapsulePicture, BothGridsAndTheFooterShowWithSixAndEighteenCells) {
     tc::reset(true);
     p->close_operation_guide();
-    auto* screen = dynamic_cast<game::TimeCapsuleUI*>(p->_capsule_ui.get());
+    auto* screen = dynamic_cast<game::TimeCapsuleUI*>(p->_screen(&game::Player::_capsule_ui));
     ASSERT_NE(screen, nullptr);
     tc::set_entry(0, tc::make_entry("sword", game::item_db::gen_item_stats("sword", 1)));
     tc::set_entry(2, tc::make_entry("arrows", {}, 3));

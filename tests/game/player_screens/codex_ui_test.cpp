@@ -49,7 +49,7 @@ protected:
         p = spawn();
         empty_backpack();
         step(2);
-        window = dynamic_cast<CodexUI*>(p->_codex_ui.get());
+        window = dynamic_cast<CodexUI*>(p->_screen(&game::Player::_codex_ui));
         ASSERT_NE(window, nullptr) << "the HUD builds the codex from its row";
     }
     void open() {

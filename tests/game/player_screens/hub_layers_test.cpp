@@ -89,7 +89,7 @@ protected:
         eng::Node* child = root()->find_child(std::string(name), false);
         return child ? child->get_index() : -1;
     }
-    StandInScreen* screen(eng::NodeRef<> Player::*field) const { return dynamic_cast<StandInScreen*>((p->*field).get()); }
+    StandInScreen* screen(eng::NodeRef<> Player::*field) const { return dynamic_cast<StandInScreen*>(p->_screen(field)); }
     bool shown(eng::NodeRef<> Player::*field) const {
         auto* c = dynamic_cast<eng::ui::Control*>((p->*field).get());
         return c && c->is_visible();
@@ -98,6 +98,14 @@ protected:
 };
 
 TEST_F(HubLayers, RowsDrawInTheTableOrderWithTheMapRaisedAndTheButtonsUnderTheDeathDialog) {
+    // The screens left for their first opening, built last to first, still take their rows' places.
+    for (auto row = ps::hud_rows().rbegin(); row != ps::hud_rows().rend(); ++row)
+        if (row->at_first_open) {
+            SCOPED_TRACE(std::string(row->key));
+            EXPECT_FALSE(p->*row->field);
+            EXPECT_NE(p->_screen(row->field), nullptr);
+        }
+    step();
     std::vector<std::string> top;
     const auto& kids = root()->children();
     for (size_t i = kids.size() - 6; i < kids.size(); ++i) top.push_back(kids[i]->name());
@@ -138,7 +146,7 @@ TEST_F(HubLayers, RowsDrawInTheTableOrderWithTheMapRaisedAndTheButtonsUnderTheDe
     ASSERT_NE(hud_label, nullptr);
     EXPECT_FALSE(hud_label->is_visible());
     EXPECT_EQ(hud_label->get_text(), "");
-    EXPECT_EQ(p->_inv_ui.get(), root()->find_child("InventoryStandIn", false));
+    EXPECT_EQ(p->_screen(&game::Player::_inv_ui), root()->find_child("InventoryStandIn", false));
 
     // The layers: the HUD under the body, the build bar and drag preview beside the scene,
     // the guide above the drag preview.
@@ -159,7 +167,7 @@ TEST_F(HubLayers, ARowWhoseFactoryBuildsNothingIsLeftOut) {
     step();
     EXPECT_FALSE(bare->_redeem_ui);
     EXPECT_TRUE(bare->_market_ui) << "the rows around it are built";
-    EXPECT_TRUE(bare->_settings_ui);   // the HUD's own screens are always there
+    EXPECT_TRUE(bare->_screen(&Player::_settings_ui));   // the HUD's own screens are always there
     EXPECT_TRUE(bare->_death_dialog);
 }
 
@@ -273,14 +281,13 @@ TEST_F(HubLayers, TheActionButtonsFollowTheOpenPanel) {
         {"world map", &Player::set_world_map_open, true, true},
     };
     Player& body = *p;
-    const int at = actions()->get_index();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.open) (body.*c.open)(true);
         step();
         EXPECT_EQ(actions()->is_visible(), c.shows);
         if (c.shows) EXPECT_EQ(actions()->mouse_filter != eng::ui::MouseFilter::Ignore, c.takes_input);
-        EXPECT_EQ(actions()->get_index(), at);
+        EXPECT_EQ(actions()->get_index() + 1, p->_death_dialog->get_index()) << "moved above the screen";
         if (c.open) (body.*c.open)(false);
         step();
         EXPECT_TRUE(actions()->is_visible());

@@ -72,7 +72,7 @@ TEST_F(QuestScreensPicture, TheSilverStageDuringADragAndThePetStageFooter) {
 
 TEST_F(QuestScreensPicture, AQuestCardFoldedOut) {
     p->close_operation_guide();
-    auto* log = dynamic_cast<QuestUI*>(p->_quest_ui.get());
+    auto* log = dynamic_cast<QuestUI*>(p->_screen(&game::Player::_quest_ui));
     ASSERT_NE(log, nullptr);
     quests::from_save(eng::Dict{{"pk_slot2", eng::Dict{{"state", 1}, {"stage", 3}}}});
     p->toggle_quest();

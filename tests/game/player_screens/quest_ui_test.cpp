@@ -51,7 +51,7 @@ protected:
         use_data_with({{"data/quests.json", quests_json}});
         p = spawn();
         step(2);
-        log = dynamic_cast<QuestUI*>(p->_quest_ui.get());
+        log = dynamic_cast<QuestUI*>(p->_screen(&game::Player::_quest_ui));
         ASSERT_NE(log, nullptr) << "the HUD builds the log from its row";
     }
     void states(std::initializer_list<std::pair<const char*, int>> list) {

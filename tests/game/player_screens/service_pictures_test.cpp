@@ -48,7 +48,7 @@ TEST_F(ServicePictures, TheCodexShowsFoundAndUnknownCardsAndADetailPanel) {
     p->close_operation_guide();
     const eng::Array ids = cs::all_monster_ids();
     for (int i = 0; i < 6; ++i) cs::unlock_monster(ids[i].as_text(), "", {});
-    auto* codex = dynamic_cast<game::CodexUI*>(p->_codex_ui.get());
+    auto* codex = dynamic_cast<game::CodexUI*>(p->_screen(&game::Player::_codex_ui));
     ASSERT_NE(codex, nullptr);
     const std::vector<uint8_t> before = shoot("codex_closed.png");
     p->set_codex_open(true);

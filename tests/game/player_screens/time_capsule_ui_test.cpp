@@ -38,7 +38,7 @@ protected:
         p = spawn();
         empty_backpack();
         step(2);
-        screen = dynamic_cast<TimeCapsuleUI*>(p->_capsule_ui.get());
+        screen = dynamic_cast<TimeCapsuleUI*>(p->_screen(&game::Player::_capsule_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the capsule screen from its row";
     }
     void TearDown() override {

@@ -1,8 +1,8 @@
 // What a fight makes for the first time is made when the body that can cause it is ready:
 // a taunt's disc, the poison and burn spheres of every unit that can be hit and room for
 // their records; a taunt's list of enemies and stat modifiers' records are kept; and the
-// walks of a body leaving the tree borrow their lists. The program counts every
-// `operator new` of the test's thread.
+// walks of a body leaving the tree borrow their lists; a tree's timers are made with it.
+// The program counts every `operator new` of the test's thread.
 
 #include <gtest/gtest.h>
 
@@ -293,6 +293,19 @@ TEST_F(MadeAhead, ABodyLeavingTheTreeBorrowsItsWalks) {
         ASSERT_NE(out, nullptr);
         EXPECT_FALSE(out->child(0)->child(0)->is_inside_tree());
     }
+}
+
+// A scene's first fight starts its timers in bursts (hits, deaths), and nothing at load may be
+// counted on to have made them already: a new tree's first burst takes timers it has made.
+TEST(TreeTimers, AFreshTreesFirstBurstOfTimersWithHandlersAllocatesNothing) {
+    eng::SceneTree tree;
+    tree.step(1.0 / 60.0);
+    int fired = 0;
+    const int64_t before = t_news;
+    for (int i = 0; i < 32; ++i) tree.create_timer(0.01)->timeout.connect([&fired] { ++fired; });
+    EXPECT_EQ(t_news - before, 0);
+    tree.step(1.0 / 60.0);
+    EXPECT_EQ(fired, 32);
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ protected:
         empty_backpack();
         p->close_operation_guide();
         step(2);
-        panel = dynamic_cast<CitizenUI*>(p->_citizen_ui.get());
-        town_ui = dynamic_cast<TownUI*>(p->_town_ui.get());
-        knight_ui = dynamic_cast<game::ApprenticeKnightUI*>(p->_apprentice_knight_ui.get());
+        panel = dynamic_cast<CitizenUI*>(p->_screen(&game::Player::_citizen_ui));
+        town_ui = dynamic_cast<TownUI*>(p->_screen(&game::Player::_town_ui));
+        knight_ui = dynamic_cast<game::ApprenticeKnightUI*>(p->_screen(&game::Player::_apprentice_knight_ui));
         ASSERT_TRUE(panel && town_ui && knight_ui) << "the HUD builds the town's screens from their rows";
         town().set_city(WORLD_SCENE);
     }

@@ -161,7 +161,7 @@ TEST_F(QuestWalk, TheLogOpensFromItsButtonFoldsACardAndClaimsIt) {
                                       {"hunter_talent", eng::Dict{{"state", 2}}}});
     ui->step_seconds(0.5);
     tap_quest_button();
-    auto* log = dynamic_cast<QuestUI*>(p->_quest_ui.get());
+    auto* log = dynamic_cast<QuestUI*>(p->_screen(&game::Player::_quest_ui));
     ASSERT_TRUE(log && log->is_visible());
     EXPECT_TRUE(ui->shows("待领取的任务"));
     EXPECT_TRUE(ui->shows("已完成的任务"));

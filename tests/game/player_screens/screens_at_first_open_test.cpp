@@ -1,0 +1,186 @@
+// The player's own screens as the real HUD builds them: absent until their first opening,
+// then built, shown, kept for the next one and placed where the row table puts them; and
+// the readers that met them at load (the launcher, the redraw hooks) working without them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/test_driver.h"
+#include "game/hud/side_buttons.h"
+#include "game/item_screens/inventory_ui.h"
+#include "game/item_screens/modal_dialog.h"
+#include "game/item_screens/slot_control.h"
+#include "game/player_screens/hud_rows.h"
+#include "game/player_screens/quest_ui.h"
+#include "game/quests/quest_system.h"
+#include "game/hud/hud_fixture.h"
+
+namespace {
+
+using game::Player;
+namespace ps = game::player_screens;
+
+class ScreensAtFirstOpen : public testing_support::HudTest {
+protected:
+    eng::ui::Control* root() const { return hud_root(); }
+    /// How many controls under the HUD carry `kind`: a screen built twice would show two.
+    int count_of(std::string_view kind) const {
+        int n = 0;
+        for (eng::Node* child : root()->children()) n += std::string_view(child->kind()) == kind;
+        return n;
+    }
+};
+
+struct Opening {
+    const char* kind;
+    eng::NodeRef<> Player::*field;
+    std::function<void(Player&)> open;
+    /// What says it is open: its flag, or for the pet windows their own answer.
+    std::function<bool(const Player&)> is_open;
+};
+
+std::vector<Opening> openings() {
+    const auto flag = [](bool Player::*f) { return [f](const Player& p) { return p.*f; }; };
+    return {
+        {"InventoryUI", &Player::_inv_ui, [](Player& p) { p.set_inventory_open(true); }, flag(&Player::_inv_open)},
+        {"SkillRepoUI", &Player::_skill_ui, [](Player& p) { p.toggle_skill_repo(); }, flag(&Player::_skill_open)},
+        {"QuestUI", &Player::_quest_ui, [](Player& p) { p.toggle_quest(); }, flag(&Player::_quest_open)},
+        {"CodexUI", &Player::_codex_ui, [](Player& p) { p.set_codex_open(true); }, flag(&Player::_codex_open)},
+        {"PetWarehouseUI", &Player::_pet_ui, [](Player& p) { p.toggle_pet_warehouse(); }, flag(&Player::_pet_open)},
+        {"SettingsUI", &Player::_settings_ui, [](Player& p) { p.toggle_settings(); }, flag(&Player::_settings_open)},
+        {"TimeCapsuleUI", &Player::_capsule_ui, [](Player& p) { p.show_time_capsule(); }, flag(&Player::_capsule_open)},
+        {"PetKeeperUI", &Player::_pet_keeper_ui, [](Player& p) { p.show_pet_keeper(nullptr); },
+         flag(&Player::_pet_keeper_open)},
+        {"ShopUI", &Player::_shop_ui, [](Player& p) { p.show_shop(nullptr, "blacksmith"); }, flag(&Player::_shop_open)},
+        {"TownUI", &Player::_town_ui, [](Player& p) { p.show_town_panel(); }, flag(&Player::_town_open)},
+        {"ApprenticeKnightUI", &Player::_apprentice_knight_ui, [](Player& p) { p.show_apprentice_knight(nullptr); },
+         flag(&Player::_apprentice_knight_open)},
+        {"PetDetailUI", &Player::_pet_detail_ui,
+         [](Player& p) {
+             p.add_pet_to_warehouse("cat", 3);
+             p.open_pet_detail(eng::text(p._pet_warehouse[0].as_dict(), "uid"));
+         },
+         [](const Player& p) { return p.pet_detail_open(); }},
+    };
+}
+
+TEST_F(ScreensAtFirstOpen, EachScreenIsBuiltByItsFirstOpeningShownAndKept) {
+    for (const Opening& o : openings()) {
+        SCOPED_TRACE(o.kind);
+        EXPECT_FALSE(p->*o.field) << "built at load";
+        EXPECT_EQ(count_of(o.kind), 0);
+    }
+    for (const Opening& o : openings()) {
+        SCOPED_TRACE(o.kind);
+        o.open(*p);
+        step();
+        eng::Node* screen = (p->*o.field).get();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_STREQ(screen->kind(), o.kind);
+        EXPECT_EQ(screen->parent(), root());
+        EXPECT_TRUE(o.is_open(*p));
+        EXPECT_TRUE(dynamic_cast<eng::ui::Control*>(screen)->is_visible_in_tree());
+
+        p->_close_other_panels("");
+        step();
+        EXPECT_FALSE(o.is_open(*p));
+        o.open(*p);
+        step();
+        EXPECT_EQ((p->*o.field).get(), screen) << "a second opening builds it again";
+        EXPECT_EQ(count_of(o.kind), 1);
+        EXPECT_TRUE(o.is_open(*p));
+        p->_close_other_panels("");
+        step();
+    }
+}
+
+TEST_F(ScreensAtFirstOpen, ScreensBuiltLateKeepTheRowOrderAndTheirDialogsBesideThem) {
+    // Built in reverse order, each still lies where the table puts it among what is built.
+    std::vector<const ps::HudRow*> late;
+    for (const ps::HudRow& row : ps::hud_rows())
+        if (row.at_first_open) late.push_back(&row);
+    ASSERT_GE(late.size(), 10u);
+    for (auto it = late.rbegin(); it != late.rend(); ++it) ASSERT_NE(p->_screen((*it)->field), nullptr);
+
+    int last = -1;
+    for (const ps::HudRow& row : ps::hud_rows()) {
+        const eng::Node* built = row.field ? (p->*row.field).get() : nullptr;
+        if (!built || built->parent() != root() || row.node_name == "WorldMapUI" || row.node_name == "ActionButtons")
+            continue;
+        SCOPED_TRACE(std::string(row.key));
+        EXPECT_GT(built->get_index(), last);
+        last = built->get_index();
+    }
+    // The world map and the buttons keep their places above every screen.
+    EXPECT_GT(p->_world_map_ui->get_index(), p->_pet_detail_ui->get_index());
+    EXPECT_EQ(p->_action_buttons->get_index() + 1, p->_death_dialog->get_index());
+
+    // The bag's dialogs join the HUD at the end of its first frame, above everything, as
+    // they did when the bag was built with the HUD.
+    step(2);
+    auto* bag = dynamic_cast<game::InventoryUI*>(p->_inv_ui.get());
+    ASSERT_NE(bag, nullptr);
+    for (eng::Node* dialog : {static_cast<eng::Node*>(bag->detail_dialog()), static_cast<eng::Node*>(bag->unlock_dialog())}) {
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parent(), root());
+        EXPECT_GT(dialog->get_index(), p->_death_dialog->get_index());
+    }
+}
+
+TEST_F(ScreensAtFirstOpen, TheLauncherOpensTheBagFilledOnItsFirstFrame) {
+    for (int64_t i = 0; i < p->inventory.size(); ++i) p->inventory[i] = eng::Var();
+    p->_inventory_add("potion", eng::Dict(), 4, true);
+    ASSERT_FALSE(p->_inv_ui);
+    game::SideButtons* launcher = side();
+    ASSERT_NE(launcher, nullptr);
+    const auto bag_cell = std::find_if(launcher->cells().begin(), launcher->cells().end(),
+                                       [](const game::SideButtons::Cell& c) { return c.button == 0; });
+    ASSERT_NE(bag_cell, launcher->cells().end());
+    const glm::vec2 at = launcher->get_global_position() + bag_cell->icon_centre;
+    ui->touch(at, true, 0);
+    ui->touch(at, false, 0);
+    ASSERT_TRUE(p->_inv_open);
+    // The cells are filled before the first frame draws them, not at the end of it.
+    auto* bag = dynamic_cast<game::InventoryUI*>(p->_inv_ui.get());
+    ASSERT_NE(bag, nullptr);
+    ASSERT_GT(bag->inv_slot_count(), 0);
+    EXPECT_EQ(bag->inv_slot(0)->_current_type, "potion");
+    EXPECT_EQ(bag->inv_slot(0)->_current_count, 4);
+}
+
+TEST_F(ScreensAtFirstOpen, RedrawsOfScreensNeverOpenedBuildNothingAndTheOpeningShowsTheirChanges) {
+    // What used to redraw the hidden screens now finds none and leaves them unbuilt.
+    p->_refresh_capsule_ui();
+    p->_refresh_panels();
+    p->_on_inventory_changed();
+    p->_refresh_skill_repo();
+    step();
+    for (const Opening& o : openings()) {
+        SCOPED_TRACE(o.kind);
+        EXPECT_FALSE(p->*o.field);
+    }
+    // A quest taken before the log was ever opened is on it at its first opening.
+    ASSERT_TRUE(game::quest_system::accept("hunter_chicken"));
+    p->set_quest_open(true);
+    auto* log = dynamic_cast<ps::QuestUI*>(p->_quest_ui.get());
+    ASSERT_NE(log, nullptr);
+    EXPECT_NE(log->card("hunter_chicken"), nullptr);
+}
+
+TEST_F(ScreensAtFirstOpen, AnOpenerWhoseScreenHasNoFactoryRefusesAndBuildsNothing) {
+    ps::set_row_factory("CodexUI", {});
+    p->set_codex_open(true);
+    p->toggle_codex();
+    EXPECT_FALSE(p->_codex_ui);
+    EXPECT_FALSE(p->_codex_open);
+    EXPECT_FALSE(p->panel_open());
+    EXPECT_EQ(p->_screen(&Player::_guide_ui), p->_guide_ui.get()) << "a field of no late row answers as it is";
+}
+
+}  // namespace
