@@ -2,9 +2,10 @@
 // What the player body asks of the heads-up display it lives with, without knowing the
 // screens: the message log it writes lines to, the status bars it refreshes, the two
 // screens it asks to redraw (the swap dialog, the time capsule), the automatic-combat
-// controller it steers by, and the screens it has built when they are first opened. The HUD and its widgets are built above the
-// body (game/hud, game/player_screens); the composition root hands the body the two
-// builders here, and the body finds the built pieces through these roles.
+// controller it steers by, and the screens it has built when they are first opened. The
+// HUD and its widgets are built above the body (game/hud, game/player_screens); the
+// composition root hands the body the builders here, and the body finds the built pieces
+// through these roles.
 
 #include <functional>
 #include <memory>

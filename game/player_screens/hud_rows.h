@@ -3,9 +3,8 @@
 // they are added (a later row draws above and takes presses first), each under a node
 // name other parts look up and, for most, in a field of the body. A row is built by the
 // factory registered under its name (a screen marked for it only when first opened); a
-// row without one is skipped, so each screen's
-// subsystem registers its factory when it arrives (the composition root does it) and
-// tests stand in controls for rows not built yet.
+// row without one is skipped, so each screen's subsystem registers its factory when it
+// arrives (the composition root does it) and tests stand in controls for rows not built yet.
 
 #include <functional>
 #include <memory>
@@ -61,8 +60,8 @@ void set_row_factory(std::string_view key, RowFactory factory);
 const RowFactory* row_factory(std::string_view key);
 /// Registers the factories of the widgets and screens built so far (touch controls, bars,
 /// compass, camera slider, performance read-out, message log, inventory, settings,
-/// automatic combat, world map, action and side buttons, world banner), each only when the row has no
-/// factory yet.
+/// automatic combat, world map, action and side buttons, world banner), each only when the
+/// row has no factory yet.
 void register_landed_rows();
 /// Forgets every registered factory (tests).
 void clear_row_factories();
