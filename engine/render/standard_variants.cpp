@@ -34,7 +34,7 @@ uint32_t standard_parts_for(const StandardMaterial& m, bool textured, bool blend
 
 uint32_t standard_program_parts(uint32_t parts) {
     if (!(parts & sp::LIGHTING)) return parts | sp::TEXTURE | sp::DISCARD | sp::FOG;
-    return parts;
+    return parts | sp::FLAT;
 }
 
 int omni_slots(uint32_t parts) {

@@ -59,7 +59,8 @@ uint32_t standard_parts_for(const StandardMaterial& material, bool textured, boo
 /// share one program that holds a part some of them do not use, which its uniforms then
 /// switch off (the colour stays the one the whole program gives). Every program a software
 /// renderer links holds a megabyte or more, and more again for each state it is drawn in.
-/// @note Unshaded draws all share one: a texture, discards and fog cost little without lighting.
+/// @note Unshaded draws all share one: a texture, discards and fog cost little without
+/// lighting. Lit draws share theirs with flat-shaded ones: the face normal is a few steps.
 uint32_t standard_program_parts(uint32_t parts);
 
 /// How many point lights the program for `parts` takes.

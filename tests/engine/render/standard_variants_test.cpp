@@ -181,7 +181,9 @@ TEST_F(StandardVariantsTest, CombinationsThatShareAProgramGetTheSameOne) {
         {sp::FOG, sp::TEXTURE, true},
         {sp::SKINNED, sp::SKINNED | sp::TEXTURE, true},
         {0, sp::SKINNED, false},
-        {sp::LIGHTING, sp::LIGHTING | sp::FLAT, false},
+        {sp::LIGHTING | sp::SHADOW | sp::FOG, sp::LIGHTING | sp::SHADOW | sp::FOG | sp::FLAT, true},
+        {sp::LIGHTING | (1u << sp::OMNI_SHIFT), sp::LIGHTING | sp::FLAT | (1u << sp::OMNI_SHIFT), true},
+        {sp::LIGHTING, sp::LIGHTING | sp::SKINNED, false},
         {sp::LIGHTING | (1u << sp::OMNI_SHIFT), sp::LIGHTING | (2u << sp::OMNI_SHIFT), false},
         {sp::LIGHTING, sp::LIGHTING | sp::SHADOW, false},
     };
