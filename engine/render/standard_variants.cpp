@@ -32,6 +32,11 @@ uint32_t standard_parts_for(const StandardMaterial& m, bool textured, bool blend
     return parts;
 }
 
+uint32_t standard_program_parts(uint32_t parts) {
+    if (!(parts & sp::LIGHTING)) return parts | sp::TEXTURE | sp::DISCARD | sp::FOG;
+    return parts | sp::FLAT;
+}
+
 int omni_slots(uint32_t parts) {
     static constexpr int SLOTS[8] = {0, 1, 2, 4, shaders::MAX_OMNI, shaders::MAX_OMNI, shaders::MAX_OMNI, shaders::MAX_OMNI};
     return SLOTS[(parts & sp::OMNI_LEVELS) >> sp::OMNI_SHIFT];
@@ -64,6 +69,7 @@ StandardVariants::~StandardVariants() = default;
 
 GlProgram* StandardVariants::get(uint32_t parts, const std::string& common_defines) {
     if (parts >= sp::COUNT) return nullptr;
+    parts = standard_program_parts(parts);
     if (auto it = programs_.find(parts); it != programs_.end()) return it->second.get();
     auto program = std::make_unique<GlProgram>();
     std::string error;

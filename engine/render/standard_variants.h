@@ -55,6 +55,14 @@ struct FrameShading {
 uint32_t standard_parts_for(const StandardMaterial& material, bool textured, bool blended, bool shadows, bool fog,
                             bool skinned, int point_lights = 0, const FrameShading& frame = {});
 
+/// The parts of the program that draws a combination needing `parts`: a few combinations
+/// share one program that holds a part some of them do not use, which its uniforms then
+/// switch off (the colour stays the one the whole program gives). Every program a software
+/// renderer links holds a megabyte or more, and more again for each state it is drawn in.
+/// @note Unshaded draws all share one: a texture, discards and fog cost little without
+/// lighting. Lit draws share theirs with flat-shaded ones: the face normal is a few steps.
+uint32_t standard_program_parts(uint32_t parts);
+
 /// How many point lights the program for `parts` takes.
 int omni_slots(uint32_t parts);
 
@@ -71,13 +79,14 @@ public:
     StandardVariants(const StandardVariants&) = delete;
     StandardVariants& operator=(const StandardVariants&) = delete;
 
-    /// The program for `parts`, built now if it is the first time; null when it does not
-    /// build (the caller draws with the whole program). `common_defines` are the renderer's.
+    /// The program for a draw needing `parts` (the one for standard_program_parts()), built
+    /// now if it is the first time; null when it does not build (the caller draws with the
+    /// whole program). `common_defines` are the renderer's.
     GlProgram* get(uint32_t parts, const std::string& common_defines);
 
 private:
-    /// By parts; a combination that failed to build keeps a null program. A frame uses a
-    /// handful of the many combinations, so they are not kept in a table of all of them.
+    /// By the program's parts; a combination that failed to build keeps a null program. A
+    /// frame uses a handful of the many combinations, so they are not kept in a table of all.
     std::unordered_map<uint32_t, std::unique_ptr<GlProgram>> programs_;
 };
 

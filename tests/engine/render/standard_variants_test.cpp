@@ -5,6 +5,7 @@
 
 #include "engine/render/mesh_instance.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/render/render_shaders.h"
 #include "engine/render/standard_variants.h"
 #include "engine/render/texture.h"
 #include "render_fixture.h"
@@ -54,6 +55,9 @@ protected:
             material([&](eng::StandardMaterial& m) { m.albedo_texture = tex; }),
             material([&](eng::StandardMaterial& m) { m.albedo_texture = tex, m.alpha_scissor = 0.5f; }),
             material([](eng::StandardMaterial& m) { m.unshaded = true; }),
+            // Unshaded ones share a program whatever they use of it: textured, cut, unfogged.
+            material([&](eng::StandardMaterial& m) { m.unshaded = true, m.albedo_texture = tex, m.alpha_scissor = 0.5f; }),
+            material([](eng::StandardMaterial& m) { m.unshaded = true, m.disable_fog = true, m.albedo_color.a = 0.6f; }),
             material([](eng::StandardMaterial& m) { m.flat_shading = true; }),
             material([](eng::StandardMaterial& m) { m.receive_shadows = false; }),
             material([](eng::StandardMaterial& m) { m.disable_fog = true, m.metallic = 0.8f, m.roughness = 0.2f; }),
@@ -157,6 +161,55 @@ TEST_F(StandardVariantsTest, DrawsLitByTheirOwnPointLightsLookAsTheWholeProgramD
     const std::vector<uint8_t> lit = draw_with(true);
     for (eng::OmniLight3D* lamp : made) lamp->set_visible(false);
     EXPECT_GT(differing(lit, draw_with(true)), 200);
+}
+
+// Combinations that differ only in parts a uniform switches off share a program: each
+// program a software renderer links holds a megabyte or more.
+TEST_F(StandardVariantsTest, CombinationsThatShareAProgramGetTheSameOne) {
+    namespace sp = eng::standard_parts;
+    eng::StandardVariants variants;
+    namespace sh = eng::shaders;
+    const std::string defines = "#define MAX_BONES " + std::to_string(sh::MAX_BONES) + "\n#define MAX_OMNI " +
+                                std::to_string(sh::MAX_OMNI) + "\n#define MAX_CASCADES " +
+                                std::to_string(sh::MAX_CASCADES) + "\n";
+    struct Case {
+        uint32_t a, b;
+        bool shared;
+    };
+    const Case cases[] = {
+        {0, sp::TEXTURE | sp::DISCARD, true},
+        {sp::FOG, sp::TEXTURE, true},
+        {sp::SKINNED, sp::SKINNED | sp::TEXTURE, true},
+        {0, sp::SKINNED, false},
+        {sp::LIGHTING | sp::SHADOW | sp::FOG, sp::LIGHTING | sp::SHADOW | sp::FOG | sp::FLAT, true},
+        {sp::LIGHTING | (1u << sp::OMNI_SHIFT), sp::LIGHTING | sp::FLAT | (1u << sp::OMNI_SHIFT), true},
+        {sp::LIGHTING, sp::LIGHTING | sp::SKINNED, false},
+        {sp::LIGHTING | (1u << sp::OMNI_SHIFT), sp::LIGHTING | (2u << sp::OMNI_SHIFT), false},
+        {sp::LIGHTING, sp::LIGHTING | sp::SHADOW, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " and " << c.b);
+        eng::GlProgram* a = variants.get(c.a, defines);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a == variants.get(c.b, defines), c.shared);
+    }
+}
+
+// A combination is drawn by a program that holds every part it uses: room for at least its
+// point lights, and none of the cuts (one sun, one cascade, fewer shadow taps) it does not take.
+TEST(StandardParts, TheProgramForACombinationHoldsAllItUses) {
+    namespace sp = eng::standard_parts;
+    constexpr uint32_t USES = sp::TEXTURE | sp::DISCARD | sp::LIGHTING | sp::FLAT | sp::SHADOW | sp::FOG | sp::SKINNED;
+    constexpr uint32_t CUTS = sp::ONE_SUN | sp::ONE_CASCADE | sp::ONE_TAP | sp::TWO_TAPS;
+    for (uint32_t parts = 0; parts < sp::COUNT; ++parts) {
+        const uint32_t program = eng::standard_program_parts(parts);
+        ASSERT_LT(program, sp::COUNT) << parts;
+        EXPECT_EQ(program & parts & USES, parts & USES) << parts;
+        EXPECT_EQ(program & CUTS & ~parts, 0u) << parts;
+        EXPECT_GE(eng::omni_slots(program), eng::omni_slots(parts)) << parts;
+        EXPECT_EQ(program & sp::SKINNED, parts & sp::SKINNED) << parts;
+        EXPECT_EQ(eng::standard_program_parts(program), program) << parts;
+    }
 }
 
 // What a draw needs follows its material and frame; a part the material cannot use is left out.
