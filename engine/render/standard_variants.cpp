@@ -34,6 +34,7 @@ uint32_t standard_parts_for(const StandardMaterial& m, bool textured, bool blend
 
 uint32_t standard_program_parts(uint32_t parts) {
     if (!(parts & sp::LIGHTING)) return parts | sp::TEXTURE | sp::DISCARD | sp::FOG;
+    if ((parts & sp::OMNI_LEVELS) == 0) parts |= (1u << sp::OMNI_SHIFT);
     return parts | sp::FLAT;
 }
 

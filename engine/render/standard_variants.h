@@ -61,6 +61,7 @@ uint32_t standard_parts_for(const StandardMaterial& material, bool textured, boo
 /// renderer links holds a megabyte or more, and more again for each state it is drawn in.
 /// @note Unshaded draws all share one: a texture, discards and fog cost little without
 /// lighting. Lit draws share theirs with flat-shaded ones: the face normal is a few steps.
+/// Lit draws reached by no point light share the one with room for one light.
 uint32_t standard_program_parts(uint32_t parts);
 
 /// How many point lights the program for `parts` takes.

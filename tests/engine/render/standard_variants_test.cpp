@@ -179,6 +179,7 @@ TEST_F(StandardVariantsTest, CombinationsThatShareAProgramGetTheSameOne) {
     const Case cases[] = {
         {0, sp::TEXTURE | sp::DISCARD, true},
         {sp::FOG, sp::TEXTURE, true},
+        {sp::LIGHTING | sp::SHADOW | sp::FOG, sp::LIGHTING | sp::SHADOW | sp::FOG | (1u << sp::OMNI_SHIFT), true},
         {sp::SKINNED, sp::SKINNED | sp::TEXTURE, true},
         {0, sp::SKINNED, false},
         {sp::LIGHTING | sp::SHADOW | sp::FOG, sp::LIGHTING | sp::SHADOW | sp::FOG | sp::FLAT, true},
