@@ -289,7 +289,7 @@ ParseResult parse(std::string_view text, bool keep_ints) {
         } else {
             r.error = simdjson::error_message(code);
         }
-        if (text.size() > KEEP_READER_BUFFERS_UP_TO) reader = simdjson::dom::parser();
+        if (text.size() > PARSE_KEEPS_BUFFERS_UP_TO) reader = simdjson::dom::parser();
     } catch (const std::bad_alloc&) {
         r = ParseResult{};
         r.error = "out of memory while reading JSON";

@@ -17,6 +17,10 @@ constexpr size_t FAST_READER_UP_TO = size_t(8) << 20;
 /// Each thread keeps its fast reader's buffers for texts up to this size (a save, a data
 /// table), and gives them back after a larger one.
 constexpr size_t KEEP_READER_BUFFERS_UP_TO = size_t(256) << 10;
+/// `json::parse`'s own fast reader keeps them only for short texts (a message, a small save):
+/// data tables and scene files are read once a load, and buffers sized to the longest of them
+/// (about 2 MB for a 145 KB table) would stay resident for the rest of the run.
+constexpr size_t PARSE_KEEPS_BUFFERS_UP_TO = size_t(32) << 10;
 
 struct ViewMaker;
 
