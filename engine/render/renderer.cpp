@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include <epoxy/gl.h>
 #include <glm/geometric.hpp>
@@ -1038,7 +1039,23 @@ void clear_to_background(uint32_t target, glm::ivec2 size, const EnvironmentSett
 }  // namespace
 
 struct Renderer::Impl {
-    GlProgram standard, standard_skinned, depth, depth_skinned, composite, blur, composite_plain;
+    GlProgram depth, composite, composite_plain;
+    /// A program built the first time a draw asks for it, from its entry in
+    /// builtin_shader_sources(); a failed build is not tried again and leaves it drawing nothing.
+    struct Later {
+        size_t source;
+        GlProgram program;
+        bool built = false;
+        GlProgram& get() {
+            if (!built) {
+                built = true;
+                std::string error;
+                program.compile(builtin_shader_sources()[source], &error);
+            }
+            return program;
+        }
+    };
+    Later standard{0}, standard_skinned{1}, depth_skinned{3}, blur{5};
     std::map<std::string, std::unique_ptr<GlProgram>> shader_programs;  // by shader path (+ skinning)
     std::map<uint32_t, ViewBuffers> views;  // by target framebuffer
     GLuint shadow_fbo = 0, shadow_tex = 0;
@@ -1060,8 +1077,6 @@ struct Renderer::Impl {
     GlProgram& skinned_depth();
     /// The glow's two-pass blur, built the first time a view blurs its glow in two passes.
     GlProgram& two_pass_blur();
-    bool built_later[4] = {false, false, false, false};  ///< the whole standard pair, skinned depth, the two-pass blur
-    GlProgram& build_later(int which);
     /// The frame's stream buffers of batch transforms: the colour passes' and the shadow pass's.
     GLuint colour_instances = 0, shadow_instances = 0;
     GLuint colour_tints = 0;  ///< beside `colour_instances`: the tinted batches' colours
@@ -1352,15 +1367,15 @@ bool Renderer::ok() const {
         error_ = "no render context";
         return false;
     }
-    GlProgram* programs[] = {&impl_->standard, &impl_->standard_skinned, &impl_->depth,
-                             &impl_->depth_skinned, &impl_->composite, &impl_->blur, &impl_->composite_plain};
-    const std::vector<ShaderSource> sources = builtin_shader_sources();
-    bool good = true;
     // The whole standard programs, the skinned depth program and the two-pass blur (a tier
-    // that blurs in one pass never draws it) wait for a draw that needs them: each program a
-    // software renderer links holds a megabyte or more for as long as it lives.
-    for (size_t i = 0; i < sources.size() && good; ++i)
-        if (i != 0 && i != 1 && i != 3 && i != 5) good = programs[i]->compile(sources[i], &error_);
+    // that blurs in one pass never draws it) wait for a draw that needs them (Impl::Later):
+    // each program a software renderer links holds a megabyte or more for as long as it lives.
+    const std::vector<ShaderSource> sources = builtin_shader_sources();
+    const std::pair<GlProgram*, size_t> at_start[] = {
+        {&impl_->depth, 2}, {&impl_->composite, 4}, {&impl_->composite_plain, 6}};
+    bool good = true;
+    for (const auto& [program, source] : at_start)
+        if (good) good = program->compile(sources[source], &error_);
     ok_ = good;
     return ok_;
 }
@@ -1976,22 +1991,9 @@ void Renderer::Impl::draw_labels(const PassEntry* labels, size_t count, const Co
     }
 }
 
-GlProgram& Renderer::Impl::build_later(int which) {
-    // `which` as in builtin_shader_sources(): 0 and 1 the whole standard pair, 3 skinned depth,
-    // 5 the two-pass blur.
-    GlProgram& p = which == 0 ? standard : which == 1 ? standard_skinned : which == 3 ? depth_skinned : blur;
-    bool& built = built_later[which == 3 ? 2 : which == 5 ? 3 : which];
-    if (!built) {
-        built = true;
-        std::string error;
-        p.compile(builtin_shader_sources()[size_t(which)], &error);  // a failure leaves it drawing nothing
-    }
-    return p;
-}
-
-GlProgram& Renderer::Impl::whole_standard(bool skinned) { return build_later(skinned ? 1 : 0); }
-GlProgram& Renderer::Impl::skinned_depth() { return build_later(3); }
-GlProgram& Renderer::Impl::two_pass_blur() { return build_later(5); }
+GlProgram& Renderer::Impl::whole_standard(bool skinned) { return (skinned ? standard_skinned : standard).get(); }
+GlProgram& Renderer::Impl::skinned_depth() { return depth_skinned.get(); }
+GlProgram& Renderer::Impl::two_pass_blur() { return blur.get(); }
 
 void Renderer::Impl::draw_label_run(const std::vector<const PassEntry*>& run, const ColourPassInputs& in,
                                     RenderCounters& counters) {
@@ -2114,14 +2116,15 @@ void Renderer::Impl::resolve_and_blur_glow(ViewBuffers& vb, glm::ivec2 inner, in
     glBlitFramebuffer(0, 0, inner.x, inner.y, 0, 0, vb.glow_size.x, vb.glow_size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glViewport(0, 0, vb.glow_size.x, vb.glow_size.y);
-    if (!two_pass_blur().valid()) return;  // the glow shows unblurred
-    blur.use();
-    blur.set("u_source", 0);
+    GlProgram& two_pass = two_pass_blur();
+    if (!two_pass.valid()) return;  // the glow shows unblurred
+    two_pass.use();
+    two_pass.set("u_source", 0);
     glActiveTexture(GL_TEXTURE0);
     for (int pass = 0; pass < 2; ++pass) {
         glBindFramebuffer(GL_FRAMEBUFFER, vb.glow_fbo[1 - pass]);
         glBindTexture(GL_TEXTURE_2D, vb.glow_tex[pass]);
-        blur.set("u_step", pass == 0 ? glm::vec2(1.0f / vb.glow_size.x, 0.0f) : glm::vec2(0.0f, 1.0f / vb.glow_size.y));
+        two_pass.set("u_step", pass == 0 ? glm::vec2(1.0f / vb.glow_size.x, 0.0f) : glm::vec2(0.0f, 1.0f / vb.glow_size.y));
         glDrawArrays(GL_TRIANGLES, 0, 3);
         counters.draw_calls++;
     }
