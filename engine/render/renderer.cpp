@@ -524,6 +524,19 @@ struct HolderInstance {
     glm::mat4 world;
 };
 
+const DrawItem& item_of(const DrawItem& item) { return item; }
+const DrawItem& item_of(const DrawItem* item) { return *item; }
+
+/// The most entries `items` (DrawItems or pointers to them) can bring into a pass: each item,
+/// and each instance of a multi-mesh.
+template <class Items>
+size_t most_entries(const Items& items) {
+    size_t entries = items.size();
+    for (const auto& each : items)
+        if (const DrawItem& item = item_of(each); item.instances) entries += size_t(item.instances->instance_count());
+    return entries;
+}
+
 /// The frame's items by pass: opaque entries grouped into batches, blended in drawing order,
 /// and every shadow caster. Kept from frame to frame so a frame allocates nothing.
 struct SortedItems {
@@ -551,9 +564,7 @@ struct SortedItems {
     /// instance of a multi-mesh, an entry) and as much again: what a view shows swings with the
     /// camera and the fight, what its items hold changes only as things come and go.
     void make_room(const std::vector<DrawItem>& items) {
-        size_t entries = items.size();
-        for (const DrawItem& item : items)
-            if (item.instances) entries += size_t(item.instances->instance_count());
+        const size_t entries = most_entries(items);
         make_room_to_spare(opaque, entries), make_room_to_spare(blended, entries);
         make_room_to_spare(batches, entries), make_room_to_spare(casters, items.size());
         make_room_to_spare(instances, entries), make_room_to_spare(tints, entries);
@@ -1674,9 +1685,7 @@ void Renderer::Impl::draw_casters(const std::vector<const DrawItem*>& casters, c
     shadow_lone.clear();
     // Room for every caster and instance there is, as the view's lists have (a turning
     // camera or a cascade moving with the hero changes which of them are in reach).
-    size_t cast = casters.size();
-    for (const DrawItem* item : casters)
-        if (item->instances) cast += size_t(item->instances->instance_count());
+    const size_t cast = most_entries(casters);
     make_room_to_spare(shadow_entries, cast), make_room_to_spare(shadow_lone, casters.size());
     make_room_to_spare(shadow_need, cast), make_room_to_spare(shadow_data, cast);
     make_room_to_spare(still_casters, cast);
