@@ -139,7 +139,7 @@ void add_rows(Player& player, eng::ui::Control& root, std::string_view first, st
 
 eng::ui::Control* hud_root(Player& player) {
     eng::Node* layer = player._hud_layer.get();
-    return layer ? dynamic_cast<eng::ui::Control*>(layer->find_child("HudRoot", false)) : nullptr;
+    return layer ? dynamic_cast<eng::ui::Control*>(layer->find_child(HUD_ROOT_NAME, false)) : nullptr;
 }
 
 /// Where row `index` goes under `root`: below the lowest control of a later row built so
@@ -161,7 +161,7 @@ void build_hud(Player& player) {
 
     auto* layer = player.make_child<eng::ui::CanvasLayer>(HUD_LAYER_NAME, HUD_LAYER);
     player._hud_layer = layer;
-    auto* root = layer->make_child<eng::ui::Control>("HudRoot");
+    auto* root = layer->make_child<eng::ui::Control>(HUD_ROOT_NAME);
     root->set_full_rect();
     root->mouse_filter = eng::ui::MouseFilter::Ignore;
 

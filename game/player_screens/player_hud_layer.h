@@ -18,6 +18,8 @@ namespace game::player_screens {
 /// The layer's name under the body and its drawing order.
 constexpr const char* HUD_LAYER_NAME = "HUD";
 constexpr int HUD_LAYER = 10;
+/// The control under the HUD layer that holds every row (`hud_rows`).
+constexpr const char* HUD_ROOT_NAME = "HudRoot";
 constexpr const char* BUILD_BAR_LAYER_NAME = "BuildBarLayer";
 constexpr int BUILD_BAR_LAYER = 60;
 constexpr int DRAG_PREVIEW_LAYER = 100;
