@@ -275,7 +275,6 @@ bool Player::show_time_capsule() {
 }
 
 void Player::set_time_capsule_open(bool open) {
-    if (open ? !_screen(&Player::_capsule_ui) : !_capsule_ui) return;
     if (open) {
         open_service<TimeCapsuleView>(*this, "capsule", &Player::_capsule_ui, true, [](TimeCapsuleView& capsule) {
             time_capsule::reload_source();
@@ -283,6 +282,7 @@ void Player::set_time_capsule_open(bool open) {
         });
         return;
     }
+    if (!_capsule_ui) return;
     // Closed by its own button the chest is written and uploaded; the exclusivity step
     // only hides it, the chest's own operations having kept its store current.
     time_capsule::save_and_sync(is_inside_tree() ? tree() : nullptr);
