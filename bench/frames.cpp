@@ -27,6 +27,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/render_world.h"
+#include "engine/ui/cpu_painter.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/game_setup.h"
@@ -118,6 +119,32 @@ void BM_MainMenuFrame(benchmark::State& state) {
     run_frames(state, tree, window);
 }
 BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The menu's first screen painted on the CPU, as a software renderer's window shows it before
+// the GL frame is ready: the paint alone (the list is the one the GL frame draws after it).
+void BM_PaintFirstMenuFrame(benchmark::State& state) {
+    eng::log::Capture quiet;
+    BenchUserDir user("bench_frames_");
+    eng::random::seed(1);
+    eng::SceneTree tree;
+    game::game_setup::install(tree);
+    game::open_main_menu(tree);
+    eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(SIZE));
+    tree.step(1.0 / 60.0);
+    eng::ui::DrawList list;
+    eng::ui::GuiService::of(tree).build_draw_list(list);
+    eng::ui::PaintedFrame frame;
+    for (auto _ : state) {
+        if (!eng::ui::paint_draw_list(list, SIZE, glm::vec4(0, 0, 0, 1), eng::ui::PixelOrder::Bgra, frame)) {
+            state.SkipWithError("the first screen cannot be painted");
+            return;
+        }
+        benchmark::DoNotOptimize(frame.pixels.get());
+    }
+    state.counters["painted_pixels"] = double(frame.x1 - frame.x0) * double(frame.y1 - frame.y0);
+    state.counters["triangles"] = double(list.triangle_count());
+}
+BENCHMARK(BM_PaintFirstMenuFrame)->Unit(benchmark::kMillisecond);
 
 void BM_RenderDemoFrame(benchmark::State& state) {
     const bool tier = state.range(0) != 0;

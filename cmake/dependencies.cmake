@@ -59,3 +59,9 @@ target_link_libraries(game_dependencies INTERFACE
   SDL2::SDL2 game_mixer ${GAME_HTTP_LINKED} PkgConfig::EPOXY PkgConfig::BULLET PkgConfig::STB
   Freetype::Freetype Fontconfig::Fontconfig glm::glm nlohmann_json::nlohmann_json simdjson::simdjson
   SQLite::SQLite3 TinyGLTF::TinyGLTF Threads::Threads)
+# A first frame painted on the CPU goes straight onto an X11 window (engine/platform/
+# window_pixels.cpp); SDL has the same library loaded already.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  find_package(X11 REQUIRED)
+  target_link_libraries(game_dependencies INTERFACE X11::X11)
+endif()

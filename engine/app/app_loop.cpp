@@ -14,9 +14,11 @@
 #include "engine/input/input_map.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/os.h"
+#include "engine/platform/window_pixels.h"
 #include "engine/render/gl_context.h"
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/cpu_painter.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
 
@@ -37,6 +39,28 @@ void deliver(SceneTree& tree, SdlInputTranslator& input, const SDL_Event& e, glm
         return;
     }
     if (std::unique_ptr<InputEvent> ev = input.translate(e, glm::vec2(window_pixels))) input::dispatch(tree, *ev);
+}
+
+// A software GL driver compiles the first frame's programs on this thread: tens of
+// milliseconds before the first swap shows anything. A frame with nothing 3D in it (the
+// menu's first screens) is painted on the CPU meanwhile and put on the window, and the GL
+// frame that follows draws the same picture over it from the same draw list.
+void show_painted_frame(SceneTree& tree, TreeRenderer& renderer, ui::UiRenderer& ui_renderer, RenderContext& ctx,
+                        glm::ivec2 size) {
+    const std::optional<glm::vec4> background = renderer.background_only(tree, size);
+    if (!background) return;
+    ui::PaintedFrame frame;
+    if (!ui::paint_draw_list(ui_renderer.build(tree, size), size, *background, ui::PixelOrder::Bgra, frame)) return;
+    os::WindowPicture picture;
+    picture.width = size.x;
+    picture.height = size.y;
+    // The clear colour's bytes are in the frame's order: blue, green, red.
+    picture.fill[0] = frame.clear[2];
+    picture.fill[1] = frame.clear[1];
+    picture.fill[2] = frame.clear[0];
+    picture.bgrx = frame.pixels.get();
+    picture.x0 = frame.x0, picture.y0 = frame.y0, picture.x1 = frame.x1, picture.y1 = frame.y1;
+    os::show_on_window(ctx.window(), picture);
 }
 
 }  // namespace
@@ -133,6 +157,8 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         stepped = false;
 
         glm::ivec2 size = ctx->drawable_size();
+        if (frame == 0 && overlap && options.screenshot.empty())
+            show_painted_frame(tree, renderer, ui_renderer, *ctx, size);
         renderer.draw(tree, 0, size);
         ui_renderer.draw(tree, 0, size);
         ++frame;

@@ -207,6 +207,17 @@ void TreeRenderer::gather(SceneTree& tree, glm::ivec2 size, uint32_t target) {
     gathered_size_ = size;
 }
 
+std::optional<glm::vec4> TreeRenderer::background_only(SceneTree& tree, glm::ivec2 size) {
+    // A view gathered ahead stays as it was prepared: this look would overwrite it.
+    if (gathered_) return std::nullopt;
+    collect_main(tree, size);
+    if (!scene_.items.empty()) return std::nullopt;
+    for (SubViewport* sv : subviews_)
+        if (sv->wants_update()) return std::nullopt;
+    const glm::vec4 bg = scene_.environment.background;
+    return glm::vec4(bg.r, bg.g, bg.b, bg.a < 1.0f ? bg.a : 1.0f);  // as the draw clears to it
+}
+
 void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     RenderService& svc = tree.service<RenderService>();
     renderer_->reset_counters();

@@ -4,6 +4,7 @@
 // whole tree with its sub-viewports.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
     /// should not change in between: what changes shows a frame late. A draw at another size
     /// gathers again; one into another target sorts again.
     void gather(SceneTree& tree, glm::ivec2 size, uint32_t target = 0);
+    /// The colour the next `draw` at `size` fills the window with when the tree's main view
+    /// has nothing to draw and no sub-viewport waits to be drawn; none otherwise (a frame with
+    /// 3D in it, or one whose view may yet cull to nothing: only a draw can tell).
+    std::optional<glm::vec4> background_only(SceneTree& tree, glm::ivec2 size);
     /// Draws one world (a subtree) into framebuffer `target`; used by the tree draw and by tests.
     void draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
                     double time = 0.0, std::vector<SubViewport*>* subviews = nullptr);

@@ -235,12 +235,13 @@ void UiRenderer::draw(const DrawList& list, uint32_t target, glm::ivec2 size) {
     impl_->forget_unused_images();
 }
 
-void UiRenderer::build(SceneTree& tree, glm::ivec2 size) {
+const DrawList& UiRenderer::build(SceneTree& tree, glm::ivec2 size) {
     GuiService& gui = GuiService::of(tree);
     gui.set_viewport_size(glm::vec2(size));
     gui.build_draw_list(impl_->frame_list);
     impl_->list_ahead = true;
     impl_->ahead_size = size;
+    return impl_->frame_list;
 }
 
 void UiRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {

@@ -35,7 +35,8 @@ public:
     /// Lays out a tree's GUI at `size` and builds its draw list for the next `draw` of the
     /// tree (no GL calls), so a loop can do it while the GL driver is still drawing the frame
     /// before. The tree should not change in between; a draw at another size builds again.
-    void build(SceneTree& tree, glm::ivec2 size);
+    /// Returns the list, which stays as it is until that draw.
+    const DrawList& build(SceneTree& tree, glm::ivec2 size);
     /// Draw calls of the last `draw`.
     int last_draw_calls() const;
 

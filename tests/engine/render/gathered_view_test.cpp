@@ -114,3 +114,33 @@ TEST_F(RenderTest, FramesSortedAheadDrawAsFramesSortedAtTheDraw) {
 }
 
 }  // namespace
+
+// Before the first frame of a software renderer, the loop asks whether the view shows nothing
+// 3D (then the whole frame is the UI over the colour the view clears to, and can be painted
+// on the CPU). Any draw item, a sub-viewport waiting to be drawn, or a view gathered ahead
+// (which the look must not overwrite) says no.
+TEST_F(RenderTest, OnlyAViewWithNothingToDrawGivesTheColourItClearsTo) {
+    eng::SceneTree tree;
+    tree.root()->make_child<eng::Camera3D>()->set_position({0, 0, 5});
+    const std::optional<glm::vec4> empty = renderer_->background_only(tree, {W, H});
+    ASSERT_TRUE(empty.has_value());
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    pixels_ = eng::read_pixels(target_.framebuffer(), {W, H});
+    const glm::ivec4 cleared = px(W / 2, H / 2);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(cleared[c], (*empty)[c] * 255.0f, 1.0f) << "channel " << c;
+
+    auto* sv = tree.root()->make_child<eng::SubViewport>();
+    sv->size = {16, 16};
+    EXPECT_FALSE(renderer_->background_only(tree, {W, H})) << "a preview waits to be drawn";
+    sv->queue_free();
+    tree.step(0.0);
+    ASSERT_TRUE(renderer_->background_only(tree, {W, H}));
+
+    unshaded_box(tree.root(), {0, 0, 0}, {1, 0, 0, 1});
+    EXPECT_FALSE(renderer_->background_only(tree, {W, H}));
+    renderer_->gather(tree, {W, H}, target_.framebuffer());
+    EXPECT_FALSE(renderer_->background_only(tree, {W, H})) << "a gathered view stays as it was";
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    pixels_ = eng::read_pixels(target_.framebuffer(), {W, H});
+    EXPECT_GT(px(W / 2, H / 2).r, 240) << "the gathered view drew the box";
+}
