@@ -1,6 +1,5 @@
 #include "engine/platform/window_pixels.h"
 
-#include <algorithm>
 #include <bit>
 
 #if !defined(__ANDROID__) && defined(__linux__)
