@@ -203,14 +203,16 @@ void TreeRenderer::collect_main(SceneTree& tree, glm::ivec2 size) {
 void TreeRenderer::gather(SceneTree& tree, glm::ivec2 size, uint32_t target) {
     collect_main(tree, size);
     renderer_->prepare(scene_, target, size, root_settings(tree.service<RenderService>()));
-    gathered_ = true;
+    ahead_ = Ahead::Prepared;
     gathered_size_ = size;
 }
 
 std::optional<glm::vec4> TreeRenderer::background_only(SceneTree& tree, glm::ivec2 size) {
     // A view gathered ahead stays as it was prepared: this look would overwrite it.
-    if (gathered_) return std::nullopt;
+    if (ahead_ == Ahead::Prepared) return std::nullopt;
     collect_main(tree, size);
+    ahead_ = Ahead::Collected;
+    gathered_size_ = size;
     if (!scene_.items.empty()) return std::nullopt;
     for (SubViewport* sv : subviews_)
         if (sv->wants_update()) return std::nullopt;
@@ -222,8 +224,8 @@ void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     RenderService& svc = tree.service<RenderService>();
     renderer_->reset_counters();
     renderer_->set_limits(svc.limits);
-    if (!gathered_ || gathered_size_ != size) collect_main(tree, size);
-    gathered_ = false;
+    if (ahead_ == Ahead::None || gathered_size_ != size) collect_main(tree, size);
+    ahead_ = Ahead::None;
     std::vector<SubViewport*>& subviews = subviews_;
     RenderScene& scene = scene_;
     for (size_t i = 0; i < subviews.size(); ++i) {

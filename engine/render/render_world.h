@@ -68,7 +68,9 @@ public:
     void gather(SceneTree& tree, glm::ivec2 size, uint32_t target = 0);
     /// The colour the next `draw` at `size` fills the window with when the tree's main view
     /// has nothing to draw and no sub-viewport waits to be drawn; none otherwise (a frame with
-    /// 3D in it, or one whose view may yet cull to nothing: only a draw can tell).
+    /// 3D in it, or one whose view may yet cull to nothing: only a draw can tell). What it
+    /// collects serves that draw, as a gathered view does (the tree should not change in
+    /// between); a view already gathered is left as it was, and none is given.
     std::optional<glm::vec4> background_only(SceneTree& tree, glm::ivec2 size);
     /// Draws one world (a subtree) into framebuffer `target`; used by the tree draw and by tests.
     void draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
@@ -82,7 +84,10 @@ private:
     RenderScene scene_, sub_;
     std::vector<SubViewport*> subviews_;
     std::vector<uint32_t> live_targets_;  ///< the framebuffers the last draw drew into or keeps
-    bool gathered_ = false;  ///< `scene_` and `subviews_` hold the next draw's view
+    /// What `scene_` and `subviews_` hold for the next draw: nothing yet, the tree as
+    /// `background_only` collected it, or a view `gather` also prepared.
+    enum class Ahead { None, Collected, Prepared };
+    Ahead ahead_ = Ahead::None;
     glm::ivec2 gathered_size_{0};
 };
 
