@@ -15,12 +15,14 @@ void make_room_for(std::vector<T>& list, std::size_t n) {
     if (list.capacity() < n) list.reserve(std::max(n, 2 * list.capacity()));
 }
 
-/// Room for `n` entries and as many again, for a list sized by what a view holds (its draws,
-/// its labels): the room it gets in a scene's first frames takes the draws a fight adds later
-/// (effects, floating numbers, monsters joining) without asking the heap again.
+/// Room for `n` entries, a quarter again and a few dozen more, for a list sized by what a view
+/// holds (its draws, its labels): the room it gets in a scene's first frames takes the draws a
+/// fight adds later (effects, floating numbers, monsters joining) without asking the heap
+/// again. A scene holds thousands of entries, and the lists are kept for its whole life, so the
+/// room is held to what a fight adds rather than doubled.
 template <class T>
 void make_room_to_spare(std::vector<T>& list, std::size_t n) {
-    if (list.capacity() < n) list.reserve(2 * n);
+    if (list.capacity() < n) list.reserve(n + n / 4 + 64);
 }
 
 }  // namespace eng
