@@ -31,6 +31,7 @@
 #include "engine/render/static_batches.h"
 #include "engine/render/view_spheres.h"
 #include "engine/render/surface_upload.h"
+#include "engine/render/texture_storage.h"
 
 namespace eng {
 
@@ -269,11 +270,15 @@ Blend blend_of(const DrawItem& item) {
     return b;
 }
 
-GLuint make_texture(glm::ivec2 size) {
+/// An image to draw into and sample, RGBA8 or (`GL_RGB565`) 16 bits a pixel with no alpha.
+GLuint make_texture(glm::ivec2 size, GLenum internal_format = GL_RGBA8) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (internal_format == GL_RGB565)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, size.x, size.y, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1184,15 +1189,32 @@ struct Renderer::Impl {
     }
 
     /// The glow image beside the colour one, and the two quarter-size images its blur uses.
+    /// The full-size glow is only ever shrunk, blurred and added, and it has no use for alpha:
+    /// it is kept at 16 bits a pixel where the GL can draw into that (a software renderer
+    /// holds it in memory: 1 MB less at 960 × 540), else at 32.
     void add_glow(ViewBuffers& v) {
-        if (v.samples > 1) {
-            v.ms_glow = make_renderbuffer(GL_RGBA8, v.size, v.samples);
-            glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
+        for (GLenum format : {GLenum(has_rgb565() ? GL_RGB565 : GL_RGBA8), GLenum(GL_RGBA8)}) {
+            if (v.samples > 1) {
+                v.ms_glow = make_renderbuffer(format, v.size, v.samples);
+                glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
+            }
+            v.glow = make_texture(v.size, format);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, v.glow, 0);
+            bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (v.samples > 1) {
+                glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
+                complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            }
+            if (complete || format == GL_RGBA8) break;
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+            glDeleteTextures(1, &v.glow);
+            if (v.ms_glow) glDeleteRenderbuffers(1, &v.ms_glow);
+            v.glow = v.ms_glow = 0;
         }
-        v.glow = make_texture(v.size);
-        glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, v.glow, 0);
         v.glow_size = glm::max(v.size / 4, glm::ivec2(1));
         for (int i = 0; i < 2; ++i) {
             v.glow_tex[i] = make_texture(v.glow_size);

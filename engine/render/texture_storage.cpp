@@ -33,4 +33,8 @@ void allocate_rgba8_levels(int w, int h, int levels) { allocate_levels(GL_RGBA8,
 
 void allocate_rg8_levels(int w, int h, int levels) { allocate_levels(GL_RG8, GL_RG, w, h, levels); }
 
+bool has_rgb565() {
+    return !epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
+}
+
 }  // namespace eng

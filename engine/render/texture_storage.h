@@ -12,4 +12,8 @@ void allocate_rgba8_levels(int w, int h, int levels);
 /// The same with two bytes a texel (RG8: grey and alpha) for pictures that have no hue.
 void allocate_rg8_levels(int w, int h, int levels);
 
+/// Whether the current GL takes 16-bit RGB565 textures and draws into them: core in OpenGL ES
+/// and OpenGL 4.1, and older desktop contexts with GL_ARB_ES2_compatibility.
+bool has_rgb565();
+
 }  // namespace eng
