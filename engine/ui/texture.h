@@ -29,6 +29,11 @@ public:
     /// The backend holds a GPU copy of the pixels now: a texture that can make them again
     /// may let go of its CPU copy until `pixels()` is asked for next.
     virtual void uploaded() const {}
+    /// Whether the GPU copy may be kept at 16 bits a pixel (5-6-5, no alpha). Flat-coloured
+    /// drawn art (the controls guide) looks the same there, and a full-screen picture is
+    /// megabytes of a software renderer's memory. A picture with any see-through texel is
+    /// kept whole whatever this says.
+    virtual bool compact_on_gpu() const { return false; }
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
@@ -53,12 +58,15 @@ public:
     void uploaded() const override;
     /// Whether the CPU copy is let go of now (tests).
     bool pixels_released() const { return released_; }
+    bool compact_on_gpu() const override { return compact_; }
+    void set_compact_on_gpu(bool compact) { compact_ = compact; }
 
 private:
     int width_, height_;
     mutable std::vector<uint8_t> rgba_;
     std::string source_;  ///< the file the pixels came from; empty for pixels made in code
     mutable bool released_ = false;
+    bool compact_ = false;
     uint64_t version_ = 1;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/render/gl_context.h"
 #include "engine/render/gl_program.h"
+#include "engine/render/texture_storage.h"
 #include "engine/ui/gui.h"
 
 namespace eng::ui {
@@ -54,6 +55,30 @@ void upload(GLuint name, int w, int h, const uint8_t* px, bool linear) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+/// `px` (RGBA8) at 16 bits a texel when every texel is opaque; false, with nothing uploaded,
+/// when any is see-through.
+bool upload_opaque_565(GLuint name, int w, int h, const std::vector<uint8_t>& px) {
+    const size_t count = size_t(w) * size_t(h);
+    if (!has_rgb565() || px.size() < count * 4) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (px[i * 4 + 3] != 255) return false;
+    std::vector<uint16_t> packed(count);
+    const auto to = [](uint8_t v, int top) { return uint16_t((v * top + 127) / 255); };
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &px[i * 4];
+        packed[i] = uint16_t(to(p[0], 31) << 11 | to(p[1], 63) << 5 | to(p[2], 31));
+    }
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, packed.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return true;
 }
 
 }  // namespace
@@ -153,7 +178,8 @@ struct UiRenderer::Impl {
                 if (p.get() == tex) t.owner = p;
         if (!t.name) glGenTextures(1, &t.name);
         if (t.version != tex->version()) {
-            upload(t.name, tex->width(), tex->height(), tex->pixels()->data(), true);
+            if (!tex->compact_on_gpu() || !upload_opaque_565(t.name, tex->width(), tex->height(), *tex->pixels()))
+                upload(t.name, tex->width(), tex->height(), tex->pixels()->data(), true);
             t.version = tex->version();
             tex->uploaded();
         }

@@ -18,7 +18,10 @@ OperationGuide::OperationGuide() : eng::ui::Control(NODE_NAME) {
     picture_->expand_mode = eng::ui::ExpandMode::IgnoreSize;
     picture_->stretch_mode = eng::ui::StretchMode::KeepAspectCentered;
     picture_->mouse_filter = eng::ui::MouseFilter::Ignore;
-    picture_->set_texture(hud_images::load(PICTURE));
+    // Flat-coloured drawn art, shown over the whole screen: it reads the same at 16 bits.
+    const std::shared_ptr<eng::ui::ImageTexture> picture = hud_images::load(PICTURE);
+    if (picture) picture->set_compact_on_gpu(true);
+    picture_->set_texture(picture);
     hide();
 }
 

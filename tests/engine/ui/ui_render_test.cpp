@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <epoxy/gl.h>
 
@@ -201,6 +202,57 @@ TEST(UiRendering, FilePictureLetsGoOfItsPixelsOnceUploaded) {
     const std::vector<uint8_t>* gone = picture->pixels();
     ASSERT_EQ(gone->size(), source.size());
     EXPECT_TRUE(std::all_of(gone->begin(), gone->end(), [](uint8_t v) { return v == 0; }));
+}
+
+// A picture marked compact is kept at 16 bits a texel on the GPU: its colour reads back
+// rounded to 5-6-5, within a step of each channel. A compact picture with a see-through texel,
+// and a picture not marked, read back exactly.
+TEST(UiRendering, OnlyAnOpaqueCompactPictureIsKeptAtSixteenBits) {
+    RenderContext* ctx = shared_test_context();
+    if (!ctx) GTEST_SKIP() << "no GL context on this machine: " << shared_context_error();
+    const glm::ivec2 tile(8, 8);
+    const glm::ivec4 colour(10, 200, 77, 255);
+    auto picture = [&](bool compact, bool see_through) {
+        std::vector<uint8_t> px;
+        for (int i = 0; i < tile.x * tile.y; ++i)
+            px.insert(px.end(), {uint8_t(colour.r), uint8_t(colour.g), uint8_t(colour.b), 255});
+        if (see_through) px.back() = 128;  // the last texel, far from the one read
+        auto t = std::make_shared<ImageTexture>(tile.x, tile.y, std::move(px));
+        t->set_compact_on_gpu(compact);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        bool compact, see_through, exact;
+    };
+    const Case cases[] = {{"compact and opaque", true, false, false},
+                          {"compact with a see-through texel", true, true, true},
+                          {"not compact", false, false, true}};
+    const glm::ivec2 size(tile.x * 3, tile.y);
+    SceneTree tree;
+    UiDriver ui(tree, glm::vec2(size));
+    for (int i = 0; i < 3; ++i)
+        tree.root()->make_child<TextureRect>(cases[i].name, picture(cases[i].compact, cases[i].see_through))
+            ->set_position({float(i * tile.x), 0});
+    ui.step();
+    RenderTarget target;
+    ASSERT_TRUE(target.resize(size));
+    UiRenderer renderer;
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.draw(tree, target.framebuffer(), size);
+    const Image img{read_pixels(target.framebuffer(), size), size};
+    const int steps[3] = {255 / 31 + 1, 255 / 63 + 1, 255 / 31 + 1};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const glm::ivec4 got = img.at(i * tile.x + 2, 2);
+        if (cases[i].exact) {
+            EXPECT_EQ(got, colour);
+            continue;
+        }
+        EXPECT_NE(got, colour);
+        for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(got[c] - colour[c]), steps[c]) << "channel " << c;
+        EXPECT_EQ(got.a, 255);
+    }
 }
 
 // A list built ahead of its draw (the windowed loop builds it while a software renderer is
