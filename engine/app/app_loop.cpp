@@ -149,6 +149,11 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     // frame cap slept (there is time to spare then, and the sleep would come between the
     // step and its picture). A GPU's loop keeps its order, so its vsync is as before.
     const bool overlap = ctx->draws_on_cpu();
+    // A scene's first frames are drawn before its load's leftovers go back to the system: the
+    // driver builds what they draw with (programs, textures) from the same heap.
+    constexpr int FRAMES_BEFORE_FREEING = 2;
+    int free_heap_after = FRAMES_BEFORE_FREEING;
+    NodeId shown_scene = 0;
     bool stepped = false;
     bool slept = false;
     // A step that asks to quit is still drawn, as it is without the overlap.
@@ -156,6 +161,10 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         if (!stepped && !poll_and_step()) break;
         stepped = false;
 
+        if (const Node* scene = tree.current_scene(); scene && scene->id() != shown_scene) {
+            shown_scene = scene->id();
+            free_heap_after = frame + FRAMES_BEFORE_FREEING;
+        }
         glm::ivec2 size = ctx->drawable_size();
         if (frame == 0 && overlap && options.screenshot.empty())
             show_painted_frame(tree, renderer, ui_renderer, *ctx, size);
@@ -196,6 +205,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         if (frame == 1 && shaders_failed()) return 2;
         if (frame == 1 && options.after_first_frame) options.after_first_frame();
         if (frame == 1) input.enable_controllers();
+        if (frame == free_heap_after) os::return_free_heap();
         if (last_frame) break;
         const auto pause = pacer.after_swap(swapped, swapped - swap_start);
         slept = pause > clock::duration::zero();

@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/core/command_line.h"
 #include "engine/core/log.h"
@@ -65,6 +68,12 @@ void use_offscreen_video_without_desktop() {
         return v && *v;
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
+}
+
+void return_free_heap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

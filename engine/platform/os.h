@@ -30,6 +30,11 @@ bool is_debug_build();
 /// Makes `is_debug_build` answer `debug` whatever the build type (tests); nullopt gives the build's own answer back.
 void set_debug_build_override(std::optional<bool> debug);
 
+/// Hands the heap's free pages back to the system (glibc's `malloc_trim`; nothing elsewhere).
+/// A scene's load frees what it parsed and decoded on the way, and the pages of those holes
+/// would otherwise stay resident, counted against the game, until something reuses them.
+void return_free_heap();
+
 /// Opens an http:// or https:// address in the system's web browser; false for any other text.
 /// @note The address is handed to the browser as one argument, never through a shell.
 bool open_url(std::string_view url);
