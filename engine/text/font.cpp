@@ -71,9 +71,14 @@ struct FontLibrary::Impl {
     struct Pen {
         int page = -1;
         int x = 0, y = 0, shelf_h = 0;
-        int channels = 4;  ///< of the pages it opens
+        int channels = 4;              ///< of the pages it opens
+        int size = ATLAS_PAGE_SIZE;  ///< texels a side of the pages it opens
     };
-    Pen drawn_pen, picture_pen{-1, 0, 0, 0, 1}, picture_colour_pen;
+    /// Picture glyphs are read only while a label's picture is made, and a full page of them
+    /// is written over: a smaller page holds a label's glyphs many times over and keeps less
+    /// memory (its coverage page is stored whole).
+    static constexpr int PICTURE_PAGE_SIZE = 512;
+    Pen drawn_pen, picture_pen{-1, 0, 0, 0, 1, PICTURE_PAGE_SIZE}, picture_colour_pen{-1, 0, 0, 0, 4, PICTURE_PAGE_SIZE};
     uint64_t atlas_generation = 0;
     AtlasGlyph empty;
 
@@ -237,13 +242,13 @@ struct FontLibrary::Impl {
 
     AtlasPage& new_page(Pen& pen) {
         AtlasPage p;
-        p.width = p.height = ATLAS_PAGE_SIZE;
+        p.width = p.height = pen.size;
         p.channels = pen.channels;
         pages.push_back(std::move(p));
-        pen = {int(pages.size() - 1), 1, 1, 0, pen.channels};
+        pen = {int(pages.size() - 1), 1, 1, 0, pen.channels, pen.size};
         // A coverage page (a megabyte) is stored whole at once: labels' glyphs come in the
         // middle of play (a new damage figure), where a page growing step by step would allocate.
-        if (pen.channels == 1) store_rows(pages.back(), ATLAS_PAGE_SIZE);
+        if (pen.channels == 1) store_rows(pages.back(), pen.size);
         return pages.back();
     }
 
@@ -299,15 +304,15 @@ struct FontLibrary::Impl {
 
     // Reserves a w×h texel rect (with a 1 px gap) on the pen's page; returns the page index.
     int reserve(Pen& pen, int w, int h, int& x, int& y) {
-        w = std::min(w, ATLAS_PAGE_SIZE - 2);
-        h = std::min(h, ATLAS_PAGE_SIZE - 2);
+        w = std::min(w, pen.size - 2);
+        h = std::min(h, pen.size - 2);
         if (pen.page < 0) new_page(pen);
-        if (pen.x + w + 1 > ATLAS_PAGE_SIZE) {
+        if (pen.x + w + 1 > pen.size) {
             pen.x = 1;
             pen.y += pen.shelf_h + 1;
             pen.shelf_h = 0;
         }
-        if (pen.y + h + 1 > ATLAS_PAGE_SIZE) {
+        if (pen.y + h + 1 > pen.size) {
             if (&pen == &drawn_pen) new_page(pen);
             else start_picture_page_over(pen);
         }
@@ -395,7 +400,10 @@ struct FontLibrary::Impl {
             g.top = slot->bitmap_top * scale;
             if (g.w > 0 && g.h > 0) {
                 const bool colour = bm.pixel_mode == FT_PIXEL_MODE_BGRA;
-                g.page = reserve(picture && colour ? picture_colour_pen : pen, g.w, g.h, g.x, g.y);
+                Pen& placed = picture && colour ? picture_colour_pen : pen;
+                g.page = reserve(placed, g.w, g.h, g.x, g.y);
+                g.w = std::min(g.w, placed.size - 2);
+                g.h = std::min(g.h, placed.size - 2);
                 if (colour) {
                     g.color = true;
                     blit_color(bm, scale, g);
@@ -420,8 +428,8 @@ struct FontLibrary::Impl {
             g.top = float(bg->top);
             if (g.w > 0 && g.h > 0) {
                 g.page = reserve(pen, g.w, g.h, g.x, g.y);
-                g.w = std::min(g.w, ATLAS_PAGE_SIZE - 2);
-                g.h = std::min(g.h, ATLAS_PAGE_SIZE - 2);
+                g.w = std::min(g.w, pen.size - 2);
+                g.h = std::min(g.h, pen.size - 2);
                 blit_gray(bg->bitmap, g);
             }
         }
