@@ -47,10 +47,12 @@ struct GpuTexture {
     int unused_frames = 0;
 };
 
-void upload(GLuint name, int w, int h, const uint8_t* px, bool linear) {
+/// RGBA8 texels, or any other kind the three last arguments name.
+void upload(GLuint name, int w, int h, const void* px, bool linear, GLenum internal_format = GL_RGBA8,
+            GLenum format = GL_RGBA, GLenum type = GL_UNSIGNED_BYTE) {
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), w, h, 0, format, type, px);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -70,14 +72,7 @@ bool upload_opaque_565(GLuint name, int w, int h, const std::vector<uint8_t>& px
         const uint8_t* p = &px[i * 4];
         packed[i] = uint16_t(to(p[0], 31) << 11 | to(p[1], 63) << 5 | to(p[2], 31));
     }
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, packed.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    upload(name, w, h, packed.data(), true, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
     return true;
 }
 
