@@ -142,9 +142,20 @@ eng::ui::Control* hud_root(Player& player) {
     return layer ? dynamic_cast<eng::ui::Control*>(layer->find_child(HUD_ROOT_NAME, false)) : nullptr;
 }
 
+/// The world map covers the buttons too: it lies just above the side buttons, and only the
+/// banner, the death dialog and the action buttons (kept just below the death dialog) lie
+/// above it.
+constexpr std::string_view ROW_WORLD_MAP = "WorldMapUI";
+constexpr std::string_view ROW_UNDER_WORLD_MAP = "SideButtons";
+
 /// Where row `index` goes under `root`: below the lowest control of a later row built so
 /// far (the world map and the action panel move, so the lowest, not the next), else on top.
 int row_place(Player& player, const eng::ui::Control& root, size_t index) {
+    if (hud_rows()[index].key == ROW_WORLD_MAP) {
+        const HudRow& under = hud_rows()[size_t(row_index(ROW_UNDER_WORLD_MAP))];
+        const eng::Node* built = (player.*under.field).get();
+        if (built && built->parent() == &root) return built->get_index() + 1;
+    }
     int place = root.child_count();
     for (size_t later = index + 1; later < hud_rows().size(); ++later) {
         const HudRow& row = hud_rows()[later];
@@ -180,10 +191,6 @@ void build_hud(Player& player) {
     add_rows(player, *root, "CitizenUI", "SideButtons");
     if (auto* bindings = dynamic_cast<QuickBindingsView*>(player._action_buttons.get()))
         bindings->apply_external_bindings(player.quick_bindings);
-
-    // The world map covers the buttons too: only the banner and the death dialog, added
-    // next, and the action buttons (kept just below the death dialog) lie above it.
-    if (eng::Node* map = player._world_map_ui.get()) root->move_child(map, root->child_count() - 1);
 
     add_rows(player, *root, "WorldBanner", ROW_DEATH_DIALOG);
 
