@@ -165,6 +165,19 @@ int row_place(Player& player, const eng::ui::Control& root, size_t index) {
     return place;
 }
 
+/// The build bar, hidden, on its layer beside the scene; null without the layer or a factory.
+eng::Node* build_bar_at_open(Player& player) {
+    if (!player._hud_layer) return nullptr;
+    eng::ui::CanvasLayer* layer = scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER);
+    const RowFactory* factory = row_factory(ROW_BUILD_BAG);
+    if (!layer || !factory) return nullptr;
+    std::unique_ptr<eng::ui::Control> bar = (*factory)(player);
+    if (!bar) return nullptr;
+    bar->hide();
+    player._build_bag_ui = layer->add_child(std::move(bar));
+    return player._build_bag_ui.get();
+}
+
 }  // namespace
 
 void build_hud(Player& player) {
@@ -181,12 +194,8 @@ void build_hud(Player& player) {
 
     add_rows(player, *root, ROW_HUD_LABEL, ROW_INVENTORY);
 
-    if (eng::ui::CanvasLayer* build_layer = scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER))
-        if (const RowFactory* factory = row_factory(ROW_BUILD_BAG))
-            if (std::unique_ptr<eng::ui::Control> bar = (*factory)(player)) {
-                bar->hide();
-                player._build_bag_ui = build_layer->add_child(std::move(bar));
-            }
+    // The build bar's layer is in place from the start; the bar joins it at the first build edit.
+    scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER);
 
     add_rows(player, *root, "CitizenUI", "SideButtons");
     if (auto* bindings = dynamic_cast<QuickBindingsView*>(player._action_buttons.get()))
@@ -208,6 +217,7 @@ void build_hud(Player& player) {
 
 eng::Node* build_screen_at_open(Player& player, eng::NodeRef<> Player::*field) {
     if (eng::Node* built = (player.*field).get()) return built;
+    if (field == &Player::_build_bag_ui) return build_bar_at_open(player);
     eng::ui::Control* root = hud_root(player);
     if (!root) return nullptr;
     const std::span<const HudRow> rows = hud_rows();

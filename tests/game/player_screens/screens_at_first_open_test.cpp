@@ -23,9 +23,11 @@
 #include "game/item_screens/slot_control.h"
 #include "game/netcode/announcement.h"
 #include "game/player_screens/hud_rows.h"
+#include "game/player_screens/player_hud_layer.h"
 #include "game/player_screens/quest_ui.h"
 #include "game/quests/quest_giver.h"
 #include "game/quests/quest_system.h"
+#include "game/town/build_placer.h"
 #include "game/world/scene_bodies.h"
 #include "game/hud/hud_fixture.h"
 
@@ -246,6 +248,38 @@ TEST_F(ScreensAtFirstOpen, APendingAnnouncementWaitsUnbuiltAndBuildsItsScreenWhe
     ASSERT_NE(notice, nullptr);
     EXPECT_STREQ(notice->kind(), "AnnouncementUI");
     EXPECT_TRUE(notice->is_visible_in_tree());
+}
+
+TEST_F(ScreensAtFirstOpen, TheBuildKeyBuildsTheBarOnlyWhereThereIsSomethingToBuild) {
+    // No placer in this scene: the key answers with its toast and builds nothing.
+    ui->key(SDLK_b);
+    step();
+    EXPECT_FALSE(p->_build_bag_open);
+    EXPECT_FALSE(p->_build_bag_ui);
+    EXPECT_EQ(p->_toast_label->get_text(), "此处无法建造");
+
+    auto placer = std::make_unique<game::BuildPlacer>();
+    placer->player = p;
+    world->add_child(std::move(placer));
+    step();
+    ui->key(SDLK_b);
+    step();
+    ASSERT_TRUE(p->_build_bag_open);
+    auto* bar = dynamic_cast<eng::ui::Control*>(p->_build_bag_ui.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_STREQ(bar->kind(), "BuildBagUI");
+    EXPECT_EQ(bar->parent(), world->find_child(ps::BUILD_BAR_LAYER_NAME, false)) << "on its own layer beside the scene";
+    EXPECT_TRUE(bar->is_visible_in_tree());
+
+    ui->key(SDLK_b);
+    step();
+    EXPECT_FALSE(p->_build_bag_open);
+    EXPECT_FALSE(bar->is_visible());
+    ui->key(SDLK_b);
+    step();
+    EXPECT_TRUE(p->_build_bag_open);
+    EXPECT_EQ(p->_build_bag_ui.get(), bar) << "a second opening builds it again";
+    EXPECT_EQ(bar->parent()->child_count(), 1);
 }
 
 TEST_F(ScreensAtFirstOpen, AnOpenerWhoseScreenHasNoFactoryRefusesAndBuildsNothing) {
