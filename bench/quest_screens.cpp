@@ -48,7 +48,7 @@ void BM_TurnInFrameDuringADrag(benchmark::State& state) {
     for (int64_t i = 0; i < 216; ++i) p.inventory[size_t(i)] = eng::Dict{{"type", "potion"}, {"count", 1}};
     p.inventory[0] = eng::Dict{{"type", "silver_sword"}, {"count", 1}};
     quests::from_save(eng::Dict{{"pk_slot2", eng::Dict{{"state", 1}, {"stage", 3}}}});
-    auto* screen = dynamic_cast<ps::QuestTurnInUI*>(p._turnin_ui.get());
+    auto* screen = dynamic_cast<ps::QuestTurnInUI*>(p._screen(&game::Player::_turnin_ui));
     game::quest_turnin::set_open(p, true);
     auto* gui = eng::ui::GuiService::of(screen);
     gui->start_drag(screen->bag_cells()[0],
@@ -77,7 +77,7 @@ void BM_PetStageRebuild96Pets(benchmark::State& state) {
         p._pet_warehouse.push_back(e);
     }
     quests::from_save(eng::Dict{{"pk_slot2", eng::Dict{{"state", 1}, {"stage", 5}}}});
-    auto* screen = dynamic_cast<ps::QuestTurnInUI*>(p._turnin_ui.get());
+    auto* screen = dynamic_cast<ps::QuestTurnInUI*>(p._screen(&game::Player::_turnin_ui));
     game::quest_turnin::set_open(p, true);
     for (auto _ : state) {
         screen->refresh();

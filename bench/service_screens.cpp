@@ -60,7 +60,7 @@ void BM_MarketBrowsePageWith100Listings(benchmark::State& state) {
                        nlohmann::json{{"item_uid", uid}, {"unit_price", 10 * (1 + i % 5)}, {"qty", 1}}.dump());
         }
     }
-    auto* market = dynamic_cast<game::MarketUI*>(p._market_ui.get());
+    auto* market = dynamic_cast<game::MarketUI*>(p._screen(&game::Player::_market_ui));
     auto wait = [&] {
         for (int quiet = 0; quiet < 2;) {
             world.tree.step(1.0 / 60.0);

@@ -61,7 +61,7 @@ void BM_ForgePageRebuildWith216Targets(benchmark::State& state) {
     ScreensBench& b = bench_world();
     b.fill_backpack(210);
     b.p->set_forge_open(true);
-    auto* forge = dynamic_cast<game::ForgeUI*>(b.p->_forge_ui.get());
+    auto* forge = dynamic_cast<game::ForgeUI*>(b.p->_screen(&game::Player::_forge_ui));
     forge->show_page("forge");
     forge->select_target(0);
     b.frame();

@@ -86,7 +86,7 @@ eng::Array claim_items(std::string_view quest_id) {
 
 bool Player::_open_quest_dialog(eng::Node* speaker, const std::string& giver_id, const std::string& quest_id,
                                 const std::string& key) {
-    auto* dialog = dynamic_cast<QuestDialogView*>(_quest_dialog.get());
+    auto* dialog = dynamic_cast<QuestDialogView*>(_screen(&Player::_quest_dialog));
     if (!dialog) return false;
     // An expansion quest taken on after the expansion is claimable by the time the dialog reads it.
     notify_capacity_quests();
@@ -116,7 +116,7 @@ bool Player::show_quest_topic(eng::Node* speaker, const std::string& giver_id, c
 }
 
 void Player::set_quest_dialog_open(bool open) {
-    if (!_quest_dialog) return;
+    if (!(open ? _screen(&Player::_quest_dialog) : _quest_dialog.get())) return;
     if (open) {
         _set_quest_dialog_visible(true);
         return;

@@ -164,7 +164,7 @@ void after_turnin(Player& player, const std::string& quest_id) {
 }
 
 bool show(Player& player) {
-    if (!player._turnin_ui) return false;
+    if (!player._screen(&Player::_turnin_ui)) return false;
     if (due_id().empty()) {
         player._show_toast("这会儿没什么要上交的");
         return false;
@@ -174,7 +174,7 @@ bool show(Player& player) {
 }
 
 void set_open(Player& player, bool open) {
-    if (!player._turnin_ui) return;
+    if (!(open ? player._screen(&Player::_turnin_ui) : player._turnin_ui.get())) return;
     if (open) {
         player._quest_return_to = player._pet_keeper_open ? "pet_keeper" : "";
         player._close_other_panels("turnin");

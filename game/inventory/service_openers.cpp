@@ -70,18 +70,19 @@ void Player::set_build_bag_open(bool open) {
 }
 
 void Player::toggle_build_bag() {
-    if (!_build_bag_ui || text_input_active) return;
+    if (text_input_active) return;
     if (_build_bag_open) exit_build_edit();
     else enter_build_edit();
 }
 
 void Player::enter_build_edit() {
-    if (!_build_bag_ui) return;
+    // The place is asked first: where nothing can be built the bar is not built either.
     BuildPlacer* placer = first_placer(*this);
     if (!placer || !placer->has_edit_mode()) {
         _show_toast("此处无法建造");
         return;
     }
+    if (!_screen(&Player::_build_bag_ui)) return;
     _close_other_panels("build_bag");
     _set_build_bag_visible(true);
     auto* hotbar = dynamic_cast<BuildHotbarView*>(_build_bag_ui.get());

@@ -189,7 +189,7 @@ namespace {
 
 /// The shared setter of the three service screens.
 void set_service_open(Player& p, eng::NodeRef<> Player::*ui, std::string_view key, bool open) {
-    eng::Node* screen = (p.*ui).get();
+    eng::Node* screen = open ? p._screen(ui) : (p.*ui).get();
     if (!screen) return;
     if (open) {
         p._close_other_panels(key);
@@ -201,26 +201,26 @@ void set_service_open(Player& p, eng::NodeRef<> Player::*ui, std::string_view ke
 }  // namespace
 
 bool Player::show_redeem() {
-    if (!_redeem_ui) return false;
+    if (!_screen(&Player::_redeem_ui)) return false;
     set_redeem_open(true);
     return true;
 }
 void Player::toggle_redeem() {
-    if (_redeem_ui) set_redeem_open(!_redeem_open);
+    if (_screen(&Player::_redeem_ui)) set_redeem_open(!_redeem_open);
 }
 void Player::set_redeem_open(bool open) { _set_redeem_visible(open); }
 void Player::_set_redeem_visible(bool open) { set_service_open(*this, &Player::_redeem_ui, "redeem", open); }
 
 bool Player::show_market(eng::Node*) {
-    if (!_market_ui) return false;
+    if (!_screen(&Player::_market_ui)) return false;
     set_market_open(true);
     return true;
 }
 void Player::toggle_market() {
-    if (_market_ui) set_market_open(!_market_open);
+    if (_screen(&Player::_market_ui)) set_market_open(!_market_open);
 }
 void Player::set_market_open(bool open) {
-    if (!_market_ui) return;
+    if (!(open ? _screen(&Player::_market_ui) : _market_ui.get())) return;
     // The trade stands still: the body rests while the player reads the market.
     if (open && !_attacking) _play("idle");
     _set_market_visible(open);
@@ -228,12 +228,12 @@ void Player::set_market_open(bool open) {
 void Player::_set_market_visible(bool open) { set_service_open(*this, &Player::_market_ui, "market", open); }
 
 bool Player::show_announcement() {
-    if (!_announce_ui) return false;
+    if (!_screen(&Player::_announce_ui)) return false;
     set_announce_open(true);
     return true;
 }
 void Player::toggle_announcement() {
-    if (_announce_ui) set_announce_open(!_announce_open);
+    if (_screen(&Player::_announce_ui)) set_announce_open(!_announce_open);
 }
 void Player::set_announce_open(bool open) { _set_announce_visible(open); }
 void Player::_set_announce_visible(bool open) {
@@ -275,7 +275,7 @@ void Player::maybe_show_announcement() {
             if (waited >= ANNOUNCE_WAIT_FRAMES) co_return;
             co_await eng::next_frame();
         }
-        if (Player* body = self.get(); body && body->_announce_ui) body->set_announce_open(true);
+        if (Player* body = self.get(); body && body->_screen(&Player::_announce_ui)) body->set_announce_open(true);
     }(eng::NodeRef<Player>(this)));
 }
 

@@ -142,9 +142,20 @@ eng::ui::Control* hud_root(Player& player) {
     return layer ? dynamic_cast<eng::ui::Control*>(layer->find_child(HUD_ROOT_NAME, false)) : nullptr;
 }
 
+/// The world map covers the buttons too: it lies just above the side buttons, and only the
+/// banner, the death dialog and the action buttons (kept just below the death dialog) lie
+/// above it.
+constexpr std::string_view ROW_WORLD_MAP = "WorldMapUI";
+constexpr std::string_view ROW_UNDER_WORLD_MAP = "SideButtons";
+
 /// Where row `index` goes under `root`: below the lowest control of a later row built so
 /// far (the world map and the action panel move, so the lowest, not the next), else on top.
 int row_place(Player& player, const eng::ui::Control& root, size_t index) {
+    if (hud_rows()[index].key == ROW_WORLD_MAP) {
+        const HudRow& under = hud_rows()[size_t(row_index(ROW_UNDER_WORLD_MAP))];
+        const eng::Node* built = (player.*under.field).get();
+        if (built && built->parent() == &root) return built->get_index() + 1;
+    }
     int place = root.child_count();
     for (size_t later = index + 1; later < hud_rows().size(); ++later) {
         const HudRow& row = hud_rows()[later];
@@ -152,6 +163,19 @@ int row_place(Player& player, const eng::ui::Control& root, size_t index) {
         if (built && built->parent() == &root) place = std::min(place, built->get_index());
     }
     return place;
+}
+
+/// The build bar, hidden, on its layer beside the scene; null without the layer or a factory.
+eng::Node* build_bar_at_open(Player& player) {
+    if (!player._hud_layer) return nullptr;
+    eng::ui::CanvasLayer* layer = scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER);
+    const RowFactory* factory = row_factory(ROW_BUILD_BAG);
+    if (!layer || !factory) return nullptr;
+    std::unique_ptr<eng::ui::Control> bar = (*factory)(player);
+    if (!bar) return nullptr;
+    bar->hide();
+    player._build_bag_ui = layer->add_child(std::move(bar));
+    return player._build_bag_ui.get();
 }
 
 }  // namespace
@@ -170,20 +194,12 @@ void build_hud(Player& player) {
 
     add_rows(player, *root, ROW_HUD_LABEL, ROW_INVENTORY);
 
-    if (eng::ui::CanvasLayer* build_layer = scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER))
-        if (const RowFactory* factory = row_factory(ROW_BUILD_BAG))
-            if (std::unique_ptr<eng::ui::Control> bar = (*factory)(player)) {
-                bar->hide();
-                player._build_bag_ui = build_layer->add_child(std::move(bar));
-            }
+    // The build bar's layer is in place from the start; the bar joins it at the first build edit.
+    scene_layer(player, BUILD_BAR_LAYER_NAME, BUILD_BAR_LAYER);
 
     add_rows(player, *root, "CitizenUI", "SideButtons");
     if (auto* bindings = dynamic_cast<QuickBindingsView*>(player._action_buttons.get()))
         bindings->apply_external_bindings(player.quick_bindings);
-
-    // The world map covers the buttons too: only the banner and the death dialog, added
-    // next, and the action buttons (kept just below the death dialog) lie above it.
-    if (eng::Node* map = player._world_map_ui.get()) root->move_child(map, root->child_count() - 1);
 
     add_rows(player, *root, "WorldBanner", ROW_DEATH_DIALOG);
 
@@ -201,6 +217,7 @@ void build_hud(Player& player) {
 
 eng::Node* build_screen_at_open(Player& player, eng::NodeRef<> Player::*field) {
     if (eng::Node* built = (player.*field).get()) return built;
+    if (field == &Player::_build_bag_ui) return build_bar_at_open(player);
     eng::ui::Control* root = hud_root(player);
     if (!root) return nullptr;
     const std::span<const HudRow> rows = hud_rows();

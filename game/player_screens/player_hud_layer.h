@@ -1,11 +1,12 @@
 #pragma once
 // The player body's HUD: the interface layer "HUD" under the body, filled with the rows of
 // hud_rows.h in their order (a row added later lies above and takes presses first), the
-// world map moved above the screens and buttons, then the banner and the death dialog.
+// world map above the screens and buttons, then the banner and the death dialog.
 // Beside it, under the running scene, the build bar layer at 60 and the drag-preview layer
 // at 100, and under the body the controls guide's layer at 200. Built once per body when it
 // enters its scene; the composition root hands this builder to every body. The screens the
-// player only reaches through their openers are built at their first opening and kept.
+// player only reaches through their openers, and the build bar, are built at their first
+// opening and kept.
 
 #include "engine/core/node.h"
 
@@ -34,7 +35,8 @@ constexpr float TOAST_TOP = 200.0f;
 /// built at their first opening.
 void build_hud(Player& player);
 /// The screen `field` holds: the built one, else (for a screen left for its first opening)
-/// built now in its row's place, drawn and hit in the order `build_hud` would have given it.
+/// built now in its row's place, drawn and hit in the order `build_hud` would have given it;
+/// the build bar goes on its own layer.
 /// @note Null when the field is no such row, has no factory or the body has no HUD yet.
 eng::Node* build_screen_at_open(Player& player, eng::NodeRef<> Player::*field);
 

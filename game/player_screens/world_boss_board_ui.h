@@ -26,6 +26,7 @@ public:
     static constexpr float PANEL_H = 460.0f;
 
     WorldBossBoardUI();
+    const char* kind() const override { return NODE_NAME; }
 
     Player* player = nullptr;
 

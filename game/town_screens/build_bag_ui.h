@@ -67,6 +67,7 @@ public:
     static constexpr const char* CONTINUOUS_OFF = "连续放置：关";
 
     BuildBagUI();
+    const char* kind() const override { return "BuildBagUI"; }
 
     eng::NodeRef<Player> player;
     eng::NodeRef<eng::Node> placer;

@@ -39,7 +39,7 @@ TEST_F(AutoCombatPicture, TheScreenAndTheSkillOrderDialogInkTheirLabels) {
     config.set("auto_skill", true);
     p->set_auto_combat_config(config);
     p->set_auto_combat_settings_open(true);
-    auto* screen = dynamic_cast<AutoCombatUI*>(p->_auto_ui.get());
+    auto* screen = dynamic_cast<AutoCombatUI*>(p->_screen(&game::Player::_auto_ui));
     ASSERT_TRUE(screen && screen->is_visible());
 
     auto* title = dynamic_cast<eng::ui::Control*>(screen->card()->find_child("Title", false));

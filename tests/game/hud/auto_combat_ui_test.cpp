@@ -30,7 +30,7 @@ const std::string A = "arc_slash", B = "triple_slash", C = "backstab", D = "fire
 
 class AutoCombatUITest : public testing_support::HudTest {
 protected:
-    AutoCombatUI* screen() const { return dynamic_cast<AutoCombatUI*>(p->_auto_ui.get()); }
+    AutoCombatUI* screen() const { return dynamic_cast<AutoCombatUI*>(p->_screen(&game::Player::_auto_ui)); }
     SkillOrderDialog* dialog() const { return screen()->skill_order_dialog(); }
     game::SlotCell* slot(int i) const { return dialog()->slot(i); }
 

@@ -58,7 +58,7 @@ TEST_F(Banner, ItSitsAboveTheScreensHiddenAndLetsTouchesThrough) {
     EXPECT_TRUE(b->clip_contents);
     // Above the full-screen panels (the world map is the topmost); only the action panel,
     // which keeps itself on top, follows.
-    EXPECT_GT(b->get_index(), p->_world_map_ui->get_index());
+    EXPECT_GT(b->get_index(), p->_screen(&game::Player::_world_map_ui)->get_index());
     EXPECT_GT(b->get_index(), p->_screen(&game::Player::_settings_ui)->get_index());
     // Shown, it spans 10 % to 90 % of the width, its top at a quarter of the height.
     queue->push("公告");

@@ -37,7 +37,7 @@ protected:
         step(30);
         p->set_world_map_open(true);
         step(2);
-        return dynamic_cast<WorldMapUI*>(p->_world_map_ui.get());
+        return dynamic_cast<WorldMapUI*>(p->_screen(&game::Player::_world_map_ui));
     }
     static void tick(WorldMapUI* map, const char* box) {
         if (auto* b = dynamic_cast<eng::ui::CheckBox*>(map->find_child(box))) b->set_pressed(true);

@@ -495,7 +495,7 @@ TEST_F(WorldMapTest, EntriesLackingTheirKeysAreLeftOffOrLoseOnlyWhatNeedsThem) {
 
 class WorldMapOnTheHud : public testing_support::HudTest {
 protected:
-    WorldMapUI* map() const { return dynamic_cast<WorldMapUI*>(p->_world_map_ui.get()); }
+    WorldMapUI* map() const { return dynamic_cast<WorldMapUI*>(p->_screen(&game::Player::_world_map_ui)); }
     glm::vec2 compass_button() const {
         auto* compass = dynamic_cast<HudCompass*>(p->_compass.get());
         const eng::ui::Rect2 r = HudCompass::map_button_rect();

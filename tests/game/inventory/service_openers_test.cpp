@@ -52,17 +52,13 @@ protected:
 };
 
 TEST_F(ServiceOpeners, AnOpenerWithoutItsScreenOrUnlockOpensNothing) {
-    for (eng::NodeRef<> Player::*screen : {&Player::_quest_dialog, &Player::_city_lord_ui}) {
-        if (eng::Node* built = (p->*screen).get()) built->queue_free();
-        (p->*screen).reset();
-    }
+    // The HUD builds these at their first opening; a body built without them has no factory.
+    for (const char* row : {"QuestDialog", "CityLordUI", "ForgeUI"}) game::player_screens::set_row_factory(row, {});
     EXPECT_FALSE(p->show_shop(nullptr, "hunter"));
-    p->_forge_ui = {};  // stands for a body built without its forge screen
     EXPECT_FALSE(p->show_forge());
     EXPECT_FALSE(p->show_city_lord(nullptr));
     game::player_screens::set_row_factory("TownUI", {});  // a body built without its town screen
     EXPECT_FALSE(p->show_town_panel());
-    // The HUD builds this one at its first opening; without it the opener must refuse.
     game::player_screens::set_row_factory("TimeCapsuleUI", {});
     EXPECT_FALSE(p->show_time_capsule());
     EXPECT_FALSE(p->show_quest_dialog(nullptr, "hunter"));

@@ -7,6 +7,7 @@
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
 #include "game/netcode/announcement.h"
+#include "game/player_screens/hud_rows.h"
 #include "support/inventory_fixture.h"
 
 namespace {
@@ -78,9 +79,8 @@ TEST_F(ServicePanels, EveryOpenScreenLocksPlayButTheWorldMapDoesNot) {
 }
 
 TEST_F(ServicePanels, AServiceScreenOpensAloneAndClosesOnlyItself) {
-    // A body without the HUD's service screens.
-    p->_announce_ui.reset();
-    p->_redeem_ui.reset();
+    // A body without the HUD's service screens: none built, and none to build at an opening.
+    for (const char* row : {"AnnouncementUI", "RedeemUI"}) game::player_screens::set_row_factory(row, {});
     EXPECT_FALSE(p->show_announcement());  // no screen: nothing to show
     FakeScreen* settings = give_screen(&Player::_settings_ui);
     FakeScreen* notice = give_screen(&Player::_announce_ui);

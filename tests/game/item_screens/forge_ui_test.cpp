@@ -29,7 +29,7 @@ using testing_support::InventoryScreenTest;
 
 class ForgeScreen : public InventoryScreenTest {
 protected:
-    game::ForgeUI* forge() const { return dynamic_cast<game::ForgeUI*>(p->_forge_ui.get()); }
+    game::ForgeUI* forge() const { return dynamic_cast<game::ForgeUI*>(p->_screen(&game::Player::_forge_ui)); }
     void open_forge_page() {
         p->set_forge_open(true);
         ui->step();
@@ -376,7 +376,7 @@ TEST_F(ForgeWithoutCommission, TheDailyPageSaysTheCommissionIsNotThereAndAClaimP
     p = spawn();
     step();
     p->set_forge_open(true);
-    auto* forge = dynamic_cast<game::ForgeUI*>(p->_forge_ui.get());
+    auto* forge = dynamic_cast<game::ForgeUI*>(p->_screen(&game::Player::_forge_ui));
     ASSERT_NE(forge, nullptr);
     auto* daily = dynamic_cast<eng::ui::Button*>(forge->page_body()->find_child("DailyRow")->find_child("Button"));
     EXPECT_EQ(daily->get_text(), "每日锻造委托");

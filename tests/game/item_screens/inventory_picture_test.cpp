@@ -99,7 +99,7 @@ TEST_F(InventoryPicture, TheCompareDialogIsDrawnOverTheScreen) {
 
 TEST_F(InventoryPicture, TheForgeDrawsTheBlueEnhancementLineAndTheFireGemText) {
     game::Player* p = open_scene("scenes/ForgeDemo");
-    auto* forge = p ? dynamic_cast<game::ForgeUI*>(p->_forge_ui.get()) : nullptr;
+    auto* forge = p ? dynamic_cast<game::ForgeUI*>(p->_screen(&game::Player::_forge_ui)) : nullptr;
     ASSERT_NE(forge, nullptr);
     const std::vector<uint8_t> px = shoot("forge_demo.png");
     auto* enhance = dynamic_cast<eng::ui::Control*>(forge->page_body()->find_child("Enhance"));

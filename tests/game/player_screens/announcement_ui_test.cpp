@@ -45,7 +45,7 @@ protected:
         ui = std::make_unique<eng::ui::UiDriver>(tree, screen);
         p = spawn();
         step(2);
-        panel = dynamic_cast<AnnouncementUI*>(p->_announce_ui.get());
+        panel = dynamic_cast<AnnouncementUI*>(p->_screen(&game::Player::_announce_ui));
         ASSERT_NE(panel, nullptr) << "the HUD builds the notice from its row";
     }
 };

@@ -88,7 +88,7 @@ protected:
     // through the fixture's member.
     CityLordUI* lord(Lord which) const {
         game::Player& body = *p;
-        return dynamic_cast<CityLordUI*>((body.*row_of(which).ui).get());
+        return dynamic_cast<CityLordUI*>(body._screen(row_of(which).ui));
     }
     CityLordUI* open(Lord which) {
         game::Player& body = *p;
@@ -252,7 +252,7 @@ TEST_F(LordScreens, TheQuestEntryHandsOverToTheDialogAndComesBack) {
     stand_in(GREEN);
     CityLordUI* screen = open(Lord::Green);
     ASSERT_TRUE(ui->click("谈谈委托"));
-    auto* dialog = dynamic_cast<game::player_screens::QuestDialog*>(p->_quest_dialog.get());
+    auto* dialog = dynamic_cast<game::player_screens::QuestDialog*>(p->_screen(&game::Player::_quest_dialog));
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->is_visible());
     EXPECT_EQ(dialog->quest_id(), "guide_1");

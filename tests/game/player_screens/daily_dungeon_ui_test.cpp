@@ -54,7 +54,9 @@ protected:
         ui->step();
         return screen();
     }
-    DailyDungeonUI* screen() const { return dynamic_cast<DailyDungeonUI*>(p->_daily_dungeon_ui.get()); }
+    DailyDungeonUI* screen() const {
+        return dynamic_cast<DailyDungeonUI*>(p->_screen(&game::Player::_daily_dungeon_ui));
+    }
     eng::Node* card() const { return screen()->list->child_count() > 0 ? screen()->list->child(0) : nullptr; }
     eng::ui::Label* label(const char* name) const {
         return card() ? dynamic_cast<eng::ui::Label*>(card()->find_child(name)) : nullptr;

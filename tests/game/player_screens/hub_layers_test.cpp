@@ -165,8 +165,8 @@ TEST_F(HubLayers, ARowWhoseFactoryBuildsNothingIsLeftOut) {
     ps::set_row_factory("RedeemUI", [](Player&) -> std::unique_ptr<eng::ui::Control> { return nullptr; });
     Player* bare = spawn();
     step();
-    EXPECT_FALSE(bare->_redeem_ui);
-    EXPECT_TRUE(bare->_market_ui) << "the rows around it are built";
+    EXPECT_FALSE(bare->_screen(&Player::_redeem_ui));
+    EXPECT_TRUE(bare->_screen(&Player::_market_ui)) << "the rows around it are built";
     EXPECT_TRUE(bare->_screen(&Player::_settings_ui));   // the HUD's own screens are always there
     EXPECT_TRUE(bare->_death_dialog);
 }

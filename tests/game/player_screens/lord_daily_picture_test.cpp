@@ -41,7 +41,7 @@ TEST_F(LordDailyPicture, TheGreenLordsRowsAndTheDailyCardAreDrawn) {
     p->gold = 12000;
     p->_city_registered = eng::Array{"scenes/MapleCity"};
     ASSERT_TRUE(p->show_city_lord(nullptr));
-    auto* lord = dynamic_cast<CityLordUI*>(p->_city_lord_ui.get());
+    auto* lord = dynamic_cast<CityLordUI*>(p->_screen(&game::Player::_city_lord_ui));
     ASSERT_NE(lord, nullptr);
     run_for(0.2);
     const std::vector<uint8_t> shown = shoot("green_lord.png");
@@ -57,7 +57,7 @@ TEST_F(LordDailyPicture, TheGreenLordsRowsAndTheDailyCardAreDrawn) {
     p->level = 6;
     game::daily_system::from_save(eng::Dict{{"last_date", game::daily_system::today_text()}});
     ASSERT_TRUE(p->show_daily_dungeon(nullptr));
-    auto* daily = dynamic_cast<DailyDungeonUI*>(p->_daily_dungeon_ui.get());
+    auto* daily = dynamic_cast<DailyDungeonUI*>(p->_screen(&game::Player::_daily_dungeon_ui));
     ASSERT_NE(daily, nullptr);
     run_for(0.2);
     const std::vector<uint8_t> card = shoot("daily_card.png");

@@ -51,7 +51,7 @@ protected:
         p = spawn();
         empty_backpack();
         step(2);
-        screen = dynamic_cast<MarketUI*>(p->_market_ui.get());
+        screen = dynamic_cast<MarketUI*>(p->_screen(&game::Player::_market_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the market from its row";
         api = game::server_api(&tree);
         if (!api) api = tree.add_shared_node(std::make_unique<game::ServerAPI>());
@@ -437,7 +437,7 @@ protected:
         empty_backpack();
         if (!saved.empty()) p->apply_saved_state(saved, false);
         step(2);
-        screen = dynamic_cast<MarketUI*>(p->_market_ui.get());
+        screen = dynamic_cast<MarketUI*>(p->_screen(&game::Player::_market_ui));
         return p;
     }
 };

@@ -51,7 +51,7 @@ protected:
         game::word_filter::reload_words();
         p = spawn();
         step();
-        dialog = dynamic_cast<QuestDialog*>(p->_quest_dialog.get());
+        dialog = dynamic_cast<QuestDialog*>(p->_screen(&game::Player::_quest_dialog));
         ASSERT_NE(dialog, nullptr);
     }
     void set_state(const char* id, int state, int progress = 0) {

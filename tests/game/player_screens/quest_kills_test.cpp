@@ -40,7 +40,7 @@ eng::Dict quest_in(const eng::Dict& saved, const char* id) { return eng::dict_of
 
 void hand_in_potions(game::Player& p) {
     ASSERT_TRUE(p.show_quest_topic(nullptr, "healer", "herbs", "progress"));
-    dynamic_cast<game::player_screens::QuestDialog*>(p._quest_dialog.get())->press_action();
+    dynamic_cast<game::player_screens::QuestDialog*>(p._screen(&game::Player::_quest_dialog))->press_action();
 }
 
 void place_sword(game::Player& p) { game::quest_turnin::place(p, 0); }

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(QuestScreensPicture, TheSilverStageDuringADragAndThePetStageFooter) {
     p->close_operation_guide();
-    auto* screen = dynamic_cast<QuestTurnInUI*>(p->_turnin_ui.get());
+    auto* screen = dynamic_cast<QuestTurnInUI*>(p->_screen(&game::Player::_turnin_ui));
     ASSERT_NE(screen, nullptr);
     for (eng::Var& slot : p->inventory) slot = eng::Var();
     p->inventory[0] = eng::Dict{{"type", "silver_sword"}, {"count", 1}};
@@ -90,7 +90,7 @@ TEST_F(QuestScreensPicture, TheNamingPopupOverItsDialog) {
     p->close_operation_guide();
     const std::vector<uint8_t> before = shoot("naming_before.png");
     ASSERT_TRUE(p->show_quest_topic(nullptr, "hunter", "hunter_naming", "offer"));
-    auto* dialog = dynamic_cast<game::player_screens::QuestDialog*>(p->_quest_dialog.get());
+    auto* dialog = dynamic_cast<game::player_screens::QuestDialog*>(p->_screen(&game::Player::_quest_dialog));
     ASSERT_NE(dialog, nullptr);
     dialog->press_action();
     ASSERT_TRUE(dialog->name_popup_open());

@@ -38,7 +38,7 @@ protected:
         p = spawn();
         empty_backpack();
         ui->step(2);
-        screen = dynamic_cast<QuestTurnInUI*>(p->_turnin_ui.get());
+        screen = dynamic_cast<QuestTurnInUI*>(p->_screen(&game::Player::_turnin_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the turn-in screen from its row";
     }
     void TearDown() override {

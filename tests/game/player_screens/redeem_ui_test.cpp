@@ -50,7 +50,7 @@ protected:
         p = spawn();
         empty_backpack();
         step(2);
-        screen = dynamic_cast<RedeemUI*>(p->_redeem_ui.get());
+        screen = dynamic_cast<RedeemUI*>(p->_screen(&game::Player::_redeem_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the redeem screen from its row";
         api = game::server_api(&tree);
         if (!api) api = tree.add_shared_node(std::make_unique<game::ServerAPI>());

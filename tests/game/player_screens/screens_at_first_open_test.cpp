@@ -9,16 +9,26 @@
 #include <string>
 #include <vector>
 
+#include <SDL_keycode.h>
+
 #include "engine/core/scene_tree.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/test_driver.h"
+#include "game/hud/hud_bars.h"
 #include "game/hud/side_buttons.h"
+#include "game/inventory/quest_turnin.h"
 #include "game/item_screens/inventory_ui.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/item_screens/slot_control.h"
+#include "game/netcode/announcement.h"
 #include "game/player_screens/hud_rows.h"
+#include "game/player_screens/player_hud_layer.h"
 #include "game/player_screens/quest_ui.h"
+#include "game/quests/quest_giver.h"
 #include "game/quests/quest_system.h"
+#include "game/town/build_placer.h"
+#include "game/world/scene_bodies.h"
 #include "game/hud/hud_fixture.h"
 
 namespace {
@@ -40,13 +50,21 @@ protected:
 struct Opening {
     const char* kind;
     eng::NodeRef<> Player::*field;
+    /// The way a player opens it: a service character's touch, a key, a HUD button, a quest flow.
     std::function<void(Player&)> open;
     /// What says it is open: its flag, or for the pet windows their own answer.
     std::function<bool(const Player&)> is_open;
 };
 
-std::vector<Opening> openings() {
+/// `ui` presses the keys and buttons of the openings that go through them.
+std::vector<Opening> openings(eng::ui::UiDriver& ui) {
     const auto flag = [](bool Player::*f) { return [f](const Player& p) { return p.*f; }; };
+    // What a service character's touch opens.
+    const auto touch = [](game::TouchScreen screen, const char* giver = "") {
+        return [screen, giver](Player& p) {
+            EXPECT_EQ(game::scene_bodies::show_screen(&p, screen, nullptr, giver), game::Opened::YES);
+        };
+    };
     return {
         {"InventoryUI", &Player::_inv_ui, [](Player& p) { p.set_inventory_open(true); }, flag(&Player::_inv_open)},
         {"SkillRepoUI", &Player::_skill_ui, [](Player& p) { p.toggle_skill_repo(); }, flag(&Player::_skill_open)},
@@ -67,17 +85,58 @@ std::vector<Opening> openings() {
              p.open_pet_detail(eng::text(p._pet_warehouse[0].as_dict(), "uid"));
          },
          [](const Player& p) { return p.pet_detail_open(); }},
+        {"AutoCombatUI", &Player::_auto_ui,
+         [&ui](Player& p) {
+             auto* bars = dynamic_cast<game::HudBars*>(p._hud_bars.get());
+             ASSERT_NE(bars, nullptr);
+             EXPECT_TRUE(ui.click(bars->auto_settings_button()));
+         },
+         flag(&Player::_auto_open)},
+        {"CityLordUI", &Player::_city_lord_ui, touch(game::TouchScreen::CITY_LORD), flag(&Player::_city_lord_open)},
+        {"CityLordUI", &Player::_maple_lord_ui, touch(game::TouchScreen::MAPLE_CITY_LORD),
+         flag(&Player::_maple_lord_open)},
+        {"CityLordUI", &Player::_north_waste_lord_ui, touch(game::TouchScreen::NORTH_WASTE_CITY_LORD),
+         flag(&Player::_north_waste_lord_open)},
+        {"CityLordUI", &Player::_frost_lord_ui, touch(game::TouchScreen::FROST_CITY_LORD),
+         flag(&Player::_frost_lord_open)},
+        {"ForgeUI", &Player::_forge_ui, touch(game::TouchScreen::FORGE), flag(&Player::_forge_open)},
+        {"DailyDungeonUI", &Player::_daily_dungeon_ui, touch(game::TouchScreen::DAILY_DUNGEON),
+         flag(&Player::_daily_dungeon_open)},
+        {"MarketUI", &Player::_market_ui, touch(game::TouchScreen::MARKET), flag(&Player::_market_open)},
+        {"QuestDialog", &Player::_quest_dialog, touch(game::TouchScreen::QUEST_DIALOG, "hunter"),
+         flag(&Player::_quest_dialog_open)},
+        // The pet keeper's turn-in button, with a chain stage due.
+        {"QuestTurnInUI", &Player::_turnin_ui,
+         [](Player& p) {
+             game::quest_system::from_save(eng::Dict{{"pk_slot2", eng::Dict{{"state", 1}, {"stage", 3}}}});
+             EXPECT_TRUE(game::quest_turnin::show(p));
+         },
+         flag(&Player::_turnin_open)},
+        // The notice board in town.
+        {"WorldBossBoardUI", &Player::_world_boss_board_ui,
+         [](Player& p) { EXPECT_TRUE(game::scene_bodies::show_world_boss_board(&p, "", "")); },
+         flag(&Player::_world_boss_board_open)},
+        {"WorldMapUI", &Player::_world_map_ui, [&ui](Player&) { ui.key(SDLK_m); }, flag(&Player::_world_map_open)},
+        // The settings screen's buttons.
+        {"RedeemUI", &Player::_redeem_ui, [](Player& p) { EXPECT_TRUE(p.show_redeem()); }, flag(&Player::_redeem_open)},
+        {"AnnouncementUI", &Player::_announce_ui, [](Player& p) { EXPECT_TRUE(p.show_announcement()); },
+         flag(&Player::_announce_open)},
     };
 }
 
 TEST_F(ScreensAtFirstOpen, EachScreenIsBuiltByItsFirstOpeningShownAndKept) {
-    for (const Opening& o : openings()) {
+    const std::vector<Opening> table = openings(*ui);
+    for (const Opening& o : table) {
         SCOPED_TRACE(o.kind);
         EXPECT_FALSE(p->*o.field) << "built at load";
         EXPECT_EQ(count_of(o.kind), 0);
     }
-    for (const Opening& o : openings()) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Opening& o = table[i];
         SCOPED_TRACE(o.kind);
+        // The four lords share a kind: one screen each.
+        const auto same_kind = [&o](const Opening& other) { return std::string_view(other.kind) == o.kind; };
+        const auto built_of_kind = std::count_if(table.begin(), table.begin() + long(i) + 1, same_kind);
         o.open(*p);
         step();
         eng::Node* screen = (p->*o.field).get();
@@ -86,6 +145,7 @@ TEST_F(ScreensAtFirstOpen, EachScreenIsBuiltByItsFirstOpeningShownAndKept) {
         EXPECT_EQ(screen->parent(), root());
         EXPECT_TRUE(o.is_open(*p));
         EXPECT_TRUE(dynamic_cast<eng::ui::Control*>(screen)->is_visible_in_tree());
+        EXPECT_EQ(count_of(o.kind), built_of_kind);
 
         p->_close_other_panels("");
         step();
@@ -93,7 +153,7 @@ TEST_F(ScreensAtFirstOpen, EachScreenIsBuiltByItsFirstOpeningShownAndKept) {
         o.open(*p);
         step();
         EXPECT_EQ((p->*o.field).get(), screen) << "a second opening builds it again";
-        EXPECT_EQ(count_of(o.kind), 1);
+        EXPECT_EQ(count_of(o.kind), built_of_kind);
         EXPECT_TRUE(o.is_open(*p));
         p->_close_other_panels("");
         step();
@@ -160,8 +220,9 @@ TEST_F(ScreensAtFirstOpen, RedrawsOfScreensNeverOpenedBuildNothingAndTheOpeningS
     p->_refresh_panels();
     p->_on_inventory_changed();
     p->_refresh_skill_repo();
+    p->_refresh_auto_hud();
     step();
-    for (const Opening& o : openings()) {
+    for (const Opening& o : openings(*ui)) {
         SCOPED_TRACE(o.kind);
         EXPECT_FALSE(p->*o.field);
     }
@@ -171,6 +232,54 @@ TEST_F(ScreensAtFirstOpen, RedrawsOfScreensNeverOpenedBuildNothingAndTheOpeningS
     auto* log = dynamic_cast<ps::QuestUI*>(p->_quest_ui.get());
     ASSERT_NE(log, nullptr);
     EXPECT_NE(log->card("hunter_chicken"), nullptr);
+}
+
+TEST_F(ScreensAtFirstOpen, APendingAnnouncementWaitsUnbuiltAndBuildsItsScreenWhenItShows) {
+    game::announcement::mark_seen("0.0.1-old");
+    game::announcement::prepare_auto_show();
+    p->set_settings_open(true);
+    p->maybe_show_announcement();
+    step(3);
+    EXPECT_FALSE(p->_announce_ui) << "built while another screen keeps it waiting";
+    p->set_settings_open(false);
+    step(2);
+    ASSERT_TRUE(p->_announce_open);
+    auto* notice = dynamic_cast<eng::ui::Control*>(p->_announce_ui.get());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice->kind(), "AnnouncementUI");
+    EXPECT_TRUE(notice->is_visible_in_tree());
+}
+
+TEST_F(ScreensAtFirstOpen, TheBuildKeyBuildsTheBarOnlyWhereThereIsSomethingToBuild) {
+    // No placer in this scene: the key answers with its toast and builds nothing.
+    ui->key(SDLK_b);
+    step();
+    EXPECT_FALSE(p->_build_bag_open);
+    EXPECT_FALSE(p->_build_bag_ui);
+    EXPECT_EQ(p->_toast_label->get_text(), "此处无法建造");
+
+    auto placer = std::make_unique<game::BuildPlacer>();
+    placer->player = p;
+    world->add_child(std::move(placer));
+    step();
+    ui->key(SDLK_b);
+    step();
+    ASSERT_TRUE(p->_build_bag_open);
+    auto* bar = dynamic_cast<eng::ui::Control*>(p->_build_bag_ui.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_STREQ(bar->kind(), "BuildBagUI");
+    EXPECT_EQ(bar->parent(), world->find_child(ps::BUILD_BAR_LAYER_NAME, false)) << "on its own layer beside the scene";
+    EXPECT_TRUE(bar->is_visible_in_tree());
+
+    ui->key(SDLK_b);
+    step();
+    EXPECT_FALSE(p->_build_bag_open);
+    EXPECT_FALSE(bar->is_visible());
+    ui->key(SDLK_b);
+    step();
+    EXPECT_TRUE(p->_build_bag_open);
+    EXPECT_EQ(p->_build_bag_ui.get(), bar) << "a second opening builds it again";
+    EXPECT_EQ(bar->parent()->child_count(), 1);
 }
 
 TEST_F(ScreensAtFirstOpen, AnOpenerWhoseScreenHasNoFactoryRefusesAndBuildsNothing) {

@@ -79,7 +79,7 @@ TEST_F(ServicePictures, TheTradingHouseBrowsePageAndTheRedeemMailbox) {
     ASSERT_TRUE(local.server->grant_mail(api->open_id(), "gold", 300));
     ASSERT_TRUE(local.server->grant_item(api->open_id(), "wall_stone", 1, 2));
 
-    auto* market = dynamic_cast<game::MarketUI*>(p->_market_ui.get());
+    auto* market = dynamic_cast<game::MarketUI*>(p->_screen(&game::Player::_market_ui));
     ASSERT_NE(market, nullptr);
     const std::vector<uint8_t> before = shoot("market_closed.png");
     ASSERT_TRUE(p->show_market(nullptr));
@@ -89,7 +89,7 @@ TEST_F(ServicePictures, TheTradingHouseBrowsePageAndTheRedeemMailbox) {
     EXPECT_GT(ink(before, browse, market->body()->get_global_rect()), 20000) << "four listing rows";
     EXPECT_GT(ink(before, browse, market->balance_label()->get_global_rect()), 200) << "钻石 88";
 
-    auto* redeem = dynamic_cast<game::RedeemUI*>(p->_redeem_ui.get());
+    auto* redeem = dynamic_cast<game::RedeemUI*>(p->_screen(&game::Player::_redeem_ui));
     ASSERT_NE(redeem, nullptr);
     ASSERT_TRUE(p->show_redeem());
     settle([&] { return redeem->loading() || redeem->busy(); });
@@ -101,7 +101,7 @@ TEST_F(ServicePictures, TheTradingHouseBrowsePageAndTheRedeemMailbox) {
 
 TEST_F(ServicePictures, TheUpdateNoticeShowsItsNotesAndLinks) {
     p->close_operation_guide();
-    auto* notice = dynamic_cast<game::AnnouncementUI*>(p->_announce_ui.get());
+    auto* notice = dynamic_cast<game::AnnouncementUI*>(p->_screen(&game::Player::_announce_ui));
     ASSERT_NE(notice, nullptr);
     const std::vector<uint8_t> before = shoot("notice_closed.png");
     ASSERT_TRUE(p->show_announcement());

@@ -39,7 +39,9 @@ protected:
         ui.reset();
         PlayerTest::TearDown();
     }
-    WorldBossBoardUI* board() const { return dynamic_cast<WorldBossBoardUI*>(p->_world_boss_board_ui.get()); }
+    WorldBossBoardUI* board() const {
+        return dynamic_cast<WorldBossBoardUI*>(p->_screen(&game::Player::_world_boss_board_ui));
+    }
 };
 
 TEST_F(WorldBossBoardTest, WithoutASchedulerTheBoardSaysSoUnderItsDefaultTitle) {

@@ -78,7 +78,9 @@ protected:
         }
         return player()->panel_open();
     }
-    CityLordUI* lord(eng::NodeRef<> Player::*field) const { return dynamic_cast<CityLordUI*>((player()->*field).get()); }
+    CityLordUI* lord(eng::NodeRef<> Player::*field) const {
+        return dynamic_cast<CityLordUI*>(player()->_screen(field));
+    }
     BuildState& town() const { return build_state_ref::get_state(&tree); }
 
     std::unique_ptr<eng::ui::UiDriver> ui;
@@ -110,7 +112,7 @@ TEST_F(CityLordsWalk, EveryLordRegistersSellsTeleportsAndTalksWithAndWithoutAMan
     ASSERT_TRUE(ui->click("登记回城点"));
     EXPECT_EQ(player()->bound_return_scene, "scenes/GreenCity");
     ASSERT_TRUE(ui->click("谈谈委托"));
-    auto* dialog = dynamic_cast<player_screens::QuestDialog*>(player()->_quest_dialog.get());
+    auto* dialog = dynamic_cast<player_screens::QuestDialog*>(player()->_screen(&game::Player::_quest_dialog));
     ASSERT_TRUE(dialog && dialog->is_visible());
     EXPECT_FALSE(green->is_visible());
     ASSERT_TRUE(ui->click("接受任务"));
@@ -168,7 +170,7 @@ TEST_F(CityLordsWalk, TheMentorsScreenTakesTheHeroIntoTheDailyDungeon) {
     if (player()->_quest_dialog_open) player()->set_quest_dialog_open(false);
     player()->level = 5;
     ASSERT_TRUE(step_up_to("training_mentor"));
-    auto* screen = dynamic_cast<player_screens::DailyDungeonUI*>(player()->_daily_dungeon_ui.get());
+    auto* screen = dynamic_cast<player_screens::DailyDungeonUI*>(player()->_screen(&game::Player::_daily_dungeon_ui));
     ASSERT_TRUE(screen && screen->is_visible());
     EXPECT_TRUE(ui->shows("今日剩余进入次数：1"));
     EXPECT_EQ(screen->npc(), resident("training_mentor"));
@@ -183,7 +185,7 @@ TEST_F(CityLordsWalk, TheNoticeBoardOpensTheWorldBossBoardOncePerWalkIn) {
     ASSERT_TRUE(arrive("scenes/GreenCity"));
     auto* board = dynamic_cast<AnnouncementBoard*>(tree.current_scene()->get_node("AnnouncementBoard"));
     ASSERT_NE(board, nullptr);
-    auto* screen = dynamic_cast<WorldBossBoardUI*>(player()->_world_boss_board_ui.get());
+    auto* screen = dynamic_cast<WorldBossBoardUI*>(player()->_screen(&game::Player::_world_boss_board_ui));
     ASSERT_NE(screen, nullptr);
     // Openings counted as the screen coming up, frame by frame.
     int openings = 0;

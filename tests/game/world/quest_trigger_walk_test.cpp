@@ -256,7 +256,7 @@ TEST_F(TriggerWalk, AFinishedRefugeeKeepsHisDialogOnItsDoneTopicAndOpensNoShop) 
     ASSERT_TRUE(body->_quest_dialog_open) << "the dialog stays";
     EXPECT_FALSE(body->_shop_open) << "a refugee has no shop";
     EXPECT_TRUE(body->quest_dialog_is_done_chat());
-    auto* dialog = dynamic_cast<player_screens::QuestDialog*>(body->_quest_dialog.get());
+    auto* dialog = dynamic_cast<player_screens::QuestDialog*>(body->_screen(&game::Player::_quest_dialog));
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->recruit_btn->is_visible());
 }

@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(camp);
         p = dynamic_cast<Player*>(camp->_player.get());
         ASSERT_TRUE(p);
-        dialog = dynamic_cast<QuestDialog*>(p->_quest_dialog.get());
+        dialog = dynamic_cast<QuestDialog*>(p->_screen(&game::Player::_quest_dialog));
         ASSERT_TRUE(dialog);
         for (eng::Node* n : tree.get_nodes_in_group("npc"))
             if (auto* c = dynamic_cast<Npc*>(n); c && c->self_type_id() == "hunter") hunter = c;
