@@ -19,19 +19,21 @@ class NodeBlocks {
 public:
     static constexpr size_t PER_BLOCK = 128;
 
-    NodeBlocks() = default;
+    /// `first_block` entries in the first block of each entry size, PER_BLOCK in each later one:
+    /// an owner that knows how many entries it comes to in its first minutes takes them at once.
+    explicit NodeBlocks(size_t first_block = PER_BLOCK) : first_block_(std::max<size_t>(first_block, 1)) {}
     NodeBlocks(const NodeBlocks&) = delete;
     NodeBlocks& operator=(const NodeBlocks&) = delete;
 
     void* take(size_t bytes) {
-        Free*& free = list_for(bytes);
-        if (!free) grow(free, rounded(bytes));
-        Free* out = free;
-        free = out->next;
+        Slot& slot = slot_for(bytes);
+        if (!slot.free) grow(slot);
+        Free* out = slot.free;
+        slot.free = out->next;
         return out;
     }
     void give_back(void* p, size_t bytes) {
-        Free*& free = list_for(bytes);
+        Free*& free = slot_for(bytes).free;
         Free* f = static_cast<Free*>(p);
         f->next = free;
         free = f;
@@ -46,26 +48,30 @@ private:
     struct Slot {
         size_t bytes;
         Free* free;
+        bool grown = false;  ///< has its first block
     };
     static size_t rounded(size_t bytes) {
         constexpr size_t a = alignof(std::max_align_t);
         return (std::max(bytes, sizeof(Free)) + a - 1) / a * a;
     }
-    Free*& list_for(size_t bytes) {
+    Slot& slot_for(size_t bytes) {
         bytes = rounded(bytes);
         for (Slot& s : sizes_)
-            if (s.bytes == bytes) return s.free;
-        return sizes_.push_back({bytes, nullptr}), sizes_.back().free;
+            if (s.bytes == bytes) return s;
+        return sizes_.push_back({bytes, nullptr}), sizes_.back();
     }
-    void grow(Free*& free, size_t bytes) {
-        blocks_.push_back(std::make_unique<std::byte[]>(bytes * PER_BLOCK));
+    void grow(Slot& slot) {
+        const size_t count = slot.grown ? PER_BLOCK : first_block_;
+        slot.grown = true;
+        blocks_.push_back(std::make_unique<std::byte[]>(slot.bytes * count));
         std::byte* block = blocks_.back().get();
-        for (size_t i = PER_BLOCK; i-- > 0;) {
-            Free* f = reinterpret_cast<Free*>(block + i * bytes);
-            f->next = free;
-            free = f;
+        for (size_t i = count; i-- > 0;) {
+            Free* f = reinterpret_cast<Free*>(block + i * slot.bytes);
+            f->next = slot.free;
+            slot.free = f;
         }
     }
+    size_t first_block_;
     std::vector<Slot> sizes_;  ///< a table has one or two entry sizes (entries, a lone bucket)
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
 };

@@ -59,7 +59,11 @@ struct FontLibrary::Impl {
         return C(buckets, typename C::hasher(), typename C::key_equal(), typename C::allocator_type(entries));
     }
     static constexpr size_t CACHE_BUCKETS = 4096;
-    NodeBlocks entries;
+    /// Room for a thousand entries of each cache from the start. The camp's load fills a few
+    /// hundred; a fight then brings text at sizes nothing drew before (crits, damage figures, a
+    /// stun's countdown), one new figure at a time, and finds room made at load.
+    static constexpr size_t ENTRIES_AHEAD = 1024;
+    NodeBlocks entries{ENTRIES_AHEAD};
     Cache<uint32_t, int> face_of_cp = cache<Cache<uint32_t, int>>(&entries, CACHE_BUCKETS);
     Cache<uint64_t, FontMetrics> metrics = cache<Cache<uint64_t, FontMetrics>>(&entries, 64);
     Cache<uint64_t, float> advances = cache<Cache<uint64_t, float>>(&entries, CACHE_BUCKETS);

@@ -54,4 +54,21 @@ TEST(NodeBlocks, EntriesKeepTheirPlaceAndGivenBackRoomIsUsedAgain) {
     EXPECT_EQ(blocks.blocks(), made);
 }
 
+// An owner that sizes its first block takes that many entries of each size from it; only
+// the entry after them asks for another block, of the usual size.
+TEST(NodeBlocks, AFirstBlockMadeAheadHoldsItsEntriesOfEachSize) {
+    constexpr size_t AHEAD = 300;
+    eng::NodeBlocks blocks(AHEAD);
+    Table<float> widths = table<float>(blocks, 4096);
+    Table<std::string> names = table<std::string>(blocks, 4096);
+    for (uint64_t k = 0; k < AHEAD; ++k) widths[k] = 1.0f;
+    EXPECT_EQ(blocks.blocks(), 1u);
+    for (uint64_t k = 0; k < AHEAD; ++k) names[k] = "a";
+    EXPECT_EQ(blocks.blocks(), 2u) << "each entry size has a first block of its own";
+    widths[AHEAD] = 1.0f;
+    EXPECT_EQ(blocks.blocks(), 3u);
+    for (uint64_t k = AHEAD + 1; k < AHEAD + eng::NodeBlocks::PER_BLOCK; ++k) widths[k] = 1.0f;
+    EXPECT_EQ(blocks.blocks(), 3u) << "later blocks hold PER_BLOCK entries";
+}
+
 }  // namespace
