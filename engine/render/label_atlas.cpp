@@ -549,7 +549,9 @@ void LabelQuadBatch::draw(const Texture& page, RenderCounters& counters) {
         glVertexAttrib4f(6 + k, k == 0 ? 1.f : 0.f, k == 1 ? 1.f : 0.f, k == 2 ? 1.f : 0.f, k == 3 ? 1.f : 0.f);
     glVertexAttrib4f(TINT_ATTRIBUTE, 1.f, 1.f, 1.f, 1.f);
     glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
-    make_room_to_spare(vertices_, vertices_.size());
+    // Room for as many labels again as this draw had: how many are in view swings with the
+    // camera and the fight's floating figures, and the next frame's may be more.
+    make_room_for(vertices_, 2 * vertices_.size());
     counters.draw_calls++;
     counters.primitives += int64_t(quads) * 2;
 }
