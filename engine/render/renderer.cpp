@@ -1190,31 +1190,18 @@ struct Renderer::Impl {
 
     /// The glow image beside the colour one, and the two quarter-size images its blur uses.
     /// The full-size glow is only ever shrunk, blurred and added, and it has no use for alpha:
-    /// it is kept at 16 bits a pixel where the GL can draw into that (a software renderer
-    /// holds it in memory: 1 MB less at 960 × 540), else at 32.
+    /// it is kept at 16 bits a pixel where the GL takes RGB565 (which every such GL can draw
+    /// into; a software renderer holds the image in memory: 1 MB less at 960 × 540).
     void add_glow(ViewBuffers& v) {
-        for (GLenum format : {GLenum(has_rgb565() ? GL_RGB565 : GL_RGBA8), GLenum(GL_RGBA8)}) {
-            if (v.samples > 1) {
-                v.ms_glow = make_renderbuffer(format, v.size, v.samples);
-                glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
-                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
-            }
-            v.glow = make_texture(v.size, format);
-            glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, v.glow, 0);
-            bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            if (v.samples > 1) {
-                glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
-                complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            }
-            if (complete || format == GL_RGBA8) break;
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, 0);
-            glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
-            glDeleteTextures(1, &v.glow);
-            if (v.ms_glow) glDeleteRenderbuffers(1, &v.ms_glow);
-            v.glow = v.ms_glow = 0;
+        const GLenum format = has_rgb565() ? GL_RGB565 : GL_RGBA8;
+        if (v.samples > 1) {
+            v.ms_glow = make_renderbuffer(format, v.size, v.samples);
+            glBindFramebuffer(GL_FRAMEBUFFER, v.ms_fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, v.ms_glow);
         }
+        v.glow = make_texture(v.size, format);
+        glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, v.glow, 0);
         v.glow_size = glm::max(v.size / 4, glm::ivec2(1));
         for (int i = 0; i < 2; ++i) {
             v.glow_tex[i] = make_texture(v.glow_size);
