@@ -1,6 +1,8 @@
 // The local game server over HTTP on 127.0.0.1: requests per second and the 99th
 // percentile of one request for the listings page, a purchase and a mail claim, each
-// from one client, and the account read from eight client threads at once.
+// from one client, and the account read from eight client threads at once; through the
+// handler alone, the listings page and a deposit of a forged item, and the catalogue's
+// check of that item by itself.
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/json.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "game/items/forge_system.h"
+#include "game/items/item_db.h"
 #include "tools/game_server/game_server.h"
+#include "tools/game_server/item_check.h"
 
 namespace {
 
@@ -28,19 +35,18 @@ struct Bench {
     std::unique_ptr<game_server::HttpFront> front;
     int port = 0;
     std::string seller, buyer;
-    int64_t listed = 0;
+    int64_t listed = 0, keys = 0;
 
     Bench() {
         game_server::Options o;
         o.db_path = dir + "/server.db";
-        o.catalogue_path = GAME_CATALOGUE;
         o.market_always_open = true;
         server = std::make_unique<game_server::GameServer>(o);
         front = std::make_unique<game_server::HttpFront>(*server);
         port = front->start(0);
         seller = login("seller");
         buyer = login("buyer");
-        server->grant("buyer", "diamond", int64_t(1) << 40);
+        server->grant("buyer", "diamond", int64_t(1) << 40, true);
     }
     ~Bench() {
         front->stop();
@@ -56,13 +62,15 @@ struct Bench {
     std::string listing() {
         if (listed++ % game_server::ACTIVE_LISTING_LIMIT == 0) seller = login("seller" + std::to_string(listed));
         const std::string auth = "Bearer " + seller;
-        const auto d = server->handle("POST", "/v1/account/deposit", auth, "",
+        const auto d = server->handle("POST", "/v1/account/deposit", auth, key(),
                                       json{{"type", "sword"}, {"stats", {{"level", 3}}}}.dump());
         const std::string uid = json::parse(d.body).value("uid", std::string());
-        const auto l = server->handle("POST", "/v1/market/list", auth, "", json{{"item_uid", uid}, {"unit_price", 10}}.dump());
+        const auto l =
+            server->handle("POST", "/v1/market/list", auth, key(), json{{"item_uid", uid}, {"unit_price", 10}}.dump());
         return json::parse(l.body).value("listing_id", std::string());
     }
     httplib::Headers auth(const std::string& token) const { return {{"Authorization", "Bearer " + token}}; }
+    std::string key() { return "bench-" + std::to_string(++keys); }
 };
 
 Bench& bench() {
@@ -102,6 +110,46 @@ void BM_HandlerListings(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(b.server->handle("GET", "/v1/market/listings?limit=100", auth, "", ""));
 }
 BENCHMARK(BM_HandlerListings)->Unit(benchmark::kMicrosecond);
+
+/// A level-30 sword at +8 with a gem, as the forge makes one.
+json forged_sword() {
+    eng::random::seed(70);
+    eng::Dict stats = game::item_db::gen_item_stats("sword", 30, 30);
+    for (int i = 0; i < 8; ++i) game::forge_system::use_rune_stone(stats);
+    while (game::forge_system::free_sockets(stats) == 0) game::forge_system::use_socket_stone(stats);
+    game::forge_system::use_rainbow_gem(stats);
+    return json::parse(eng::json::print(eng::Var(stats)));
+}
+
+// A deposit through the handler: the transaction with its idempotency record and the
+// catalogue's check; a new depositor each hundred (the stash's limit).
+void BM_HandlerDeposit(benchmark::State& state) {
+    Bench& b = bench();
+    const std::string body = json{{"type", "sword"}, {"stats", forged_sword()}, {"qty", 1}}.dump();
+    int64_t n = 0;
+    std::string auth;
+    for (auto _ : state) {
+        if (n++ % game_server::STASH_LIMIT == 0) {
+            state.PauseTiming();
+            auth = "Bearer " + b.login("depositor" + std::to_string(n));
+            state.ResumeTiming();
+        }
+        const game_server::Reply r = b.server->handle("POST", "/v1/account/deposit", auth, b.key(), body);
+        if (r.status != 200) {
+            state.SkipWithError("deposit failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_HandlerDeposit)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+void BM_ItemCheck(benchmark::State& state) {
+    game_server::ItemRules rules;
+    if (!rules.load()) state.SkipWithError("no catalogue");
+    const json stats = forged_sword();
+    for (auto _ : state) benchmark::DoNotOptimize(rules.check("sword", stats, 1));
+}
+BENCHMARK(BM_ItemCheck)->Unit(benchmark::kMicrosecond);
 
 void BM_ServerBuy(benchmark::State& state) {
     Bench& b = bench();

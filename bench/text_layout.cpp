@@ -1,5 +1,6 @@
 // Text measuring and layout as screens and 3D labels use them: a wrapped
-// Chinese paragraph (a legal summary, 300 characters at 420 px), short label
+// Chinese paragraph (a legal summary, 300 characters at 420 px, by word and by
+// character), short label
 // measures, rich-text parsing, and rasterising glyphs the atlas has not seen.
 
 #include <benchmark/benchmark.h>
@@ -37,6 +38,23 @@ void BM_WrapParagraph(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 300);
 }
 BENCHMARK(BM_WrapParagraph)->Unit(benchmark::kMicrosecond);
+
+// The same paragraph by character, as most of the game's labels wrap.
+void BM_WrapParagraphByCharacter(benchmark::State& state) {
+    const std::string text = paragraph();
+    fonts::LayoutOptions o;
+    o.width = 420;
+    o.wrap = fonts::Wrap::Char;
+    size_t lines = 0;
+    for (auto _ : state) {
+        fonts::TextLayout l = fonts::layout(text, {14, false}, o);
+        lines = l.lines.size();
+        benchmark::DoNotOptimize(l);
+    }
+    state.counters["lines"] = double(lines);
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+BENCHMARK(BM_WrapParagraphByCharacter)->Unit(benchmark::kMicrosecond);
 
 void BM_MeasureShortLabel(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(fonts::measure_width("铁剑 +7 ×12", {16, false}));

@@ -36,6 +36,7 @@
 #include "game/player/player.h"
 #include "game/player/player_demo.h"
 #include "game/player/player_hud.h"
+#include "game/player_screens/hud_layers.h"
 #include "game/player_screens/net_kick_dialog.h"
 #include "game/player_screens/player_hud_layer.h"
 #include "game/quests/daily_system.h"
@@ -47,7 +48,6 @@
 #include "game/world_events/world_announcement.h"
 #include "game/world_events/demon_lord.h"
 #include "game/world_events/world_boss.h"
-#include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/startup/main_menu.h"
 #include "game/siege/siege_state.h"
@@ -198,7 +198,7 @@ void register_scene_types() {
     player_hud::set_builders({&ActionButtons::register_quick_actions,
                               [] { return std::unique_ptr<eng::Node>(std::make_unique<AutoCombat>()); },
                               &player_screens::build_hud, &player_screens::build_net_kick_dialog,
-                              &player_screens::build_screen_at_open});
+                              &player_screens::build_screen_at_open, &hud_layers::restack});
     // The facade reads a save's board scores the way the player's record is laid out.
     TapTapSDK::set_save_score_scan(&Player::leaderboard_scores_from_save);
 }
@@ -262,11 +262,16 @@ void register_save_sections() {
                         },
                         [](Tree tree) { build_state_ref::get_state(tree).reset(); }});
 
+    // Every quest the continued game defines is known now, the refugees' chains too: the
+    // states of any other id are no game's and are not written again.
+    save_sections::add({"", nullptr, [](const eng::Var&, Tree) { quest_system::drop_unlisted(); }, nullptr});
+
     // The portal's waiting arrival and cell; the continue sets the cell from the save's `cell`.
+    // The cloud's archive table stays: a new game's first save replaces the archive it
+    // overwrites, and a forgotten uuid would create a second archive of the same name.
     save_sections::add({"", nullptr, nullptr, [](Tree) {
                             scene_portal::reset();
                             teleport_manager::reset();
-                            cloud_save::reset();
                         }});
 
     // An unsettled shop visit lasts the run but is never saved.

@@ -19,7 +19,8 @@
 //   "root_only"  true: the file holds the root and its script alone (scenes whose driver
 //                builds everything in code), and the PlayerSpawn marker when "spawn" is given;
 //                every other key but "scene", "path" is ignored
-//   "ground"     {"size": [w, d], "mesh": "Mesh"}: a box top at 0 with a plane mesh
+//   "ground"     {"size": [w, d], "mesh": "Mesh"}: a box top at 0 with a plane mesh; an outdoor
+//                scene also gets a GroundApron round it, out to where its theme's fog hides the rim
 //   "spawn"      the PlayerSpawn marker
 //   "walls"      {"half": [hx, hz]}: the four air walls AirNorth/South/West/East at ±hx, ±hz
 //   "portals"    [{"name", "position", "box", "target", "arrival", "cell", "hint", "stones", "lane"}]
@@ -462,6 +463,44 @@ private:
         mesh.set("properties", mp);
         add_child(ground, mesh);
         add_child(root_, ground);
+        if (text(plan_, "driver", game::ForestCamp::SCRIPT_PATH) == game::ForestCamp::SCRIPT_PATH)
+            add_apron(t, {size[0] / 2, size[1] / 2});
+    }
+
+    // Four strips round the ground, out to where the scene's fog hides their rim: from any
+    // border the camera sees ground to the horizon, never the sky under an edge. They lie
+    // a little lower than the ground and reach under its edge, so no seam shows.
+    void add_apron(const Theme& t, glm::vec2 half) {
+        namespace layout = game::scene_layout;
+        const float reach = layout::ground_reach(float(t.fog_density)), in = layout::APRON_UNDERLAP;
+        const float wide = 2 * (half.x + reach), deep = 2 * half.y;
+        const struct {
+            const char* name;
+            glm::vec2 centre, size;
+        } strips[] = {
+            {"North", {0, -half.y - reach / 2 + in / 2}, {wide, reach + in}},
+            {"South", {0, half.y + reach / 2 - in / 2}, {wide, reach + in}},
+            {"West", {-half.x - reach / 2 + in / 2, 0}, {reach + in, deep}},
+            {"East", {half.x + reach / 2 - in / 2, 0}, {reach + in, deep}},
+        };
+        Dict apron = node(std::string(layout::GROUND_APRON), "Node3D");
+        for (const auto& s : strips) {
+            Dict strip = node(s.name, "MeshInstance3D");
+            place(strip, {s.centre.x, -layout::APRON_DROP, s.centre.y});
+            Dict plane;
+            plane.set("type", "plane");
+            plane.set("size", arr({s.size.x, s.size.y}));
+            Dict material;
+            material.set("albedo_color", color(t.ground));
+            material.set("roughness", 1.0);
+            Dict props;
+            props.set("mesh", plane);
+            props.set("material", material);
+            props.set("cast_shadow", "off");
+            strip.set("properties", props);
+            add_child(apron, strip);
+        }
+        add_child(root_, apron);
     }
 
     void add_spawn() {

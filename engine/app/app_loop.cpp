@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/app/headless_loop.h"
+#include "engine/app/still_frames.h"
 #include "engine/core/command_line.h"
 #include "engine/core/input_event.h"
 #include "engine/core/log.h"
@@ -62,6 +63,9 @@ void show_painted_frame(SceneTree& tree, TreeRenderer& renderer, ui::UiRenderer&
     picture.x0 = frame.x0, picture.y0 = frame.y0, picture.x1 = frame.x1, picture.y1 = frame.y1;
     os::show_on_window(ctx.window(), picture);
 }
+
+// A still screen steps at the frame rate the loop keeps when nothing paces it.
+constexpr auto STILL_FRAME_PERIOD = std::chrono::microseconds(1000000 / FramePacer::DEFAULT_FPS);
 
 }  // namespace
 
@@ -120,17 +124,25 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     auto now = last;
     auto fps_start = last;
     int fps_frames = 0;
-    int frame = 0;
+    int frame = 0;  // frames drawn
+    int steps = 0;  // frames stepped, drawn or still
     bool fixed_step = !options.screenshot.empty() || options.fast;
     FramePacer pacer(fixed_step ? 0 : options.max_fps, ctx->vsync());
     std::optional<FastClock> fast_clock;
     if (options.fast) fast_clock.emplace();
+    // A frame that would draw what the window shows is left undrawn (a screenshot and a fast
+    // run draw every frame, as their pictures and timings are compared).
+    const bool skip_still = options.skip_still_frames && !fixed_step;
+    StillFrames still;
     // Input, then the tree's step; false when the player asked to quit (nothing is stepped).
     auto poll_and_step = [&] {
         SDL_Event e;
         glm::ivec2 window_px = ctx->drawable_size();
         ui::GuiService::of(tree).set_viewport_size(glm::vec2(window_px));
-        while (SDL_PollEvent(&e)) deliver(tree, input, e, window_px);
+        while (SDL_PollEvent(&e)) {
+            if (window_needs_drawing(e)) still.forget();
+            deliver(tree, input, e, window_px);
+        }
         if (tree.quit_requested()) return false;
         now = clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
@@ -139,6 +151,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         if (fixed_step) dt = SceneTree::PHYSICS_DELTA;
         tree.step(std::min(dt, 0.25));
         if (fast_clock) fast_clock->next_frame();
+        ++steps;
         return true;
     };
     // A software renderer's threads go on drawing a frame after its calls return, and the
@@ -158,16 +171,36 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     bool slept = false;
     // A step that asks to quit is still drawn, as it is without the overlap.
     while (stepped || !tree.quit_requested()) {
+        const bool gathered = stepped;  // the step's picture was gathered in the last swap's wait
         if (!stepped && !poll_and_step()) break;
         stepped = false;
+        const bool last_frame = options.frames >= 0 && steps >= options.frames;
+
+        glm::ivec2 size = ctx->drawable_size();
+        if (skip_still && !gathered) {
+            renderer.collect(tree, size);
+            ui_renderer.build(tree, size);
+        }
+        if (skip_still && frame > 0) {
+            if (still.same_as_shown(tree, renderer, ui_renderer.list_for(tree, size))) {
+                // Nothing to draw: no swap either. The loop waits out the frame's share of
+                // the second for input (which ends the wait at once), as the tree's timers
+                // and schedules keep stepping at the frame rate.
+                if (options.after_each_frame) options.after_each_frame(false);
+                if (last_frame) break;
+                still.wait_for_input(last + StillFrames::MIN_STEP_GAP, last + STILL_FRAME_PERIOD);
+                slept = true;
+                continue;
+            }
+        }
 
         if (const Node* scene = tree.current_scene(); scene && scene->id() != shown_scene) {
             shown_scene = scene->id();
             free_heap_after = frame + FRAMES_BEFORE_FREEING;
         }
-        glm::ivec2 size = ctx->drawable_size();
         if (frame == 0 && overlap && options.screenshot.empty())
             show_painted_frame(tree, renderer, ui_renderer, *ctx, size);
+        if (skip_still) still.drawing(tree, renderer, ui_renderer.list_for(tree, size));
         renderer.draw(tree, 0, size);
         ui_renderer.draw(tree, 0, size);
         ++frame;
@@ -189,7 +222,6 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
             log::print("[Render] 截图已保存: " + log::printable(options.screenshot));
             return tree.exit_code();
         }
-        const bool last_frame = options.frames >= 0 && frame >= options.frames;
         if (overlap && frame > 1 && !last_frame && !slept && !tree.quit_requested()) {
             glFlush();  // the driver's threads start on all of this frame
             stepped = poll_and_step();
@@ -206,9 +238,13 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
         if (frame == 1 && options.after_first_frame) options.after_first_frame();
         if (frame == 1) input.enable_controllers();
         if (frame == free_heap_after) os::return_free_heap();
-        if (last_frame) break;
+        if (last_frame) {
+            if (options.after_each_frame) options.after_each_frame(true);
+            break;
+        }
         const auto pause = pacer.after_swap(swapped, swapped - swap_start);
         slept = pause > clock::duration::zero();
+        if (options.after_each_frame) options.after_each_frame(true);
         if (slept) std::this_thread::sleep_for(pause);
     }
     return tree.exit_code();

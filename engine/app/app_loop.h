@@ -35,6 +35,12 @@ struct AppLoopOptions {
     std::optional<GlApi> api;
     /// Runs once the first frame is on the screen: start-up work that frame does not need.
     std::function<void()> after_first_frame;
+    /// Leave undrawn a frame that would look as the window does (still_frames.h): no draw,
+    /// no swap, and a wait for input until the next step is due. Screenshot and fast runs
+    /// draw every frame whatever this says.
+    bool skip_still_frames = true;
+    /// Runs after each frame stepped, told whether it was drawn.
+    std::function<void(bool drawn)> after_each_frame;
 };
 
 /// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast,

@@ -25,6 +25,8 @@ std::string os_path(std::string_view path) {
     return std::string(path);
 }
 
+std::function<bool(std::string_view)> g_refused_writes;
+
 bool fail(std::string* error, const std::string& reason) {
     if (error) *error = reason;
     return false;
@@ -53,7 +55,9 @@ bool is_temp_name(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> read_file(std::string_view path, std::string* error) {
+std::optional<std::string> read_file(std::string_view path, std::string* error) { return read_file(path, -1, error); }
+
+std::optional<std::string> read_file(std::string_view path, int64_t max_bytes, std::string* error) {
     const std::string p = os_path(path);
     const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
         if (error) *error = "cannot read " + (p.empty() ? std::string(path) : p) + ": " + why;
@@ -72,6 +76,12 @@ std::optional<std::string> read_file(std::string_view path, std::string* error) 
         return refuse(why);
     }
 
+    const auto too_large = [&] { return refuse("larger than " + std::to_string(max_bytes) + " bytes"); };
+    if (max_bytes >= 0 && st.st_size > max_bytes) {
+        ::close(fd);
+        return too_large();
+    }
+
     // Read to the end rather than trusting st_size: some files report 0.
     std::string bytes;
     bytes.reserve(size_t(st.st_size));
@@ -86,6 +96,10 @@ std::optional<std::string> read_file(std::string_view path, std::string* error) 
             return refuse(errno_text(err));
         }
         bytes.append(buffer, size_t(n));
+        if (max_bytes >= 0 && int64_t(bytes.size()) > max_bytes) {
+            ::close(fd);
+            return too_large();
+        }
     }
     ::close(fd);
     return bytes;
@@ -144,6 +158,8 @@ bool write_atomic(std::string_view path, std::string_view bytes, std::string* er
 bool write_atomic(std::string_view path, std::string_view bytes, FileAccess access, std::string* error) {
     const std::string target = os_path(path);
     if (target.empty()) return errno = EINVAL, fail(error, "invalid path: " + std::string(path));
+
+    if (g_refused_writes && g_refused_writes(target)) return errno = ENOSPC, fail(error, "no space left for " + target);
 
     const fs::path target_path(target);
     const std::string name = target_path.filename().string();
@@ -213,7 +229,9 @@ bool write_atomic(std::string_view path, std::string_view bytes, FileAccess acce
     return true;
 }
 
-int remove_stale_temp_files(std::string_view dir) {
+void refuse_writes_for_tests(std::function<bool(std::string_view path)> refuse) { g_refused_writes = std::move(refuse); }
+
+int remove_stale_temp_files(std::string_view dir, int min_age_seconds) {
     if (dir.empty()) return 0;
     DIR* d = ::opendir(std::string(dir).c_str());
     if (!d) return 0;
@@ -224,7 +242,7 @@ int remove_stale_temp_files(std::string_view dir) {
         // Only regular files, by their own entry: a link or folder of that name is not ours.
         struct stat st {};
         if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < STALE_TEMP_SECONDS) continue;  // a write in progress, perhaps in another process
+        if (now - st.st_mtime < min_age_seconds) continue;  // a write in progress, perhaps in another process
         if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
     }
     ::closedir(d);

@@ -6,6 +6,8 @@
 // eng::paths::resolve first (plain relative paths stay relative to the working
 // folder).
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,9 @@ namespace eng::files {
 /// with the reason and the path in `error` when given.
 /// @note A FIFO, device or socket is refused at once, without waiting on it.
 std::optional<std::string> read_file(std::string_view path, std::string* error = nullptr);
+/// The same, refusing a file of more than `max_bytes` bytes (checked before reading and
+/// while reading, so a file that grows meanwhile is refused too).
+std::optional<std::string> read_file(std::string_view path, int64_t max_bytes, std::string* error = nullptr);
 bool exists(std::string_view path);
 bool is_dir(std::string_view path);
 /// Removes a file or an empty folder; false when nothing was removed.
@@ -34,6 +39,10 @@ bool make_dirs(std::string_view dir);
 /// @note First it removes the folder's stale temporary files (see below).
 bool write_atomic(std::string_view path, std::string_view bytes, std::string* error = nullptr);
 
+/// Tests: from now on every `write_atomic` of a path that `refuse` answers true for fails
+/// before anything is written, as on a full disk (errno ENOSPC); null lifts it.
+void refuse_writes_for_tests(std::function<bool(std::string_view path)> refuse);
+
 /// Who may read the file written by `write_atomic`.
 enum class FileAccess {
     Keep,       ///< the old file's permissions; a new file gets rw-r--r--
@@ -45,9 +54,9 @@ bool write_atomic(std::string_view path, std::string_view bytes, FileAccess acce
 
 /// A temporary file of `write_atomic` this old was left by a write that was killed.
 constexpr int STALE_TEMP_SECONDS = 60;
-/// Removes write_atomic's temporary files (".NAME.tmp-XXXXXX") in `dir` that are
-/// older than STALE_TEMP_SECONDS; how many were removed.
+/// Removes write_atomic's temporary files (".NAME.tmp-XXXXXX") in `dir` that are at
+/// least `min_age_seconds` old (0: all of them); how many were removed.
 /// @note Takes a file-system path ("user://" is not resolved: the user folder calls it while it is opened).
-int remove_stale_temp_files(std::string_view dir);
+int remove_stale_temp_files(std::string_view dir, int min_age_seconds = STALE_TEMP_SECONDS);
 
 }  // namespace eng::files

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
+#include <optional>
 #include <vector>
 
 namespace eng::json {
@@ -37,24 +38,37 @@ public:
     bool start_object(std::size_t) override { return open(true); }
     bool key(string_t& k) override {
         members_.emplace_back(Var(std::move(k)), Var());
+        open_.back().awaiting = true;
         return true;
     }
-    bool end_object() override {
-        const size_t first = open_.back().first;
-        std::vector<Dict::Entry> entries(std::make_move_iterator(members_.begin() + int64_t(first)),
-                                         std::make_move_iterator(members_.end()));
-        members_.resize(first);
-        open_.pop_back();
-        return add(Var(Dict::from_entries(std::move(entries))));
-    }
+    bool end_object() override { return add(close_innermost()); }
     bool start_array(std::size_t) override { return open(false); }
-    bool end_array() override {
-        const size_t first = open_.back().first;
-        std::vector<Var> items(std::make_move_iterator(items_.begin() + int64_t(first)),
-                               std::make_move_iterator(items_.end()));
-        items_.resize(first);
-        open_.pop_back();
-        return add(Var(Array(std::move(items))));
+    bool end_array() override { return add(close_innermost()); }
+
+    /// After a failure: the containers still open, closed from the innermost out. One
+    /// opened at `keep_depth` or deeper is left out whole, and so is a member whose value
+    /// never came; what the outermost one holds then is the result (null when none opened).
+    Var salvage(int keep_depth) {
+        if (open_.empty()) return std::move(result);  // the value was whole; what follows it is not
+        std::optional<Var> child;
+        while (!open_.empty()) {
+            Open& level = open_.back();
+            if (int(open_.size()) - 1 >= keep_depth) {
+                if (level.is_dict) members_.resize(level.first);
+                else items_.resize(level.first);
+                open_.pop_back();
+                child.reset();
+                continue;
+            }
+            if (child) {
+                add(std::move(*child));
+            } else if (level.is_dict && level.awaiting) {
+                members_.pop_back();
+                level.awaiting = false;
+            }
+            child = close_innermost();
+        }
+        return child ? std::move(*child) : Var();
     }
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
@@ -71,21 +85,49 @@ private:
     }
 
     bool add(Var v) {
-        if (open_.empty()) result = std::move(v);
-        else if (open_.back().second) members_.back().second = std::move(v);  // the value of the last key
-        else items_.push_back(std::move(v));
+        if (open_.empty()) {
+            result = std::move(v);
+        } else if (open_.back().is_dict) {
+            members_.back().second = std::move(v);  // the value of the last key
+            open_.back().awaiting = false;
+        } else {
+            items_.push_back(std::move(v));
+        }
         return true;
     }
 
     bool open(bool is_dict) {
         if (int(open_.size()) >= MAX_DEPTH) return fail("nesting deeper than the limit");
-        open_.emplace_back(is_dict ? members_.size() : items_.size(), is_dict);
+        open_.push_back(Open{is_dict ? members_.size() : items_.size(), is_dict, false});
         return true;
     }
 
+    /// The innermost open container, closed: its members move into it, sized exactly.
+    Var close_innermost() {
+        const Open level = open_.back();
+        open_.pop_back();
+        if (level.is_dict) {
+            std::vector<Dict::Entry> entries(std::make_move_iterator(members_.begin() + int64_t(level.first)),
+                                             std::make_move_iterator(members_.end()));
+            members_.resize(level.first);
+            return Var(Dict::from_entries(std::move(entries)));
+        }
+        std::vector<Var> items(std::make_move_iterator(items_.begin() + int64_t(level.first)),
+                               std::make_move_iterator(items_.end()));
+        items_.resize(level.first);
+        return Var(Array(std::move(items)));
+    }
+
+    /// An open container: where its members start on their stack, whether it is a dict,
+    /// and (a dict) whether its last key still waits for its value.
+    struct Open {
+        size_t first;
+        bool is_dict;
+        bool awaiting;
+    };
+
     bool keep_ints_;
-    // Per open container: where its members start on their stack, and whether it is a dict.
-    std::vector<std::pair<size_t, bool>> open_;
+    std::vector<Open> open_;
     std::vector<Dict::Entry> members_;
     std::vector<Var> items_;
 };
@@ -295,6 +337,20 @@ ParseResult parse(std::string_view text, bool keep_ints) {
         r.error = "out of memory while reading JSON";
     }
     return r;
+}
+
+Var salvage(std::string_view text, int keep_depth) {
+    // A NUL byte ends what can be read, as any other byte that is not JSON does.
+    text = text.substr(0, text.find('\0'));
+    VarBuilder builder(false);
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) return std::move(builder.result);
+    return builder.salvage(std::max(0, keep_depth));
 }
 
 Var parse_or_null(std::string_view text) {

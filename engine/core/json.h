@@ -25,6 +25,14 @@ ParseResult parse(std::string_view text, bool keep_ints = false);
 /// The parsed value, or null on any failure (callers treat null as "no data").
 Var parse_or_null(std::string_view text);
 
+/// What can still be read of a text that is not whole JSON (cut short, or broken part
+/// way): the value the text begins with, holding the members and elements that were
+/// complete before the break. Containers opened at `keep_depth` or deeper that did not
+/// close are left out whole (0 for the outermost one): with 1, a list of records keeps
+/// its whole records and drops the one that was cut. Null when nothing can be read;
+/// a whole text gives its value, as `parse` does.
+Var salvage(std::string_view text, int keep_depth);
+
 struct PrintOptions {
     std::string indent;      ///< empty: compact; "\t": one tab per level, the save's form
     bool sort_keys = false;  ///< members in ascending key order instead of insertion order

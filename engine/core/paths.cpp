@@ -7,6 +7,10 @@
 #include <mutex>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace eng::paths {
@@ -17,6 +21,16 @@ std::mutex g_mutex;
 std::optional<std::string> g_data_root;  // cached lookup or the override
 std::string g_user_dir;                  // chosen folder; empty for the default
 bool g_user_dir_made = false;
+int g_user_dir_hold = -1;                // the open folder this process holds, or -1
+
+// Holds the folder for as long as this process runs (or opens another one): true when no
+// other process holds it. The hold is an advisory lock on the folder itself, which the
+// system lets go of when the process ends, however it ends.
+bool hold_folder(const std::string& dir) {
+    if (g_user_dir_hold >= 0) ::close(g_user_dir_hold);
+    g_user_dir_hold = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return g_user_dir_hold >= 0 && ::flock(g_user_dir_hold, LOCK_EX | LOCK_NB) == 0;
+}
 
 bool is_dir(const fs::path& p) {
     std::error_code ec;
@@ -49,8 +63,11 @@ std::string user_dir_locked() {
         std::error_code ec;
         fs::create_directories(g_user_dir, ec);
         g_user_dir_made = is_dir(g_user_dir);
-        // Saves and settings whose writes were killed left their temporary files here.
-        if (g_user_dir_made) files::remove_stale_temp_files(g_user_dir);
+        // Saves, settings and state files whose writes were killed left their temporary
+        // files here. With no other game in the folder none of them is being written, so
+        // all go; otherwise only those too old to be a write under way.
+        if (g_user_dir_made)
+            files::remove_stale_temp_files(g_user_dir, hold_folder(g_user_dir) ? 0 : files::STALE_TEMP_SECONDS);
     }
     return g_user_dir;
 }

@@ -19,7 +19,8 @@ void set_data_root(std::string dir);
 
 /// The user data folder, created on first use: $XDG_DATA_HOME/night_patrol,
 /// else ~/.local/share/night_patrol, unless `set_user_dir` chose another.
-/// @note Opening it removes the stale temporary files that killed writes left there.
+/// @note Opening it removes the temporary files that killed writes left there: every one
+///       when no other process has the folder open as its user folder, else the stale ones.
 std::string user_dir();
 /// Chooses the user data folder (--user-dir; tests use a fresh temporary folder).
 /// Empty: back to the default.

@@ -532,6 +532,13 @@ void SceneTree::for_each_in_group(const std::string& group, const std::function<
 }
 
 void SceneTree::push_input(InputEvent& event) {
+    // Typed keys belong to the field being typed in: no shortcut, movement or screen key
+    // hears them. Releases pass as ever, so a key held before typing began lets go.
+    if (event.kind == InputEvent::Kind::Key && static_cast<const KeyEvent&>(event).pressed && text_holds_keys()) {
+        if (gui_input_hook) gui_input_hook(event);
+        event.handled = true;
+        return;
+    }
     // Both passes go over the nodes as they were when the event came.
     const auto order = nodes_in_order();
     // `_input` runs from the last drawn node back to the first, as input sees the top first.

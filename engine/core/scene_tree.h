@@ -121,6 +121,10 @@ public:
     /// The GUI's router; it marks the event handled when a control takes it.
     std::function<void(InputEvent&)> gui_input_hook;
     std::function<void(InputEvent&)> pre_gui_hook;
+    /// True while a text field holds the keyboard (the GUI answers). Then a key press goes to
+    /// the GUI alone, never to `_input` or `_unhandled_input`, and the input state records none.
+    std::function<bool()> text_holds_keys_hook;
+    bool text_holds_keys() const { return text_holds_keys_hook && text_holds_keys_hook(); }
 
     // ---- services ----
     template <class T>

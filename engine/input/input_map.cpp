@@ -178,6 +178,8 @@ void InputState::feed(const InputEvent& e) {
     if (e.kind == InputEvent::Kind::Key) {
         auto& k = static_cast<const KeyEvent&>(e);
         if (k.echo) return;
+        // A key pressed into a text field is the field's alone (see `release_keys`).
+        if (k.pressed && tree_.text_holds_keys()) return;
         bool was = keys_.count(k.keycode) > 0;
         if (k.pressed == was) return;
         if (k.pressed)
@@ -250,6 +252,15 @@ float InputState::get_axis(std::string_view negative, std::string_view positive)
 }
 
 void InputState::action_press(const std::string& action, bool pressed) { set(action, pressed); }
+
+void InputState::release_keys() {
+    const std::vector<int32_t> held(keys_.begin(), keys_.end());
+    for (int32_t code : held) {
+        KeyEvent up;
+        up.keycode = code;
+        feed(up);
+    }
+}
 
 void InputState::release_all() {
     keys_.clear();

@@ -76,6 +76,10 @@ public:
     void action_press(const std::string& action, bool pressed = true);
     /// Forgets every held key and action (focus lost, tests).
     void release_all();
+    /// Lets go of every held key, as if each were released now: a text field that takes the
+    /// keyboard starts with no key action held, while mouse and controller presses stay.
+    /// @note while the tree's `text_holds_keys` is true no key press is recorded at all.
+    void release_keys();
 
 private:
     struct State {

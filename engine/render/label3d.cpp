@@ -5,6 +5,19 @@
 
 namespace eng {
 
+namespace {
+
+std::vector<glm::vec4>& keep_out_rects() {
+    static std::vector<glm::vec4> rects;
+    return rects;
+}
+
+}  // namespace
+
+void Label3D::set_screen_keep_out(std::vector<glm::vec4> rects) { keep_out_rects() = std::move(rects); }
+
+const std::vector<glm::vec4>& Label3D::screen_keep_out() { return keep_out_rects(); }
+
 Label3D::Label3D(std::string name) : SpriteBase3D(std::move(name)) { pixel_size = 0.005f; }
 
 Label3D::~Label3D() { LabelAtlas::shared().release(cell_); }

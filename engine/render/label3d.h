@@ -5,6 +5,9 @@
 // its place in the labels' shared atlas (label_atlas.h).
 
 #include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "engine/render/label3d_text.h"
 #include "engine/render/label_atlas.h"
@@ -25,6 +28,17 @@ public:
     /// Wrap width in pixels of the text image; 0 keeps each line whole.
     float width = 0.0f;
     label_text::Align horizontal_alignment = label_text::Align::Center;
+    /// The tallest the label is drawn on the screen, in pixels (0: no limit): a name over a body
+    /// close to the camera stays readable instead of growing over the view.
+    float max_screen_height = 0.0f;
+    /// Not drawn where its picture would reach into one of the screen's keep-out rectangles
+    /// (`set_screen_keep_out`): what the interface draws there stays clear of it.
+    bool keep_off_hud = false;
+
+    /// The screen rectangles (window pixels: x, y, width, height) that labels marked
+    /// `keep_off_hud` stay out of; the interface sets them each frame.
+    static void set_screen_keep_out(std::vector<glm::vec4> rects);
+    static const std::vector<glm::vec4>& screen_keep_out();
 
     /// The texture the picture is in: a shared atlas page (see `atlas_place`), or a texture of
     /// its own for a picture too large for a page.

@@ -229,6 +229,7 @@ uint64_t LabelAtlasPage::epoch() const {
 
 void LabelAtlasPage::write(const ShelfPacker::Place& b, const uint8_t* rgba, int w, int h) {
     if (b.empty() || w <= 0 || h <= 0) return;
+    ++writes_;
     // The block's row r: the picture's row r - 1 (its edge rows repeated above and below),
     // its first and last texels repeated out to the block's sides, in the page's texels.
     const size_t n = texel_bytes();

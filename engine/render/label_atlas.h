@@ -95,6 +95,8 @@ public:
     /// Counts the page's lives on the GPU: it changes when the page's GPU copy was lost (the
     /// context went), and then every picture on the page must be written again.
     uint64_t epoch() const;
+    /// Counts the pictures written into the page (a label redrawn in its own block is one).
+    uint64_t writes() const { return writes_; }
     ShelfPacker packer{SIZE, SIZE};
 
 private:
@@ -113,6 +115,7 @@ private:
     mutable int gpu_rows_ = 0;  ///< height of the GPU copy, which trails height() until the next bind
     mutable uint64_t generation_ = 0;
     mutable uint64_t epoch_ = 0;
+    uint64_t writes_ = 0;
 };
 
 class LabelAtlas {

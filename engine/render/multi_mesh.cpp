@@ -1,10 +1,17 @@
 #include "engine/render/multi_mesh.h"
 
+#include <atomic>
+
 #include <epoxy/gl.h>
 
 #include "engine/render/gl_context.h"
 
 namespace eng {
+
+uint64_t MultiMesh::next_version() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 MultiMesh::~MultiMesh() {
     if (vbo_ && gpu_generation_alive(generation_)) glDeleteBuffers(1, &vbo_);
@@ -12,13 +19,13 @@ MultiMesh::~MultiMesh() {
 
 void MultiMesh::set_instance_count(int count) {
     transforms_.resize(size_t(std::max(count, 0)), glm::mat4(1.0f));
-    ++version_;
+    version_ = next_version();
 }
 
 void MultiMesh::set_instance_transform(int index, const glm::mat4& xform) {
     if (index < 0 || index >= instance_count()) return;
     transforms_[size_t(index)] = xform;
-    ++version_;
+    version_ = next_version();
 }
 
 glm::mat4 MultiMesh::get_instance_transform(int index) const {

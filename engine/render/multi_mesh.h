@@ -31,13 +31,15 @@ public:
     /// Bounds of every instance's mesh box, in the holder's space.
     Aabb aabb() const;
 
+    /// Changes with every change of the instances; no two multi-meshes share a number.
     uint64_t version() const { return version_; }
     /// The GL buffer holding the transforms for the live context (uploads when changed).
     uint32_t gpu_buffer() const;
 
 private:
     std::vector<glm::mat4> transforms_;
-    uint64_t version_ = 1;
+    static uint64_t next_version();
+    uint64_t version_ = next_version();
     mutable uint32_t vbo_ = 0;
     mutable uint64_t generation_ = 0;
     mutable uint64_t uploaded_ = 0;

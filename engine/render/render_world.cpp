@@ -1,5 +1,7 @@
 #include "engine/render/render_world.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/camera3d.h"
@@ -8,6 +10,7 @@
 #include "engine/render/light3d.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/renderer.h"
+#include "engine/render/scene_print.h"
 #include "engine/render/skeleton3d.h"
 #include "engine/render/sprite3d.h"
 #include "engine/render/sub_viewport.h"
@@ -85,6 +88,41 @@ void add_geometry(RenderScene& out, const GeometryInstance3D& node, const Mesh& 
 
 }  // namespace
 
+namespace {
+
+/// Shrinks a label's quad to its largest height on the screen; false when it is not to be
+/// drawn, its picture reaching into a keep-out rectangle of the interface.
+bool fit_label_on_screen(const Label3D& label, const CameraView& camera, glm::vec2 viewport, glm::mat4& quad) {
+    if (viewport.y <= 0.0f || camera.orthogonal) return true;
+    const glm::vec3 anchor = label.global_transform().origin;
+    const float depth = glm::dot(anchor - camera.position(), camera.forward());
+    if (depth <= camera.near) return true;
+    const float view_h = 2.0f * depth * std::tan(glm::radians(camera.fov) * 0.5f);
+    if (label.max_screen_height > 0.0f) {
+        const float shown = glm::length(glm::vec3(quad[1])) / view_h * viewport.y;
+        if (shown > label.max_screen_height) {
+            const float k = label.max_screen_height / shown;
+            quad[0] *= k;
+            quad[1] *= k;
+            quad[3] = glm::vec4(anchor + (glm::vec3(quad[3]) - anchor) * k, 1.0f);
+        }
+    }
+    if (!label.keep_off_hud || Label3D::screen_keep_out().empty()) return true;
+    // The quad's corners on the screen.
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const glm::vec2 corner : {glm::vec2(-0.5f, -0.5f), glm::vec2(0.5f, -0.5f), glm::vec2(-0.5f, 0.5f), glm::vec2(0.5f, 0.5f)}) {
+        const glm::vec3 world = glm::vec3(quad * glm::vec4(corner, 0.0f, 1.0f));
+        const glm::vec2 at = camera.unproject_position(world, viewport);
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at);
+    }
+    for (const glm::vec4& r : Label3D::screen_keep_out())
+        if (lo.x < r.x + r.z && hi.x > r.x && lo.y < r.y + r.w && hi.y > r.y) return false;
+    return true;
+}
+
+}  // namespace
+
 void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::vector<SubViewport*>* subviews) {
     out.items.clear();
     out.directional_lights.clear();
@@ -136,6 +174,8 @@ void collect_scene(Node* world_root, glm::vec2 viewport, RenderScene& out, std::
         item.mesh = SpriteBase3D::quad_mesh().get();
         item.material = sp->material_override ? sp->material_override.get() : &sp->quad_material();
         item.world = sp->quad_transform(cam_basis);
+        if (auto* label = dynamic_cast<const Label3D*>(sp); label && !fit_label_on_screen(*label, out.camera, viewport, item.world))
+            continue;
         item.shadow = sp->cast_shadow == ShadowCasting::Off ? ShadowCasting::Off : ShadowCasting::Off;
         item.alpha = 1.0f - std::clamp(sp->transparency, 0.0f, 1.0f);
         item.modulate = sp->modulate;
@@ -218,6 +258,22 @@ std::optional<glm::vec4> TreeRenderer::background_only(SceneTree& tree, glm::ive
         if (sv->wants_update()) return std::nullopt;
     const glm::vec4 bg = scene_.environment.background;
     return glm::vec4(bg.r, bg.g, bg.b, bg.a < 1.0f ? bg.a : 1.0f);  // as the draw clears to it
+}
+
+void TreeRenderer::collect(SceneTree& tree, glm::ivec2 size) {
+    // What was prepared ahead is of the tree as it was.
+    if (ahead_ == Ahead::Prepared) renderer_->drop_prepared();
+    collect_main(tree, size);
+    ahead_ = Ahead::Collected;
+    gathered_size_ = size;
+}
+
+bool TreeRenderer::print_view(SceneTree& tree, PicturePrint& out) const {
+    if (ahead_ == Ahead::None) return false;
+    for (const SubViewport* sv : subviews_)
+        if (sv->wants_update()) return false;
+    const RenderService& svc = tree.service<RenderService>();
+    return print_scene(scene_, gathered_size_, root_settings(svc), svc.limits, out);
 }
 
 void TreeRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {

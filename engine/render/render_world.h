@@ -11,6 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/picture_print.h"
 #include "engine/core/signal.h"
 #include "engine/render/render_scene.h"
 
@@ -72,6 +73,13 @@ public:
     /// collects serves that draw, as a gathered view does (the tree should not change in
     /// between); a view already gathered is left as it was, and none is given.
     std::optional<glm::vec4> background_only(SceneTree& tree, glm::ivec2 size);
+    /// Collects what the tree's views show at `size` for the next `draw`, in the place of
+    /// anything gathered before (the tree should not change in between).
+    void collect(SceneTree& tree, glm::ivec2 size);
+    /// Writes the print (scene_print.h) of the main view collected or gathered for the next
+    /// draw; false when no print can tell its picture: a sub-viewport is to be drawn in it, or
+    /// the view changes by itself.
+    bool print_view(SceneTree& tree, PicturePrint& out) const;
     /// Draws one world (a subtree) into framebuffer `target`; used by the tree draw and by tests.
     void draw_world(Node* world_root, uint32_t target, glm::ivec2 size, const ViewportSettings& settings,
                     double time = 0.0, std::vector<SubViewport*>* subviews = nullptr);

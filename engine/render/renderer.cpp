@@ -1516,6 +1516,8 @@ void Renderer::prepare(const RenderScene& scene, uint32_t target, glm::ivec2 siz
     a.variants = im.use_variants;
 }
 
+void Renderer::drop_prepared() { impl_->ahead.scene = nullptr; }
+
 ViewInfo Renderer::Impl::sort_view(const RenderScene& scene, uint32_t target, glm::ivec2 size, float scale,
                                    std::vector<DrawItem>& items_out, SortedItems& sorted_out) {
     // Sizes on screen are counted in the pixels the 3D image has, not the target's: at a

@@ -71,6 +71,8 @@ public:
     /// loop can do it while the GL driver is still drawing the frame before. The scene must
     /// not change in between; a render of anything else into `target` drops it.
     void prepare(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings = {});
+    /// Drops the work a `prepare` did: its scene changed before the render.
+    void drop_prepared();
 
     /// Shadow caps for the renders that follow (the shadow atlas is remade at its new size).
     void set_limits(const RenderLimits& limits) { limits_ = limits; }

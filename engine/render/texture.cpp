@@ -1,11 +1,18 @@
 #include "engine/render/texture.h"
 
+#include <atomic>
+
 #include <epoxy/gl.h>
 #include <stb/stb_image.h>
 
 #include "engine/render/gl_context.h"
 
 namespace eng {
+
+uint64_t Texture::next_version() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba) { set_pixels(width, height, std::move(rgba)); }
 
@@ -36,7 +43,7 @@ void Texture::set_pixels(int width, int height, std::vector<uint8_t> rgba) {
     rgba.resize(size_t(width_) * size_t(height_) * 4, 0);
     pixels_ = std::move(rgba);
     released_ = false;
-    ++version_;
+    version_ = next_version();
 }
 
 bool Texture::needs_pixels() const {

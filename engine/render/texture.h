@@ -40,6 +40,9 @@ public:
 
     /// The GL texture name for the live context (uploads when needed).
     virtual uint32_t gpu_handle() const;
+    /// Changes with every change of pixels, and no two textures share a number, so a picture
+    /// compared over time is told from another that took a freed one's memory.
+    uint64_t version() const { return version_; }
 
 protected:
     /// For a texture that keeps and uploads its pixels its own way (a label atlas page).
@@ -48,7 +51,8 @@ protected:
 private:
     int width_ = 0, height_ = 0;
     mutable std::vector<uint8_t> pixels_;  // freed by gpu_handle() when released after upload
-    uint64_t version_ = 1;
+    static uint64_t next_version();
+    uint64_t version_ = next_version();
     mutable uint32_t handle_ = 0;
     mutable uint64_t generation_ = 0;
     mutable uint64_t uploaded_version_ = 0;

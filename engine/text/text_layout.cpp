@@ -15,9 +15,10 @@ namespace {
 
 constexpr char32_t ELLIPSIS = U'…';
 
-// Characters that may not begin a line (closing brackets and punctuation) and that may not end one (opening brackets).
-constexpr std::u32string_view NO_BREAK_BEFORE = U"，。、．：；！？）」』】》〉〕｝〗’”…—·～％,.;:!?)]}%・ー々ゝゞぁぃぅぇぉっゃゅょァィゥェォッャュョ";
-constexpr std::u32string_view NO_BREAK_AFTER = U"（「『【《〈〔｛〖‘“([{";
+// Chinese typesetting's line rule: characters that may not begin a line (closing brackets and
+// punctuation, with their ASCII kin) and that may not end one (opening brackets and quotes).
+constexpr std::u32string_view NO_BREAK_BEFORE = U"，。、．：；！？）」』】》〉〕｝〗〙］’”…‥—·～％℃‰,.;:!?)]}%・ー々ゝゞぁぃぅぇぉっゃゅょァィゥェォッャュョ";
+constexpr std::u32string_view NO_BREAK_AFTER = U"（「『【《〈〔｛〖〘［‘“([{";
 
 // Code points that belong to the character before them: combining marks, variation selectors,
 // the zero-width joiner, emoji skin tones and tags.
@@ -26,7 +27,20 @@ bool extends_previous(char32_t c) {
            (c >= 0xE0020 && c <= 0xE007F) || c == 0x20E3;
 }
 bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
-bool in(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
+// The two sets hold only characters below U+3100 (ASCII, general punctuation, CJK symbols,
+// kana) or from the full-width forms at U+FF00 on: the ideographs between, most of a Chinese
+// text, need no search.
+constexpr char32_t SETS_GAP_BEGIN = 0x3100, SETS_GAP_END = 0xFF00;
+constexpr bool outside_gap(std::u32string_view set) {
+    for (char32_t c : set)
+        if (c >= SETS_GAP_BEGIN && c < SETS_GAP_END) return false;
+    return true;
+}
+static_assert(outside_gap(NO_BREAK_BEFORE) && outside_gap(NO_BREAK_AFTER));
+bool in(std::u32string_view set, char32_t c) {
+    if (c >= SETS_GAP_BEGIN && c < SETS_GAP_END) return false;
+    return set.find(c) != std::u32string_view::npos;
+}
 
 struct Item {
     char32_t cp;
@@ -35,14 +49,16 @@ struct Item {
     int index;
 };
 
-// May a line start at item i (breaking between i-1 and i)?
-bool break_before(const std::vector<Item>& items, size_t i) {
+// May a line start at item i (breaking between i-1 and i)? The word wrap breaks at spaces,
+// around CJK and after a hyphen or slash, the character wrap anywhere; both keep the line rule
+// for punctuation and never split a character from its marks.
+bool break_before(const std::vector<Item>& items, size_t i, Wrap wrap) {
     if (i == 0 || i >= items.size()) return false;
     char32_t prev = items[i - 1].cp, cur = items[i].cp;
     if (is_space(cur)) return false;  // spaces hang at the end of the line they follow
     if (extends_previous(cur) || prev == 0x200D) return false;
     if (in(NO_BREAK_BEFORE, cur) || in(NO_BREAK_AFTER, prev)) return false;
-    if (is_space(prev)) return true;
+    if (wrap == Wrap::Char || is_space(prev)) return true;
     if (is_cjk(prev) || is_cjk(cur)) return true;
     return prev == U'-' || prev == U'/';
 }
@@ -107,7 +123,7 @@ void lay_out_runs(const Runs& runs, const LayoutOptions& opt, TextLayout& out) {
     size_t start = 0;
     while (start <= items.size()) {
         float x = 0;
-        size_t i = start, last_break = start;
+        size_t i = start, last_break = start, last_char_break = start;
         size_t end = items.size();
         int hard_run = -1;
         bool ended = false;
@@ -119,9 +135,15 @@ void lay_out_runs(const Runs& runs, const LayoutOptions& opt, TextLayout& out) {
                 ended = true;
                 break;
             }
-            if (wrap && i > start && (opt.wrap == Wrap::Char || break_before(items, i))) last_break = i;
+            if (wrap && i > start && break_before(items, i, Wrap::Char)) {
+                last_char_break = i;
+                if (opt.wrap == Wrap::Char || break_before(items, i, opt.wrap)) last_break = i;
+            }
             if (wrap && i > start && !is_space(it.cp) && x + it.adv > opt.width + 0.01f) {
-                end = (opt.wrap == Wrap::Word && last_break > start) ? last_break : i;
+                // Back to the last place the rules allow; a word wider than the line breaks inside
+                // itself where the character wrap may, and a run with no such place (punctuation
+                // alone) where the line is full.
+                end = last_break > start ? last_break : last_char_break > start ? last_char_break : i;
                 ended = true;
                 break;
             }

@@ -1,8 +1,9 @@
 #pragma once
 // Text measuring and layout: runs of text in one or more font sizes laid out
-// into lines, with word wrap that also breaks between CJK characters (keeping
-// closing punctuation off a line's start) and inside words too long for a
-// line, line limits and ellipsis. The UI's labels and the 3D labels share it.
+// into lines, with word wrap that also breaks between CJK characters and inside
+// words too long for a line, or character wrap; both keep closing punctuation
+// off a line's start and opening punctuation off its end. Line limits and
+// ellipsis. The UI's labels and the 3D labels share it.
 
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ struct TextRun {
 enum class Wrap {
     None,  ///< lines end only at line breaks
     Word,  ///< breaks at spaces and between CJK characters; inside a word only when it alone is too wide
-    Char,  ///< breaks after any character that fills the line
+    Char,  ///< breaks after any character that fills the line, punctuation rules kept
 };
 enum class Overrun { None, Ellipsis };
 enum class HAlign { Left, Center, Right };

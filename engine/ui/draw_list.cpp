@@ -67,6 +67,31 @@ void DrawList::clear() {
     textures.clear();
 }
 
+void print_picture(const DrawList& list, PicturePrint& out) {
+    static_assert(sizeof(Vertex) == 8 * sizeof(float), "a vertex is written whole: no padding in it");
+    out.add_values(list.vertices.data(), list.vertices.size());
+    out.add_values(list.indices.data(), list.indices.size());
+    out.add(uint64_t(list.commands.size()));
+    const fonts::FontLibrary& fonts = fonts::FontLibrary::instance();
+    for (const DrawCommand& cmd : list.commands) {
+        out.add(cmd.first_index);
+        out.add(cmd.index_count);
+        out.add_bits(&cmd.clip, sizeof cmd.clip);
+        if (const Texture* tex = cmd.texture.texture) {
+            out.add(tex);
+            out.add(tex->version());
+            out.add(uint64_t(tex->gl_texture()));
+            out.add(tex->flipped_y());
+        } else {
+            // The backend draws a page it does not know from page 0.
+            const int page = cmd.texture.atlas_page >= 0 && cmd.texture.atlas_page < fonts.page_count()
+                                 ? cmd.texture.atlas_page : 0;
+            out.add(page);
+            out.add(fonts.page_count() > 0 ? fonts.page(page).version : 0);
+        }
+    }
+}
+
 void DrawList::add(const Vertex* v, size_t nv, const uint32_t* idx, size_t ni, TextureSlot tex, const Rect2& clip) {
     if (ni == 0) return;
     uint32_t base = uint32_t(vertices.size());

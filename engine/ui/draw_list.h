@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/picture_print.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/texture.h"
 #include "engine/ui/types.h"
@@ -49,6 +50,12 @@ public:
     /// Number of triangles.
     size_t triangle_count() const { return indices.size() / 3; }
 };
+
+/// Writes what a list's picture is drawn from: its triangles, commands and clips, the version
+/// of each glyph page it samples, and each image with its version and GL name. A caller that
+/// compares prints of lists built at different times keeps the images of the older list
+/// alive meanwhile (`DrawList::textures`), so that no other image takes one's address.
+void print_picture(const DrawList& list, PicturePrint& out);
 
 /// Shapes drawn by a control, in the control's own coordinates. The GUI records a control's
 /// canvas only when it asks to be redrawn and places the recording every frame.

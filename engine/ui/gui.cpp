@@ -8,6 +8,7 @@
 
 #include "engine/core/scratch_lists.h"
 #include "engine/core/stable_sort.h"
+#include "engine/input/input_map.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/modal_dialog.h"
@@ -97,6 +98,7 @@ private:
 
 GuiService::GuiService(SceneTree& tree) : tree_(tree) {
     tree_.gui_input_hook = [this](InputEvent& e) { input(e); };
+    tree_.text_holds_keys_hook = [this] { return text_field() != nullptr; };
     // Only controls and layers change what the GUI lays out; the 3D world's nodes come and go freely.
     added_conn_ = tree_.node_added.connect([](Node* n) {
         if (dynamic_cast<Control*>(n) || dynamic_cast<CanvasLayer*>(n)) invalidate_layout(), invalidate_roots();
@@ -157,6 +159,7 @@ GuiService::GuiService(SceneTree& tree) : tree_(tree) {
 
 GuiService::~GuiService() {
     tree_.gui_input_hook = nullptr;
+    tree_.text_holds_keys_hook = nullptr;
     tree_.node_added.disconnect(added_conn_);
     tree_.node_removed.disconnect(removed_conn_);
 }
@@ -295,6 +298,11 @@ Control* GuiService::focus_owner() const {
 
 Control* GuiService::hovered() const { return hover_.get(); }
 
+Control* GuiService::text_field() const {
+    Control* f = focus_owner();
+    return f && f->wants_text_input() && f->is_visible_in_tree() ? f : nullptr;
+}
+
 void GuiService::set_focus(Control* c) {
     Control* old = focus_owner();
     if (old == c) return;
@@ -353,11 +361,20 @@ CursorShape GuiService::cursor_shape() const {
 }
 
 void GuiService::update_text_input() {
-    Control* f = focus_owner();
-    Control* wants = f && f->wants_text_input() && f->is_visible_in_tree() ? f : nullptr;
+    // A hidden control keeps no focus, whichever way it or its screen was hidden: a field
+    // shown again waits for a press before it takes the keys once more.
+    if (Control* f = focus_owner(); f && !f->is_visible_in_tree()) {
+        set_focus(nullptr);
+        return;  // set_focus came back here
+    }
+    Control* wants = text_field();
     Control* had = text_input_for_.get();
     if (wants == had && (wants || !text_input_for_.id())) return;
     text_input_for_ = NodeRef<Control>(wants);
+    if (wants) {
+        InputState::of(tree_).release_keys();
+        text_field_focused.emit(wants);
+    }
     if (!text_input_hook) return;
     if (wants) {
         Rect2 r = wants->get_global_rect();
@@ -420,6 +437,11 @@ void GuiService::update_hover(glm::vec2 p) {
     hover_since_ = time_;
     if (old) old->_notify_hover(false);
     if (h) h->_notify_hover(true);
+    hide_tooltip();
+    tooltip_spent_.reset();
+}
+
+void GuiService::hide_tooltip() {
     if (Control* tip = tooltip_panel_.get()) tip->hide();
     tooltip_text_.clear();
 }
@@ -449,6 +471,10 @@ void GuiService::route_pointer(InputEvent& event, glm::vec2 p, int finger, int b
         }
         Control* target = control_at(p);
         if (finger >= 0) touch_in_gui_ = target != nullptr;
+        // A pressed control's tooltip goes, and comes back only once the pointer has left it:
+        // the press may open a panel that the tip would lie over.
+        hide_tooltip();
+        tooltip_spent_ = NodeRef<Control>(hover_.get());
         if (!target) {
             if (finger < 0 || finger == 0) set_focus(nullptr);
             return;
@@ -753,10 +779,17 @@ void GuiService::frame_step(double delta) {
             }
     }
 
-    // Tooltips after the pointer rests on a control that has one.
+    // Tooltips after the pointer rests on a control that has one. A panel that opened over
+    // the control since takes the pointer (and the tip) from it.
     Control* h = hover_.get();
+    if (h && !h->tooltip_text.empty() && presses_.empty() && !drag_.active && mouse_pos_.x > -1e5f) {
+        if (control_at(mouse_pos_) != h) {
+            update_hover(mouse_pos_);
+            h = hover_.get();
+        }
+    }
     if (h && !h->tooltip_text.empty() && presses_.empty() && !drag_.active && time_ - hover_since_ >= TOOLTIP_DELAY_SECONDS &&
-        tooltip_text_ != h->tooltip_text) {
+        tooltip_text_ != h->tooltip_text && h != tooltip_spent_.get()) {
         auto* tip = static_cast<TooltipPanel*>(tooltip_panel_.get());
         if (!tip) {
             auto* layer = tree_.root()->add_child(std::make_unique<CanvasLayer>("TooltipLayer", 1 << 20));

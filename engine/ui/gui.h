@@ -75,6 +75,12 @@ public:
     /// The top control under a canvas point that takes pointer input (filter not Ignore), or null.
     Control* control_at(glm::vec2 canvas_pos) const;
     Control* focus_owner() const;
+    /// The text field that holds the keyboard: focused, taking text and shown; or null.
+    /// While there is one every key press goes to it alone (see `SceneTree::text_holds_keys`);
+    /// it gives the keys back when it loses focus, leaves the tree or is hidden by any path.
+    Control* text_field() const;
+    /// A text field took the keyboard (it gained focus, or came into view holding it).
+    Signal<Control*> text_field_focused;
     Control* hovered() const;
     void set_focus(Control* c);
     /// Moves focus to the next (or previous) visible control that takes keyboard focus, in drawing order.
@@ -150,6 +156,7 @@ private:
     void route_pointer(InputEvent& event, glm::vec2 canvas_pos, int finger, int button, int action);
     bool bubble(Control* target, InputEvent& event, glm::vec2 canvas_pos);
     void update_hover(glm::vec2 canvas_pos);
+    void hide_tooltip();
     void try_start_drag(int finger, glm::vec2 canvas_pos);
     void update_drag(glm::vec2 canvas_pos);
     void finish_drag(glm::vec2 canvas_pos);
@@ -188,6 +195,8 @@ private:
     std::string tooltip_text_;
     NodeRef<Control> tooltip_panel_;
     NodeRef<Control> tooltip_for_;
+    /// The control pressed while the pointer rests on it: its tooltip waits for the pointer to leave.
+    NodeRef<Control> tooltip_spent_;
     double hover_since_ = 0;
     std::string clipboard_;
     ConnectionId added_conn_ = 0, removed_conn_ = 0;

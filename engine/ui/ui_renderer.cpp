@@ -265,6 +265,11 @@ const DrawList& UiRenderer::build(SceneTree& tree, glm::ivec2 size) {
     return impl_->frame_list;
 }
 
+const DrawList& UiRenderer::list_for(SceneTree& tree, glm::ivec2 size) {
+    if (impl_->list_ahead && impl_->ahead_size == size) return impl_->frame_list;
+    return build(tree, size);
+}
+
 void UiRenderer::draw(SceneTree& tree, uint32_t target, glm::ivec2 size) {
     if (!impl_->list_ahead || impl_->ahead_size != size) build(tree, size);
     impl_->list_ahead = false;

@@ -37,6 +37,9 @@ public:
     /// before. The tree should not change in between; a draw at another size builds again.
     /// Returns the list, which stays as it is until that draw.
     const DrawList& build(SceneTree& tree, glm::ivec2 size);
+    /// The list the next draw of the tree at `size` draws: the one built ahead at that size,
+    /// or one built now.
+    const DrawList& list_for(SceneTree& tree, glm::ivec2 size);
     /// Draw calls of the last `draw`.
     int last_draw_calls() const;
 

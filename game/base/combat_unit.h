@@ -89,9 +89,12 @@ public:
     virtual double move_speed() const { return 0.0; }
     /// Base melee reach of a character; the player reaches by its `melee_range` stat alone.
     virtual double attack_range() const { return 0.0; }
-    /// The body's radius for pushing apart and for reach gaps (before the node's own scale);
-    /// 0 measures the body from its centre.
+    /// The radius of the body's collision surface, from which reach is measured (before the
+    /// node's own scale); 0 measures the body from its centre.
     virtual double reach_radius() const { return 0.0; }
+    /// The body's radius for pushing it apart from the player (before the node's own scale):
+    /// the reach radius unless the body keeps another one for crowding.
+    virtual double push_radius() const { return reach_radius(); }
     virtual std::string race() const { return "human"; }
     virtual bool is_citizen() const { return false; }
     virtual bool is_guard() const { return false; }

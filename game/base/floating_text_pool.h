@@ -18,6 +18,10 @@ namespace game::floating_text_pool {
 
 /// The holder's name under the units' parent.
 inline constexpr std::string_view HOLDER_NAME = "FloatingTexts";
+/// The tallest an overhead label (a name, hit points, a bubble) is drawn on the screen, in
+/// pixels: at the camera's usual distances a label stays below it; a body right by the
+/// camera keeps its name at this size instead of growing over the view.
+inline constexpr float OVERHEAD_LABEL_MAX_PX = 64.0f;
 
 struct Text {
     std::string_view text;

@@ -189,11 +189,16 @@ eng::Dict dungeon_to_save() {
 }
 
 void dungeon_restore(const eng::Dict& progress) {
-    g_dungeon_record = std::max<int64_t>(0, eng::whole(progress, "record", 0));
-    g_dungeon_floor = std::max<int64_t>(0, eng::whole(progress, "floor", 0));
+    // The record rises one cleared floor at a time; the floor built next is the one after
+    // the record (entering) or after a cleared floor (descending), so never beyond it.
+    g_dungeon_record = std::clamp<int64_t>(eng::whole(progress, "record", 0), 0, DUNGEON_MAX_FLOOR);
+    const int64_t reachable = std::min(g_dungeon_record + 1, DUNGEON_MAX_FLOOR);
+    g_dungeon_floor = std::clamp<int64_t>(eng::whole(progress, "floor", 0), 0, reachable);
     g_dungeon_claimed = std::clamp<int64_t>(eng::whole(progress, "claimed", 0), 0, g_dungeon_record);
     g_dungeon_left = eng::whole(progress, "left", -1);
-    g_dungeon_left_floor = std::max<int64_t>(0, eng::whole(progress, "left_floor", 0));
+    if (g_dungeon_left < 0) g_dungeon_left = -1;
+    g_dungeon_left = std::min(g_dungeon_left, DUNGEON_MONSTERS_PER_FLOOR);
+    g_dungeon_left_floor = std::clamp<int64_t>(eng::whole(progress, "left_floor", 0), 0, reachable);
     if (g_dungeon_left < 0) g_dungeon_left_floor = 0;
 }
 

@@ -22,6 +22,11 @@ namespace game::game_state {
 constexpr int64_t DUNGEON_EGG_STEP = 5;
 /// One backpack per this many record floors (66, not 60 or 64).
 constexpr int64_t DUNGEON_BACKPACK_STEP = 66;
+/// The highest floor of the endless dungeon: the level, the label and the floor after it
+/// stay far from overflowing, and no player climbs this far.
+constexpr int64_t DUNGEON_MAX_FLOOR = 1'000'000'000;
+/// Monsters on a fresh floor, and the most a floor's remembered count holds.
+constexpr int64_t DUNGEON_MONSTERS_PER_FLOOR = 10;
 
 // ---- the played hero ----
 /// Sets the hero id, unchecked: `has_character` is the check.
@@ -104,7 +109,10 @@ eng::Dict dungeon_claimable();
 /// The save's `dungeon`: { record, floor, claimed, left, left_floor }.
 eng::Dict dungeon_to_save();
 /// Sets the five dungeon values from a saved object; absent members take their
-/// reset values, reals lose their fraction, and the claim never exceeds the record.
+/// reset values, reals lose their fraction, and each value is one play could reach:
+/// the record at most DUNGEON_MAX_FLOOR, the floor and the remembered count's floor at
+/// most the one after the record, the claim at most the record, the count -1 (none)
+/// or 0..DUNGEON_MONSTERS_PER_FLOOR.
 void dungeon_restore(const eng::Dict& progress);
 
 // ---- whole run ----

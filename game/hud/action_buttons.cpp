@@ -106,8 +106,14 @@ void ActionButtons::register_quick_actions() {
 
 void ActionButtons::_ready() {
     eng::ui::Control::_ready();
-    if (eng::ui::GuiService* gui = eng::ui::GuiService::of(this))
+    if (eng::ui::GuiService* gui = eng::ui::GuiService::of(this)) {
         gui->canvas_resized.connect([this](glm::vec2) { _layout(); }, this);
+        // Over the bag and the skills the panel shows for a drag: at once, so that a drag
+        // that ends before the next frame still finds the slots.
+        gui->drag_started.connect([this](const eng::Var&) {
+            if (Player* p = player.get()) p->_update_ui_stack();
+        }, this);
+    }
     if (Player* p = player.get()) {
         p->inventory_changed.connect([this] { redraw(); }, this);
         p->skill_repo_changed.connect([this] { _on_skill_repo_changed(); }, this);
@@ -115,11 +121,8 @@ void ActionButtons::_ready() {
     _layout();
 }
 
-void ActionButtons::_layout() {
-    eng::ui::GuiService* gui = eng::ui::GuiService::of(this);
-    if (!gui) return;
-    const glm::vec2 screen = gui->canvas_size();
-    if (screen.x <= 0 || screen.y <= 0) return;
+ActionButtons::Geometry ActionButtons::geometry(glm::vec2 screen) {
+    Geometry g;
     const glm::dvec2 a = glm::dvec2(screen) - glm::dvec2(ATTACK_INSET) +
                          glm::dvec2(settings::action_offset_x(), settings::action_offset_y());
     const glm::dvec2 to_centre = glm::dvec2(screen) * 0.5 - a;
@@ -150,10 +153,22 @@ void ActionButtons::_layout() {
     }
     lo += shift;
     hi += shift;
-    set_position(glm::vec2(lo));
-    set_size(glm::vec2(hi - lo));
-    attack_center_ = glm::vec2(a + shift - lo);
-    for (int i = 0; i < QUICK_COUNT; ++i) quick_centers_[size_t(i)] = glm::vec2(centres[size_t(i)] + shift - lo);
+    g.box = eng::ui::Rect2(glm::vec2(lo), glm::vec2(hi - lo));
+    g.attack = glm::vec2(a + shift - lo);
+    for (int i = 0; i < QUICK_COUNT; ++i) g.quick[size_t(i)] = glm::vec2(centres[size_t(i)] + shift - lo);
+    return g;
+}
+
+void ActionButtons::_layout() {
+    eng::ui::GuiService* gui = eng::ui::GuiService::of(this);
+    if (!gui) return;
+    const glm::vec2 screen = gui->canvas_size();
+    if (screen.x <= 0 || screen.y <= 0) return;
+    const Geometry g = geometry(screen);
+    set_position(g.box.position);
+    set_size(g.box.size);
+    attack_center_ = g.attack;
+    quick_centers_ = g.quick;
     redraw();
 }
 
@@ -264,7 +279,7 @@ void ActionButtons::_flash_quick(int i) {
 
 bool ActionButtons::_trigger_quick(int i) {
     Player* p = player.get();
-    if (!p || p->gameplay_locked() || p->text_input_active) return false;
+    if (!p || p->gameplay_locked() || p->text_input_active()) return false;
     if (!_quick_clickable(i)) {
         _report_quick_blocked(i);
         return false;

@@ -66,6 +66,14 @@ public:
     /// The body it serves; without it input is ignored and nothing but the drag outline runs.
     eng::NodeRef<Player> player;
 
+    /// Where the panel lies on a screen of `screen` size with the settings' action offsets:
+    /// its box (screen coordinates) and its discs' centres (box coordinates).
+    struct Geometry {
+        eng::ui::Rect2 box;
+        glm::vec2 attack{0};
+        std::array<glm::vec2, QUICK_COUNT> quick{};
+    };
+    static Geometry geometry(glm::vec2 screen);
     /// Places the panel from the screen size and the settings' action offsets.
     void _layout();
     /// Replaces the nine bindings from the player's list (an empty list changes nothing).

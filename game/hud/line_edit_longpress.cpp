@@ -20,6 +20,16 @@ void LineEditLongpress::attach(eng::ui::LineEdit* field) {
     setup();
 }
 
+void LineEditLongpress::serve(eng::ui::GuiService& gui, const eng::Node* owner) {
+    gui.text_field_focused.connect([](eng::ui::Control* focused) {
+        auto* field = dynamic_cast<eng::ui::LineEdit*>(focused);
+        if (!field) return;
+        for (eng::Node* child : field->children())
+            if (dynamic_cast<LineEditLongpress*>(child)) return;
+        field->make_child<LineEditLongpress>()->attach(field);
+    }, owner);
+}
+
 void LineEditLongpress::_enter_tree() {
     eng::Node::_enter_tree();
     setup();

@@ -2,11 +2,13 @@
 // A long-press menu for a single-line text field: held still for 0.45 s on a focused
 // field, a press opens "粘贴", "全选" and "清空" under the field (above it near the
 // screen's bottom). Made, bound to its field with `attach`, and added as the field's child;
-// binding before or after it enters the tree both work, and it sets itself up once.
+// binding before or after it enters the tree both work, and it sets itself up once. `serve`
+// gives one to every text field of a tree, so a screen's field has it without asking.
 
 #include "engine/core/node.h"
 
 namespace eng::ui {
+class GuiService;
 class LineEdit;
 class PopupMenu;
 }  // namespace eng::ui
@@ -27,6 +29,10 @@ public:
     const char* kind() const override { return "LineEditLongpress"; }
 
     void attach(eng::ui::LineEdit* field);
+    /// Every text field of the GUI's tree gets a menu of its own the first time it takes the
+    /// keyboard (a long press focuses its field before the hold runs out), for as long as
+    /// `owner` lives; a field that has one keeps it, and serving twice adds none.
+    static void serve(eng::ui::GuiService& gui, const eng::Node* owner);
     eng::ui::PopupMenu* menu() const { return menu_.get(); }
 
     /// Opens the menu for the field now (the held press ran out): nothing when the field is

@@ -60,6 +60,8 @@ int SideButtons::open_code() const {
 }
 
 bool SideButtons::secondary_available(int code) const {
+    // While any screen is open only the first column shows: the others would lie over it.
+    if (const Player* p = player.get(); p && p->panel_open()) return false;
     bool any_secondary = false;
     bool open_is_secondary = false;
     for (const Button& b : BTN_IDS) {
@@ -197,7 +199,8 @@ void SideButtons::_notify_hover(bool inside) {
 }
 
 void SideButtons::_process(double) {
-    const int code = open_code();
+    const Player* p = player.get();
+    const int code = open_code() * 2 + (p && p->panel_open() ? 1 : 0);
     if (code == last_open_code_) return;
     last_open_code_ = code;
     pressed_ = -1;
@@ -249,16 +252,6 @@ void SideButtons::_draw(eng::ui::Canvas& canvas) {
     std::vector<glm::vec2> outline = tri;
     outline.push_back(tri.front());
     canvas.draw_polyline(outline, STRIP_LINE, 2.0f, true);
-}
-
-float SideButtons::clear_inset(const eng::ui::Control& layer, float width, float min_card_w) {
-    float inset = std::ceil(PANEL_BAND);
-    // The launcher's secondary columns reach further left than the band: a press on a
-    // screen's button beneath them would open another screen.
-    if (auto* launcher = dynamic_cast<const eng::ui::Control*>(layer.find_child(NODE_NAME, false));
-        launcher && launcher->is_visible() && width - launcher->get_size().x - 8 >= min_card_w)
-        inset = std::max(inset, std::ceil(launcher->get_size().x) + 8);
-    return inset;
 }
 
 }  // namespace game

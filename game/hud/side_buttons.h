@@ -2,9 +2,9 @@
 // The launcher ("SideButtons") at the right edge, directly above the action panel: six icon
 // buttons with captions that open and close the bag, skills, quest, pet, codex and build
 // screens. Bag and skills form the primary column; the other four are secondary columns
-// to their left that a small arrow strip folds away. While the bag or skills screen is open
-// the launcher shrinks to its primary column, so that it fits the band every full-screen
-// screen keeps free at the right (`PANEL_BAND`).
+// to their left that a small arrow strip folds away. While any screen is open the launcher
+// shrinks to its primary column, so that it fits the band every full-screen screen keeps
+// free at the right (`PANEL_BAND`).
 
 #include <array>
 #include <string>
@@ -37,9 +37,6 @@ public:
     static constexpr float TOGGLE_W = 22 * UI_SCALE;
     static constexpr float TOGGLE_DRAW = 18 * UI_SCALE;
     static constexpr float PANEL_BAND = CELL_W + EDGE_MARGIN;
-    /// The right inset a full-screen screen under `layer` keeps free: the whole launcher
-    /// where `width` still leaves `min_card_w` for the screen, else the band alone.
-    static float clear_inset(const eng::ui::Control& layer, float width, float min_card_w);
     static constexpr int FALLBACK_FONT = 33;
     static constexpr float FALLBACK_DY = 12;
     static constexpr double FALLBACK_ACTION_TOP_RATIO = 0.62;

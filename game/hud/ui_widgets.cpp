@@ -13,6 +13,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/hud/side_buttons.h"
 #include "game/items/item_db.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game::ui_widgets {
 
@@ -50,7 +51,9 @@ std::unique_ptr<eng::ui::Button> make_close_button() {
 }
 
 void drop_keyboard_focus(eng::Node& root) {
-    if (auto* control = dynamic_cast<eng::ui::Control*>(&root)) control->focus_mode = eng::ui::FocusMode::None;
+    // A text field is typed into only once a press has focused it.
+    if (auto* control = dynamic_cast<eng::ui::Control*>(&root); control && !control->wants_text_input())
+        control->focus_mode = eng::ui::FocusMode::None;
     for (eng::Node* child : root.children()) drop_keyboard_focus(*child);
 }
 
@@ -127,7 +130,7 @@ eng::ui::PanelContainer* add_screen_frame(eng::ui::Control& screen, float backdr
     frame->set_offset(SIDE_LEFT, margin);
     frame->set_offset(SIDE_TOP, margin);
     frame->set_offset(SIDE_BOTTOM, -margin);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     auto style = make_flat_style(SCREEN_FILL, 10, 2, SCREEN_BORDER);
     style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", style);

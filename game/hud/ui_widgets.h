@@ -54,8 +54,9 @@ std::shared_ptr<eng::ui::StyleBoxFlat> make_close_button_style(bool highlighted)
 /// A new, unattached "×" button (44 × 44, never focused, takes presses); the screen places
 /// it and connects it to its own close handler.
 std::unique_ptr<eng::ui::Button> make_close_button();
-/// No control under `root` (itself included) takes keyboard focus: for screens that a
-/// pointer or a finger alone works, where a focused button would swallow the game's keys.
+/// No control under `root` (itself included) takes keyboard focus, text fields apart: for
+/// screens that a pointer or a finger alone works, where a focused button would swallow the
+/// game's keys.
 void drop_keyboard_focus(eng::Node& root);
 /// A label under `parent` with its text, font size and colour; an empty `name` lets the
 /// engine name it.

@@ -21,6 +21,7 @@
 #include "game/player/player.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_bodies.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -144,11 +145,15 @@ WorldMapUI::WorldMapUI() : eng::ui::Control(NODE_NAME) {
 void WorldMapUI::build_screen() {
     pass_through(add_child(std::make_unique<eng::ui::ColorRect>("Dim", DIM)))->set_full_rect();
 
-    auto* panel = pass_through(make_child<eng::ui::Control>("Panel"));
+    // The panel takes the presses that land on it: a press on a card must not reach the
+    // message log or the touch controls beneath the map.
+    auto* panel = make_child<eng::ui::Control>("Panel");
+    panel->mouse_filter = eng::ui::MouseFilter::Stop;
     panel->set_full_rect();
+    panel_ = panel;
     panel->set_offset(eng::ui::SIDE_LEFT, PANEL_LEFT);
     panel->set_offset(eng::ui::SIDE_TOP, PANEL_TOP);
-    panel->set_offset(eng::ui::SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    panel->set_offset(eng::ui::SIDE_RIGHT, -hud_layers::right_inset());
     panel->set_offset(eng::ui::SIDE_BOTTOM, -PANEL_BOTTOM);
     const auto panel_style = eng::ui::make_flat_style(PANEL_BG, 8, 1, PANEL_RIM);
     panel->draw_fn = [panel, panel_style](eng::ui::Canvas& c) { panel_style->draw(c, Rect2({0, 0}, panel->get_size())); };
@@ -389,6 +394,11 @@ void WorldMapUI::clear_area() {
 
 void WorldMapUI::refresh() {
     if (!area_) return;
+    // The action panel stays above the map: the map keeps clear of it.
+    if (const eng::ui::GuiService* g = gui()) {
+        const glm::vec2 view = g->canvas_size();
+        panel_->set_offset(eng::ui::SIDE_RIGHT, hud_layers::free_area(view, NODE_NAME, MIN_PANEL_W).end().x - view.x);
+    }
     const glm::vec2 area = area_->get_size();
     if (area.x <= 1.0f || area.y <= 1.0f) {
         _dirty = true;

@@ -48,6 +48,8 @@ public:
     /// The panel's insets: left, top and bottom; the right one keeps the side buttons' band free.
     static constexpr float PANEL_LEFT = 36.0f;
     static constexpr float PANEL_TOP = 26.0f;
+    /// The narrowest the map keeps beside the action panel; narrower views keep the band alone.
+    static constexpr float MIN_PANEL_W = 480.0f;
     static constexpr float PANEL_BOTTOM = 26.0f;
     /// Region view: map units added around the cards in view, and the share of the area used.
     static constexpr float REGION_PAD = 24.0f;
@@ -198,6 +200,7 @@ private:
     eng::ui::Button* region_btn_ = nullptr;
     eng::ui::Button* view_btn_ = nullptr;
     eng::ui::Button* close_btn_ = nullptr;
+    eng::ui::Control* panel_ = nullptr;
     eng::ui::Control* area_ = nullptr;
     eng::ui::TexturePtr box_off_, box_on_;
 

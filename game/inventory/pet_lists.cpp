@@ -34,16 +34,27 @@ constexpr std::array<std::string_view, 2> TIMES = {"obtained_at", "last_battle_a
 constexpr std::array<std::string_view, 4> KEPT_BONUSES = {"stat_variance", "growth_variance", "base_bonus",
                                                           "growth_bonus"};
 
-eng::Array restore_list(const eng::Var& saved) {
+/// A saved list read back. A uid an earlier list holds names a pet that is there
+/// already: that entry is left out, so one pet never comes back as two. Within the list a
+/// taken or missing uid is repaired.
+eng::Array restore_list(const eng::Var& saved, const eng::Dict& held_elsewhere = eng::Dict()) {
     eng::Array out;
     eng::Dict seen;
     for (const eng::Var& element : saved.as_array()) {
         if (!element.is_dict() || eng::text(element.as_dict(), "type").empty()) continue;
         eng::Dict entry = Player::_pet_entry_state(element.as_dict());
+        const std::string uid = eng::text(entry, "uid");
+        if (!uid.empty() && held_elsewhere.has(uid)) continue;
         Player::_ensure_pet_uid(entry, seen);
         out.push_back(entry);
     }
     return out;
+}
+
+eng::Dict uids_of(const eng::Array& list) {
+    eng::Dict uids;
+    for (const eng::Var& entry : list) uids.set(eng::text(entry.as_dict(), "uid"), true);
+    return uids;
 }
 
 eng::Array list_state(const eng::Array& list) {
@@ -137,7 +148,7 @@ void Player::restore_pets(const eng::Dict& p) {
     _active_pets.assign(PET_BATTLE_SLOTS, eng::NodeRef<>());
 
     _pet_warehouse = _restore_pet_warehouse(p.get("pet_warehouse"));
-    pet_storage = _restore_pet_storage(p.get("pet_storage"));
+    pet_storage = restore_list(p.get("pet_storage"), uids_of(_pet_warehouse));
 
     const auto clamped = [&p](std::string_view key, int64_t fallback, int64_t hi) {
         const eng::Var* v = member(p, key);
@@ -152,9 +163,12 @@ void Player::restore_pets(const eng::Dict& p) {
     // From the time when one pet fought beside the player: its live state joins the warehouse.
     if (const eng::Var* legacy = member(p, "active_pet"); legacy && legacy->is_dict()) {
         const eng::Dict state = legacy->as_dict();
-        if (!eng::text(state, "type").empty()) {
-            const eng::Dict form = _pet_entry_state(state);
-            const int64_t index = _find_pet_index(eng::text(form, "uid"), eng::text(form, "type"));
+        const eng::Dict form = _pet_entry_state(state);
+        const std::string form_uid = eng::text(form, "uid");
+        // A pet the storage holds is that pet, not one more.
+        const bool stored = !form_uid.empty() && uids_of(pet_storage).has(form_uid);
+        if (!eng::text(state, "type").empty() && !stored) {
+            const int64_t index = _find_pet_index(form_uid, eng::text(form, "type"));
             eng::Dict entry;
             if (index < 0) {
                 entry = form;

@@ -171,7 +171,11 @@ bool Player::grant_quest_reward(const std::string& quest_id) {
         return false;
     }
     if (!quest_system::claim(quest_id)) return false;
+    _pay_quest_reward(quest_id);
+    return true;
+}
 
+void Player::_pay_quest_reward(const std::string& quest_id) {
     const eng::Dict reward = quest_system::final_reward(quest_id);
     const std::string type = eng::text(reward, "type");
     const int64_t count = std::max<int64_t>(1, eng::whole(reward, "count", 1));
@@ -215,11 +219,10 @@ bool Player::grant_quest_reward(const std::string& quest_id) {
     _refresh_panels();
     _grant_extra_rewards(quest_id);
     _auto_accept_next(quest_id);
-    if (!saves) return true;
+    if (!saves) return;
     transfer_steps::reached("quest_paid");
     save_now();
     transfer_steps::reached("quest_saved");
-    return true;
 }
 
 void Player::_grant_extra_rewards(const std::string& quest_id) {

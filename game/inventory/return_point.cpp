@@ -8,6 +8,7 @@
 #include "engine/core/format.h"
 #include "engine/core/scene_tree.h"
 #include "game/base/game_state.h"
+#include "game/base/scene_titles.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
@@ -44,22 +45,24 @@ void Player::register_return_point() {
         add_city(_city_registered, path);
         save_now();
         _show_toast("已解锁前往本城的传送（回城点仍在家中的城主府）");
-        _log_message("level", eng::format("登记城市传送：%s（回城点保留城主府）", path));
+        _log_message("level", eng::format("登记城市传送：%s（回城点保留城主府）", scene_titles::title_of(path)));
         return;
     }
     bound_return_scene = path;
     bound_return_pos = global_position();
     add_city(_city_registered, path);
     save_now();
-    _show_toast(eng::format("已登记回城点：%s", path));
-    _log_message("level", eng::format("登记回城点：%s", path));
+    // The player reads the place's title; the path stays in the save.
+    const std::string title = scene_titles::title_of(path);
+    _show_toast(eng::format("已登记回城点：%s", title));
+    _log_message("level", eng::format("登记回城点：%s", title));
 }
 
 void Player::bind_return_point(const std::string& scene_path, const glm::vec3& pos) {
     bound_return_scene = scene_path;
     bound_return_pos = pos;
     save_now();
-    _log_message("level", eng::format("城主府绑定回城点：%s", scene_path));
+    _log_message("level", eng::format("城主府绑定回城点：%s", scene_titles::title_of(scene_path)));
 }
 
 void Player::clear_return_point() {

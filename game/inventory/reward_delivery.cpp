@@ -19,6 +19,7 @@
 #include "engine/core/paths.h"
 #include "game/base/data_loader.h"
 #include "game/base/save_system.h"
+#include "game/base/state_file.h"
 #include "game/inventory/player_panels.h"
 #include "game/base/transfer_steps.h"
 #include "game/items/item_db.h"
@@ -71,17 +72,20 @@ eng::Array clean_rewards(const eng::Var& raw) {
     return out;
 }
 
+/// The pending file holds gifts the platform has granted: one that cannot be read is set
+/// aside, never deleted, and the gifts that can still be read stay.
+state_file::Kind pending_kind() {
+    return {std::string(Player::TAPGIFT_PENDING_FILE), "[Player]", state_file::Shape::List, state_file::LARGE_BYTES, true};
+}
+
 /// The gifts of the pending file: [{id, rewards}]. An older file holding one bare definition
-/// reads as a single gift without an id. nullopt: the file is not a list.
+/// reads as a single gift without an id. `present`: a readable file is at its path.
 std::optional<eng::Array> read_pending(bool* present) {
-    *present = false;
-    const auto text = eng::files::read_file(eng::paths::resolve(Player::TAPGIFT_PENDING_FILE));
-    if (!text) return eng::Array();
-    *present = true;
-    const eng::Var parsed = eng::json::parse_or_null(*text);
-    if (!parsed.is_array()) return std::nullopt;
+    const state_file::Read read = state_file::read(pending_kind());
+    *present = read.value.is_array();
+    if (!read.value.is_array()) return eng::Array();
     eng::Array gifts, legacy;
-    for (const eng::Var& v : parsed.as_array()) {
+    for (const eng::Var& v : read.value.as_array()) {
         if (!v.is_dict()) continue;
         const eng::Dict e = v.as_dict();
         if (e.has("rewards")) {
@@ -115,12 +119,8 @@ eng::Array with_held(eng::Array gifts) {
 
 /// Writes the gifts (removes the file when there are none); whether that worked.
 bool write_pending(const eng::Array& gifts) {
-    const std::string path = eng::paths::resolve(Player::TAPGIFT_PENDING_FILE);
-    if (gifts.empty()) {
-        eng::files::remove(path);
-        return !eng::files::exists(path);
-    }
-    return eng::files::write_atomic(path, eng::json::print(gifts));
+    if (gifts.empty()) return state_file::remove(pending_kind());
+    return state_file::write(pending_kind(), gifts);
 }
 
 std::string new_gift_id() { return transfer_steps::new_id('g'); }
@@ -357,7 +357,8 @@ eng::Dict Player::recover_tapgift_pending() {
     };
     bool present = false;
     const auto file = read_pending(&present);
-    if (!file || (file->empty() && present)) _clear_tapgift_pending();
+    // A list with no gift the game can read: kept aside for whoever looks into it.
+    if (present && file->empty()) state_file::set_aside(pending_kind(), "没有可读的礼包");
     const std::optional<eng::Array> gifts = with_held(file.value_or(eng::Array()));
     if (gifts->empty()) return answer(true, false, "");
 

@@ -70,7 +70,6 @@ void Player::set_build_bag_open(bool open) {
 }
 
 void Player::toggle_build_bag() {
-    if (text_input_active) return;
     if (_build_bag_open) exit_build_edit();
     else enter_build_edit();
 }

@@ -90,6 +90,14 @@ bool Player::panel_open() const {
 
 bool Player::gameplay_locked() const { return panel_open() && !_world_map_open; }
 
+bool Player::screen_open(eng::NodeRef<> Player::*ui) const {
+    if (ui == &Player::_siege_report_ui) return siege_report_open();
+    if (ui == &Player::_pet_detail_ui) return pet_detail_open();
+    for (const Screen& screen : SCREENS)
+        if (screen.ui == ui) return this->*screen.open;
+    return false;
+}
+
 eng::Node* Player::_screen(eng::NodeRef<> Player::*ui) {
     if (eng::Node* built = (this->*ui).get()) return built;
     return player_hud::build_screen(*this, ui);

@@ -27,6 +27,7 @@
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
 #include "game/store_platform/taptap_sdk.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -246,7 +247,7 @@ void ForgeUI::build() {
     frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
     frame->set_offset(SIDE_TOP, FRAME_MARGIN);
     frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     auto style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
     style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", style);

@@ -22,6 +22,7 @@
 #include "game/item_screens/modal_dialog.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -130,7 +131,7 @@ void InventoryUI::build() {
     frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
     frame->set_offset(SIDE_TOP, FRAME_MARGIN);
     frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     auto frame_style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
     frame_style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", frame_style);

@@ -19,6 +19,7 @@
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/player/player.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -217,7 +218,7 @@ void SkillRepoUI::build() {
     frame->set_offset(SIDE_LEFT, MARGIN);
     frame->set_offset(SIDE_TOP, MARGIN);
     frame->set_offset(SIDE_BOTTOM, -MARGIN);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     auto style = make_flat_style(PANEL_FILL, 10, 2, PANEL_BORDER);
     style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", style);

@@ -239,6 +239,9 @@ void _build_ladder() {
     }
 }
 
+static_assert(element_system::ELEM_STAT_KEYS.size() == 2 * element_system::ELEMENTS.size(),
+              "an amplification and a resistance key for every element");
+
 /// Up to three affixes, each thorns resistance or one element's amplification or resistance.
 eng::Array _gen_affixes(std::string_view slot) {
     eng::Array affixes;
@@ -251,9 +254,12 @@ eng::Array _gen_affixes(std::string_view slot) {
                 {"value", eng::random::randf_range(AFFIX_THORNS_RESIST_MIN, AFFIX_THORNS_RESIST_MAX)}});
             continue;
         }
-        const auto element = element_system::ELEMENTS[size_t(eng::random::randi_range(0, int64_t(element_system::ELEMENTS.size()) - 1))];
+        const size_t element = size_t(eng::random::randi_range(0, int64_t(element_system::ELEMENTS.size()) - 1));
         const bool amplification = eng::random::randi_range(0, 1) == 1;
-        const std::string key = amplification ? element_system::amp_key(element) : element_system::res_key(element);
+        // The element keys' table, not its functions: the catalogue and the roller stay
+        // free of the combat rules, so the game server can link them alone.
+        const std::string key(
+            element_system::ELEM_STAT_KEYS[amplification ? element : element + element_system::ELEMENTS.size()]);
         affixes.push_back(eng::Dict{{"key", key}, {"value", eng::random::randf_range(0.0, AFFIX_ELEMENT_MAX)}});
     }
     return affixes;
@@ -337,12 +343,22 @@ double leveled_stat(double base, double growth, int64_t level) {
 double leveled_stat_for(std::string_view type_id, std::string_view key, double base, double growth, int64_t level) {
     const int64_t lv = std::max<int64_t>(1, level);
     if (lv <= COMPRESS_AFTER_LEVEL) return leveled_stat(base, growth, lv);
+    return stat_curve(type_id, key, base, growth).at(lv);
+}
+
+double StatCurve::at(int64_t level) const {
+    const int64_t lv = std::max<int64_t>(1, level);
+    if (straight || lv <= COMPRESS_AFTER_LEVEL) return leveled_stat(base, growth, lv);
+    return leveled_stat(base, growth, COMPRESS_AFTER_LEVEL) + above * double(lv - COMPRESS_AFTER_LEVEL);
+}
+
+StatCurve stat_curve(std::string_view type_id, std::string_view key, double base, double growth) {
     if (!g_ladder_built) _build_ladder();
 
     double g = growth;
     const auto place = g_item_ladder.find(std::string(type_id));
     if (place != g_item_ladder.end()) {
-        if (place->second.rank == 0) return leveled_stat(base, growth, lv);
+        if (place->second.rank == 0) return StatCurve{base, growth, growth, true};
         double anchor_growth = 0.0;
         const auto& anchors = g_family_slot_anchor[place->second.family];
         if (const auto anchor = anchors.find(get_equip_slot(type_id)); anchor != anchors.end())
@@ -352,7 +368,7 @@ double leveled_stat_for(std::string_view type_id, std::string_view key, double b
     } else if (const auto slot = g_global_slot_anchor.find(get_equip_slot(type_id)); slot != g_global_slot_anchor.end()) {
         if (const auto m = slot->second.find(std::string(key)); m != slot->second.end()) g = std::min(m->second, growth);
     }
-    return leveled_stat(base, growth, COMPRESS_AFTER_LEVEL) + g * double(lv - COMPRESS_AFTER_LEVEL);
+    return StatCurve{base, growth, g, false};
 }
 
 eng::Dict quantize_stats(const eng::Dict& stats) {

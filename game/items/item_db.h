@@ -176,6 +176,17 @@ double roll_stat(double value);
 double leveled_stat(double base, double growth, int64_t level);
 /// The stat's value at the level, its growth above level 30 set by the type's place on the ladder.
 double leveled_stat_for(std::string_view type_id, std::string_view key, double base, double growth, int64_t level);
+/// How one stat of a type grows with the item's level, as leveled_stat_for follows it: by
+/// `growth` a level from `base` at level 1 up to COMPRESS_AFTER_LEVEL, then by `above` a
+/// level (the ladder's slope), or by `growth` all the way for a `straight` curve.
+struct StatCurve {
+    double base = 0.0, growth = 0.0, above = 0.0;
+    bool straight = false;
+    /// The plain value at the level (at least 1), before the roll varies it.
+    double at(int64_t level) const;
+};
+/// The curve of the stat of the type (builds the ladder when it is not built yet).
+StatCurve stat_curve(std::string_view type_id, std::string_view key, double base, double growth);
 /// A deep copy with every INTEGER_STATS number rounded to whole (halves away from zero).
 eng::Dict quantize_stats(const eng::Dict& stats);
 /// The set ids of a ladder family ("warrior", "mage", "bow") in rank order; empty for any other name.

@@ -3,12 +3,10 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "engine/core/files.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/core/var.h"
 #include "game/base/save_system.h"
+#include "game/base/state_file.h"
 #include "game/store_platform/taptap_config.h"
 
 namespace game::announcement {
@@ -95,19 +93,22 @@ std::string forum_link_url() { return taptap_config::FORUM_URL(); }
 std::string link_text() { return std::string(LINK_TEXT); }
 std::string link_url() { return taptap_config::GROUP_URL(); }
 
+namespace {
+
+state_file::Kind seen_kind() { return {std::string(SEEN_PATH), "[Announcement]"}; }
+
+}  // namespace
+
 std::string seen_version() {
-    auto bytes = eng::files::read_file(eng::paths::resolve(SEEN_PATH));
-    if (!bytes) return {};
-    eng::Var parsed = eng::json::parse_or_null(*bytes);
+    const eng::Var parsed = state_file::read(seen_kind()).value;
     if (!parsed.is_dict()) return {};
     return eng::text(parsed.as_dict(), "version");
 }
 
 void mark_seen(std::string_view version) {
     std::string v = version.empty() ? save_system::app_version() : std::string(version);
-    std::string path = eng::paths::resolve(SEEN_PATH);
-    if (path.empty() || !eng::files::write_atomic(path, eng::json::print(eng::Dict{{"version", v}})))
-        eng::log::warning("[Announcement] 无法写入已读记录: " + path);
+    if (!state_file::write(seen_kind(), eng::Dict{{"version", v}}))
+        eng::log::warning("[Announcement] 无法写入已读记录: " + state_file::file_path(seen_kind()));
 }
 
 bool should_auto_show() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
@@ -15,12 +16,13 @@
 #include "engine/net/repeat_get.h"
 #include "engine/net/web_codec.h"
 #include "game/store_platform/taptap_sdk.h"
+#include "game/store_platform/time_capsule.h"
 
 namespace game {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 30> ERR_TEXT = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 35> ERR_TEXT = {{
     {"network_error", "网络异常，请稍后再试"},
     {"bad_response", "服务端返回异常"},
     {"unauthorized", "登录态失效，请重新进入"},
@@ -51,6 +53,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 30> ERR_TEXT
     {"bad_price", "价格超出允许区间"},
     {"inventory_full", "服务端背包已满"},
     {"market_not_open", "交易行休业中"},
+    {"account_key_refused", "服务器不认这台设备上的账号密钥：请登录同一 TapTap 账号、等云存档同步后再试，或联系客服重置"},
+    {"idempotency_key_reused", "这次操作与之前的请求冲突，请重新操作"},
+    {"missing_idempotency_key", "请求缺少操作编号，请更新游戏后再试"},
+    {"stat_out_of_range", "物品属性超出正常范围，拍卖师不收"},
+    {"bad_qty", "物品数量不对"},
 }};
 
 eng::Dict failure(std::string_view code) { return eng::Dict{{"ok", false}, {"error", std::string(code)}}; }
@@ -150,6 +157,12 @@ std::string ServerAPI::open_id() {
         if (sdk->is_logged_in() && !sdk->current_user_id().empty()) return sdk->current_user_id();
     if (_local_id.empty()) _load_local_id();
     return _local_id;
+}
+
+std::string ServerAPI::_store_account_id() const {
+    if (const TapTapSDK* sdk = taptap_sdk(is_inside_tree() ? tree() : nullptr))
+        if (sdk->is_logged_in()) return sdk->current_user_id();
+    return {};
 }
 
 std::string ServerAPI::_nickname() const {
@@ -262,16 +275,37 @@ eng::Task ServerAPI::_login_task(eng::Promise<bool> out, bool force) {
         out.resolve(false);
         co_return;
     }
-    eng::Dict body{{"openid", id}, {"nickname", _nickname()}, {"level", int64_t(1)}};
-    if (const std::string key = account_key(id); !key.empty()) body.set("key", key);
-    const eng::Dict reply = co_await request("POST", "/v1/auth/login", body);
+    // The key this device keeps, then the one the store account's chest carries (another
+    // device's, or this one's before a reinstall): a key the server refuses makes way for the other.
+    const std::string kept = account_key(id);
+    const bool store_account = !id.empty() && _store_account_id() == id;
+    std::vector<std::string> keys{kept};
+    if (store_account)
+        if (const std::string carried = time_capsule::server_key(id); !carried.empty() && carried != kept) {
+            if (kept.empty()) keys.clear();
+            keys.push_back(carried);
+        }
+    eng::Dict reply;
+    std::string used;
+    for (const std::string& key : keys) {
+        eng::Dict body{{"openid", id}, {"nickname", _nickname()}, {"level", int64_t(1)}};
+        if (!key.empty()) body.set("key", key);
+        reply = co_await request("POST", "/v1/auth/login", body);
+        used = key;
+        if (eng::text(reply, "error") != "unauthorized") break;
+    }
+    _key_refused = eng::text(reply, "error") == "unauthorized" && eng::whole(reply, "_http", 0) == 401;
     if (!eng::flag(reply, "ok")) {
         _token.clear();
         _set_online(false);
         out.resolve(false);
         co_return;
     }
-    if (const std::string key = eng::text(reply, "key"); !key.empty()) _keep_account_key(id, key);
+    // A key in the reply is new (a first log-in, or one after an administrator's reset).
+    std::string key = eng::text(reply, "key");
+    if (key.empty()) key = used;
+    if (!key.empty() && key != kept) _keep_account_key(id, key);
+    if (store_account && !key.empty() && is_inside_tree()) time_capsule::carry_server_key(tree(), id, key);
     _token = eng::text(reply, "token");
     _set_online(!_token.empty());
     out.resolve(!_token.empty());
@@ -287,8 +321,10 @@ ServerAPI::Reply ServerAPI::authed_request(std::string_view method, std::string_
 
 eng::Task ServerAPI::_authed_task(eng::Promise<eng::Dict> out, std::string method, std::string path, eng::Dict body,
                                   std::string key) {
+    // A change names its attempt: the repeat below sends the same key, a new call a new one.
+    if (method == "POST" && key.empty()) key = "call-" + eng::web::secure_random_hex(16);
     if (!co_await ensure_login()) {
-        out.resolve(failure("network_error"));
+        out.resolve(failure(_key_refused ? "account_key_refused" : "network_error"));
         co_return;
     }
     eng::Dict reply = co_await request(method, path, body, key);
@@ -296,7 +332,7 @@ eng::Task ServerAPI::_authed_task(eng::Promise<eng::Dict> out, std::string metho
     if (error == "unauthorized" || error == "invalid_token") {
         _token.clear();
         if (!co_await ensure_login(true)) {
-            out.resolve(failure("network_error"));
+            out.resolve(failure(_key_refused ? "account_key_refused" : "network_error"));
             co_return;
         }
         reply = co_await request(method, path, body, key);
@@ -360,13 +396,13 @@ ServerAPI::Reply ServerAPI::bounds_by_item(std::string_view item_uid) {
     return authed_request("GET", "/v1/market/bounds?item_uid=" + eng::web::percent_encode(item_uid));
 }
 
-ServerAPI::Reply ServerAPI::list_item(std::string_view item_uid, int64_t unit_price, int64_t qty) {
+ServerAPI::Reply ServerAPI::list_item(std::string_view item_uid, int64_t unit_price, int64_t qty, std::string_view key) {
     return authed_request("POST", "/v1/market/list",
-                          eng::Dict{{"item_uid", std::string(item_uid)}, {"unit_price", unit_price}, {"qty", qty}});
+                          eng::Dict{{"item_uid", std::string(item_uid)}, {"unit_price", unit_price}, {"qty", qty}}, key);
 }
 
-ServerAPI::Reply ServerAPI::cancel_listing(std::string_view listing_id) {
-    return authed_request("POST", "/v1/market/cancel", eng::Dict{{"listing_id", std::string(listing_id)}});
+ServerAPI::Reply ServerAPI::cancel_listing(std::string_view listing_id, std::string_view key) {
+    return authed_request("POST", "/v1/market/cancel", eng::Dict{{"listing_id", std::string(listing_id)}}, key);
 }
 
 ServerAPI::Reply ServerAPI::buy_listing(std::string_view listing_id, std::string_view key) {

@@ -5,7 +5,10 @@
 // `err_text` turns error codes into the player's texts.
 //
 // Log-in is by open id plus the account key the server gave on the first log-in, kept in
-// an owner-only file; the token lives in memory only. A server address may be plain
+// an owner-only file; a store account's key also travels with its time capsule through the
+// cloud save, so another device of the account logs in with it. The token lives in memory
+// only. Every change (each POST but the log-in) carries an idempotency key, the caller's or
+// one made for the call: the repeat after a fresh log-in is the same attempt. A server address may be plain
 // http:// only on the loopback address; elsewhere it must be https://, with the
 // certificate verified. One node named "ServerAPI" under the tree's root; `server_api`
 // finds it.
@@ -89,13 +92,16 @@ public:
     Reply listings(std::string_view type = {});
     Reply my_listings(int64_t limit = 50);
     Reply bounds_by_item(std::string_view item_uid);
-    Reply list_item(std::string_view item_uid, int64_t unit_price, int64_t qty = 1);
-    Reply cancel_listing(std::string_view listing_id);
+    Reply list_item(std::string_view item_uid, int64_t unit_price, int64_t qty = 1, std::string_view key = {});
+    Reply cancel_listing(std::string_view listing_id, std::string_view key = {});
     Reply buy_listing(std::string_view listing_id, std::string_view key = {});
 
     /// The store platform's user id while logged in there, else the local id.
     std::string open_id();
     bool has_token() const { return !_token.empty(); }
+    /// The last log-in was refused for its account key (the server knows the open id under
+    /// another key); an authenticated call then answers "account_key_refused".
+    bool key_refused() const { return _key_refused; }
     bool is_online() const { return _online; }
     bool is_market_open() const { return _online && _market_open; }
 
@@ -115,10 +121,13 @@ private:
     std::string _repeat_auth;  // "Bearer " and the token, rewritten in place for a kept GET
     bool _online = false;
     bool _market_open = false;
+    bool _key_refused = false;
     double _probe_stamp = -1.0;
 
     void _load_local_id();
     std::string _nickname() const;
+    /// The store platform's open id while logged in there, else empty.
+    std::string _store_account_id() const;
     void _set_online(bool online);
     static void _keep_account_key(const std::string& openid, const std::string& key);
 

@@ -3,10 +3,8 @@
 #include <set>
 #include <string>
 
-#include "engine/core/files.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
+#include "game/base/state_file.h"
 
 namespace game::server_outbox {
 
@@ -20,14 +18,19 @@ bool valid(const eng::Var& v) {
     return !eng::text(d, "key").empty() && !eng::text(d, "op").empty();
 }
 
+/// The journal holds calls that move goods: one that cannot be read keeps its readable
+/// entries, and one set aside is never read again, so nothing owed is dropped unseen.
+game::state_file::Kind kind() {
+    return {std::string(PATH), "[ServerAPI]", game::state_file::Shape::List, game::state_file::LARGE_BYTES, true};
+}
+
 bool write(const eng::Array& list) {
-    const std::string path = eng::paths::resolve(PATH);
     if (list.empty()) {
-        eng::files::remove(path);
+        game::state_file::remove(kind());
         return true;
     }
     std::string error;
-    if (eng::files::write_atomic(path, eng::json::print(list), &error)) return true;
+    if (game::state_file::write(kind(), list, {}, eng::files::FileAccess::Keep, &error)) return true;
     eng::log::warning("[ServerAPI] 无法写入服务端操作记录: " + error);
     return false;
 }
@@ -36,11 +39,8 @@ bool write(const eng::Array& list) {
 
 eng::Array entries() {
     eng::Array out;
-    const auto text = eng::files::read_file(eng::paths::resolve(PATH));
-    if (!text) return out;
-    const eng::Var parsed = eng::json::parse_or_null(*text);
-    if (!parsed.is_array()) return out;
-    for (const eng::Var& v : parsed.as_array())
+    const eng::Var read = game::state_file::read(kind()).value;
+    for (const eng::Var& v : read.as_array())
         if (valid(v)) out.push_back(v);
     return out;
 }

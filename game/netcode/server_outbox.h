@@ -22,7 +22,8 @@ constexpr std::string_view PATH = "user://server_outbox.json";
 bool record(const eng::Dict& entry);
 /// Removes the entry of the key (nothing when absent).
 void remove(std::string_view key);
-/// The open entries, oldest first; a broken journal file counts as empty.
+/// The open entries, oldest first. A journal that cannot be read is set aside and its
+/// readable entries kept.
 eng::Array entries();
 
 /// Marks a key whose call is under way in this run, so a settling pass leaves it alone.

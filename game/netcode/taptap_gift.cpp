@@ -78,6 +78,8 @@ int64_t now_whole() { return int64_t(std::floor(eng::clock::unix_time())); }
 
 }  // namespace
 
+bool configured() { return !taptap_config::CLIENT_ID().empty(); }
+
 std::string err_text(int64_t code) {
     for (const auto& [c, text] : ERR_TEXT)
         if (c == code) return std::string(text);
@@ -103,7 +105,7 @@ std::string _rand_nonce() {
 eng::Dict _validate_params(std::string_view code, std::string_view character_id) {
     if (trimmed(code).empty()) return failed("error", "请输入兑换码");
     if (character_id.empty()) return failed("error", "账号异常，请重新进入游戏");
-    if (taptap_config::CLIENT_ID().empty()) return failed("error", "礼包服务未配置，请联系客服");
+    if (!configured()) return failed("error", "礼包服务未配置，请联系客服");
     return {};
 }
 

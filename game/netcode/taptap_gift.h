@@ -33,6 +33,9 @@ constexpr int64_t TS_WINDOW = 300;
 constexpr int NONCE_LEN = 5;
 constexpr std::string_view NONCE_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
+/// Whether this build names its client at the service: without one no code can be redeemed
+/// there, and the redeem chain passes a code on as it does where there is no service.
+bool configured();
 /// The service's error code as the player's text; empty for a code the table lacks.
 std::string err_text(int64_t code);
 /// Empty when the call may go ahead, else a GiftReply with status "error".

@@ -85,9 +85,11 @@ void Monster::_build_collision() {
     _cap_radius = r;
     _cap_center_y = bottom + h / 2.0;
     _cap_top_y = bottom + h;
-    // Reach and pushing keep the body's small radius; the measured one serves the shield.
+    // Pushing apart keeps the body's small radius; reach and the shield take the measured one.
     _capsule_r = CAPSULE_BASE_RADIUS;
 }
+
+double Monster::reach_radius() const { return _cap_radius > 0.0 ? _cap_radius : _capsule_r; }
 
 double Monster::_label_base() const { return label_base >= 0.0 ? label_base : _cap_top_y + 0.25; }
 

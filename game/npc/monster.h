@@ -58,7 +58,7 @@ public:
     float model_y = 0.0f;       ///< the model's height inside the body
     double equip_scale = 1.0;   ///< extra factor on mounted gear
     double label_base = -1.0;   ///< the labels' height; negative: from the capsule
-    double _cap_radius = 0.0;   ///< the model-sized capsule (the shield sphere reads it)
+    double _cap_radius = 0.0;   ///< the model-sized capsule (reach and the shield sphere read it)
     double _cap_center_y = 0.0;
     double _cap_top_y = 0.0;
 
@@ -66,6 +66,8 @@ public:
     /// and `label_base` of the entry.
     void apply_type_config(std::string_view type_id) override;
     double _label_base() const override;
+    /// The model-sized capsule's radius once built: a hit reaches the body there.
+    double reach_radius() const override;
     void _refresh_shield_visual() override;
     std::string _resolve_anim(std::string_view name) const override;
     void _set_looped(const std::vector<std::string>& names) override;

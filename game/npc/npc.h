@@ -689,6 +689,7 @@ public:
     double move_speed() const override { return _move_speed; }
     double attack_range() const override { return _attack_range; }
     double reach_radius() const override { return _capsule_r; }
+    double push_radius() const override { return _capsule_r; }
     std::string race() const override { return _race; }
     bool is_citizen() const override { return _is_citizen; }
     bool is_guard() const override { return _is_guard; }

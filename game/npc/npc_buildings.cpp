@@ -87,7 +87,7 @@ eng::Node* Npc::_ray_build_hit(const glm::vec3& to, double max_gap, const std::v
         if (in_build_group(hit->collider)) {
             _last_build_hit_pos = hit->point;
             // The gap is measured from the body itself, not from the moved start.
-            const double gap = flat_distance(me, hit->point) - _capsule_r;
+            const double gap = flat_distance(me, hit->point) - reach_radius();
             return gap <= max_gap ? hit->collider : nullptr;
         }
         // A rock or a wall that is no building: look past it, a little beyond the hit.
@@ -134,7 +134,7 @@ void Npc::_refresh_build_target() {
     eng::Node* met = _ray_build_hit(aim, INF, {});
     if (!met) return;
     _build_target = met;
-    _build_gap = std::max(0.0, flat_distance(me, _last_build_hit_pos) - _capsule_r);
+    _build_gap = std::max(0.0, flat_distance(me, _last_build_hit_pos) - reach_radius());
 }
 
 eng::Node* Npc::_current_build_target() {

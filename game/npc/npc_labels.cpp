@@ -30,6 +30,9 @@ eng::Label3D* Npc::_make_label(const char* name, int font_size, int outline, glm
     label->no_depth_test = true;
     label->cast_shadow = eng::ShadowCasting::Off;
     label->pixel_size = 0.005f;
+    // Beneath the HUD and never larger than a heading there, however close the camera comes.
+    label->max_screen_height = floating_text_pool::OVERHEAD_LABEL_MAX_PX;
+    label->keep_off_hud = true;
     label->set_position({0.0f, float(height), 0.0f});
     return label;
 }

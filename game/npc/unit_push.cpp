@@ -16,15 +16,20 @@ namespace {
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
 
-}  // namespace
-
-double radius_of(const eng::Node* unit) {
+/// One of the unit's radii times the body node's own horizontal scale, never negative.
+double scaled_radius(const eng::Node* unit, double (CombatUnit::*radius)() const) {
     const CombatUnit* role = combat_unit_of(unit);
     const auto* body = dynamic_cast<const eng::Node3D*>(unit);
     if (!role || !body) return FALLBACK_R;
-    const double r = role->reach_radius() * std::abs(double(body->scale().x));
+    const double r = (role->*radius)() * std::abs(double(body->scale().x));
     return std::isfinite(r) && r > 0.0 ? r : 0.0;
 }
+
+}  // namespace
+
+double radius_of(const eng::Node* unit) { return scaled_radius(unit, &CombatUnit::push_radius); }
+
+double reach_radius_of(const eng::Node* unit) { return scaled_radius(unit, &CombatUnit::reach_radius); }
 
 void separate_from_player(eng::Node* unit, eng::Node* player) {
     auto* u = dynamic_cast<eng::Node3D*>(unit);
@@ -60,7 +65,7 @@ double reach_gap(const eng::Node* a, const eng::Node* b) {
     const auto* nb = dynamic_cast<const eng::Node3D*>(b);
     if (!na || !nb) return std::numeric_limits<double>::infinity();
     const double dist = glm::length(flat(na->global_position() - nb->global_position()));
-    const double ra = radius_of(a), rb = radius_of(b);
+    const double ra = reach_radius_of(a), rb = reach_radius_of(b);
     if (ra <= 0.0 || rb <= 0.0) return dist;
     return std::max(0.0, dist - ra - rb);
 }

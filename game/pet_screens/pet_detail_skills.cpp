@@ -21,7 +21,6 @@
 #include "game/combat/element_system.h"
 #include "game/combat/skill_db.h"
 #include "game/hud/hud_images.h"
-#include "game/hud/line_edit_longpress.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/items/forge_system.h"
 #include "game/items/item_db.h"
@@ -415,7 +414,6 @@ void PetDetailUI::_build_rename_content() {
     rename_field_->set_custom_minimum_size({320, 40});
     rename_field_->text_changed.connect([this](const std::string&) { _refresh_rename_validity(); }, this);
     rename_field_->text_submitted.connect([this](const std::string&) { _on_rename_confirm(); }, this);
-    root->add_child(std::make_unique<LineEditLongpress>())->attach(rename_field_);
     rename_hint_ = line(*root, "Hint", eng::format("名字最多 %d 个字", pet_db::PET_NAME_MAX), 13, HINT_OK);
     auto* row = root->make_child<HBoxContainer>("Buttons");
     row->set_separation(12);
@@ -435,7 +433,6 @@ void PetDetailUI::_on_rename_pressed() {
     if (eng::Node* holder = rename_dialog()->parent()) holder->move_child(rename_dialog(), -1);
     rename_field_->grab_focus();
     rename_field_->select_all();
-    _hold_text_input();
 }
 
 void PetDetailUI::_refresh_rename_validity() {
@@ -469,19 +466,6 @@ void PetDetailUI::_on_rename_confirm() {
     rename_dialog()->close_modal();
     refresh();
     p->_refresh_pet_screens();
-}
-
-void PetDetailUI::_hold_text_input() {
-    if (_rename_holds_input) return;
-    _rename_holds_input = true;
-    if (Player* p = player.get()) p->text_input_active = true;
-}
-
-void PetDetailUI::_release_text_input() {
-    if (!_rename_holds_input) return;
-    _rename_holds_input = false;
-    if (Player* p = player.get()) p->text_input_active = false;
-    if (rename_field_) rename_field_->release_focus();
 }
 
 }  // namespace game

@@ -266,7 +266,6 @@ void PetDetailUI::_ready() {
     _build_stats_content();
     _build_rename_content();
     compare_box_ = compare_dialog()->content();
-    rename_dialog()->closed.connect([this] { _release_text_input(); }, this);
     if (Player* p = player.get()) p->inventory_changed.connect([this] { _on_inventory_changed(); }, this);
 }
 
@@ -305,10 +304,8 @@ void PetDetailUI::close_rename() {
 }
 
 void PetDetailUI::close_all() {
-    const bool rename_shown = rename_dialog() && rename_dialog()->is_open();
     for (ModalDialog* d : {detail_dialog(), compare_dialog(), books_dialog(), stats_dialog(), rename_dialog()})
         if (d && d->is_open()) d->close_modal();
-    if (!rename_shown) _release_text_input();
 }
 
 void PetDetailUI::_on_inventory_changed() {
@@ -693,7 +690,6 @@ void PetDetailUI::_process(double delta) {
     eng::ui::Control::_process(delta);
     _update_drop_targets();
     _update_occluders();
-    if (_rename_holds_input && !(rename_dialog() && rename_dialog()->is_open())) _release_text_input();
 }
 
 }  // namespace game

@@ -194,8 +194,6 @@ public:
     void _on_rename_pressed();
     void _on_rename_confirm();
     void _refresh_rename_validity();
-    void _hold_text_input();
-    void _release_text_input();
 
     // ---- state (read by tests and the player) ----
     std::string _uid;
@@ -212,7 +210,6 @@ public:
     std::string _selected_kind;
     bool _drag_active = false;
     int64_t _book_selected_idx = -1;
-    bool _rename_holds_input = false;
 
     ModalDialog* detail_dialog() const { return dialogs_[0]; }
     ModalDialog* stats_dialog() const { return dialogs_[1]; }

@@ -80,7 +80,7 @@ void PetKeeperUI::_build_synth_tools(VBoxContainer& outer) {
     synth_tools_->set_separation(10);
     synth_tools_->mouse_filter = MouseFilter::Pass;
     synth_tools_->hide();
-    synth_search_ = w::search_field(*synth_tools_, "SynthSearch", 180, player);
+    synth_search_ = w::search_field(*synth_tools_, "SynthSearch", 180);
     synth_search_->text_changed.connect([this](const std::string& text) {
         _synth_query = text;
         _synth_page = 0;

@@ -20,6 +20,7 @@
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -101,13 +102,6 @@ void PetKeeperUI::_ready() {
     mouse_filter = MouseFilter::Stop;
     _build_frame();
     _build_dialogs();
-    // Hiding the screen ends typing in its fields.
-    visibility_changed.connect([this] {
-        if (is_visible()) return;
-        store_search_->release_focus();
-        synth_search_->release_focus();
-        if (Player* p = player.get()) p->text_input_active = false;
-    }, this);
     built_ = true;
     refresh();
 }
@@ -122,7 +116,7 @@ void PetKeeperUI::_build_frame() {
     margin->set_offset(SIDE_LEFT, 40);
     margin->set_offset(SIDE_TOP, 40);
     margin->set_offset(SIDE_BOTTOM, -40);
-    margin->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    margin->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     margin->mouse_filter = MouseFilter::Ignore;
     margin_ = margin;
     auto* centre = margin->make_child<CenterContainer>("Centre");
@@ -154,7 +148,7 @@ void PetKeeperUI::_build_frame() {
 void PetKeeperUI::_build_store_tools(VBoxContainer& outer) {
     store_tools_ = row(outer, "StoreTools", 10);
     store_tools_->hide();
-    store_search_ = w::search_field(*store_tools_, "StoreSearch", 210, player);
+    store_search_ = w::search_field(*store_tools_, "StoreSearch", 210);
     store_search_->text_changed.connect([this](const std::string& text) {
         _store_query = text;
         _wh_page = _bank_page = 0;

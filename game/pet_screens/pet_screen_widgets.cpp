@@ -9,11 +9,11 @@
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/texture_rect.h"
 #include "game/hud/hud_images.h"
-#include "game/hud/line_edit_longpress.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game::pet_screen_widgets {
 
@@ -41,18 +41,11 @@ Button* button(Control& parent, const std::string& text, float width, float heig
     return b;
 }
 
-LineEdit* search_field(Control& parent, const std::string& name, float width, eng::NodeRef<Player> player) {
+LineEdit* search_field(Control& parent, const std::string& name, float width) {
     auto* field = parent.make_child<LineEdit>(name);
     field->placeholder_text = "搜索 名字 / 种类";
     field->clear_button_enabled = true;
     field->set_custom_minimum_size({width, 34});
-    field->focus_entered.connect([player] {
-        if (Player* p = player.get()) p->text_input_active = true;
-    }, field);
-    field->focus_exited.connect([player] {
-        if (Player* p = player.get()) p->text_input_active = false;
-    }, field);
-    field->make_child<LineEditLongpress>()->attach(field);
     return field;
 }
 
@@ -93,7 +86,7 @@ TextureRect* avatar(Control& parent, TexturePtr texture, float side, bool dimmed
 }
 
 float right_band(const Player& player) {
-    float band = std::ceil(SideButtons::PANEL_BAND);
+    float band = hud_layers::right_inset();
     if (auto* launcher = dynamic_cast<const Control*>(player._side_buttons.get()); launcher && launcher->is_visible_in_tree())
         band = std::max(band, std::ceil(launcher->get_size().x));
     return band;

@@ -39,10 +39,9 @@ eng::ui::Label* badge(eng::ui::Control& parent, const std::string& text, int siz
 /// `width` wide and `height` high.
 eng::ui::Button* button(eng::ui::Control& parent, const std::string& text, float width = 0, float height = 0,
                         const std::string& name = {});
-/// A search field ("搜索 名字 / 种类", with a clear button and the long-press edit menu)
-/// whose focus is the player's text input: focused it stops walking and the hotkeys.
-eng::ui::LineEdit* search_field(eng::ui::Control& parent, const std::string& name, float width,
-                                eng::NodeRef<Player> player);
+/// A search field ("搜索 名字 / 种类", with a clear button); like every text field it holds
+/// the keyboard while focused and has the long-press edit menu.
+eng::ui::LineEdit* search_field(eng::ui::Control& parent, const std::string& name, float width);
 /// A small "✕" (at least 22 × 20) without background or border in any state: light red
 /// text, a stronger red when hovered or pressed, a dark outline, never focused.
 eng::ui::Button* x_button(eng::ui::Control& parent, const std::string& tooltip, const std::string& name);

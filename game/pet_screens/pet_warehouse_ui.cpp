@@ -20,6 +20,7 @@
 #include "game/pet_screens/pet_list_order.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -163,7 +164,7 @@ void PetWarehouseUI::_build_ui() {
     frame->set_offset(SIDE_LEFT, 40);
     frame->set_offset(SIDE_TOP, 40);
     frame->set_offset(SIDE_BOTTOM, -40);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     frame_ = frame;
     auto style = make_flat_style(FRAME_FILL, 10, 2, Color(0.4f, 0.45f, 0.55f, 1));
     style->set_content_margin_all(12);
@@ -217,7 +218,7 @@ void PetWarehouseUI::_build_ui() {
     auto* search_row = right->make_child<HBoxContainer>("SearchRow");
     search_row->set_separation(8);
     search_row->mouse_filter = MouseFilter::Pass;
-    search_ = w::search_field(*search_row, "Search", 200, player);
+    search_ = w::search_field(*search_row, "Search", 200);
     search_->text_changed.connect([this](const std::string&) { _back_to_first_page(); }, this);
     // Leaving the field redraws what typing showed.
     search_->focus_exited.connect([this] { refresh(); }, this);

@@ -290,7 +290,9 @@ public:
     // ---- input and camera exchange -----------------------------------------------------------------
     /// Joystick deflection: length at most 1, x to the right, y downward on screen.
     glm::vec2 touch_move{0.0f};
-    bool text_input_active = false;
+    /// True while a text field of the tree holds the keyboard (the GUI decides, for every field
+    /// alike): the body stands, and no key reaches the game.
+    bool text_input_active() const;
     double camera_drag_dx = 0.0;
     double camera_drag_dy = 0.0;
     /// Written by the scene driver every physics step; input is taken relative to it.
@@ -336,8 +338,8 @@ public:
     std::string _quest_return_to;
 
     // ---- the screens' keys and setters, and what the HUD asks (game/player_screens/screen_toggles.cpp)
-    // A toggle does nothing without its screen or while a text field has the input; opening a
-    // screen closes every other one first, and every show or hide updates the message log.
+    // A toggle does nothing without its screen (keys typed into a text field never reach one,
+    // its buttons do); opening a screen closes every other one first, and every show or hide updates the message log.
     void toggle_inventory();
     void toggle_skill_repo();
     void toggle_quest();
@@ -518,6 +520,10 @@ public:
     /// Takes the item out of a hand as {type, stats, count}; empty when the hand holds nothing.
     eng::Dict _unequip_to_dict(const std::string& hand);
     void _play(const std::string& name);
+    /// Stands the body up: every bone back at rest, then idle from its start.
+    /// @note A clip keys only the bones it moves, so idle alone leaves the death's fall of the
+    ///       whole body (keyed on the root bone) where the death clip left it.
+    void _stand_up();
     /// The name the animation player knows the animation by, or "".
     std::string _resolve_anim(const std::string& name) const;
     void _set_looped(const std::vector<std::string>& names);
@@ -864,6 +870,8 @@ public:
     bool panel_open() const override;
     /// A player screen other than the world map is open.
     bool gameplay_locked() const;
+    /// Whether the screen a HUD field holds is open (false for a field of no screen).
+    bool screen_open(eng::NodeRef<> Player::*ui) const;
     bool siege_report_open() const;
     bool pet_detail_open() const;
     void open_pet_detail(const std::string& uid);
@@ -1177,6 +1185,12 @@ public:
     /// false (nothing paid) unless it is ready, and (with a toast) when the backpack lacks
     /// room for its items.
     bool grant_quest_reward(const std::string& quest_id) override;
+    /// Pays a quest that has just become DONE everything its dialog promised (gold,
+    /// experience, items, extra rewards), toasts and logs it, takes on the next link of its
+    /// line and saves when items moved.
+    /// @note Also for a quest that completes without a claim (the rename): it is paid here,
+    ///       once, as its completion happens once.
+    void _pay_quest_reward(const std::string& quest_id);
     void _grant_extra_rewards(const std::string& quest_id);
     void _auto_accept_next(const std::string& quest_id);
     /// "背包空间不足，需要 %d 个空格" when the usable backpack cannot take the items ({type,

@@ -81,7 +81,7 @@ bool Player::revive_in_place() {
     set_physics_process(true);
 
     if (auto* dialog = dynamic_cast<eng::ui::Control*>(_death_dialog.get())) dialog->hide();
-    if (_anim) _play("idle");
+    _stand_up();
     _update_stun_label();
     _update_hud();
     _update_revive_btn();

@@ -181,47 +181,13 @@ void Player::release_lock_target() {
 // ---- the HUD's stack ---------------------------------------------------------------------------
 
 void Player::_update_ui_stack() {
-    auto* panel = dynamic_cast<eng::ui::Control*>(_action_buttons.get());
-    if (!_hud_layer || !panel || !panel->parent() || !panel->is_inside_tree()) return;
-    // (1) The action panel lies just below the death dialog, else on top of the HUD; an open
-    // screen dialog that covers the HUD stays above it too.
-    eng::Node* holder = panel->parent();
-    const int last = holder->child_count() - 1;
-    eng::Node* dialog = _death_dialog.get();
-    if (dialog && dialog->parent() != holder) dialog = nullptr;
-    for (eng::Node* child : holder->children()) {
-        const auto* overlay = dynamic_cast<const HudOverlay*>(child);
-        if (!overlay || !overlay->covers_hud()) continue;
-        if (!dialog || child->get_index() < dialog->get_index()) dialog = child;
-        break;
-    }
-    const int want = dialog ? dialog->get_index() - (panel->get_index() < dialog->get_index() ? 1 : 0) : last;
-    if (panel->get_index() != want) holder->move_child(panel, want);
-    // (2) The message log follows the pet detail windows.
+    if (!_hud_layer) return;
+    // The HUD's widgets follow what is open, as its layer table says.
+    player_hud::restack(*this);
+    // The message log follows the pet detail windows.
     if (const bool detail = pet_detail_open(); detail != _pet_detail_state) {
         _pet_detail_state = detail;
         _update_msg_log_visibility();
-    }
-    // (3) Visible over no screen, the world map, and the bag, skills and settings screens.
-    const bool locked = gameplay_locked();
-    const bool visible = (!locked || _inv_open || _skill_open || _settings_open) && !_build_input_locked;
-    // (4) Under a screen it lets the pointer through, except while a bag item or a skill is
-    // dragged, so that it can be dropped on a quick slot.
-    bool interactive = !visible || !locked;
-    if (!interactive) {
-        const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel);
-        if (gui && gui->is_drag_under_way() && gui->drag_data().is_dict()) {
-            const std::string kind = eng::text(gui->drag_data().as_dict(), "source_kind");
-            interactive = kind == "inventory" || kind == "skill";
-        }
-    }
-    if (visible != _btns_visible_state || visible != panel->is_visible()) {
-        _btns_visible_state = visible;
-        panel->set_visible(visible);
-    }
-    if (interactive != _btns_interactive) {
-        _btns_interactive = interactive;
-        panel->mouse_filter = interactive ? eng::ui::MouseFilter::Stop : eng::ui::MouseFilter::Ignore;
     }
 }
 

@@ -32,4 +32,8 @@ eng::Node* build_screen(Player& player, eng::NodeRef<> Player::*field) {
     return g_builders.build_screen ? g_builders.build_screen(player, field) : nullptr;
 }
 
+void restack(Player& player) {
+    if (g_builders.restack) g_builders.restack(player);
+}
+
 }  // namespace game::player_hud

@@ -96,6 +96,8 @@ struct Builders {
     std::function<void(Player& player)> build_net_kick_dialog;
     /// The screen a HUD field holds, built now when the HUD left it for its first opening.
     std::function<eng::Node*(Player& player, eng::NodeRef<> Player::*field)> build_screen;
+    /// Puts the HUD's widgets in the places its layer table gives them for what is open now.
+    std::function<void(Player& player)> restack;
 };
 
 /// The builders every new body uses from now on.
@@ -107,6 +109,7 @@ void build_hud(Player& player);
 void build_net_kick_dialog(Player& player);
 /// The screen of `field`, built first when it waits for its first opening; null without one.
 eng::Node* build_screen(Player& player, eng::NodeRef<> Player::*field);
+void restack(Player& player);
 
 }  // namespace player_hud
 

@@ -67,6 +67,9 @@ eng::Label3D* add_overhead_label(eng::Node& body, const char* name, float height
     label->modulate = colour;
     label->width = width;
     label->horizontal_alignment = eng::label_text::Align::Center;
+    // Beneath the HUD and never larger than a heading there, however close the camera comes.
+    label->max_screen_height = floating_text_pool::OVERHEAD_LABEL_MAX_PX;
+    label->keep_off_hud = true;
     label->set_position({0.0f, height, 0.0f});
     return label;
 }

@@ -175,6 +175,12 @@ void Player::_play(const std::string& name) {
     _current_anim = name;
 }
 
+void Player::_stand_up() {
+    if (eng::Skeleton3D* skeleton = _skeleton.get()) skeleton->reset_bone_poses();
+    _current_anim.clear();
+    _play("idle");
+}
+
 void Player::_set_looped(const std::vector<std::string>& names) {
     eng::AnimationPlayer* anim = _anim.get();
     if (!anim) return;

@@ -159,7 +159,7 @@ void Player::_physics_process(double delta) {
     const bool shoot_pressed = input.is_action_just_pressed("shoot");
 
     // Locked: stands and settles; poison, burn, stun, recovery and the cooldown stand still.
-    if (gameplay_locked() || text_input_active) {
+    if (gameplay_locked() || text_input_active()) {
         velocity = glm::vec3(0.0f);
         _apply_gravity(delta);
         move_and_slide();
@@ -244,12 +244,14 @@ void Player::_physics_process(double delta) {
 
 // ---- the frame step -----------------------------------------------------------------------------
 
+bool Player::text_input_active() const { return is_inside_tree() && tree()->text_holds_keys(); }
+
 void Player::_process(double delta) {
     _tick_login_guard(delta);
 
     _tick_anti_addiction(delta);
 
-    if (!text_input_active) {
+    if (!text_input_active()) {
         const eng::InputState& input = eng::InputState::of(*tree());
         if (input.is_action_just_pressed("inventory_toggle")) _toggle_inventory();
         if (input.is_action_just_pressed("skill_toggle")) _toggle_skill_repo();

@@ -31,8 +31,9 @@ bool Player::set_player_name(const std::string& new_name) {
         const std::string id = id_var.as_text();
         if (!quest_system::is_auto_quest(id) || quest_system::objective_kind(id) != "rename") continue;
         if (quest_system::state_of(id) != quest_system::State::ACTIVE) continue;
+        // No claim follows a rename: what the dialog promised is paid with the completion.
         quest_system::complete(id);
-        _show_toast(eng::format("任务完成：%s", quest_system::quest_name(id)));
+        _pay_quest_reward(id);
         _log_message("level", line);
         return true;
     }

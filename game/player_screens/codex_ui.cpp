@@ -30,6 +30,7 @@
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/player_screens/codex_card.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -55,7 +56,6 @@ constexpr float CELL_W = 96;
 constexpr float CELL_H = 26;
 constexpr float WRAP_W = 420;
 constexpr int START_COLUMNS = 6;
-constexpr float MIN_WIDE_FRAME = 600;
 
 constexpr const char* TAB_TEXTS[4] = {"怪物", "物品", "技能", "宠物"};
 constexpr const char* ENTRY_TYPES[4] = {"monster", "equipment", "skill", "pet"};
@@ -182,7 +182,7 @@ void CodexUI::build() {
     frame->set_offset(SIDE_LEFT, INSET_LEFT);
     frame->set_offset(SIDE_TOP, INSET_Y);
     frame->set_offset(SIDE_BOTTOM, -INSET_Y);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     auto style = make_flat_style(PANEL_FILL, 10, 2, PANEL_BORDER);
     style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", style);
@@ -311,10 +311,8 @@ void CodexUI::_process(double delta) {
 // ---- refresh -------------------------------------------------------------------------------------
 
 void CodexUI::_fit_frame() {
-    // Clear of the whole launcher (its secondary columns hold the codex's own button) when
-    // the screen is wide enough; the grid's columns follow.
-    if (auto* layer = frame_ ? dynamic_cast<Control*>(parent()) : nullptr)
-        frame_->set_offset(SIDE_RIGHT, -SideButtons::clear_inset(*layer, get_size().x - INSET_LEFT, MIN_WIDE_FRAME));
+    // Clear of the launcher's band (it folds while a screen is open); the grid's columns follow.
+    if (frame_) frame_->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
 }
 
 void CodexUI::refresh() {

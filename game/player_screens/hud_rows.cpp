@@ -66,6 +66,8 @@ constexpr std::array<HudRow, 43> HUD_ROWS = {{
     {"PetTeamHud", "PetTeamHud", &P::_pet_team_hud},
     {"SiegeHud", "SiegeHud", &P::_siege_hud},
     {"MessageLog", "MessageLog", &P::_msg_log},
+    // Above the world and the HUD's widgets, beneath every screen: a notice never covers a control.
+    {"WorldBanner", "WorldBanner", &P::_world_banner},
     {"", ROW_INVENTORY, &P::_inv_ui, AT_FIRST_OPEN},
     {"CitizenUI", "CitizenUI", &P::_citizen_ui, AT_FIRST_OPEN},
     {"TownUI", "TownUI", &P::_town_ui, AT_FIRST_OPEN},
@@ -95,7 +97,6 @@ constexpr std::array<HudRow, 43> HUD_ROWS = {{
     {"PetDetailUI", "PetDetailUI", &P::_pet_detail_ui, AT_FIRST_OPEN},
     {"ActionButtons", "ActionButtons", &P::_action_buttons},
     {"SideButtons", "SideButtons", &P::_side_buttons},
-    {"WorldBanner", "WorldBanner", &P::_world_banner},
     {"DeathDialog", ROW_DEATH_DIALOG, &P::_death_dialog},
 }};
 

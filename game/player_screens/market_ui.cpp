@@ -15,13 +15,13 @@
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
 #include "game/base/transfer_steps.h"
-#include "game/hud/line_edit_longpress.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/items/item_db.h"
 #include "game/netcode/server_api.h"
 #include "game/player/player.h"
 #include "game/player_screens/server_mail.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -44,7 +44,6 @@ constexpr int ROW_FONT = 16;
 constexpr int BRIEF_FONT = 13;
 constexpr int HINT_FONT = 14;
 constexpr int CLOSED_FONT = 26;
-constexpr float MIN_WIDE_CARD = 560;
 
 constexpr const char* CLOSED_LINE =
     "拍卖师这会儿不在摊位上。可能是服务器维护、网络不通，或是还没到营业时间（08:00 - 22:00）。";
@@ -149,12 +148,6 @@ void MarketUI::_ready() {
     mouse_filter = MouseFilter::Stop;
     build();
     resized.connect([this] { _fit_card(); }, this);
-    // A price field closed or rebuilt while the player types gives the keyboard back.
-    visibility_changed.connect([this] {
-        if (is_visible()) return;
-        if (price_field_ && price_field_->has_focus()) price_field_->release_focus();
-        if (Player* p = player.get()) p->text_input_active = false;
-    }, this);
 }
 
 void MarketUI::_process(double delta) {
@@ -164,9 +157,8 @@ void MarketUI::_process(double delta) {
 }
 
 void MarketUI::_fit_card() {
-    if (!frame_ || !parent()) return;
-    if (auto* layer = dynamic_cast<Control*>(parent()))
-        frame_->set_offset(SIDE_RIGHT, -SideButtons::clear_inset(*layer, get_size().x - FRAME_MARGIN, MIN_WIDE_CARD));
+    // The launcher folds to its band while a screen is open; the card keeps that free.
+    if (frame_) frame_->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
 }
 
 void MarketUI::build() {
@@ -181,7 +173,7 @@ void MarketUI::build() {
     frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
     frame->set_offset(SIDE_TOP, FRAME_MARGIN);
     frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     auto frame_style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
     frame_style->set_content_margin_all(12);
     frame->add_theme_stylebox_override("panel", frame_style);
@@ -353,6 +345,8 @@ eng::Task MarketUI::_refresh_steps() {
     const bool logged_in = co_await api->ensure_login();
     if (!logged_in || !(api = server_api(tree()))) {
         _set_closed();
+        // The server is there but does not take this device's key: say so, not "closed".
+        if ((api = server_api(tree())) && api->key_refused()) _set_hint(ServerAPI::err_text("account_key_refused"), FAILURE);
         co_return;
     }
     // A hand-over whose reply was lost is finished before the stash is shown.
@@ -528,14 +522,6 @@ void MarketUI::render_price() {
     price_field_->set_font_size(ROW_FONT);
     price_field_->set_custom_minimum_size({220, 40});
     price_field_->set_h_size_flags(SIZE_SHRINK_BEGIN);
-    price_field_->make_child<LineEditLongpress>()->attach(price_field_);
-    // Digits typed here are no quick-slot keys.
-    price_field_->focus_entered.connect([this] {
-        if (Player* p = player.get()) p->text_input_active = true;
-    }, this);
-    price_field_->focus_exited.connect([this] {
-        if (Player* p = player.get()) p->text_input_active = false;
-    }, this);
     price_field_->text_submitted.connect([this](const std::string&) { _on_confirm_listing(); }, this);
     auto* buttons = body_->make_child<HBoxContainer>("PriceButtons");
     buttons->set_separation(10);

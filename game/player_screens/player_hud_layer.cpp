@@ -7,6 +7,8 @@
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "engine/ui/popup_menu.h"
+#include "game/hud/line_edit_longpress.h"
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
 #include "game/hud/ui_widgets.h"
@@ -143,8 +145,7 @@ eng::ui::Control* hud_root(Player& player) {
 }
 
 /// The world map covers the buttons too: it lies just above the side buttons, and only the
-/// banner, the death dialog and the action buttons (kept just below the death dialog) lie
-/// above it.
+/// death dialog and the action buttons (kept just below the death dialog) lie above it.
 constexpr std::string_view ROW_WORLD_MAP = "WorldMapUI";
 constexpr std::string_view ROW_UNDER_WORLD_MAP = "SideButtons";
 
@@ -201,7 +202,7 @@ void build_hud(Player& player) {
     if (auto* bindings = dynamic_cast<QuickBindingsView*>(player._action_buttons.get()))
         bindings->apply_external_bindings(player.quick_bindings);
 
-    add_rows(player, *root, "WorldBanner", ROW_DEATH_DIALOG);
+    add_rows(player, *root, ROW_DEATH_DIALOG, ROW_DEATH_DIALOG);
 
     auto* guide_layer = player.make_child<eng::ui::CanvasLayer>(OperationGuide::LAYER_NAME, OperationGuide::LAYER);
     player._guide_layer = guide_layer;
@@ -211,6 +212,8 @@ void build_hud(Player& player) {
 
     // The keyboard walks the hero and fires its keys; a clicked HUD control must not keep it.
     ui_widgets::drop_keyboard_focus(*root);
+    // Every text field of the body's screens, the town's too, gets the one long-press menu.
+    if (player.is_inside_tree()) LineEditLongpress::serve(eng::ui::GuiService::of(*player.tree()), &player);
 
     if (auto* bars = dynamic_cast<StatusBarsView*>(player._hud_bars.get())) bars->refresh();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The player body's HUD: the interface layer "HUD" under the body, filled with the rows of
 // hud_rows.h in their order (a row added later lies above and takes presses first), the
-// world map above the screens and buttons, then the banner and the death dialog.
+// world map above the screens and buttons, then the death dialog; the world banner lies below
+// every screen (see hud_layers.h for what stays above an open screen).
 // Beside it, under the running scene, the build bar layer at 60 and the drag-preview layer
 // at 100, and under the body the controls guide's layer at 200. Built once per body when it
 // enters its scene; the composition root hands this builder to every body. The screens the

@@ -468,7 +468,6 @@ void QuestDialog::open_name_popup() {
     name_tip->set_text("");
     name_field->set_text(player ? player->player_name : std::string());
     name_layer->show();
-    if (player) player->text_input_active = true;
     if (name_field->is_inside_tree()) name_field->grab_focus();
     name_field->select_all();
     refresh();
@@ -476,7 +475,6 @@ void QuestDialog::open_name_popup() {
 
 void QuestDialog::cancel_name_input() {
     if (name_layer) name_layer->hide();
-    if (player) player->text_input_active = false;
 }
 
 void QuestDialog::confirm_name(const std::string& text) {

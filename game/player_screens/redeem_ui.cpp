@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/utf8.h"
+#include "engine/net/web_codec.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
@@ -12,13 +13,13 @@
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
-#include "game/hud/line_edit_longpress.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/netcode/server_api.h"
 #include "game/netcode/taptap_gift.h"
 #include "game/player/player.h"
 #include "game/player_screens/server_mail.h"
+#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -66,12 +67,6 @@ void RedeemUI::_ready() {
     set_full_rect();
     mouse_filter = MouseFilter::Stop;
     build();
-    // A screen closed while the player types gives the keyboard back to the game.
-    visibility_changed.connect([this] {
-        if (is_visible()) return;
-        if (field_->has_focus()) field_->release_focus();
-        if (Player* p = player.get()) p->text_input_active = false;
-    }, this);
 }
 
 void RedeemUI::build() {
@@ -85,7 +80,7 @@ void RedeemUI::build() {
     area->set_offset(SIDE_LEFT, CARD_MARGIN);
     area->set_offset(SIDE_TOP, CARD_MARGIN);
     area->set_offset(SIDE_BOTTOM, -CARD_MARGIN);
-    area->set_offset(SIDE_RIGHT, -std::ceil(SideButtons::PANEL_BAND));
+    area->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
     area->mouse_filter = MouseFilter::Ignore;
     auto* centre = area->make_child<CenterContainer>("Centre");
     centre->mouse_filter = MouseFilter::Ignore;
@@ -122,14 +117,6 @@ void RedeemUI::build() {
     field_->set_max_length(64);
     field_->set_custom_minimum_size({0, 40});
     field_->set_h_size_flags(SIZE_EXPAND_FILL);
-    field_->make_child<LineEditLongpress>()->attach(field_);
-    // While the player types, keys move nobody and open nothing.
-    field_->focus_entered.connect([this] {
-        if (Player* p = player.get()) p->text_input_active = true;
-    }, this);
-    field_->focus_exited.connect([this] {
-        if (Player* p = player.get()) p->text_input_active = false;
-    }, this);
     field_->text_submitted.connect([this](const std::string&) { _on_redeem_pressed(); }, this);
     redeem_btn_ = action(*entry, "RedeemButton", "兑换");
     redeem_btn_->pressed.connect([this] { _on_redeem_pressed(); }, this);
@@ -159,7 +146,7 @@ void RedeemUI::_fit_card() {
     if (!frame_) return;
     glm::vec2 size = get_size();
     if (size.x <= 0 || size.y <= 0) size = {1280, 720};
-    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - std::ceil(SideButtons::PANEL_BAND));
+    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - hud_layers::right_inset());
     frame_->set_custom_minimum_size({std::max(240.0f, w), std::max(200.0f, size.y - 2 * CARD_MARGIN)});
 }
 
@@ -313,11 +300,15 @@ eng::Task RedeemUI::_do_redeem(std::string code) {
     bool logged_in = false;
     if (api) logged_in = co_await api->ensure_login();
     if (!logged_in || !(api = server_api(tree()))) {
-        _set_hint(SERVER_FAILED, FAILURE);
+        const ServerAPI* now = server_api(tree());
+        _set_hint(now && now->key_refused() ? ServerAPI::err_text("account_key_refused") : SERVER_FAILED, FAILURE);
         co_return;
     }
-    // One key for every spelling of a code, so a retry in other letters is the same request.
-    const std::string key = eng::format("redeem-%s-%s", api->open_id(), upper_ascii(code));
+    // A key names this attempt: its repeat after a fresh log-in gets the server's stored
+    // reply, and a code typed again is a new attempt that the server answers afresh (a code
+    // this account has redeemed is refused, never a stored success).
+    const std::string key =
+        eng::format("redeem-%s-%s-%s", api->open_id(), upper_ascii(code), eng::web::secure_random_hex(8));
     const eng::Dict reply = co_await api->redeem(code, key);
     const std::string error = eng::text(reply, "error");
     if (!error.empty() || !eng::flag(reply, "ok")) {
@@ -332,7 +323,8 @@ eng::Task RedeemUI::_do_redeem(std::string code) {
 
 eng::Task RedeemUI::_try_tapgift(std::string code, bool* ended) {
     TapGift* gift = tap_gift(tree());
-    if (!gift) co_return;
+    // A service this build names no client for takes no code: the code goes on to the server.
+    if (!gift || !taptap_gift::configured()) co_return;
     ServerAPI* api = server_api(tree());
     const std::string character_id = api ? api->open_id() : std::string();
     const eng::Dict reply = co_await gift->redeem(code, character_id);

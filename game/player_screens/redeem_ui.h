@@ -1,8 +1,9 @@
 #pragma once
 // The redeem screen "兑换码": a typed code goes to the built-in codes, the store's gift-code
-// service and the game server, in that order, and the first that takes it answers; below,
-// the server mailbox ("领取箱") with a claim per mail and "全部领取". Every opening first
-// re-delivers store gifts an earlier redemption could not deliver.
+// service (where the build configures one) and the game server, in that order, and the
+// first that takes it answers; below, the server mailbox ("领取箱") with a claim per mail
+// and "全部领取". Every opening first re-delivers store gifts an earlier redemption could
+// not deliver.
 
 #include <memory>
 #include <string>

@@ -1,7 +1,8 @@
 // The player's own screens as the launcher, the keyboard and the HUD reach them: one key
 // and one setter per screen. Opening a screen closes every other one first, refreshes it,
 // shows it and idles the body; closing hides it; both update the message log. A toggle
-// does nothing without its screen or while a text field has the input.
+// does nothing without its screen. A text field that holds the keyboard keeps the keys from
+// reaching the toggles; a button still toggles.
 
 #include <string_view>
 
@@ -41,7 +42,7 @@ std::string_view files_base_name(std::string_view path) {
 }
 
 void toggle(Player& p, bool Player::*flag, eng::NodeRef<> Player::*ui, void (Player::*setter)(bool)) {
-    if (p.text_input_active || !p._screen(ui)) return;
+    if (!p._screen(ui)) return;
     (p.*setter)(!(p.*flag));
 }
 

@@ -18,11 +18,23 @@ TouchHost* QuestGiver::host() const {
     return nullptr;
 }
 
+void QuestGiver::_hold_patrol(TouchHost& h, eng::Node3D& body, bool hold) {
+    if (hold == holding_) return;
+    holding_ = hold;
+    h.touch_hold_patrol(&body, hold);
+}
+
 void QuestGiver::_physics_process(double) {
     eng::Node3D* who = player.get();
     eng::Node3D* body = npc.get();
     TouchHost* h = host();
-    if (!who || !body || !h) return;
+    if (!body || !h) return;
+    // A player gone while a screen held the character (a scene leaving, a body swapped)
+    // lets the character walk on.
+    if (!who || !who->is_inside_tree()) {
+        _hold_patrol(*h, *body, false);
+        return;
+    }
     const glm::vec3 gap = who->global_position() - body->global_position();
     const glm::vec2 flat(gap.x, gap.z);
     const double distance = glm::length(flat);
@@ -31,10 +43,10 @@ void QuestGiver::_physics_process(double) {
     // A screen open: the character waits beside the player, and nothing fires.
     if (h->touch_panel_open(who)) {
         armed = false;
-        h->touch_hold_patrol(body, near);
+        _hold_patrol(*h, *body, near);
         return;
     }
-    h->touch_hold_patrol(body, false);
+    _hold_patrol(*h, *body, false);
     if (!armed) {
         armed = distance > TOUCH_RANGE;
         return;

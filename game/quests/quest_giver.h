@@ -76,7 +76,11 @@ protected:
 
 private:
     TouchHost* host() const;
+    /// Asks the host to hold or free the character only when that changes: the hold is the
+    /// character's, and asking every frame would wipe a hold that anyone else set.
+    void _hold_patrol(TouchHost& host, eng::Node3D& body, bool hold);
     TouchScreen screen_;
+    bool holding_ = false;
 };
 
 /// The variants: the same touch, one screen each.

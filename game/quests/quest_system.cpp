@@ -820,6 +820,21 @@ void from_save(const eng::Var& saved) {
     }
 }
 
+int64_t drop_unlisted() {
+    // Without a table (a data file that did not load) nothing can be told apart.
+    if (load_defs().empty()) return 0;
+    eng::Dict kept;
+    int64_t dropped = 0;
+    for (const auto& [id, entry] : g_states) {
+        if (def_of(id.as_text())) kept.set(id, entry);
+        else ++dropped;
+    }
+    if (dropped == 0) return 0;
+    g_states = kept;
+    eng::log::warning(eng::format("[QuestSystem] 存档中有 %d 个任务不在任务表中，已丢弃", dropped));
+    return dropped;
+}
+
 // ---- texts ------------------------------------------------------------------------------------
 
 std::string objective_text(std::string_view quest_id) {

@@ -199,8 +199,13 @@ bool turnin_pet_done(std::string_view quest_id);
 /// A deep copy of the quest states: id -> { state, progress, stage, sub }.
 eng::Dict to_save();
 /// `reset`, then every member of the saved value (any type) that is an object becomes the
-/// state of the quest of its key, also for ids without a definition (they are written back).
+/// state of the quest of its key, also for ids without a definition yet: a refugee's
+/// chain is defined by the town's record, which is restored after the quests.
 void from_save(const eng::Var& saved);
+/// Once every definition of the continued game is known: drops the states of quests that
+/// neither the quest table nor a runtime definition lists, with one line for all of them.
+/// How many were dropped.
+int64_t drop_unlisted();
 
 // ---- texts ------------------------------------------------------------------------------------
 

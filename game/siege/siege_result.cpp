@@ -11,7 +11,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
 #include "game/base/combat_unit.h"
-#include "game/base/data_loader.h"
+#include "game/base/scene_titles.h"
 #include "game/citizens/citizen_system.h"
 #include "game/base/notice_target.h"
 #include "game/combat/level_system.h"
@@ -23,8 +23,6 @@
 namespace game::siege_result {
 
 namespace {
-
-constexpr std::string_view SCENE_TITLES_PATH = "data/scene_titles.json";
 
 std::string profession_label(std::string_view profession) {
     for (const auto& [id, label] : PROFESSION_LABELS)
@@ -66,12 +64,7 @@ std::string citizen_label(const eng::Dict& citizen) {
     return profession.empty() ? name : profession_label(profession) + "·" + name;
 }
 
-std::string _city_name(std::string_view scene_path) {
-    std::string_view name = scene_path.substr(scene_path.find_last_of('/') == std::string_view::npos ? 0 : scene_path.find_last_of('/') + 1);
-    if (const size_t dot = name.find_last_of('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-    const std::string title = eng::text(DataLoader::load_json(std::string(SCENE_TITLES_PATH)).as_dict(), std::string(name));
-    return title.empty() ? std::string(name) : title;
-}
+std::string _city_name(std::string_view scene_path) { return scene_titles::title_of(scene_path); }
 
 eng::Dict settle(eng::SceneTree* tree, const eng::Dict& result, const eng::Array& roster, const eng::Array& wave,
                  std::string_view target_scene, std::string_view mode) {

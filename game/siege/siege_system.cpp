@@ -4,16 +4,14 @@
 #include <cmath>
 
 #include "engine/core/clock.h"
-#include "engine/core/files.h"
 #include "engine/core/format.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/scene/script_registry.h"
 #include "game/base/combat_unit.h"
 #include "game/base/launch_options.h"
+#include "game/base/state_file.h"
 #include "game/siege/siege_result.h"
 #include "game/siege/siege_roster.h"
 #include "game/siege/siege_sim.h"
@@ -71,12 +69,16 @@ eng::Dict blank_state(double now) {
 /// Whether the default file is off limits: an unattended run leaves it unread and unwritten.
 bool file_is_off_limits() { return launch_options::is_script_run() && S::STATE_PATH == S::DEFAULT_STATE_PATH; }
 
+/// The schedule's file: a report of a siege over a large town lists its fallen, so it
+/// has more room than the other small files.
+game::state_file::Kind state_kind() { return {S::STATE_PATH, "[SiegeSystem]", game::state_file::Shape::Object, 256 << 10}; }
+
 /// Writes the whole state, stamped now; a file that cannot be written is skipped.
 void write_state() {
     g_state.set("version", S::STATE_VERSION);
     g_state.set("saved_at", eng::clock::unix_time());
     if (file_is_off_limits()) return;
-    eng::files::write_atomic(eng::paths::resolve(S::STATE_PATH), eng::json::print(g_state));
+    game::state_file::write(state_kind(), g_state);
 }
 
 void refresh_gates() {
@@ -264,10 +266,14 @@ void start_warning(double now) {
 /// The file's state made safe to run on: known phases, finite times, a wave of records
 /// no longer than the roster makes, and the blank value for anything odd or missing.
 eng::Dict sanitized(const eng::Dict& file, double now) {
-    eng::Dict state = file.duplicate(true);
+    // The schedule's own keys only, in their order: whatever else a file holds is not the
+    // game's and is not written again.
     const eng::Dict blank = blank_state(now);
-    for (const auto& [key, value] : blank)
-        if (!state.has(key)) state.set(key, value);
+    eng::Dict state;
+    for (const auto& [key, value] : blank) {
+        const eng::Var* saved = file.find(key);
+        state.set(key, saved ? saved->duplicate(true) : value);
+    }
     for (const char* key : {"next_time", "warn_start", "battle_start", "saved_at"})
         state.set(key, real_of(state, key, real_of(blank, key, 0.0)));
     const std::string phase = eng::text(state, "phase");
@@ -444,11 +450,9 @@ void SiegeSystem::set_phase(std::string_view new_phase, std::string_view target)
 
 void SiegeSystem::load_state() {
     if (file_is_off_limits()) return;
-    const std::optional<std::string> text = eng::files::read_file(eng::paths::resolve(STATE_PATH));
-    if (!text) return;
-    const eng::Var parsed = eng::json::parse_or_null(*text);
-    if (!parsed.is_dict()) return;
-    const eng::Dict file = parsed.as_dict();
+    const state_file::Read read = state_file::read(state_kind());
+    if (!read.value.is_dict()) return;
+    const eng::Dict file = read.value.as_dict();
     const double now = eng::clock::unix_time();
 
     const eng::Var saved_at = file.get("saved_at");

@@ -1,17 +1,19 @@
 #include "game/startup/legal_consent.h"
 
-#include "engine/core/files.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/core/var.h"
+#include "game/base/state_file.h"
 
 namespace game::legal_consent {
 
+namespace {
+
+state_file::Kind consent_kind() { return {std::string(CONSENT_PATH), "[MainMenu]"}; }
+
+}  // namespace
+
 bool _consent_agreed() {
-    auto bytes = eng::files::read_file(eng::paths::resolve(CONSENT_PATH));
-    if (!bytes) return false;
-    eng::Var parsed = eng::json::parse_or_null(*bytes);
+    const eng::Var parsed = state_file::read(consent_kind()).value;
     if (!parsed.is_dict()) return false;
     // Only the boolean the game writes counts: a damaged file asks again rather
     // than taking "false" or 1 as the player's agreement.
@@ -20,19 +22,14 @@ bool _consent_agreed() {
 
 bool write_consent(std::string_view version) {
     eng::Dict record{{"agreed", true}, {"version", std::string(version)}};
-    std::string path = eng::paths::resolve(CONSENT_PATH);
     std::string error;
-    if (path.empty() || !eng::files::write_atomic(path, eng::json::print(record), &error)) {
-        eng::log::warning("[MainMenu] 无法写入同意记录: " + path + " " + error);
+    if (!state_file::write(consent_kind(), record, {}, eng::files::FileAccess::Keep, &error)) {
+        eng::log::warning("[MainMenu] 无法写入同意记录: " + state_file::file_path(consent_kind()) + " " + error);
         return false;
     }
     return true;
 }
 
-bool revoke() {
-    std::string path = eng::paths::resolve(CONSENT_PATH);
-    eng::files::remove(path);
-    return !eng::files::exists(path);
-}
+bool revoke() { return state_file::remove(consent_kind()); }
 
 }  // namespace game::legal_consent

@@ -12,6 +12,7 @@
 #include "engine/core/paths.h"
 #include "game/base/cloud_buffer.h"
 #include "game/base/save_system.h"
+#include "game/base/state_file.h"
 #include "game/base/transfer_steps.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/store_platform/time_capsule.h"
@@ -25,6 +26,11 @@ eng::Dict g_archives;
 std::set<std::string> g_pending;
 /// The first archive data of a log-in sends the unconfirmed uploads again, once.
 bool g_retry_armed = true;
+/// Archives whose creation has gone out and is not answered yet: until it is (and the
+/// archive's uuid known), another upload would make a second archive of the same name.
+std::set<std::string> g_creating;
+/// Archives asked for again while being created: they go up once the creation is confirmed.
+std::set<std::string> g_again;
 
 eng::Dict blank_table() {
     return eng::Dict{{std::string(ARCHIVE_SAVE), eng::Dict{{"uuid", ""}, {"fileId", ""}}},
@@ -54,6 +60,13 @@ eng::Var read_json(std::string_view path) {
     return text ? eng::json::parse_or_null(*text) : eng::Var();
 }
 
+state_file::Kind pending_kind() { return {std::string(PENDING_FILE), "[CloudSave]"}; }
+state_file::Kind queue_kind() { return {std::string(OFFLINE_QUEUE_FILE), "[CloudSave]", state_file::Shape::List}; }
+/// Android's copy of a record before its upload: as large as the save may be.
+state_file::Kind upload_copy_kind(std::string_view name) {
+    return {upload_copy_path(name), "[CloudSave]", state_file::Shape::Object, save_system::MAX_SAVE_FILE_BYTES};
+}
+
 TapTapSDK* facade(const eng::SceneTree* tree) { return taptap_sdk(tree); }
 
 bool logged_in(const eng::SceneTree* tree) {
@@ -69,7 +82,7 @@ std::string current_open_id(const eng::SceneTree* tree) {
 // ---- pending file: archive names (members with a number) and the open id of the marks ----
 
 eng::Dict read_pending_file() {
-    eng::Var v = read_json(user_file(PENDING_FILE));
+    eng::Var v = state_file::read(pending_kind()).value;
     return v.is_dict() ? v.as_dict() : eng::Dict();
 }
 
@@ -88,7 +101,7 @@ std::vector<std::pair<std::string, int64_t>> pending_marks(const eng::Dict& file
 void write_pending_file(eng::Dict file) {
     // With no mark left the account means nothing either.
     if (pending_marks(file).empty()) file = eng::Dict();
-    eng::files::write_atomic(user_file(PENDING_FILE), eng::json::print(eng::Var(file)));
+    state_file::write(pending_kind(), file);
 }
 
 void mark_pending(const eng::SceneTree* tree, const std::string& name) {
@@ -111,7 +124,7 @@ std::string joined(const std::set<std::string>& names) {
 // ---- queue file ----
 
 eng::Array read_queue() {
-    eng::Var v = read_json(user_file(OFFLINE_QUEUE_FILE));
+    eng::Var v = state_file::read(queue_kind()).value;
     return v.is_array() ? v.as_array() : eng::Array();
 }
 
@@ -125,7 +138,7 @@ void enqueue(std::string_view op) {
             queue.push_back(item);
     }
     if (!queue.has(eng::Var(op))) queue.push_back(std::string(op));
-    eng::files::write_atomic(user_file(OFFLINE_QUEUE_FILE), eng::json::print(eng::Var(queue)));
+    state_file::write(queue_kind(), queue);
 }
 
 // ---- uploads ----
@@ -143,8 +156,8 @@ void upload_one(const eng::SceneTree* tree, const std::string& name) {
             return;
         }
         path = upload_copy_path(name);
-        const std::string text = eng::json::print(eng::Var(record), {.indent = "\t"});
-        if (!eng::files::write_atomic(path, text)) {
+        // The owner's only: the chest's record may carry the game server's key.
+        if (!state_file::write(upload_copy_kind(name), record, {.indent = "\t"}, eng::files::FileAccess::OwnerOnly)) {
             eng::log::error("[CloudSave] 无法写入上传临时文件 " + path);
             return;
         }
@@ -162,8 +175,14 @@ void upload_one(const eng::SceneTree* tree, const std::string& name) {
 
     TapTapSDK* sdk = facade(tree);
     const std::string uuid = eng::text(archives().get(eng::Var(name)).as_dict(), "uuid");
+    if (uuid.empty() && g_creating.count(name)) {
+        eng::log::print(eng::format("[CloudSave] 云端档案 %s 创建中，确认后再上传", name));
+        g_again.insert(name);
+        return;
+    }
     if (uuid.empty()) {
         eng::log::print(eng::format("[CloudSave] 创建云端档案 %s -> %s", name, path));
+        g_creating.insert(name);
         sdk->show_status(eng::format("云存档：上传 %s（首次创建）", name));
         mark_pending(tree, name);
         transfer_steps::reached("cloud_upload_marked");
@@ -214,7 +233,7 @@ bool keeps_unconfirmed_copy(const eng::SceneTree* tree, const std::string& name,
         if (listed_seconds(entry) > when) return false;
         if (!cloud_buffer::is_android()) return true;
         // On a phone the local copy is the one written for the upload.
-        eng::Var copy = read_json(upload_copy_path(name));
+        eng::Var copy = state_file::read(upload_copy_kind(name)).value;
         if (!copy.is_dict()) return false;
         put_in_memory(name, copy.as_dict());
         eng::log::print("[CloudSave] 未确认的上传比云端新，保留本地副本 -> " + name);
@@ -271,14 +290,13 @@ void download_on_startup(const eng::SceneTree* tree) {
 }
 
 void flush_queue(const eng::SceneTree* tree) {
-    const std::string path = user_file(OFFLINE_QUEUE_FILE);
-    if (!eng::files::exists(path)) return;
+    if (!eng::files::exists(state_file::file_path(queue_kind()))) return;
     const eng::Array queue = read_queue();
     if (!queue.empty()) {
         eng::log::print(eng::format("[CloudSave] 登录后补传离线队列 (%d 项)", int64_t(queue.size())));
         upload_all(tree);
     }
-    eng::files::write_atomic(path, "[]");
+    state_file::write(queue_kind(), eng::Array());
 }
 
 void retry_pending(const eng::SceneTree* tree) {
@@ -311,13 +329,15 @@ eng::Array archive_summaries() {
 void clear_memory() {
     cloud_buffer::clear_memory();
     g_pending.clear();
+    g_creating.clear();
+    g_again.clear();
     g_retry_armed = true;
 }
 
 void delete_local_files() {
-    for (std::string_view name : {ARCHIVE_SAVE, ARCHIVE_CAPSULE}) eng::files::remove(upload_copy_path(name));
-    eng::files::remove(user_file(PENDING_FILE));
-    eng::files::remove(user_file(OFFLINE_QUEUE_FILE));
+    for (std::string_view name : {ARCHIVE_SAVE, ARCHIVE_CAPSULE}) state_file::remove(upload_copy_kind(name));
+    state_file::remove(pending_kind());
+    state_file::remove(queue_kind());
     g_pending.clear();
 }
 
@@ -326,8 +346,9 @@ void _store_uuid(const std::string& name, const std::string& uuid, const std::st
     archives().set(eng::Var(name), eng::Dict{{"uuid", uuid}, {"fileId", file_id}});
 }
 
-void _on_upload_ok(const std::string& name) {
+void _on_upload_ok(const eng::SceneTree* tree, const std::string& name) {
     if (name.empty()) return;
+    g_creating.erase(name);
     g_pending.erase(name);
     eng::log::print(eng::format("[CloudSave] 上传确认 %s（pending 余 %s，hits 清零）", name, joined(g_pending)));
     eng::Dict file = read_pending_file();
@@ -335,6 +356,15 @@ void _on_upload_ok(const std::string& name) {
         file.erase(eng::Var(name));
         write_pending_file(file);
     }
+    // A save made while the archive was being created goes up now, over that archive.
+    if (g_again.erase(name) && logged_in(tree)) upload_one(tree, name);
+}
+
+void _on_upload_failed() {
+    // The error names no archive: every creation under way may have failed, so the next
+    // upload creates again; what waited for them goes with the next save.
+    g_creating.clear();
+    g_again.clear();
 }
 
 void _on_archive_list(const eng::SceneTree* tree, const eng::Array& entries) {
@@ -392,7 +422,9 @@ void _on_data_received(const eng::SceneTree* tree, const std::string& name, cons
             return;
         }
     }
-    if (!eng::files::write_atomic(path, bytes)) {
+    // The chest is written for its owner only, as it writes itself: it may carry the game server's key.
+    const auto access = name == ARCHIVE_CAPSULE ? eng::files::FileAccess::OwnerOnly : eng::files::FileAccess::Keep;
+    if (!eng::files::write_atomic(path, bytes, access)) {
         eng::log::error("[CloudSave] 无法写入 " + path);
         return;
     }
@@ -410,6 +442,8 @@ void set_save_uuid(std::string uuid) {
 void reset() {
     g_archives = blank_table();
     g_pending.clear();
+    g_creating.clear();
+    g_again.clear();
     g_retry_armed = true;
 }
 

@@ -64,13 +64,17 @@ void delete_local_files();
 
 // ---- the facade's replies ----
 void _store_uuid(const std::string& name, const std::string& uuid, const std::string& file_id);
-void _on_upload_ok(const std::string& name);
+/// A creation or update confirmed; an upload asked for during the creation goes now.
+void _on_upload_ok(const eng::SceneTree* tree, const std::string& name);
+/// The platform reported a cloud error (it names no archive).
+void _on_upload_failed();
 void _on_archive_list(const eng::SceneTree* tree, const eng::Array& entries);
 void _on_data_received(const eng::SceneTree* tree, const std::string& name, const std::string& bytes);
 
 /// Kept for tests: `set_save_uuid` fills the save archive's uuid.
 void set_save_uuid(std::string uuid);
-/// Forgets the archive table, the pending set and the retry (a new game, tests); files stay.
+/// Forgets the archive table, the pending set and the retry (a fresh program, tests); files
+/// stay. A new game keeps the table: its first save updates the archive it replaces.
 void reset();
 
 }  // namespace game::cloud_save

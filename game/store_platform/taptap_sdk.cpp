@@ -125,7 +125,7 @@ void TapTapSDK::on_archive_confirmed(const eng::Var& archive) {
     if (!uuid || !name || uuid->is_null() || name->is_null()) return;
     const std::string archive_name = name->as_text();
     cloud_save::_store_uuid(archive_name, uuid->as_text(), file_id_of(record));
-    cloud_save::_on_upload_ok(archive_name);
+    cloud_save::_on_upload_ok(tree(), archive_name);
     save_uploaded.emit(true, archive_name);
     show_status("云存档：已同步 " + archive_name);
 }
@@ -165,6 +165,7 @@ void TapTapSDK::on_archive_data(const std::string& base64) {
 
 void TapTapSDK::on_cloud_error(const std::string& code, const std::string& message) {
     eng::log::error(eng::format("[TapTapSDK] 云存档错误 %s: %s", code, message));
+    cloud_save::_on_upload_failed();
     show_status(eng::format("云存档：失败 code=%s %s", code, message));
     save_uploaded.emit(false, "");
     save_downloaded.emit(false, "");

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/files.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "game/base/cloud_buffer.h"
+#include "game/base/state_file.h"
 #include "game/items/item_db.h"
 #include "game/store_platform/cloud_save.h"
 
@@ -28,6 +28,10 @@ struct OpenTransfer {
 };
 std::vector<OpenTransfer> g_transfers;
 std::string g_current;  // the transfer that tags changes now, or ""
+/// The game server's key the chest carries, and the open id it opens.
+std::string g_key_open_id, g_key;
+
+constexpr std::string_view SERVER_KEY_MEMBER = "server_key";
 
 std::string file_path() { return eng::paths::resolve(DEFAULT_PATH); }
 
@@ -53,7 +57,19 @@ void blank() {
     g_slots.assign(size_t(SLOT_COUNT), eng::Var());
     g_svip = false;
     g_transfers.clear();
+    g_key_open_id.clear();
+    g_key.clear();
     g_loaded = true;
+}
+
+/// The open id and key a chest record carries, empty texts for none.
+std::pair<std::string, std::string> carried_key(const eng::Dict& record) {
+    const eng::Var& held = record.get(SERVER_KEY_MEMBER);
+    if (!held.is_dict()) return {};
+    const eng::Dict k = held.as_dict();
+    const std::string open_id = eng::text(k, "open_id"), key = eng::text(k, "key");
+    if (open_id.empty() || key.empty()) return {};
+    return {open_id, key};
 }
 
 /// The stored form of a cell: its normalised entry, or null.
@@ -116,6 +132,7 @@ void read_from(const eng::Var& source) {
     const eng::Dict data = source.as_dict();
     const eng::Var& svip = data.get("svip");
     g_svip = svip.is_bool() && svip.truthy();
+    std::tie(g_key_open_id, g_key) = carried_key(data);
     read_transfers(data.get("transfers"));
     const eng::Var& slots = data.get("slots");
     if (!slots.is_array()) {
@@ -136,20 +153,14 @@ void read_from(const eng::Var& source) {
     }
 }
 
-void read_file() {
-    const std::optional<std::string> text = eng::files::read_file(file_path());
-    if (!text) return;
-    const eng::json::ParseResult parsed = eng::json::parse(*text);
-    if (!parsed.ok || !parsed.value.is_dict()) {
-        const std::string path = file_path();
-        eng::log::error("时光胶囊存档损坏：无法解析 " + path);
-        // Kept aside: the next save would otherwise write the blank chest over it.
-        std::error_code ec;
-        std::filesystem::rename(path, path + std::string(DAMAGED_SUFFIX), ec);
-        return;
-    }
-    read_from(parsed.value);
+/// The chest holds the player's goods: a file that cannot be read is kept aside (the
+/// next save would otherwise write the blank chest over it), and the cells that can still
+/// be read stay in the chest.
+state_file::Kind file_kind() {
+    return {std::string(DEFAULT_PATH), "[TimeCapsule]", state_file::Shape::Object, state_file::LARGE_BYTES, true, 2};
 }
+
+void read_file() { read_from(state_file::read(file_kind()).value); }
 
 /// The cell's stored entry (shared), or an empty dictionary for an empty cell or a bad index.
 eng::Dict cell_entry(int64_t i) {
@@ -197,10 +208,13 @@ bool save_capsule() {
     }
     eng::Dict record{{"version", VERSION}, {"svip", g_svip}, {"slots", slots}};
     if (!g_transfers.empty()) record.set("transfers", transfers_record());
+    if (!g_key.empty())
+        record.set(std::string(SERVER_KEY_MEMBER), eng::Dict{{"open_id", g_key_open_id}, {"key", g_key}});
     // The memory copy first: it holds the change even when the file cannot be written.
     if (cloud_buffer::is_android()) cloud_buffer::set_memory_capsule(record);
     const std::string path = file_path();
-    if (!eng::files::write_atomic(path, eng::json::print(record, {.indent = "\t"}))) {
+    // Owner-only: the record may carry the game server's key.
+    if (!state_file::write(file_kind(), record, {.indent = "\t"}, eng::files::FileAccess::OwnerOnly)) {
         eng::log::error("时光胶囊存档失败：无法打开 " + path);
         return false;
     }
@@ -391,9 +405,36 @@ void undo_transfer(std::string_view id) {
     save_capsule();
 }
 
+// ---- the game server's account key ----------------------------------------------------------------
+
+std::string server_key(std::string_view open_id) {
+    if (open_id.empty()) return {};
+    eng::Var source;
+    if (cloud_buffer::is_android() && !cloud_buffer::get_memory_capsule().empty()) {
+        source = cloud_buffer::get_memory_capsule();
+    } else if (!cloud_buffer::is_android() || !cloud_buffer::capsule_resolved()) {
+        if (const std::optional<std::string> text = eng::files::read_file(file_path()))
+            source = eng::json::parse_or_null(*text);
+    }
+    if (!source.is_dict()) return {};
+    const auto [id, key] = carried_key(source.as_dict());
+    return id == open_id ? key : std::string();
+}
+
+void carry_server_key(const eng::SceneTree* tree, std::string_view open_id, std::string_view key) {
+    if (open_id.empty() || key.empty() || server_key(open_id) == key) return;
+    if (cloud_buffer::is_android() && !cloud_buffer::capsule_resolved()) return;
+    load_capsule();
+    g_key_open_id = std::string(open_id);
+    g_key = std::string(key);
+    save_and_sync(tree);
+}
+
 void reset(bool delete_file) {
     g_transfers.clear();
     g_current.clear();
+    g_key_open_id.clear();
+    g_key.clear();
     g_slots.clear();
     g_svip = false;
     g_loaded = false;

@@ -30,8 +30,6 @@ constexpr int64_t STACK_LIMIT = 3;
 constexpr std::string_view DEFAULT_PATH = "user://time_capsule.json";
 constexpr int64_t VERSION = 1;
 
-/// Where a damaged chest file is moved before the next save writes over it.
-constexpr std::string_view DAMAGED_SUFFIX = ".damaged";
 
 /// Loads the chest if it is not loaded yet.
 void ensure();
@@ -95,6 +93,23 @@ std::vector<std::string> open_transfers();
 void settle_transfer(std::string_view id);
 /// The move is undone: the cells it changed get their former entries back (written).
 void undo_transfer(std::string_view id);
+
+// ---- the game server's account key ----
+// The key the game server gave a store account travels with the chest: the chest is the
+// store account's, and its cloud archive reaches the account's other devices, which then
+// log in to the game server with it. The chest carries one key, that of the store account
+// that last logged in there; the file is written for its owner only, and the key is never
+// logged or shown. Versions that do not know the member read the chest as before.
+
+/// The key the chest's source (the memory copy on Android, else the file) carries for the
+/// open id; empty when it carries none, or another account's.
+std::string server_key(std::string_view open_id);
+/// Makes the chest carry the key for the open id, written and uploaded; nothing when its
+/// source carries it already.
+/// @note The chest is read afresh from its source first, so the write keeps what a download
+///       put there. On Android nothing happens before the cloud has answered for the chest:
+///       an earlier write would upload a chest that is not the account's.
+void carry_server_key(const eng::SceneTree* tree, std::string_view open_id, std::string_view key);
 
 /// Forgets the loaded chest so the next use loads it again; deletes the file unless told not to.
 void reset(bool delete_file = true);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
@@ -39,22 +41,31 @@ int64_t index_of_uid(const eng::Array& list, std::string_view uid) {
     return -1;
 }
 
-// One more than the largest number after the prefix among the list's uids. A suffix that
-// is not plain digits counts as 0, and so does one whose successor would not fit: a
-// tampered uid must not make the next one wrap.
-std::string next_uid(const eng::Array& list, std::string_view prefix) {
-    int64_t largest = 0;
-    for (const eng::Var& entry : list) {
-        const std::string uid = uid_of(entry);
-        if (!uid.starts_with(prefix)) continue;
-        const std::string_view digits = std::string_view(uid).substr(prefix.size());
-        int64_t n = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || n < 0 || n == INT64_MAX) n = 0;
-        largest = std::max(largest, n);
-    }
-    return std::string(prefix) + std::to_string(largest + 1);
+// The number after the prefix of a uid. A suffix that is not plain digits counts as 0,
+// and so does one whose successor would not fit: a tampered uid must not make the next
+// one wrap.
+int64_t uid_number(std::string_view uid, std::string_view prefix) {
+    if (!uid.starts_with(prefix)) return 0;
+    const std::string_view digits = uid.substr(prefix.size());
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || n < 0 || n == INT64_MAX) return 0;
+    return n;
 }
+
+int64_t largest_uid_number(const eng::Array& list, std::string_view prefix) {
+    int64_t largest = 0;
+    for (const eng::Var& entry : list) largest = std::max(largest, uid_number(uid_of(entry), prefix));
+    return largest;
+}
+
+// One more than the largest number after the prefix among the list's uids.
+std::string next_uid(const eng::Array& list, std::string_view prefix) {
+    return std::string(prefix) + std::to_string(largest_uid_number(list, prefix) + 1);
+}
+
+// A bag stack's count with more pieces: never past the most a stack holds.
+int64_t bag_added(int64_t held, int64_t more) { return std::min(BuildState::BAG_STACK_MAX, add_saturating(held, more)); }
 
 eng::Array free_beds(std::string_view type) {
     eng::Array beds;
@@ -116,19 +127,15 @@ void BuildState::apply_saved_state(const eng::Dict& saved) {
         return out;
     };
     placed = objects_of("placed");
-    bag = eng::Array();
-    for (const eng::Var& v : objects_of("bag")) {
-        const eng::Dict stack = v.as_dict();
-        const eng::Var type = stack.get("type");
-        if (type.is_text() && !type.text_ref().empty() && eng::whole(stack, "count", 0) > 0) bag.push_back(v);
-    }
     citizens = objects_of("citizens");
-    town_store = objects_of("town_store");
     refugee_pool = eng::Dict();
     for (const auto& [key, slot] : eng::dict_of(saved, "refugee_pool"))
         if (slot.is_dict()) refugee_pool.set(key, slot.duplicate(true));
 
-    bag_capacity = std::max(BUILD_CAPACITY_BASE, eng::whole(saved, "bag_capacity", BUILD_CAPACITY_BASE));
+    _restore_bag(eng::array_of(saved, "bag"));
+    _restore_store(eng::array_of(saved, "town_store"));
+
+    bag_capacity = std::clamp(eng::whole(saved, "bag_capacity", BUILD_CAPACITY_BASE), BUILD_CAPACITY_BASE, BUILD_CAPACITY_MAX);
     team_slot = eng::text(saved, "team_slot");
     city_scene = eng::text(saved, "city_scene");
     town_store_ad_extra = std::clamp(eng::whole(saved, "town_store_ad_extra", 0), int64_t(0), TOWN_STORE_AD_SLOTS);
@@ -143,14 +150,90 @@ void BuildState::apply_saved_state(const eng::Dict& saved) {
         if (eng::whole(c, "last_produce", 0) <= 0) c.set("last_produce", now);
     }
 
-    // Buildings with spent or missing hit points come back whole; a house without a
-    // bed list gets its free beds, so nobody is left without a place to sleep.
+    // Buildings with spent or missing hit points come back whole, and none has more than
+    // its catalogue's; a house without a bed list gets its free beds, so nobody is left
+    // without a place to sleep.
     for (eng::Var& entry : placed) {
         eng::Dict b = entry.as_dict();
         const std::string type = eng::text(b, "type");
+        const double full = build_db::get_build_hp(type);
         const eng::Var hp = b.get("hp");
-        if (!hp.is_num() || !(hp.as_real() > 0)) b.set("hp", build_db::get_build_hp(type));
+        if (!hp.is_num() || !(hp.as_real() > 0)) b.set("hp", full);
+        else if (hp.as_real() > full) b.set("hp", full);
         if (!b.get("beds").is_array()) b.set("beds", free_beds(type));
+    }
+    _give_taken_uids_new_ones();
+}
+
+void BuildState::_restore_bag(const eng::Array& saved) {
+    // One stack per type, as adding keeps it: a type met again joins its first stack.
+    bag = eng::Array();
+    std::unordered_map<std::string, eng::Dict> stack_of;
+    for (const eng::Var& v : saved) {
+        if (!v.is_dict()) continue;
+        const eng::Dict stack = v.as_dict();
+        const eng::Var type = stack.get("type");
+        const int64_t count = std::min(BAG_STACK_MAX, eng::whole(stack, "count", 0));
+        if (!type.is_text() || type.text_ref().empty() || count <= 0) continue;
+        if (auto it = stack_of.find(type.text_ref()); it != stack_of.end()) {
+            it->second.set("count", bag_added(eng::whole(it->second, "count", 0), count));
+            continue;
+        }
+        eng::Dict kept{{"type", type.text_ref()}, {"count", count}};
+        stack_of.emplace(type.text_ref(), kept);
+        bag.push_back(kept);
+    }
+}
+
+void BuildState::_restore_store(const eng::Array& saved) {
+    // No stack holds more pieces than the fullest store; a stackable type joins the first
+    // stack of its type and producer, as storing joins them, and keeps that stack's stats.
+    town_store = eng::Array();
+    std::unordered_map<std::string, eng::Dict> stack_of;
+    for (const eng::Var& v : saved) {
+        if (!v.is_dict()) continue;
+        eng::Dict stack = v.duplicate(true).as_dict();
+        const int64_t count = std::clamp(eng::whole(stack, "count", 1), int64_t(1), TOWN_STORE_CAPACITY_MAX);
+        const std::string type = eng::text(stack, "type");
+        if (!type.empty() && item_db::is_stackable(type)) {
+            const std::string key = type + '\0' + eng::text(stack, "producer_uid");
+            if (auto it = stack_of.find(key); it != stack_of.end()) {
+                const int64_t joined = add_saturating(pieces_of(it->second), count);
+                it->second.set("count", std::min(joined, TOWN_STORE_CAPACITY_MAX));
+                continue;
+            }
+            stack_of.emplace(key, stack);
+        }
+        // A stack without a count is one piece, and is written again as it was.
+        if (stack.has("count")) stack.set("count", count);
+        town_store.push_back(stack);
+    }
+}
+
+void BuildState::_give_taken_uids_new_ones() {
+    // Lookups by uid find the first building only, so a second one under its uid could
+    // never be reached; it gets the next free number. Its sleepers follow it.
+    int64_t next = largest_uid_number(placed, BUILDING_UID_PREFIX);
+    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, eng::Dict> citizen_of;
+    for (const eng::Var& c : citizens) citizen_of.emplace(uid_of(c), c.as_dict());
+    for (eng::Var& entry : placed) {
+        eng::Dict b = entry.as_dict();
+        const eng::Var uid = b.get("uid");
+        if (uid.is_text() && !uid.text_ref().empty() && seen.insert(uid.text_ref()).second) continue;
+        const std::string old = uid.is_text() ? uid.text_ref() : std::string();
+        std::string fresh;
+        do fresh = std::string(BUILDING_UID_PREFIX) + std::to_string(++next);
+        while (!seen.insert(fresh).second);
+        b.set("uid", fresh);
+        const eng::Array beds = eng::array_of(b, "beds");
+        for (int64_t i = 0; i < beds.size(); ++i) {
+            if (!beds[i].is_text()) continue;
+            auto it = citizen_of.find(beds[i].text_ref());
+            if (it == citizen_of.end() || eng::text(it->second, "house_uid") != old || eng::whole(it->second, "bed_index", -1) != i)
+                continue;
+            it->second.set("house_uid", fresh);
+        }
     }
 }
 
@@ -305,11 +388,11 @@ bool BuildState::add_to_bag(std::string_view type, int64_t count) {
         if (!stack.is_dict()) continue;
         eng::Dict s = stack.as_dict();
         if (eng::text(s, "type") != type) continue;
-        s.set("count", add_saturating(eng::whole(s, "count", 0), count));
+        s.set("count", bag_added(eng::whole(s, "count", 0), count));
         return true;
     }
     if (bag_is_full()) return false;
-    bag.push_back(eng::Dict{{"type", std::string(type)}, {"count", count}});
+    bag.push_back(eng::Dict{{"type", std::string(type)}, {"count", std::min(count, BAG_STACK_MAX)}});
     return true;
 }
 
@@ -349,10 +432,10 @@ void BuildState::refund_to_bag(std::string_view type, int64_t count) {
         if (!stack.is_dict()) continue;
         eng::Dict s = stack.as_dict();
         if (eng::text(s, "type") != type) continue;
-        s.set("count", add_saturating(eng::whole(s, "count", 0), count));
+        s.set("count", bag_added(eng::whole(s, "count", 0), count));
         return;
     }
-    bag.push_back(eng::Dict{{"type", std::string(type)}, {"count", count}});
+    bag.push_back(eng::Dict{{"type", std::string(type)}, {"count", std::min(count, BAG_STACK_MAX)}});
 }
 
 bool BuildState::should_continue_placing(std::string_view type) const {

@@ -31,10 +31,17 @@ public:
     static constexpr std::string_view NODE_NAME = "BuildState";
     /// The smallest build bag, in stacks.
     static constexpr int64_t BUILD_CAPACITY_BASE = 60;
+    /// The largest build bag: nothing in the game grows it past its start.
+    static constexpr int64_t BUILD_CAPACITY_MAX = BUILD_CAPACITY_BASE;
+    /// The most pieces one bag stack holds: the largest whole number that a save's
+    /// numbers (reals) carry exactly, so a count reads back as it was written.
+    static constexpr int64_t BAG_STACK_MAX = int64_t(1) << 53;
     /// Pieces the town store holds before any ad slot.
     static constexpr int64_t TOWN_STORE_CAPACITY_BASE = 15;
     /// Store slots that watched ads can add, one piece each.
     static constexpr int64_t TOWN_STORE_AD_SLOTS = 10;
+    /// The fullest store: no stack of it can hold more pieces.
+    static constexpr int64_t TOWN_STORE_CAPACITY_MAX = TOWN_STORE_CAPACITY_BASE + TOWN_STORE_AD_SLOTS;
     /// The city hall's build id: the one the bag is searched for.
     static constexpr std::string_view CITY_HALL_TYPE = "lord_manor";
     /// The quest whose reward is the lord manor.
@@ -76,6 +83,10 @@ public:
     /// parts take their empty defaults, and what a tampered save could break is mended:
     /// elements that are not objects and empty bag stacks are dropped, citizens get a
     /// gear pool and a production clock, buildings their hit points and bed lists.
+    /// Counts and capacities come back within the game's own ranges, stacks of one type
+    /// (of one type and producer, for a stackable store item) are joined as adding joins
+    /// them, and a building whose uid is taken (or that has none) gets a new one. Lists
+    /// longer than their capacity keep what they hold: adding refuses new entries then.
     /// @note Takes deep copies: later changes of the town never reach the saved object.
     void apply_saved_state(const eng::Dict& saved);
 
@@ -133,7 +144,7 @@ public:
     bool bag_is_full() const;
     /// Adds to the type's stack, or appends a new stack while there is room.
     /// @note A count of 0 or less succeeds without change; a type already held is
-    ///       always accepted, also in a full bag.
+    ///       always accepted, also in a full bag. A stack stops at BAG_STACK_MAX.
     bool add_to_bag(std::string_view type, int64_t count = 1);
     /// Takes pieces from the type's stacks in bag order and drops emptied stacks.
     /// @note Too few pieces: false and nothing changes.
@@ -214,6 +225,12 @@ public:
     eng::Dict store_take(int64_t index, int64_t count = 1);
     /// One more ad slot: false when all are there; else emits `store_capacity_changed`.
     bool expand_store_ad();
+
+private:
+    void _restore_bag(const eng::Array& saved);
+    void _restore_store(const eng::Array& saved);
+    /// After a restore: each building's uid is its own.
+    void _give_taken_uids_new_ones();
 };
 
 namespace build_state_ref {

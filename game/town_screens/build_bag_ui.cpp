@@ -11,9 +11,11 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "engine/ui/style_box.h"
 #include "engine/ui/texture_rect.h"
 #include "game/base/action_button_style.h"
 #include "game/hud/hud_images.h"
+#include "game/item_screens/slot_control.h"
 #include "game/player/player.h"
 #include "game/town/build_db.h"
 #include "game/town/build_placer.h"
@@ -40,6 +42,9 @@ eng::ui::Button* make_button(eng::ui::Control& row, const char* name, const char
 
 BuildSlot::BuildSlot(std::string name) : eng::ui::Control(std::move(name)) {
     mouse_filter = eng::ui::MouseFilter::Stop;
+    // Framed like the bag's slots, so that the row shows while the build bag is empty too.
+    const auto frame = eng::ui::make_flat_style(SlotControl::FILL, SlotControl::FRAME_RADIUS, 1, SlotControl::BORDER);
+    draw_fn = [this, frame](eng::ui::Canvas& canvas) { frame->draw(canvas, eng::ui::Rect2({0, 0}, get_size())); };
     icon_ = make_child<eng::ui::TextureRect>("Icon");
     icon_->set_full_rect();
     icon_->mouse_filter = eng::ui::MouseFilter::Ignore;
@@ -106,6 +111,10 @@ BuildBagUI::BuildBagUI() : eng::ui::Control("BuildBagUI") {
     bar->set_anchor(eng::ui::SIDE_RIGHT, 0.5f);
     bar->set_anchor(eng::ui::SIDE_TOP, 1.0f);
     bar->set_anchor(eng::ui::SIDE_BOTTOM, 1.0f);
+    // Moving an anchor keeps the old place by shifting the offsets: the bar's centre is set
+    // again, or it would stand on the view's left edge.
+    bar->set_offset(eng::ui::SIDE_LEFT, 0.0f);
+    bar->set_offset(eng::ui::SIDE_RIGHT, 0.0f);
     bar->set_offset(eng::ui::SIDE_TOP, -BAR_BOTTOM);
     bar->set_offset(eng::ui::SIDE_BOTTOM, -BAR_BOTTOM);
     bar->grow_horizontal = eng::ui::GrowDirection::Both;

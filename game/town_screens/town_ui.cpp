@@ -8,6 +8,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
+#include "game/base/scene_titles.h"
 #include "game/citizens/citizen_gear.h"
 #include "game/citizens/citizen_produce.h"
 #include "game/citizens/citizen_team.h"
@@ -139,7 +140,8 @@ std::string TownUI::_city_name() const {
     const std::string name = last_component(city);
     for (const City& c : CITIES)
         if (last_component(c.scene) == name) return std::string(c.label);
-    return name;
+    // A town raised elsewhere (the camp, a suburb) is named by its scene's title, never by a file name.
+    return scene_titles::title_of(city);
 }
 
 std::string TownUI::_summary_text() const {

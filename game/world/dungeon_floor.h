@@ -20,6 +20,7 @@
 
 #include "engine/core/node.h"
 #include "engine/scene/node3d.h"
+#include "game/base/game_state.h"
 #include "game/world/forest_camp.h"
 
 namespace eng {
@@ -38,14 +39,13 @@ public:
     static constexpr std::string_view EXIT_TARGET = "scenes/GreenOutskirts";
 
     // ---- the progression ----------------------------------------------------------------------
-    static constexpr int MONSTERS_PER_FLOOR = 10;
+    static constexpr int MONSTERS_PER_FLOOR = int(game_state::DUNGEON_MONSTERS_PER_FLOOR);
     static constexpr float SPAWN_PLAYER_CLEAR = 10.0f;
     static constexpr glm::vec3 ENTRY_POS{0.0f, 0.1f, 12.0f};
     static constexpr glm::vec3 EXIT_POS{0.0f, 0.0f, -14.8f};
     static constexpr glm::vec3 RETURN_POS{44.0f, 0.1f, -31.5f};
-    /// The highest floor a save may name: the level, the label and the floor after it stay
-    /// far from overflowing, and no player climbs this far.
-    static constexpr int64_t MAX_FLOOR = 1'000'000'000;
+    /// The highest floor a save may name.
+    static constexpr int64_t MAX_FLOOR = game_state::DUNGEON_MAX_FLOOR;
     /// The monster kind of each floor within a lap of 156 floors.
     static const std::array<std::string_view, 156> FLOOR_ORDER;
 

@@ -4,10 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include <glm/common.hpp>
+
 #include "engine/core/format.h"
 #include "engine/physics/area_3d.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
+#include "engine/render/light3d.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/primitive_mesh.h"
 #include "engine/scene/marker3d.h"
 #include "engine/scene/scene_files.h"
 #include "game/world/announcement_board.h"
@@ -522,8 +527,61 @@ void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& 
     }
 }
 
+float ground_reach(float fog_density) {
+    if (!(fog_density > 0.0f)) return GROUND_REACH_MAX;
+    return std::min(GROUND_REACH_MAX, std::ceil(std::log(1.0f / FOG_LEFT_AT_RIM) / fog_density));
+}
+
+void check_ground_reach(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
+    if (!is_outdoor_scene(root)) return;
+    const auto* env = dynamic_cast<const eng::WorldEnvironment*>(root.find_child("WorldEnvironment", false));
+    const float reach = ground_reach(env && env->environment.fog_enabled ? env->environment.fog_density : 0.0f);
+
+    // Seen from above: the ground shown, and what stands in the scene (bodies by their shapes, portals).
+    glm::vec2 shown_lo(INFINITY), shown_hi(-INFINITY), stand_lo(INFINITY), stand_hi(-INFINITY);
+    for (std::string_view holder : {std::string_view("Ground"), GROUND_APRON})
+        if (const eng::Node* n = root.find_child(holder, false))
+            walk<eng::MeshInstance3D>(*n, [&](const eng::MeshInstance3D& mesh) {
+                const auto* plane = dynamic_cast<const eng::PlaneMesh*>(mesh.mesh.get());
+                if (!plane) return;
+                const glm::vec2 c(mesh.global_position().x, mesh.global_position().z);
+                shown_lo = glm::min(shown_lo, c - plane->size() * 0.5f);
+                shown_hi = glm::max(shown_hi, c + plane->size() * 0.5f);
+            });
+    walk<eng::StaticBody3D>(root, [&](const eng::StaticBody3D& body) {
+        if (body.name() == "Ground") return;
+        for (const eng::Node* c : body.children())
+            if (auto* shape = dynamic_cast<const eng::CollisionShape3D*>(c)) {
+                const glm::vec3 at = shape->global_position(), half = shape->shape().half_extents();
+                stand_lo = glm::min(stand_lo, glm::vec2(at.x - half.x, at.z - half.z));
+                stand_hi = glm::max(stand_hi, glm::vec2(at.x + half.x, at.z + half.z));
+            }
+    });
+    for (const ScenePortal* portal : portals_of(root)) {
+        const glm::vec2 at(portal->global_position().x, portal->global_position().z);
+        stand_lo = glm::min(stand_lo, at), stand_hi = glm::max(stand_hi, at);
+    }
+    if (stand_lo.x > stand_hi.x) return;  // nothing stands there
+    if (shown_lo.x > shown_hi.x) {
+        problems.push_back(file_of(scene_path) + ": no ground plane under \"Ground\" or \"" + std::string(GROUND_APRON) +
+                           "\": the sky shows under everything");
+        return;
+    }
+    const struct {
+        const char* side;
+        float past;
+    } sides[] = {{"west", stand_lo.x - shown_lo.x}, {"east", shown_hi.x - stand_hi.x},
+                 {"north", stand_lo.y - shown_lo.y}, {"south", shown_hi.y - stand_hi.y}};
+    for (const auto& s : sides)
+        if (!(s.past >= reach - 0.01f))
+            problems.push_back(file_of(scene_path) + ": the ground shows " + number_text(s.past) + " m past what stands at its " +
+                               s.side + " edge; the fog hides the sky under its rim only from " + number_text(reach) + " m (\"" +
+                               std::string(GROUND_APRON) + "\")");
+}
+
 void register_rules() {
     scene_check::add_rule(check_structure);
+    scene_check::add_rule(check_ground_reach);
     scene_check::add_rule(check_portals_clear);
     scene_check::add_rule(check_narrow_portals);
     scene_check::add_rule(check_decor_stones_walls);

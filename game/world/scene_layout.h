@@ -73,6 +73,20 @@ constexpr float DECOR_LIFT = 0.01f;
 constexpr float PORTAL_HEIGHT = 1.5f;
 /// The four air walls along the borders.
 constexpr std::array<std::string_view, 4> AIR_WALLS = {"AirNorth", "AirSouth", "AirWest", "AirEast"};
+/// The ring of ground laid round an outdoor scene's playable ground, out to where its fog
+/// hides the rim: from a border the camera sees ground to the horizon, not the sky under an edge.
+constexpr std::string_view GROUND_APRON = "GroundApron";
+/// The ring lies this much lower than the ground and this far under its edge, so the two
+/// never fight for a pixel and no seam opens between them.
+constexpr float APRON_DROP = 0.05f;
+constexpr float APRON_UNDERLAP = 1.0f;
+/// The share of the ground's colour the fog leaves at the rim: past it the rim is not seen.
+constexpr float FOG_LEFT_AT_RIM = 0.02f;
+/// Without fog the ground reaches this far.
+constexpr float GROUND_REACH_MAX = 600.0f;
+/// How far the ground must reach past everything standing in a scene of this fog density
+/// for the fog to hide its rim (FOG_LEFT_AT_RIM left), at most GROUND_REACH_MAX.
+float ground_reach(float fog_density);
 /// The obstacle groups whose bodies the spawners keep away from.
 constexpr std::array<std::string_view, 3> OBSTACLE_GROUPS = {"Trees", "Graveyard", "Homes"};
 
@@ -135,6 +149,9 @@ void check_decor_stones_walls(const eng::Node& root, const std::string& scene_pa
 void check_looks(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// The city teleport's landing points lie outside every gate, in no body and nearest their gate.
 void check_teleport_points(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// The ground's planes (the ground's and its apron's) reach `ground_reach` of the scene's fog
+/// past every body and portal on each side.
+void check_ground_reach(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// Every portal leads to a scene file and sets the player down outside that scene's portals,
 /// clear of its bodies and nearest to the portal that leads back.
 void check_links(const scene_check::SceneSet& scenes, std::vector<std::string>& problems);

@@ -46,6 +46,7 @@ struct ScreenStep {
 constexpr ScreenStep SCREENS[] = {
     {"CitizenUI", ""},   {"CitizenMoveUI", "换房"},       {"CitizenGiftUI", "赠予装备"},
     {"TownUI", ""},      {"TownStoreUI", "城邦仓库"},     {"ApprenticeKnightUI", ""},
+    {"ApprenticeGiftUI", "赠予"},
 };
 constexpr size_t SCREENS_FROM = RECRUIT_AFTER + 1;
 
@@ -105,6 +106,9 @@ void TownDemo::_step_plan() {
         _recruit_refugees();
     } else if (_next >= SCREENS_FROM && _next < SCREENS_FROM + std::size(SCREENS)) {
         _show_screen(SCREENS[_next - SCREENS_FROM].name, SCREENS[_next - SCREENS_FROM].press);
+    } else if (_next == SCREENS_FROM + std::size(SCREENS)) {
+        // The knight who came for his screens leaves: the town ends as the tour found it.
+        if (eng::Node* knight = _visiting_knight.get()) knight->queue_free();
     }
     ++_next;
 }
@@ -162,7 +166,14 @@ void TownDemo::_show_screen(const char* name, const char* press) {
     } else if (screen == "ApprenticeKnightUI") {
         eng::Node* knight = nullptr;
         for (eng::Node* n : tree()->get_nodes_in_group("npc"))
-            if (auto* npc = dynamic_cast<Npc*>(n); npc && npc->_self_type_id == "apprentice_knight") knight = npc;
+            if (auto* npc = dynamic_cast<Npc*>(n); npc && npc->_self_type_id == APPRENTICE_KNIGHT_TYPE) knight = npc;
+        // The demo's town has no camp residents: the knight comes to show his panel and his
+        // gift screen, which takes his body.
+        if (!knight) {
+            knight = _spawn_npc_at(APPRENTICE_KNIGHT_TYPE, APPRENTICE_KNIGHT_LEVEL, APPRENTICE_KNIGHT_LEVEL,
+                                   player->global_position() + glm::vec3(2.0f, 0.0f, 0.0f));
+            _visiting_knight = knight;
+        }
         player->show_apprentice_knight(knight);
     }
     std::printf("[TownDemo] showing %s at frame %d\n", name, _frame);

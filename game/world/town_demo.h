@@ -46,6 +46,8 @@ private:
     int _frame = 0;
     size_t _next = 0;
     int64_t _destroyed = 0;
+    /// The apprentice knight placed for his panel and gift screen (the town has no camp residents).
+    eng::NodeRef<> _visiting_knight;
     std::string _wall_to_destroy, _house;
 };
 

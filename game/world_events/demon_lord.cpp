@@ -4,11 +4,8 @@
 #include <cmath>
 
 #include "engine/core/clock.h"
-#include "engine/core/files.h"
 #include "engine/core/format.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
@@ -17,6 +14,7 @@
 #include "game/base/data_loader.h"
 #include "game/base/drop_placement.h"
 #include "game/base/launch_options.h"
+#include "game/base/state_file.h"
 #include "game/citizens/citizen_roles.h"
 #include "game/codex/codex_state.h"
 #include "game/siege/siege_result.h"
@@ -46,6 +44,8 @@ double real_of(const eng::Dict& d, const char* key, double fallback) {
 bool file_is_off_limits() {
     return launch_options::is_script_run() && DemonLord::STATE_PATH == DemonLord::DEFAULT_STATE_PATH;
 }
+
+state_file::Kind state_kind() { return {DemonLord::STATE_PATH, "[DemonLord]"}; }
 
 }  // namespace
 
@@ -251,16 +251,14 @@ void DemonLord::_save() const {
                          {"lord_type", _lord_type},          {"scene_path", _scene_path},  {"spawn_time", _spawn_time},
                          {"expire_time", _expire_time},      {"last_spawn_time", _last_spawn_time},
                          {"lord_level", _lord_level},        {"defeated", _defeated},      {"announced", _announced}};
-    eng::files::write_atomic(eng::paths::resolve(STATE_PATH), eng::json::print(file));
+    state_file::write(state_kind(), file);
 }
 
 void DemonLord::load_state() {
     if (file_is_off_limits()) return;
-    const std::optional<std::string> text = eng::files::read_file(eng::paths::resolve(STATE_PATH));
-    if (!text) return;
-    const eng::Var parsed = eng::json::parse_or_null(*text);
-    if (!parsed.is_dict()) return;
-    const eng::Dict file = parsed.as_dict();
+    const state_file::Read read = state_file::read(state_kind());
+    if (!read.value.is_dict()) return;
+    const eng::Dict file = read.value.as_dict();
     const double now = eng::clock::unix_time();
     const eng::Var saved_at = file.get("saved_at");
     if (saved_at.is_num() && saved_at.as_real() > now + SAVE_TIME_TOLERANCE) {

@@ -7,15 +7,14 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/files.h"
 #include "engine/core/format.h"
 #include "engine/core/json.h"
 #include "engine/core/json_kept.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/net/http_service.h"
 #include "engine/net/repeat_get.h"
+#include "game/base/state_file.h"
 #include "game/netcode/server_api.h"
 
 namespace game {
@@ -214,11 +213,15 @@ int64_t WorldAnnounce::_ingest_kept_items(const eng::json::View& items) {
 
 // ---- the seen ids ----
 
+namespace {
+
+state_file::Kind seen_kind() { return {WorldAnnounce::SEEN_PATH, "[WorldAnnounce]"}; }
+
+}  // namespace
+
 void WorldAnnounce::_load_seen() {
     _seen.clear();
-    const auto text = eng::files::read_file(eng::paths::resolve(SEEN_PATH));
-    if (!text) return;
-    const eng::Var parsed = eng::json::parse_or_null(*text);
+    const eng::Var parsed = state_file::read(seen_kind()).value;
     if (!parsed.is_dict()) return;
     const eng::Var* ids = parsed.as_dict().find("ids");
     if (!ids || !ids->is_array()) return;
@@ -233,9 +236,8 @@ void WorldAnnounce::_save_seen() {
     while (int64_t(_seen.size()) > MAX_SEEN) _seen.erase(_seen.begin());
     eng::Array ids;
     for (const std::string& id : _seen) ids.push_back(id);
-    const std::string path = eng::paths::resolve(SEEN_PATH);
-    if (!eng::files::write_atomic(path, eng::json::print(eng::Dict{{"ids", ids}})))
-        eng::log::warning("[WorldAnnounce] 无法写入已播记录: " + path);
+    if (!state_file::write(seen_kind(), eng::Dict{{"ids", ids}}))
+        eng::log::warning("[WorldAnnounce] 无法写入已播记录: " + state_file::file_path(seen_kind()));
 }
 
 // ---- the server poll ----

@@ -4,11 +4,8 @@
 #include <cmath>
 
 #include "engine/core/clock.h"
-#include "engine/core/files.h"
 #include "engine/core/format.h"
-#include "engine/core/json.h"
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/physics/physics_world.h"
@@ -17,6 +14,7 @@
 #include "game/base/data_loader.h"
 #include "game/base/drop_placement.h"
 #include "game/base/launch_options.h"
+#include "game/base/state_file.h"
 #include "game/citizens/citizen_roles.h"
 #include "game/codex/codex_state.h"
 #include "game/siege/siege_result.h"
@@ -86,6 +84,8 @@ eng::Node* player_of(const eng::SceneTree* tree) { return tree ? tree->get_first
 bool file_is_off_limits() {
     return launch_options::is_script_run() && WorldBoss::STATE_PATH == WorldBoss::DEFAULT_STATE_PATH;
 }
+
+state_file::Kind state_kind() { return {WorldBoss::STATE_PATH, "[WorldBoss]"}; }
 
 }  // namespace
 
@@ -472,16 +472,14 @@ void WorldBoss::_save() const {
                               {"has_spawn_pos", s.has_spawn_pos}});
     }
     const eng::Dict file{{"saved_at", eng::clock::unix_time()}, {"version", STATE_VERSION}, {"regions", regions}};
-    eng::files::write_atomic(eng::paths::resolve(STATE_PATH), eng::json::print(file));
+    state_file::write(state_kind(), file);
 }
 
 void WorldBoss::load_state() {
     if (file_is_off_limits()) return;
-    const std::optional<std::string> text = eng::files::read_file(eng::paths::resolve(STATE_PATH));
-    if (!text) return;
-    const eng::Var parsed = eng::json::parse_or_null(*text);
-    if (!parsed.is_dict()) return;
-    const eng::Dict file = parsed.as_dict();
+    const state_file::Read read = state_file::read(state_kind());
+    if (!read.value.is_dict()) return;
+    const eng::Dict file = read.value.as_dict();
     const double now = eng::clock::unix_time();
     const eng::Var saved_at = file.get("saved_at");
     if (saved_at.is_num() && saved_at.as_real() > now + SAVE_TIME_TOLERANCE) {

@@ -20,7 +20,6 @@ struct World {
     game_server::GameServer server{[this] {
         game_server::Options o;
         o.db_path = dir + "/server.db";
-        o.catalogue_path = GAME_CATALOGUE;
         o.market_always_open = true;
         o.gift_client_id = "fuzzclient00000001";
         o.now = [] { return 1'800'000'000.0; };
@@ -56,9 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string target = route;
     if (target.back() == '=') target += std::string(rest.substr(0, 64));
 
+    // A fresh key for most changes (each acts), one fixed key (a replay, or the same key for
+    // other content) and none (refused before it acts).
+    static uint64_t keys = 0;
+    const std::string key = (pick & 0x20) ? "fuzz-key" : (pick & 0x10) ? std::string() : "fuzz-" + std::to_string(++keys);
     const game_server::Reply r = pick & 0x40 ? world.server.handle_gift(rest)
-                                             : world.server.handle(post ? "POST" : "GET", target, world.token,
-                                                                   (pick & 0x20) ? "fuzz-key" : "", rest);
+                                             : world.server.handle(post ? "POST" : "GET", target, world.token, key, rest);
     const nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
     fuzz::check(body.is_object(), "an answer that is no JSON object");
     if (!(pick & 0x40)) {

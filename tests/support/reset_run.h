@@ -1,8 +1,8 @@
 #pragma once
 // The run state of every module back to where a program starts: each save section's
 // new-game reset, walked through the one table, and what a new game keeps (the save
-// system's counters, the update notice, the compliance rules, the platform settings and
-// the cloud buffer, the time capsule, the server calls under way).
+// system's counters, the update notice, the compliance rules, the platform settings, the
+// cloud buffer and the cloud's archive table, the time capsule, the server calls under way).
 
 #include "engine/core/scene_tree.h"
 #include "game/base/cloud_buffer.h"
@@ -13,6 +13,7 @@
 #include "game/combat/stealth_util.h"
 #include "game/netcode/server_outbox.h"
 #include "game/store_platform/anti_addiction.h"
+#include "game/store_platform/cloud_save.h"
 #include "game/store_platform/taptap_config.h"
 #include "game/store_platform/time_capsule.h"
 #include "game/world_events/world_announcement.h"
@@ -28,6 +29,7 @@ inline void reset_run(const eng::SceneTree* tree = nullptr) {
     game::anti_addiction::reset_state();
     game::taptap_config::reset();
     game::cloud_buffer::reset();
+    game::cloud_save::reset();
     game::time_capsule::reset(false);
     game::stealth_util::reset();
     game::server_outbox::reset();

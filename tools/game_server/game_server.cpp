@@ -9,12 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
+#include "engine/core/paths.h"
 #include "engine/net/web_codec.h"
 
 namespace game_server {
@@ -46,7 +45,11 @@ std::string trim(std::string_view s) {
 }
 
 int status_of(const std::string& code) {
-    if (code == "bad_request" || code == "invalid_code" || code == "bad_price" || code == "bad_stats") return 400;
+    if (code == "bad_request" || code == "invalid_code" || code == "bad_price" || code == "bad_stats" ||
+        code == "stat_out_of_range" || code == "bad_qty" || code == "missing_idempotency_key")
+        return 400;
+    // The request is well formed but its key names another request.
+    if (code == "idempotency_key_reused") return 422;
     if (code == "unauthorized" || code == "invalid_token") return 401;
     if (code == "market_closed" || code == "cannot_buy_own" || code.starts_with("non_tradable")) return 403;
     if (code.ends_with("_not_found") || code == "not_found" || code == "item_not_in_mailbox" ||
@@ -112,10 +115,6 @@ json canonical(const json& v) {
 }
 
 std::string new_id(const char* prefix) { return prefix + eng::web::secure_random_hex(12); }
-
-bool contains(const std::vector<std::string>& sorted, const std::string& s) {
-    return std::binary_search(sorted.begin(), sorted.end(), s);
-}
 
 // ---- SQLite with bound parameters only ----
 
@@ -322,7 +321,10 @@ GameServer::GameServer(Options options) : options_(std::move(options)) {
             localtime_r(&s, &tm);
             return tm.tm_hour;
         };
-    if (!load_catalogue()) return;
+    if (!items_.load()) {
+        error_ = "cannot read the item catalogue under " + eng::paths::data_root();
+        return;
+    }
     Lease lease(*this);
     if (!lease.db()) {
         error_ = "cannot open the database " + options_.db_path;
@@ -336,30 +338,6 @@ GameServer::GameServer(Options options) : options_(std::move(options)) {
 }
 
 GameServer::~GameServer() = default;
-
-bool GameServer::load_catalogue() {
-    std::ifstream in(options_.catalogue_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const json cat = json::parse(text.str(), nullptr, false);
-    if (!cat.is_object()) {
-        error_ = "cannot read the item catalogue " + options_.catalogue_path;
-        return false;
-    }
-    for (const auto& [type, entry] : cat.items()) {
-        if (!entry.is_object()) continue;
-        const std::string slot = entry.value("slot", std::string());
-        // Eggs, pet scrolls and pet potions belong to the pet roster, not the market.
-        if (type.starts_with("pet_") || type.ends_with("_egg") || type.find("_egg_") != std::string::npos)
-            pet_items_.push_back(type);
-        else if (slot == "consume")
-            consumables_.push_back(type);
-        else
-            tradable_.push_back(type);
-    }
-    for (auto* v : {&tradable_, &consumables_, &pet_items_}) std::sort(v->begin(), v->end());
-    return true;
-}
 
 double GameServer::now() const { return options_.now(); }
 
@@ -388,7 +366,7 @@ struct Handler {
                           std::string(key));
                 if (seen.row()) {
                     Reply r = seen.text(0) == digest ? Reply{int(seen.i64(1)), seen.text(2)}
-                                                     : refused("item_not_available");
+                                                     : refused("idempotency_key_reused");
                     exec(db, "ROLLBACK");
                     return r;
                 }
@@ -462,9 +440,12 @@ struct Handler {
     }
 
     void check_type(const std::string& type) {
-        if (contains(server.pet_items_, type)) throw Refusal{"non_tradable_pet_item"};
-        if (contains(server.consumables_, type)) throw Refusal{"non_tradable_slot"};
-        if (!contains(server.tradable_, type)) throw Refusal{"unknown_item_type"};
+        switch (server.items_.kind(type)) {
+            case ItemRules::Kind::PetItem: throw Refusal{"non_tradable_pet_item"};
+            case ItemRules::Kind::Consumable: throw Refusal{"non_tradable_slot"};
+            case ItemRules::Kind::Unknown: throw Refusal{"unknown_item_type"};
+            case ItemRules::Kind::Tradable: break;
+        }
     }
 
     Reply route(std::string_view method, std::string_view target, std::string_view authorization,
@@ -544,6 +525,8 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
 
     std::string auth_error;
     if (!authenticate(authorization, auth_error)) return refused(auth_error);
+    // Every change names its attempt: without a key a client's retry would act twice.
+    if (post && key.empty()) return refused("missing_idempotency_key");
     if (path.starts_with("/v1/market/")) {
         // Listings past their time go home in a transaction of their own, so a refused
         // market call cannot roll their return back.
@@ -697,6 +680,8 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
             level = int64_t(std::clamp(l->get<double>(), 1.0, 1000.0));  // clamped before the cast
         return change(key, digest, [&] {
             check_type(type);
+            // Only what the game's catalogue could have made, so a client cannot mint an item.
+            if (const std::string why = server.items_.check(type, *stats, qty); !why.empty()) throw Refusal{why};
             if (stash_count() >= STASH_LIMIT) throw Refusal{"inventory_full"};
             const std::string uid = new_id("it_");
             Stmt(db, "INSERT INTO items(uid, owner, place, type, stats, qty, level) VALUES(?,?,'stash',?,?,?,?)", uid,
@@ -851,12 +836,51 @@ Reply GameServer::handle_gift(std::string_view raw) {
 
 // ---- administration ----
 
-bool GameServer::grant(const std::string& openid, const std::string& currency, int64_t amount) {
+namespace {
+
+/// The account of a grant: there, or made keyless when asked to; false when it is neither.
+bool grant_account(sqlite3* db, const std::string& openid, bool create) {
+    if (create) Stmt(db, "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
+    Stmt s(db, "SELECT 1 FROM accounts WHERE openid=?", openid);
+    return s.row();
+}
+
+}  // namespace
+
+bool GameServer::has_account(const std::string& openid) {
+    Lease lease(*this);
+    if (!lease.db()) return false;
+    try {
+        Stmt s(lease.db(), "SELECT 1 FROM accounts WHERE openid=?", openid);
+        return s.row();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool GameServer::reset_key(const std::string& openid) {
+    Lease lease(*this);
+    if (!lease.db()) return false;
+    try {
+        exec(lease.db(), "BEGIN IMMEDIATE");
+        Stmt(lease.db(), "UPDATE accounts SET key_hash='' WHERE openid=?", openid).run();
+        const bool found = sqlite3_changes(lease.db()) == 1;
+        // Whoever held a session under the old key holds it no more.
+        if (found) Stmt(lease.db(), "DELETE FROM tokens WHERE openid=?", openid).run();
+        exec(lease.db(), "COMMIT");
+        return found;
+    } catch (const DbError&) {
+        sqlite3_exec(lease.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+}
+
+bool GameServer::grant(const std::string& openid, const std::string& currency, int64_t amount, bool create) {
     if ((currency != "diamond" && currency != "gold") || amount <= 0 || openid.empty()) return false;
     Lease lease(*this);
     if (!lease.db()) return false;
     try {
-        Stmt(lease.db(), "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
+        if (!grant_account(lease.db(), openid, create)) return false;
         if (currency == "diamond")
             Stmt(lease.db(), "UPDATE accounts SET diamond=diamond+? WHERE openid=?", amount, openid).run();
         else
@@ -867,12 +891,12 @@ bool GameServer::grant(const std::string& openid, const std::string& currency, i
     }
 }
 
-bool GameServer::grant_mail(const std::string& openid, const std::string& currency, int64_t amount) {
+bool GameServer::grant_mail(const std::string& openid, const std::string& currency, int64_t amount, bool create) {
     if ((currency != "diamond" && currency != "gold") || amount <= 0 || openid.empty()) return false;
     Lease lease(*this);
     if (!lease.db()) return false;
     try {
-        Stmt(lease.db(), "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
+        if (!grant_account(lease.db(), openid, create)) return false;
         Handler h{*this, lease.db(), now(), openid};
         h.mail_currency(openid, "GRANT", currency, amount);
         return true;
@@ -881,17 +905,19 @@ bool GameServer::grant_mail(const std::string& openid, const std::string& curren
     }
 }
 
-bool GameServer::known_type(const std::string& type) const {
-    return contains(tradable_, type) || contains(consumables_, type) || contains(pet_items_, type);
-}
+bool GameServer::known_type(const std::string& type) const { return items_.kind(type) != ItemRules::Kind::Unknown; }
 
-bool GameServer::grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty) {
+bool GameServer::grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty,
+                            bool create) {
     if (openid.empty() || !known_type(type) || level < 1 || qty < 1) return false;
     Lease lease(*this);
     if (!lease.db()) return false;
     try {
         exec(lease.db(), "BEGIN IMMEDIATE");
-        Stmt(lease.db(), "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
+        if (!grant_account(lease.db(), openid, create)) {
+            exec(lease.db(), "ROLLBACK");
+            return false;
+        }
         const std::string uid = new_id("it_");
         Stmt(lease.db(), "INSERT INTO items(uid, owner, place, type, stats, qty, level) VALUES(?,?,'new',?,?,?,?)", uid,
              openid, type, json{{"level", level}}.dump(), qty, level)

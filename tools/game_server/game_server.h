@@ -6,10 +6,12 @@
 //
 // `GameServer::handle` is the whole protocol as a function of one request, so tests and
 // the fuzz target drive it without sockets; `HttpFront` and `GiftFront` put it on
-// 127.0.0.1. Every change is one `BEGIN IMMEDIATE` transaction; a change sent with an
-// Idempotency-Key stores its reply in that same transaction, so a repeat is answered
-// from the record and never acts twice. Tokens and account keys are random, stored only
-// as digests and never logged.
+// 127.0.0.1. Every change is one `BEGIN IMMEDIATE` transaction and must carry an
+// Idempotency-Key, which names one attempt: the reply is stored in that same transaction,
+// so a repeat is answered from the record and never acts twice, and a key sent again with
+// other content is refused. A deposited item must be one the game's item catalogue could
+// have made (item_check.h). Tokens and account keys are random, stored only as digests and
+// never logged.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "tools/game_server/item_check.h"
 
 struct sqlite3;
 
@@ -38,8 +42,6 @@ inline constexpr std::string_view GIFT_PATH = "/api/v1.0/cdk/game/submit-simple"
 
 struct Options {
     std::string db_path;
-    /// The item catalogue whose types may be deposited (the game's data/equipment.json).
-    std::string catalogue_path;
     bool market_always_open = false;
     /// The store client id the gift-code stand-in signs with; empty: the stand-in refuses all.
     std::string gift_client_id;
@@ -62,6 +64,8 @@ public:
     GameServer& operator=(const GameServer&) = delete;
 
     /// False when the database or the catalogue could not be opened; `error()` says why.
+    /// @note The catalogue is the game's data/equipment.json under the data root in force
+    ///       (eng::paths::data_root), read once here.
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
@@ -73,12 +77,19 @@ public:
     Reply handle_gift(std::string_view body);
 
     // ---- administration (the `admin` commands of the program) ----
-    /// Adds diamonds or gold to an account, creating it (keyless) when new; false on a bad currency.
-    bool grant(const std::string& openid, const std::string& currency, int64_t amount);
+    // A grant goes to an account that exists; `create` makes a keyless one for a new open id
+    // (its first log-in claims it), so a mistyped id is refused instead of becoming an account.
+    /// Adds diamonds or gold to an account; false on a bad currency or amount, or no such account.
+    bool grant(const std::string& openid, const std::string& currency, int64_t amount, bool create = false);
     /// Mails diamonds or gold as compensation (reason "GRANT").
-    bool grant_mail(const std::string& openid, const std::string& currency, int64_t amount);
+    bool grant_mail(const std::string& openid, const std::string& currency, int64_t amount, bool create = false);
     /// Mails an item of a catalogue type as compensation (reason "GRANT").
-    bool grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty);
+    bool grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty,
+                    bool create = false);
+    bool has_account(const std::string& openid);
+    /// Forgets the account's key and ends its sessions: the next log-in of the open id is
+    /// given a new key (a player locked out of a lost device). False for no such account.
+    bool reset_key(const std::string& openid);
     /// A server gift code (stored upper-case): a currency mail, or an item when `item_type` is set.
     bool add_code(const std::string& code, const std::string& currency, int64_t amount, const std::string& item_type,
                   int64_t max_uses, double expires_at);
@@ -97,16 +108,13 @@ private:
 
     Options options_;
     std::string error_;
-    std::vector<std::string> tradable_;      // sorted catalogue types that may be traded
-    std::vector<std::string> consumables_;   // sorted
-    std::vector<std::string> pet_items_;     // sorted
+    ItemRules items_;
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<Conn>> pool_;
 
     friend struct Handler;
     std::unique_ptr<Conn> take();
     void give_back(std::unique_ptr<Conn> conn);
-    bool load_catalogue();
     bool known_type(const std::string& type) const;
     bool market_open(double now) const;
     double now() const;

@@ -1,15 +1,19 @@
 // tools/game-server: the game's server on SQLite, on 127.0.0.1.
 //
 //   game_server --db FILE [--port 8787] [--gift-port N --tls-cert F --tls-key F --gift-client-id ID]
-//               [--market-always-open] [--catalogue data/equipment.json]
-//   game_server admin --db FILE grant OPENID diamond|gold AMOUNT        (into the account)
-//   game_server admin --db FILE grant-mail OPENID diamond|gold AMOUNT   (a compensation mail)
-//   game_server admin --db FILE grant-item OPENID TYPE [LEVEL] [QTY]
+//               [--market-always-open] [--data-root DIR]
+//   game_server admin --db FILE grant OPENID diamond|gold AMOUNT [--create]       (into the account)
+//   game_server admin --db FILE grant-mail OPENID diamond|gold AMOUNT [--create]  (a compensation mail)
+//   game_server admin --db FILE grant-item OPENID TYPE [LEVEL] [QTY] [--create]
+//   game_server admin --db FILE reset-key OPENID   (the next log-in of the id gets a new key)
 //   game_server admin --db FILE add-code CODE (diamond|gold AMOUNT | item TYPE) [MAX_USES]
 //   game_server admin --db FILE add-gift-code CODE PRIZES_JSON
 //   game_server admin --db FILE announce ID TEXT [COLOR]
 //
-// Plain HTTP is served on the loopback address only; the gift-code stand-in speaks HTTPS.
+// A grant refuses an open id without an account unless --create makes one. The item
+// catalogue is the game's data/equipment.json under --data-root (default: the game's own
+// data folder). Plain HTTP is served on the loopback address only; the gift-code stand-in
+// speaks HTTPS.
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/paths.h"
 #include "tools/game_server/game_server.h"
 
 namespace {
@@ -27,8 +32,8 @@ volatile std::sig_atomic_t g_stop = 0;
 int usage() {
     std::fprintf(stderr,
                  "usage: game-server --db FILE [--port 8787] [--gift-port N --tls-cert F --tls-key F "
-                 "--gift-client-id ID] [--market-always-open]\n"
-                 "       game-server admin --db FILE grant|grant-mail|grant-item|add-code|add-gift-code|announce ...\n");
+                 "--gift-client-id ID] [--market-always-open] [--data-root DIR]\n"
+                 "       game-server admin --db FILE grant|grant-mail|grant-item|reset-key|add-code|add-gift-code|announce ...\n");
     return 2;
 }
 
@@ -46,16 +51,17 @@ int main(int argc, char** argv) {
     if (admin) args.erase(args.begin());
 
     game_server::Options options;
-    options.catalogue_path = GAME_CATALOGUE;
     int port = 8787, gift_port = 0;
     std::string cert, key;
     std::vector<std::string> rest;
+    bool create = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
         long long n = 0;
         if (a == "--db") options.db_path = value();
-        else if (a == "--catalogue") options.catalogue_path = value();
+        else if (a == "--data-root") eng::paths::set_data_root(value());
+        else if (a == "--create" && admin) create = true;
         else if (a == "--market-always-open") options.market_always_open = true;
         else if (a == "--gift-client-id") options.gift_client_id = value();
         else if (a == "--tls-cert") cert = value();
@@ -75,13 +81,27 @@ int main(int argc, char** argv) {
     if (admin) {
         long long a = 0, b = 1;
         bool done = false;
-        if (rest.size() == 4 && rest[0] == "grant" && whole(rest[3], a)) done = server.grant(rest[1], rest[2], a);
+        const bool grant = !rest.empty() && rest[0].starts_with("grant");
+        if (create && !grant) return usage();
+        // Said apart from other refusals: the id may be mistyped.
+        if (grant && rest.size() >= 2 && !create && !server.has_account(rest[1])) {
+            std::fprintf(stderr, "game-server: no account %s (--create makes one)\n", rest[1].c_str());
+            return 1;
+        }
+        if (rest.size() == 4 && rest[0] == "grant" && whole(rest[3], a)) done = server.grant(rest[1], rest[2], a, create);
         else if (rest.size() == 4 && rest[0] == "grant-mail" && whole(rest[3], a))
-            done = server.grant_mail(rest[1], rest[2], a);
-        else if (rest.size() >= 3 && rest[0] == "grant-item") {
+            done = server.grant_mail(rest[1], rest[2], a, create);
+        else if (rest.size() >= 3 && rest.size() <= 5 && rest[0] == "grant-item") {
             long long level = 1, qty = 1;
             if ((rest.size() > 3 && !whole(rest[3], level)) || (rest.size() > 4 && !whole(rest[4], qty))) return usage();
-            done = server.grant_item(rest[1], rest[2], level, qty);
+            done = server.grant_item(rest[1], rest[2], level, qty, create);
+        } else if (rest.size() == 2 && rest[0] == "reset-key") {
+            if (!server.has_account(rest[1])) {
+                std::fprintf(stderr, "game-server: no account %s\n", rest[1].c_str());
+                return 1;
+            }
+            done = server.reset_key(rest[1]);
+            if (done) std::printf("game-server: the next log-in of %s gets a new key\n", rest[1].c_str());
         } else if (rest.size() >= 4 && rest[0] == "add-code") {
             if (rest.size() > 4 && !whole(rest[4], b)) return usage();
             if (rest[2] == "item") done = server.add_code(rest[1], "", 0, rest[3], b, 0);

@@ -228,6 +228,39 @@ TEST_F(FilesTest, StaleTemporaryFilesAreSweptBeforeWritesAndWhenTheUserFolderOpe
     EXPECT_FALSE(fs::exists(path(".settings.cfg.tmp-k9PPq1")));
 }
 
+// A game killed in a write and started again at once finds its leftover still fresh: with
+// no other game in the folder it cannot be a write under way, so the start removes it.
+// While another process holds the folder, only the stale ones go.
+TEST_F(FilesTest, AStartAloneInTheUserFolderRemovesEvenFreshLeftovers) {
+    const std::string fresh = ".demon_lord_state.json.tmp-Ab3xQz";
+    int held[2], done[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // Another game with the same user folder.
+        eng::paths::set_user_dir(dir_);
+        eng::paths::user_dir();
+        char byte = '!';
+        if (::write(held[1], &byte, 1) != 1 || ::read(done[0], &byte, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    ASSERT_TRUE(files::write_atomic(path(fresh), "half a write"));
+    eng::paths::set_user_dir(dir_);
+    eng::paths::user_dir();
+    EXPECT_TRUE(fs::exists(path(fresh))) << "perhaps the other game's write";
+    ASSERT_EQ(::write(done[1], &byte, 1), 1);
+    ::waitpid(other, nullptr, 0);
+    for (int fd : {held[0], held[1], done[0], done[1]}) ::close(fd);
+
+    eng::paths::set_user_dir(dir_);
+    eng::paths::user_dir();
+    EXPECT_FALSE(fs::exists(path(fresh)));
+}
+
 TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
     // Two records of different sizes, so a torn file could not pass for either.
     std::string first = "{\"save\":\"first\",\"pad\":\"" + std::string(300000, 'a') + "\"}";

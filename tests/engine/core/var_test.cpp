@@ -260,3 +260,31 @@ TEST(Json, PrintReplacesBrokenUtf8AndEscapesControls) {
         EXPECT_TRUE(back.value.as_text().starts_with("名\xEF\xBF\xBD")) << printed;
     }
 }
+
+// What a broken text still holds: the members and elements complete before the break, in
+// the containers above the depth asked for; a record cut in two is left out whole.
+TEST(Json, SalvageKeepsTheWholeEntriesBeforeTheBreak) {
+    using namespace std::string_literals;
+    const std::string deep = "[{\"k\":1}," + std::string(300, '[');
+    struct Case {
+        std::string text;
+        int keep_depth;
+        const char* kept;  // JSON, or "null" for nothing
+    } cases[] = {
+        {R"([{"k":1},{"k":2},{"k":)", 1, R"([{"k":1},{"k":2}])"},
+        {R"([{"k":1},{"k":2,"op":"x"}, {"k")", 1, R"([{"k":1},{"k":2,"op":"x"}])"},
+        {R"({"a":1,"b":{"c":2},"d":)", 1, R"({"a":1,"b":{"c":2}})"},
+        {R"({"a":1,"b":{"c":2,"e":)", 1, R"({"a":1})"},
+        {R"({"v":1,"slots":[{"t":"a"},null,{"t":"b","n")", 2, R"({"v":1,"slots":[{"t":"a"},null]})"},
+        {R"({"v":1,"slots":[{"t":"a"}],"x":[1,2)", 2, R"({"v":1,"slots":[{"t":"a"}],"x":[1,2]})"},
+        {R"([1,2,3] trailing)", 1, "[1,2,3]"},
+        {"[{\"k\":1},\0{\"k\":2}]"s, 1, R"([{"k":1}])"},
+        {"[{\"k\":1},{\"k\":\"\xff\"}]", 1, R"([{"k":1}])"},
+        {deep, 1, R"([{"k":1}])"},
+        {"garbage", 1, "null"},
+        {"", 1, "null"},
+        {R"({"a":1})", 1, R"({"a":1})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(json::salvage(c.text, c.keep_depth), json::parse_or_null(c.kept)) << c.text.substr(0, 40);
+}

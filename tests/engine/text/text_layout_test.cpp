@@ -5,20 +5,13 @@
 #include "engine/core/utf8.h"
 #include "engine/text/font.h"
 #include "engine/text/text_layout.h"
+#include "support/line_breaks.h"
 
 using namespace eng::fonts;
 
 namespace {
 
-std::vector<std::string> line_texts(const TextLayout& l) {
-    std::vector<std::string> out;
-    for (const LayoutLine& line : l.lines) {
-        std::u32string s;
-        for (int g = line.first; g < line.first + line.count; ++g) s.push_back(l.glyphs[size_t(g)].cp);
-        out.push_back(eng::utf8::from_code_points(s));
-    }
-    return out;
-}
+using testing_support::line_texts;
 
 LayoutOptions wrapped(float width, Wrap wrap = Wrap::Word) {
     LayoutOptions o;
@@ -88,6 +81,71 @@ TEST(TextLayout, BreaksChineseBetweenCharactersAndKeepsPunctuationOffLineStarts)
     // An opening bracket never ends a line, a closing one never starts one.
     l = layout("用户【协议】", f, wrapped(cw * 3 + 1));
     EXPECT_EQ(line_texts(l), (std::vector<std::string>{"用户", "【协", "议】"}));
+}
+
+// Both wraps (by word, and the character wrap most of the game's labels use) follow the rule,
+// pulling a character down with a closer or pushing an opener down to the next line.
+TEST(TextLayout, PunctuationKeepsToItsSideOfALineBreakInEitherWrap) {
+    const FontSpec f{20, false};
+    const float cw = FontLibrary::instance().advance(U'中', f);
+    auto w = [&](std::string_view s) { return measure_width(s, f); };
+    struct Case {
+        const char* what;
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a comma pulls a character down", "抵制不良，游戏", cw * 4 + 1, {"抵制不", "良，游戏"}},
+        {"a closing bracket pulls one down", "先去孵一只宠物）好", cw * 7 + 1, {"先去孵一只宠", "物）好"}},
+        {"two closers in a row stay together", "他说好了。」走吧", cw * 5 + 1, {"他说好", "了。」走吧"}},
+        {"an opening bracket goes down with its text", "只能靠复活药水（全体", cw * 8 + 1, {"只能靠复活药水", "（全体"}},
+        {"an opening quote too", "他说“你好”", cw * 3 + 1, {"他说", "“你", "好”"}},
+        {"an ASCII opener", "获得金币(100)", w("获得金币(") + 1, {"获得金币", "(100)"}},
+        {"an ASCII comma", "获得金币,继续", cw * 4 + 1, {"获得金", "币,继续"}},
+        {"mixed Latin", "使用 HP（生命）药水", w("使用 HP（") + 1, {"使用 HP", "（生命）", "药水"}},
+        // A run with no allowed break still breaks where the line is full: nothing is lost.
+        {"a line of only punctuation", "。。。。。。", cw * 4 + 1, {"。。。。", "。。"}},
+        {"a line of only openers", "（（（（（（", cw * 4 + 1, {"（（（（", "（（"}},
+    };
+    for (Wrap wrap : {Wrap::Word, Wrap::Char})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (wrap == Wrap::Word ? ", word wrap" : ", character wrap"));
+            const TextLayout l = layout(c.text, f, wrapped(c.width, wrap));
+            EXPECT_EQ(line_texts(l), c.lines);
+            for (const LayoutLine& line : l.lines) EXPECT_LE(line.width, c.width + 0.5f);
+        }
+    // A Latin word too long for its line breaks inside itself, and its closer still keeps a letter.
+    const float narrow = w("abcde") + 0.5f;
+    for (Wrap wrap : {Wrap::Word, Wrap::Char}) {
+        const TextLayout l = layout("abcdefghijklmno）好", f, wrapped(narrow, wrap));
+        EXPECT_GE(l.lines.size(), 3u);
+        EXPECT_EQ(testing_support::line_break_faults(l), "");
+        for (const LayoutLine& line : l.lines) EXPECT_LE(line.width, narrow + 0.5f);
+    }
+}
+
+// The two texts seen broken on the game's screens, at their fonts, across every width the
+// screens may give them: the pet merge page's empty pool line and a quest's red warning.
+TEST(TextLayout, TheGamesBracketedLinesBreakCleanlyAtEveryWidth) {
+    struct Seen {
+        std::string text;
+        int font_size;
+        float width;
+    };
+    const Seen seen[] = {
+        {"没有可合成的宠物：普通宠物需同类型 ≥2 只（史莱姆单只即可，可配任意副宠），先去孵蛋", 14, 500},
+        {"没有同种类且未阵亡的副宠候选（换主宠，或先孵一只同类型的）", 14, 500},
+        {"⚠ 警告：该目标为唯一NPC，击杀后将永久消失，只能靠复活药水（全体NPC复活 / 场景NPC复活）挽救！", 16, 480},
+    };
+    for (const Seen& s : seen)
+        for (Wrap wrap : {Wrap::Word, Wrap::Char})
+            for (float width = s.width * 0.4f; width <= s.width * 1.2f; width += 1) {
+                const TextLayout l = layout(s.text, {s.font_size, false}, wrapped(width, wrap));
+                const std::string faults = testing_support::line_break_faults(l);
+                ASSERT_EQ(faults, "") << s.text << " at " << width << (wrap == Wrap::Word ? " by word" : " by character");
+                ASSERT_EQ(testing_support::laid_out_text(l), s.text) << "nothing is lost at " << width;
+            }
 }
 
 TEST(TextLayout, WrapsMixedTextAtSpacesAndInsideOverlongWords) {

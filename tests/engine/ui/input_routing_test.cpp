@@ -308,6 +308,54 @@ TEST_F(RoutingTest, TwoFingersHoldTwoControlsAtOnce) {
     EXPECT_EQ(pa, 0);
 }
 
+TEST_F(RoutingTest, ATooltipGoesWhenItsControlIsPressedOrAPanelOpensOverIt) {
+    // A settings button whose press opens a full-view panel over it.
+    auto* opener = tree.root()->make_child<Button>("Opener", "设置");
+    opener->set_size({100, 40});
+    opener->tooltip_text = "点击打开设置";
+    auto* panel = tree.root()->make_child<Control>("Panel");
+    panel->set_size({1280, 720});
+    panel->hide();
+    opener->pressed.connect([&] { panel->show(); });
+    // Another with a tooltip whose press opens nothing.
+    auto* hatch = tree.root()->make_child<Button>("Hatch", "一键孵蛋");
+    hatch->set_position({0, 100});
+    hatch->set_size({100, 40});
+    hatch->tooltip_text = "一键孵蛋";
+
+    struct Case {
+        const char* what;
+        Button* button;
+        bool opens_panel;
+    };
+    for (const Case& c : {Case{"press opens a panel", opener, true}, Case{"press alone", hatch, false}}) {
+        SCOPED_TRACE(c.what);
+        panel->hide();
+        ui.hover(c.button);
+        ui.step_seconds(0.6);
+        ASSERT_EQ(ui.gui().tooltip_shown(), c.button->tooltip_text);
+        ASSERT_TRUE(ui.click(c.button));
+        EXPECT_EQ(panel->is_visible(), c.opens_panel);
+        // Resting on after the press brings no tip back, over the panel or not.
+        ui.step_seconds(1.0);
+        EXPECT_EQ(ui.gui().tooltip_shown(), "");
+        ui.mouse_move({600, 650});
+        ui.step_seconds(0.1);
+    }
+    // Back on the control after leaving it, its tip shows again.
+    panel->hide();
+    ui.hover(hatch);
+    ui.step_seconds(0.6);
+    EXPECT_EQ(ui.gui().tooltip_shown(), "一键孵蛋");
+    // A panel shown over a resting pointer takes the tip away at the next frame.
+    ui.hover(opener);
+    ui.step_seconds(0.6);
+    ASSERT_EQ(ui.gui().tooltip_shown(), "点击打开设置");
+    panel->show();
+    ui.step();
+    EXPECT_EQ(ui.gui().tooltip_shown(), "");
+}
+
 TEST_F(RoutingTest, TooltipAfterRestingAndTabWalksFocus) {
     auto* a = tree.root()->make_child<Button>("A", "甲");
     a->set_size({100, 40});

@@ -132,13 +132,19 @@ TEST_F(GameStateTest, DungeonRestoreAppliesDefaultsAndBounds) {
     const Case cases[] = {
         {R"({"record": 3, "floor": 4, "claimed": 1})", 3, 4, 1, -1, 0},
         {R"({"record": 8, "left": 2, "left_floor": 6})", 8, 0, 0, 2, 6},
-        {R"({"left": -5, "left_floor": -3})", 0, 0, 0, -5, 0},
+        {R"({"left": -5, "left_floor": -3})", 0, 0, 0, -1, 0},  // any negative count is "none"
         {R"({"left": -1, "left_floor": 9})", 0, 0, 0, -1, 0},  // no count kept: no floor for it
         {R"({"record": 4, "claimed": 9})", 4, 0, 4, -1, 0},
         {R"({"record": -7, "floor": -2, "claimed": 3})", 0, 0, 0, -1, 0},
         {R"({"record": 12.9, "floor": 3.5, "claimed": 5.99, "left": 1.7, "left_floor": 2.2})", 12, 3, 5, 1, 2},
         {R"({"record": "12", "floor": null, "left": true})", 0, 0, 0, -1, 0},
         {R"({})", 0, 0, 0, -1, 0},
+        // Beyond what play reaches: the floor after the record at most, ten monsters at most.
+        {R"({"record": 7, "floor": 1e18, "left": 99, "left_floor": 1e18})", 7, 8, 0, 10, 8},
+        {R"({"record": 9223372036854775807, "floor": 0, "claimed": 1e300, "left": -1e300, "left_floor": 4})",
+         gs::DUNGEON_MAX_FLOOR, 0, gs::DUNGEON_MAX_FLOOR, -1, 0},
+        {R"({"record": 1e300, "floor": 1e300, "left": 3, "left_floor": 1e300})", gs::DUNGEON_MAX_FLOOR,
+         gs::DUNGEON_MAX_FLOOR, 0, 3, gs::DUNGEON_MAX_FLOOR},
     };
     for (const Case& c : cases) {
         gs::dungeon_restore(eng::json::parse_or_null(c.json).as_dict());

@@ -103,7 +103,7 @@ protected:
                                             {"pos", eng::Array{1, 0, 2}}, {"yaw", 0.5}, {"hp", 100}, {"beds", eng::Array{nullptr, "citizen_c_1"}},
                                             {"ever_occupied", true}}}},
             {"bag", eng::Array{eng::Dict{{"type", "wall"}, {"count", 7}}}},
-            {"bag_capacity", 66},
+            {"bag_capacity", 60},
             {"refugee_pool", eng::Dict{{"refugee_smith", eng::Dict{{"level", 1}}}}},
             {"citizens", eng::Array{eng::Dict{{"id", "citizen_c_1"}, {"gear_pool", eng::Array()}, {"last_produce", 1699999000}}}},
             {"team_slot", "citizen_c_1"},

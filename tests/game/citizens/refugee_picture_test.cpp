@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/camera3d.h"
+#include "engine/ui/control.h"
 #include "game/npc/npc.h"
 #include "game/world/forest_camp.h"
 #include "support/offscreen_picture.h"
@@ -31,9 +32,13 @@ TEST_F(RefugeePicture, TheGreenCitysRefugeesStandWhereThePictureShowsThem) {
     eng::Camera3D* camera = eng::current_camera_of(p);
     ASSERT_NE(camera, nullptr);
     std::vector<glm::vec2> spots;
+    // The launcher's corner is the HUD's: a name there is not drawn over its icons.
+    const auto* launcher = dynamic_cast<const eng::ui::Control*>(p->_side_buttons.get());
+    ASSERT_NE(launcher, nullptr);
+    const eng::ui::Rect2 hud = launcher->get_global_rect().grow(40);
     for (game::Npc* r : refugees) {
         const glm::vec2 at = camera->unproject_position(r->global_position() + glm::vec3(0.0f, 0.8f, 0.0f));
-        if (at.x > 40 && at.x < SIZE.x - 40 && at.y > 40 && at.y < SIZE.y - 40) spots.push_back(at);
+        if (at.x > 40 && at.x < SIZE.x - 40 && at.y > 40 && at.y < SIZE.y - 40 && !hud.has_point(at)) spots.push_back(at);
     }
     ASSERT_FALSE(spots.empty()) << "the camera sees at least one refugee";
     const std::vector<uint8_t> with = shoot("green_city_refugees.png");

@@ -277,24 +277,24 @@ TEST_F(ActionButtonsTest, AFingerHoldsADiscUntilItLiftsAndOthersChangeNothing) {
     ui->touch(on_panel(corner), false, 5);
 }
 
-TEST_F(ActionButtonsTest, UnderTheBagScreenThePanelShowsButLetsThePointerThroughExceptForABagDrag) {
+TEST_F(ActionButtonsTest, OverTheBagScreenThePanelShowsOnlyForABagDragAndTakesItsDrop) {
     eng::ui::Control* inv = stand_in_screen(&game::Player::_inv_ui, "InventoryStandIn");
     eng::ui::Control* quest = stand_in_screen(&game::Player::_quest_ui, "QuestStandIn");
     p->set_inventory_open(true);
     step();
     ASSERT_TRUE(inv->is_visible());
-    EXPECT_TRUE(a->is_visible());
-    EXPECT_EQ(a->mouse_filter, eng::ui::MouseFilter::Ignore);
-    // A press on the attack disc goes to the screen and starts no attack.
+    // Hidden: it would lie over the bag's lower corner. A press there goes to the screen.
+    EXPECT_FALSE(a->is_visible());
     EXPECT_EQ(ui->gui().control_at(on_panel(a->attack_center())), inv);
-    // A bag drag makes the panel a drop target again, until the drag ends.
+    // A bag drag shows it as a drop target, until the drag ends.
     ui->gui().start_drag(inv, eng::Dict{{"source_kind", "inventory"}, {"source_index", 0}});
     step();
+    EXPECT_TRUE(a->is_visible());
     EXPECT_EQ(a->mouse_filter, eng::ui::MouseFilter::Stop);
     EXPECT_TRUE(a->drag_droppable());
     ui->gui().cancel_drag();
     step();
-    EXPECT_EQ(a->mouse_filter, eng::ui::MouseFilter::Ignore);
+    EXPECT_FALSE(a->is_visible());
     EXPECT_FALSE(a->drag_droppable());
     // The quest screen hides it; with no screen it shows and takes input again.
     p->set_quest_open(true);

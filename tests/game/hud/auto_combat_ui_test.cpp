@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/player_screens/hud_layers.h"
+
 #include <vector>
 
 #include "engine/core/format.h"
@@ -18,6 +20,7 @@
 #include "game/hud/auto_combat_ui.h"
 #include "game/hud/skill_order_dialog.h"
 #include "hud_fixture.h"
+#include "support/typing_field.h"
 
 namespace {
 
@@ -135,13 +138,11 @@ TEST_F(AutoCombatUITest, TheHudButtonOpensItOverAnotherScreenAndItsCloseButtonCl
     EXPECT_FALSE(p->gameplay_locked());
     EXPECT_TRUE(p->auto_combat_enabled);
 
-    // No toggling while a text field has the keyboard.
-    p->text_input_active = true;
-    p->toggle_auto_combat_settings();
-    EXPECT_FALSE(screen()->is_visible());
-    p->text_input_active = false;
+    // A text field holding the keyboard keeps keys away, not the screen's button.
+    eng::ui::LineEdit* field = testing_support::focus_a_text_field(tree);
     p->toggle_auto_combat_settings();
     EXPECT_TRUE(screen()->is_visible());
+    field->release_focus();
 }
 
 TEST_F(AutoCombatUITest, AScreenWithoutAPlayerShowsItsDefaultsAndDoesNothing) {
@@ -392,15 +393,24 @@ TEST_F(AutoCombatUITest, TheCardFitsTheViewAndItsContentScrollsWhenTooTall) {
 
     ui->gui().set_base_size({0, 0});
     open();
-    for (glm::vec2 view : {glm::vec2(1280, 720), glm::vec2(800, 400)}) {
-        SCOPED_TRACE(view.y);
-        ui->gui().set_viewport_size(view);
+    {
+        ui->gui().set_viewport_size({1280, 720});
         ui->step();
         const eng::ui::Rect2 card = screen()->card()->get_global_rect();
-        EXPECT_EQ(card.size.x, AutoCombatUI::card_width(view.x));
-        EXPECT_NEAR(card.position.x + card.size.x / 2, view.x / 2, 1);
-        EXPECT_NEAR(card.position.y + card.size.y / 2, view.y / 2, 1);
+        EXPECT_EQ(card.size.x, AutoCombatUI::card_width(1280));
+        EXPECT_NEAR(card.position.x + card.size.x / 2, 640, 1);
+        EXPECT_NEAR(card.position.y + card.size.y / 2, 360, 1);
     }
+    // On a view too narrow for the card beside the launcher's band, the card is drawn shrunk
+    // clear of it rather than under the launcher.
+    const glm::vec2 small(800, 400);
+    ui->gui().set_viewport_size(small);
+    ui->step();
+    const eng::ui::Rect2 card = screen()->card()->get_global_rect();
+    EXPECT_GE(card.position.x, 0.0f);
+    EXPECT_LE(card.end().x, small.x - game::hud_layers::right_inset() + 0.5f);
+    EXPECT_GE(card.position.y, 0.0f);
+    EXPECT_LE(card.end().y, small.y);
     // 400 high: the content is taller than 260 and scrolls.
     EXPECT_EQ(screen()->content_scroll()->get_size().y, 260);
     EXPECT_GT(screen()->content_scroll()->get_v_scroll_max(), 0);

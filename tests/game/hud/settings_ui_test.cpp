@@ -203,7 +203,7 @@ TEST_F(SettingsScreen, TheCardFitsTheViewAndTheRowsKeepClearOfTheScrollBar) {
     EXPECT_FLOAT_EQ(screen()->card()->get_custom_minimum_size().x, SettingsUI::CARD_MIN_W);
 }
 
-TEST_F(SettingsScreen, MovedActionPanelStaysVisibleAboveTheOpenScreenWithoutTakingInput) {
+TEST_F(SettingsScreen, MovedActionPanelStaysVisibleBeneathTheOpenScreenWithoutTakingInput) {
     const glm::vec2 home = actions()->get_position();
     open();
     SettingsUI* s = screen();
@@ -214,7 +214,8 @@ TEST_F(SettingsScreen, MovedActionPanelStaysVisibleAboveTheOpenScreenWithoutTaki
     EXPECT_TRUE(actions()->is_visible());
     EXPECT_NE(actions()->get_position(), home) << "the panel moved at once";
     EXPECT_NE(actions()->mouse_filter, eng::ui::MouseFilter::Stop) << "presses go to the screen, not the panel";
-    EXPECT_GT(actions()->get_index(), s->get_index()) << "drawn above the screen";
+    // Seen through the screen's dimming, never over one of its controls.
+    EXPECT_EQ(actions()->get_index() + 1, s->get_index()) << "drawn just beneath the screen";
     p->set_settings_open(false);
     ui->step(2);
     EXPECT_EQ(actions()->mouse_filter, eng::ui::MouseFilter::Stop);

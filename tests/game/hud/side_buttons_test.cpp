@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hud_fixture.h"
+#include "support/typing_field.h"
 
 namespace {
 
@@ -91,20 +92,26 @@ TEST_F(SideButtonsTest, EachPressTogglesItsScreenAndOpeningOneClosesTheOthers) {
         int button;
         bool game::Player::*open;
     };
-    // Secondary screens first: while bag or skills is open only those two are shown.
+    // A secondary screen folds the launcher to bag and skills: the bag or the skills may
+    // follow at once, another secondary screen once the open one is closed.
     const std::vector<Step> buttons = {{2, &game::Player::_quest_open}, {3, &game::Player::_pet_open},
-                                       {4, &game::Player::_codex_open}, {0, &game::Player::_inv_open},
-                                       {1, &game::Player::_skill_open}};
+                                       {4, &game::Player::_codex_open}};
     for (const Step& b : buttons) {
         SCOPED_TRACE(b.button);
         tap_button(b.button);
         EXPECT_TRUE(p->*b.open);
-        for (const Step& other : buttons)
-            if (other.button != b.button) EXPECT_FALSE(p->*other.open) << other.button;
         EXPECT_EQ(s->open_code(), b.button + 1);
+        EXPECT_EQ(cell_of(3 - (b.button == 3)), -1) << "the other secondary buttons are folded away";
+        tap_button(0);
+        EXPECT_TRUE(p->_inv_open);
+        EXPECT_FALSE(p->*b.open);
+        EXPECT_EQ(s->open_code(), 1);
+        tap_button(1);
+        EXPECT_TRUE(p->_skill_open);
+        EXPECT_FALSE(p->_inv_open);
+        tap_button(1);
+        EXPECT_EQ(s->open_code(), 0);
     }
-    tap_button(1);
-    EXPECT_EQ(s->open_code(), 0);
     // Bag, then skills, then bag again: one screen at a time; pressing the open one closes it.
     tap_button(0);
     tap_button(1);
@@ -123,22 +130,32 @@ TEST_F(SideButtonsTest, EachPressTogglesItsScreenAndOpeningOneClosesTheOthers) {
     EXPECT_FALSE(p->_skill_open);
     p->toggle_inventory();
     EXPECT_FALSE(p->_inv_open);
-    // With a text field focused no toggle opens anything.
-    p->text_input_active = true;
-    p->toggle_inventory();
-    EXPECT_FALSE(p->_inv_open);
+    // A focused text field keeps the keys; the launcher still opens.
+    testing_support::focus_a_text_field(tree);
+    tap_button(0);
+    EXPECT_TRUE(p->_inv_open);
 }
 
-TEST_F(SideButtonsTest, AnOpenSecondaryScreenKeepsTheColumnsAndLightsItsCaption) {
+TEST_F(SideButtonsTest, AnyOpenScreenFoldsTheLauncherIntoTheBandTheScreensKeepFree) {
+    // The launcher's own secondary screen, and a screen it does not open (the shop).
+    for (void (game::Player::*open)(bool) : {&game::Player::set_quest_open, &game::Player::set_shop_open}) {
+        (p->*open)(true);
+        step();
+        EXPECT_EQ(s->cells().size(), 2u);
+        EXPECT_EQ(s->strip_rect().size.x, 0.0f) << "nothing to unfold over the screen";
+        EXPECT_GE(s->get_global_position().x, 1280.0f - std::ceil(SideButtons::PANEL_BAND));
+        EXPECT_EQ(s->caption_color(cell_of(0)), SideButtons::CAPTION_REST);
+        (p->*open)(false);
+        step();
+        EXPECT_EQ(s->cells().size(), 6u) << "unfolded again over no screen";
+    }
     tap_button(2);
     ASSERT_TRUE(p->_quest_open);
-    EXPECT_EQ(s->cells().size(), 6u);
-    EXPECT_EQ(s->caption_color(cell_of(2)), SideButtons::CAPTION_OPEN);
-    EXPECT_EQ(s->caption_color(cell_of(0)), SideButtons::CAPTION_REST);
     // The quest screen hides the action panel and the log; closing brings them back.
     EXPECT_FALSE(actions()->is_visible());
     EXPECT_FALSE(log()->is_visible());
-    tap_button(2);
+    p->toggle_quest();
+    step();
     EXPECT_TRUE(actions()->is_visible());
     EXPECT_TRUE(log()->is_visible());
 }

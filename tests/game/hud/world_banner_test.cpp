@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(Banner, ItSitsAboveTheScreensHiddenAndLetsTouchesThrough) {
+TEST_F(Banner, ItSitsBeneathTheScreensAboveTheHudHiddenAndLetsTouchesThrough) {
     p = spawn();
     frame();
     WorldBanner* b = banner();
@@ -56,16 +56,22 @@ TEST_F(Banner, ItSitsAboveTheScreensHiddenAndLetsTouchesThrough) {
     EXPECT_FALSE(b->is_playing());
     EXPECT_EQ(b->mouse_filter, eng::ui::MouseFilter::Ignore);
     EXPECT_TRUE(b->clip_contents);
-    // Above the full-screen panels (the world map is the topmost); only the action panel,
-    // which keeps itself on top, follows.
-    EXPECT_GT(b->get_index(), p->_screen(&game::Player::_world_map_ui)->get_index());
-    EXPECT_GT(b->get_index(), p->_screen(&game::Player::_settings_ui)->get_index());
-    // Shown, it spans 10 % to 90 % of the width, its top at a quarter of the height.
+    // Above the world and the HUD's widgets, beneath every screen: a notice never covers a
+    // screen's controls.
+    EXPECT_LT(b->get_index(), p->_screen(&game::Player::_inv_ui)->get_index());
+    EXPECT_LT(b->get_index(), p->_screen(&game::Player::_world_map_ui)->get_index());
+    EXPECT_LT(b->get_index(), p->_screen(&game::Player::_settings_ui)->get_index());
+    EXPECT_GT(b->get_index(), p->_msg_log->get_index());
+    // Shown, it spans 10 % to 90 % of the width, its top at a quarter of the height, and
+    // ends short of the launcher where that reaches into its line.
     queue->push("公告");
     frame();
+    frame();
     ASSERT_TRUE(b->is_visible());
+    const eng::ui::Rect2 launcher = dynamic_cast<eng::ui::Control*>(p->_side_buttons.get())->get_global_rect();
+    ASSERT_LT(launcher.position.y, 720 * 0.25f + WorldBanner::BANNER_H);
     EXPECT_FLOAT_EQ(b->get_position().x, 1280 * 0.1f);
-    EXPECT_FLOAT_EQ(b->get_size().x, 1280 * 0.8f);
+    EXPECT_FLOAT_EQ(b->get_position().x + b->get_size().x, std::min(1280 * 0.9f, launcher.position.x - 8.0f));
     EXPECT_FLOAT_EQ(b->get_position().y, 720 * 0.25f);
     EXPECT_FLOAT_EQ(b->get_size().y, WorldBanner::BANNER_H);
     const auto bg = WorldBanner::bg_color();

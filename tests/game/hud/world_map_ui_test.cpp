@@ -22,6 +22,7 @@
 #include "hud_fixture.h"
 #include "support/game_data_fixture.h"
 #include "support/test_unit.h"
+#include "support/typing_field.h"
 
 namespace game::testing {
 namespace {
@@ -560,11 +561,18 @@ TEST_F(WorldMapOnTheHud, KeyMAndTheCompassOpenAndCloseItAboveTheOtherScreens) {
     EXPECT_FALSE(bag->is_visible());
 }
 
-TEST_F(WorldMapOnTheHud, ItStaysShutWhileTextIsTypedAndOnTheDungeonFloor) {
-    p->text_input_active = true;
-    p->toggle_world_map();
-    EXPECT_FALSE(p->_world_map_open) << "while text is typed";
-    p->text_input_active = false;
+TEST_F(WorldMapOnTheHud, ItsKeyTypesIntoAFieldAndItStaysShutOnTheDungeonFloor) {
+    eng::ui::LineEdit* field = testing_support::focus_a_text_field(tree);
+    for (bool down : {true, false}) {
+        eng::KeyEvent m;
+        m.keycode = SDLK_m;
+        m.pressed = down;
+        eng::input::dispatch(tree, m);
+        step();
+    }
+    EXPECT_FALSE(p->_world_map_open) << "the map key while text is typed";
+    field->queue_free();
+    step();
 
     auto scene = std::make_unique<eng::Node3D>("DungeonFloor");
     world = scene.get();

@@ -68,13 +68,37 @@ TEST_F(PetLists, EveryListKeepsDistinctUidsAndOnlyTypedMaps) {
     for (const eng::Var& e : warehouse) levels.push_back(eng::whole(e.as_dict(), "level"));
     EXPECT_EQ(levels, (std::vector<int64_t>{3, 4, 2, 5}));
 
-    // The two lists are repaired apart: the storage may hold a uid the warehouse has.
-    const eng::Array storage = Player::_restore_pet_storage(eng::Array{eng::Dict{{"uid", "a"}, {"type", "cat"}}});
-    EXPECT_EQ(uids(storage), (std::vector<std::string>{"a"}));
-
     // Lists that are no lists give nothing.
     EXPECT_TRUE(Player::_restore_pet_warehouse(eng::Dict{{"0", eng::Dict{{"type", "cat"}}}}).empty());
     EXPECT_TRUE(Player::_restore_pet_storage("cat").empty());
+}
+
+// The game never lists one pet in both places: a record that does, or whose old single
+// battle pet is one the storage holds, brings that pet back once, where it was first listed.
+TEST_F(PetLists, APetListedInBothListsComesBackOnce) {
+    const struct {
+        const char* what;
+        eng::Dict record;
+        std::vector<std::string> warehouse, storage;
+    } cases[] = {
+        {"in both lists",
+         {{"pet_warehouse", eng::Array{eng::Dict{{"uid", "a"}, {"type", "cat"}}, eng::Dict{{"uid", "b"}, {"type", "dog"}}}},
+          {"pet_storage", eng::Array{eng::Dict{{"uid", "b"}, {"type", "dog"}}, eng::Dict{{"uid", "c"}, {"type", "cat"}}}}},
+         {"a", "b"},
+         {"c"}},
+        {"the old battle pet is stored",
+         {{"pet_storage", eng::Array{eng::Dict{{"uid", "s"}, {"type", "cat"}, {"level", 4}}}},
+          {"active_pet", eng::Dict{{"uid", "s"}, {"type", "cat"}, {"level", 4}}}},
+         {},
+         {"s"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Player* body = restored(c.record);
+        EXPECT_EQ(uids(body->_pet_warehouse), c.warehouse);
+        EXPECT_EQ(uids(body->pet_storage), c.storage);
+        leave(body);
+    }
 }
 
 TEST_F(PetLists, AnEntryIsSavedWithItsOwnFieldsOnly) {

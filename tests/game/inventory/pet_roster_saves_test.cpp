@@ -158,8 +158,10 @@ TEST_F(PetRosterSaves, ATamperedRosterIsRestoredSound) {
     for (const eng::Var& s : slots) EXPECT_TRUE(s.is_text());
     EXPECT_EQ(p->pet_skill_slot_locks("c").size(), 9);
     EXPECT_EQ(p->pet_skill_slots("a").size(), 9);
-    // The stored twin of a warehouse uid comes back under a uid of its own.
-    ASSERT_TRUE(p->retrieve_pet("a"));
+    // A stored twin of a warehouse uid is that pet: it comes back once, in the warehouse.
+    EXPECT_EQ(p->pet_storage.size(), 1);
+    EXPECT_FALSE(p->retrieve_pet("a"));
+    ASSERT_TRUE(p->retrieve_pet("s"));
     uids.clear();
     for (const eng::Var& e : p->_pet_warehouse) EXPECT_TRUE(uids.insert(eng::text(e.as_dict(), "uid")).second);
 }

@@ -23,7 +23,7 @@ class ReturnPoint : public testing_support::InventoryTest {
 protected:
     void SetUp() override {
         InventoryTest::SetUp();
-        use_data_with({{"data/quests.json", QUESTS}});
+        use_data_with({{"data/quests.json", QUESTS}, {"data/scene_titles.json", R"({"TestWorld": "林间空地", "Home": "家园"})"}});
         p = spawn({}, {6.0f, 0.0f, -2.0f});
     }
     game::BuildState& town() { return game::build_state_ref::get_state(&tree); }
@@ -38,8 +38,8 @@ TEST_F(ReturnPoint, ACityLordRegistersTheSceneAsReturnPointUnlessAManorOwnsIt) {
     p->register_return_point();
     EXPECT_EQ(p->bound_return_scene, WORLD_SCENE);
     EXPECT_EQ(p->bound_return_pos, glm::vec3(6.0f, 0.0f, -2.0f));
-    EXPECT_EQ(toast(), std::string("已登记回城点：") + WORLD_SCENE);
-    EXPECT_EQ(lines("level").back(), std::string("登记回城点：") + WORLD_SCENE);
+    EXPECT_EQ(toast(), "已登记回城点：林间空地");
+    EXPECT_EQ(lines("level").back(), "登记回城点：林间空地");
     EXPECT_EQ(game::save_system::save_write_count(), saves + 1);
     p->register_return_point();
     EXPECT_EQ(p->_city_registered, (eng::Array{WORLD_SCENE}));
@@ -50,7 +50,7 @@ TEST_F(ReturnPoint, ACityLordRegistersTheSceneAsReturnPointUnlessAManorOwnsIt) {
     place_city_hall();
     ASSERT_TRUE(p->owns_lord_manor());
     p->bind_return_point("scenes/Home", {1.0f, 0.0f, 2.5f});
-    EXPECT_EQ(lines("level").back(), "城主府绑定回城点：scenes/Home");
+    EXPECT_EQ(lines("level").back(), "城主府绑定回城点：家园");
     open_world();
     p = spawn({}, {0.0f, 0.0f, 0.0f});
     p->bound_return_scene = "scenes/Home";
@@ -61,6 +61,7 @@ TEST_F(ReturnPoint, ACityLordRegistersTheSceneAsReturnPointUnlessAManorOwnsIt) {
     EXPECT_EQ(p->bound_return_pos, glm::vec3(1.0f, 0.0f, 2.5f));
     EXPECT_EQ(p->_city_registered, (eng::Array{"scenes/GreenCity", WORLD_SCENE}));
     EXPECT_EQ(toast(), "已解锁前往本城的传送（回城点仍在家中的城主府）");
+    EXPECT_EQ(lines("level").back(), "登记城市传送：林间空地（回城点保留城主府）");
 
     // The last manor gone: the return point clears, the cities stay.
     p->clear_return_point();
@@ -68,6 +69,22 @@ TEST_F(ReturnPoint, ACityLordRegistersTheSceneAsReturnPointUnlessAManorOwnsIt) {
     EXPECT_EQ(p->bound_return_pos, glm::vec3(0.0f));
     EXPECT_EQ(p->_city_registered.size(), 2);
     EXPECT_EQ(lines("level").back(), "回城点已清空（城主府损毁）");
+}
+
+TEST_F(ReturnPoint, AScenesNameReachesThePlayerAsItsTitleNeverItsPath) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"scenes/Home", "城主府绑定回城点：家园"},
+        {"scenes/Home.json", "城主府绑定回城点：家园"},
+        {"scenes/Untitled", "城主府绑定回城点：Untitled"},  // no title: its name, not its folder
+    };
+    for (const auto& c : cases) {
+        p->bind_return_point(c.path, {1.0f, 0.0f, 2.5f});
+        EXPECT_EQ(lines("level").back(), c.shown) << c.path;
+        EXPECT_EQ(p->bound_return_scene, c.path) << "the save keeps the path";
+    }
 }
 
 TEST_F(ReturnPoint, RegisteringOutsideAnySceneChangesNothing) {

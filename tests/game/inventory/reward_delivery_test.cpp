@@ -43,9 +43,15 @@ protected:
     }
     void TearDown() override {
         game::transfer_steps::set_hook({});
+        eng::files::refuse_writes_for_tests({});
         Player::_reset_held_gifts();
         InventoryTest::TearDown();
     }
+    /// The pending file cannot be written (a full disk) until `unblock_pending`; the save still can.
+    void block_pending() const {
+        eng::files::refuse_writes_for_tests([path = pending_path()](std::string_view p) { return p == path; });
+    }
+    static void unblock_pending() { eng::files::refuse_writes_for_tests({}); }
     game::BuildState& bag() { return game::build_state_ref::get_state(&tree); }
     void fill_build_bag(const char* other = "house_small") {
         bag().bag_capacity = 1;
@@ -313,13 +319,13 @@ TEST_F(Rewards, ThePendingFileIsOutsideInput) {
 }
 
 TEST_F(Rewards, AnUnwritablePendingFileStillDeliversAndSaves) {
-    eng::files::make_dirs(pending_path());  // a folder where the file would go
+    block_pending();
     const int64_t writes = game::save_system::save_write_count();
     const eng::Dict r = p->deliver_tapgift_rewards({prize("gold", 30)});
     EXPECT_TRUE(eng::flag(r, "ok"));
     EXPECT_EQ(p->gold, 30);
     EXPECT_GT(game::save_system::save_write_count(), writes);
-    eng::files::remove(pending_path());
+    unblock_pending();
 }
 
 // A granted gift that cannot be delivered now and whose pending file cannot be written is
@@ -349,14 +355,14 @@ TEST_F(Rewards, AGiftTheFileCannotHoldWaitsInMemoryUntilItArrives) {
         empty_backpack();
         p->gold = 0;
         c.refuse();
-        eng::files::make_dirs(pending_path());  // a folder where the file would go
+        block_pending();
         EXPECT_FALSE(eng::flag(p->deliver_tapgift_rewards({prize("gold", 9), prize(c.item, 1)}), "ok"));
         EXPECT_EQ(p->gold, 0);
         // Still unwritable, still refused: it keeps waiting.
         p->recover_tapgift_pending();
         EXPECT_EQ(p->gold, 0);
 
-        eng::files::remove(pending_path());
+        unblock_pending();
         c.allow();
         const eng::Dict r = p->recover_tapgift_pending();
         EXPECT_TRUE(eng::flag(r, "ok")) << msg(r);
@@ -370,9 +376,9 @@ TEST_F(Rewards, AGiftTheFileCannotHoldWaitsInMemoryUntilItArrives) {
     Player::_reset_held_gifts();
     use_data_with({});
     fill_backpack("sword");
-    eng::files::make_dirs(pending_path());
+    block_pending();
     p->deliver_tapgift_rewards({prize("potion", 2)});
-    eng::files::remove(pending_path());
+    unblock_pending();
     p->deliver_tapgift_rewards({prize("potion_blue", 1)});
     ASSERT_TRUE(pending_exists());
     Player::_reset_held_gifts();  // a fresh run: only the file remembers
@@ -453,7 +459,7 @@ protected:
 };
 
 TEST_F(Mailbox, CurrencyAndItemsArriveOnceAndServerRefusalsBecomeTexts) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 300));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 300, true));  // before the player's first log-in
     ASSERT_TRUE(local.server->grant_mail(id, "diamond", 5));
     ASSERT_TRUE(local.server->grant_item(id, "sword", 7, 2));
     ASSERT_TRUE(local.server->grant_item(id, "wall_stone", 1, 2));
@@ -491,7 +497,7 @@ TEST_F(Mailbox, CurrencyAndItemsArriveOnceAndServerRefusalsBecomeTexts) {
 }
 
 TEST_F(Mailbox, AFullBagStopsBeforeTheWithdrawalAndABagThatFillsMeanwhileLosesNothing) {
-    ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1));
+    ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1, true));
     fill_backpack("potion");
     EXPECT_EQ(msg(claim(newest_mail())), "背包已满，先清理出空格再领取");
     EXPECT_EQ(server_count("SELECT COUNT(*) FROM mails WHERE claimed=1"), 0) << "the mail stays on the server";
@@ -517,7 +523,7 @@ TEST_F(Mailbox, AFullBagStopsBeforeTheWithdrawalAndABagThatFillsMeanwhileLosesNo
 }
 
 TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40, true));
     const eng::Dict mail = newest_mail();
     local.stop();
     EXPECT_EQ(msg(claim(mail)), "服务端返回异常");
@@ -534,7 +540,7 @@ TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
 // Only a refusal says the claim did nothing: an answer the game cannot read, a 204 with
 // nothing in it among them, may come from a server that acted, so the journal keeps it.
 TEST_F(Mailbox, OnlyARefusalLetsAClaimsJournalGo) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40, true));
     const eng::Dict mail = newest_mail();
     const std::string refusal = R"({"ok":false,"error":"mail_not_found"})";
     const std::pair<std::string, size_t> cases[] = {
@@ -595,7 +601,7 @@ TEST_F(Mailbox, ADepositTheSaveNeverHeldComesBackOutOfTheStash) {
 class MailboxKilled : public Mailbox, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MailboxKilled, TheGoodsArriveOnceAfterARestart) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40, true));
     ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1));
     const eng::Array all = mails();  // logs in here, before the fork
     ASSERT_EQ(all.size(), 2);

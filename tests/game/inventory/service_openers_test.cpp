@@ -6,12 +6,14 @@
 
 #include <limits>
 
+#include "engine/core/json.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
 #include "engine/ui/test_driver.h"
 #include "game/base/game_state.h"
 #include "game/base/save_system.h"
+#include "game/combat/level_system.h"
 #include "game/combat/skill_effects.h"
 #include "game/inventory/player_panels.h"
 #include "game/player_screens/hud_rows.h"
@@ -222,6 +224,43 @@ TEST_F(ServiceOpeners, ARenameIsTrimmedCutAndFilteredAndCompletesTheRenameQuest)
     EXPECT_EQ(game::quest_system::state_of("hunter_naming"), game::quest_system::State::DONE);
     EXPECT_EQ(toast(), "任务完成：取个名字");
     EXPECT_EQ(lines("level").back(), "你给自己取名：巡夜人");
+}
+
+TEST_F(ServiceOpeners, ARenameQuestPaysWhatItsDialogPromisedOnce) {
+    // Experience as a total, so a level gained on the way counts too.
+    auto total_exp = [&] {
+        int64_t sum = p->_exp;
+        for (int l = 1; l < p->level; ++l) sum += game::level_system::exp_to_next(l);
+        return sum;
+    };
+    struct Case {
+        const char* what;
+        const char* reward;
+        int64_t gold, exp;
+    } cases[] = {
+        {"experience beside the reward", R"({"exp": 50})", 0, 50},
+        {"gold as the reward", R"({"type": "gold", "count": 30})", 30, 0},
+        {"experience as the reward, gold beside it", R"({"type": "experience", "count": 20, "gold": 5})", 5, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game::quest_system::from_save(eng::Dict{{"hunter_naming", eng::Dict{{"state", 3}}}});
+        game::quest_system::register_runtime_def(
+            "naming_case", eng::Dict{{"name", "报上名来"}, {"giver", "hunter"}, {"auto", true},
+                                     {"objective", eng::Dict{{"kind", "rename"}}}, {"reward", eng::json::parse_or_null(c.reward)}});
+        ASSERT_TRUE(game::quest_system::accept("naming_case"));
+        const int64_t gold = p->gold, exp = total_exp();
+
+        EXPECT_TRUE(p->set_player_name("巡夜人"));
+        EXPECT_EQ(game::quest_system::state_of("naming_case"), game::quest_system::State::DONE);
+        EXPECT_EQ(p->gold - gold, c.gold);
+        EXPECT_EQ(total_exp() - exp, c.exp);
+        EXPECT_EQ(lines("level").back(), "你给自己取名：巡夜人");
+
+        EXPECT_TRUE(p->set_player_name("夜巡者"));
+        EXPECT_EQ(p->gold - gold, c.gold) << "paid once";
+        EXPECT_EQ(total_exp() - exp, c.exp) << "paid once";
+    }
 }
 
 TEST_F(ServiceOpeners, DeathShowsTheDialogAndTheReviveCountsItsCooldownDown) {

@@ -6,6 +6,7 @@
 #include "engine/input/input_map.h"
 #include "game/item_screens/compare_rules.h"
 #include "game/item_screens/inventory_fixture.h"
+#include "support/typing_field.h"
 
 using game::Player;
 using testing_support::InventoryScreenTest;
@@ -48,7 +49,7 @@ TEST_F(InventoryScreen, KeysIAndSToggleTheirScreensUnlessTextIsBeingTyped) {
     EXPECT_FALSE(inv()->is_visible()) << "one screen at a time";
     key("skill_toggle");
     EXPECT_FALSE(skills->is_visible());
-    p->text_input_active = true;
+    testing_support::focus_a_text_field(tree);
     key("inventory_toggle");
     EXPECT_FALSE(inv()->is_visible());
 }

@@ -1,7 +1,9 @@
 // The local game server (tools/game_server) on its own: the trading house's whole road
 // from deposit to claimed proceeds, the refusals of each rule, replays by idempotency
-// key, account keys and token expiry, bad input that changes nothing, and the
-// transactions under concurrent buyers and a kill -9.
+// key and the keys every change needs, deposited items checked against the game's own
+// catalogue and stat roller, account keys, their reset and token expiry, administrators'
+// grants, bad input that changes nothing, and the transactions under concurrent buyers
+// and a kill -9.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "engine/core/files.h"
+#include "engine/core/json.h"
+#include "engine/core/random.h"
+#include "game/base/data_loader.h"
+#include "game/items/forge_system.h"
+#include "game/items/item_db.h"
 #include "support/local_game_server.h"
 
 namespace {
@@ -188,8 +200,8 @@ TEST_F(GameServerTest, AKeyActsOnceAndAKeyReusedForOtherContentIsRefused) {
     EXPECT_EQ(s.call("GET", "/v1/account/inventory", buyer).body["items"].size(), 1u);
     const auto other = s.call("POST", "/v1/account/deposit", buyer,
                               json{{"type", "bow"}, {"stats", json::object()}}.dump(), "deposit-buyer-0-1");
-    EXPECT_EQ(other.status, 409);
-    EXPECT_EQ(other.error(), "item_not_available");
+    EXPECT_EQ(other.status, 422);
+    EXPECT_EQ(other.error(), "idempotency_key_reused");
     // A refusal is not recorded: the same key may succeed once the cause is gone.
     const std::string uid = s.deposit(seller);
     const std::string listing = list(uid, 10);
@@ -221,7 +233,7 @@ TEST_F(GameServerTest, AnAccountOpensOnlyWithItsKeyAndTokensLastADay) {
     s.clock = s.clock + game_server::TOKEN_SECONDS + 1;
     EXPECT_EQ(s.call("GET", "/v1/account/me", second).error(), "invalid_token");
     // An account an administrator made is claimed by its first log-in.
-    ASSERT_TRUE(s.server->grant("granted", "diamond", 5));
+    ASSERT_TRUE(s.server->grant("granted", "diamond", 5, true));
     std::string granted_key;
     EXPECT_FALSE(s.login("granted", &granted_key).empty());
     EXPECT_EQ(granted_key.size(), 32u);
@@ -294,6 +306,246 @@ TEST_F(GameServerTest, ServerCodesMailTheirPrizeOncePerAccount) {
     EXPECT_EQ(got[1]["item"]["type"], "sword");
 }
 
+// ---- keys, deposits and administration, over HTTP on 127.0.0.1 ----
+
+TEST_F(GameServerTest, AKeySentAgainWithOtherContentIsAConflictOfItsOwnOnEveryPath) {
+    s.serve();
+    ASSERT_TRUE(s.server->add_code("TWICE", "gold", 5, "", 10, 0));
+    ASSERT_TRUE(s.server->grant("buyer", "diamond", 100));
+    const std::string listing = list(s.deposit(seller), 10);
+    const std::string sword3 = json{{"type", "sword"}, {"stats", {{"level", 3}}}, {"qty", 1}}.dump();
+    const std::string sword4 = json{{"type", "sword"}, {"stats", {{"level", 4}}}, {"qty", 1}}.dump();
+    struct Case {
+        const char* what;
+        std::string first_path, first, second_path, second;
+    };
+    const std::vector<Case> cases = {
+        {"a deposit, then another item", "/v1/account/deposit", sword3, "/v1/account/deposit", sword4},
+        {"a code, then another code", "/v1/redeem", json{{"code", "TWICE"}}.dump(), "/v1/redeem",
+         json{{"code", "OTHER-1"}}.dump()},
+        {"a purchase, then another listing", "/v1/market/buy", json{{"listing_id", listing}}.dump(), "/v1/market/buy",
+         json{{"listing_id", "ls_other"}}.dump()},
+        {"a deposit, then a listing", "/v1/account/deposit", sword3, "/v1/market/list",
+         json{{"item_uid", "it_x"}, {"unit_price", 10}}.dump()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string key = "reused-" + std::to_string(++n);
+        const auto first = s.over_http("POST", c.first_path, buyer, c.first, key);
+        ASSERT_TRUE(first.ok()) << c.what << ": " << first.raw;
+        EXPECT_EQ(s.over_http("POST", c.first_path, buyer, c.first, key).raw, first.raw) << c.what << ": a retry";
+        const int64_t rows = s.server->count("SELECT (SELECT COUNT(*) FROM items) + (SELECT COUNT(*) FROM mails) + "
+                                             "(SELECT COUNT(*) FROM code_claims) + (SELECT SUM(diamond) FROM accounts)");
+        const auto second = s.over_http("POST", c.second_path, buyer, c.second, key);
+        EXPECT_EQ(second.status, 422) << c.what;
+        EXPECT_EQ(second.body, (json{{"ok", false}, {"error", "idempotency_key_reused"}})) << c.what;
+        EXPECT_EQ(s.server->count("SELECT (SELECT COUNT(*) FROM items) + (SELECT COUNT(*) FROM mails) + "
+                                  "(SELECT COUNT(*) FROM code_claims) + (SELECT SUM(diamond) FROM accounts)"),
+                  rows)
+            << c.what << ": nothing acted";
+    }
+}
+
+TEST_F(GameServerTest, EveryChangeWithoutAKeyIsRefusedBeforeItActs) {
+    s.serve();
+    ASSERT_TRUE(s.server->add_code("FREE-1", "gold", 5, "", 10, 0));
+    ASSERT_TRUE(s.server->grant("buyer", "diamond", 100));
+    ASSERT_TRUE(s.server->grant_mail("buyer", "gold", 7));
+    const std::string mail = mails(buyer)[0]["id"].get<std::string>();
+    const std::string kept = s.deposit(buyer);
+    const std::string on_sale = list(s.deposit(seller), 10);
+    const std::string own = list(s.deposit(seller), 10);
+    struct Case {
+        std::string token, path, body;
+    };
+    const std::vector<Case> cases = {
+        {buyer, "/v1/account/deposit", json{{"type", "sword"}, {"stats", {{"level", 2}}}, {"qty", 1}}.dump()},
+        {buyer, "/v1/account/withdraw", json{{"item_uid", kept}}.dump()},
+        {buyer, "/v1/market/list", json{{"item_uid", kept}, {"unit_price", 10}}.dump()},
+        {seller, "/v1/market/cancel", json{{"listing_id", own}}.dump()},
+        {buyer, "/v1/market/buy", json{{"listing_id", on_sale}}.dump()},
+        {buyer, "/v1/redeem", json{{"code", "FREE-1"}}.dump()},
+        {buyer, "/v1/mailbox/" + mail + "/claim", "{}"},
+    };
+    auto state = [&] {
+        return s.server->count("SELECT (SELECT COUNT(*) FROM items WHERE place='stash') * 1000000 + "
+                               "(SELECT COUNT(*) FROM mails WHERE claimed=0) * 10000 + "
+                               "(SELECT COUNT(*) FROM listings WHERE state='ON_SALE') * 100 + "
+                               "(SELECT COUNT(*) FROM code_claims) + (SELECT SUM(diamond) FROM accounts)");
+    };
+    const int64_t before = state();
+    for (const Case& c : cases) {
+        const auto a = s.over_http("POST", c.path, c.token, c.body);
+        EXPECT_EQ(a.status, 400) << c.path;
+        EXPECT_EQ(a.error(), "missing_idempotency_key") << c.path;
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(s.over_http("GET", "/v1/account/me", buyer).ok()) << "a read needs none";
+    EXPECT_EQ(s.over_http("POST", "/v1/account/deposit", "", cases[0].body).error(), "unauthorized")
+        << "a stranger learns nothing of the rules";
+}
+
+/// Stats the game itself makes for an item: the roller's, then forging, as a player would.
+json game_made(const std::string& type, int64_t level, int rune_stones, bool gem) {
+    eng::Dict stats = game::item_db::gen_item_stats(type, level, level);
+    for (int i = 0; i < rune_stones; ++i) game::forge_system::use_rune_stone(stats);
+    if (gem) {
+        for (int i = 0; i < 3 && game::forge_system::free_sockets(stats) == 0; ++i)
+            if (eng::flag(game::forge_system::use_socket_stone(stats), "destroyed")) break;
+        if (game::forge_system::free_sockets(stats) > 0) game::forge_system::use_rainbow_gem(stats);
+    }
+    return json::parse(eng::json::print(eng::Var(stats)));
+}
+
+TEST_F(GameServerTest, ADepositIsAnItemTheGameCouldHaveMade) {
+    s.serve();
+    eng::random::seed(70);
+    // Every tradable type the roller makes, at levels below, at and above the ladder's bend,
+    // plain and forged: all of them are taken.
+    std::string owner = s.login("roller0");
+    int taken = 0, accounts = 0;
+    for (const auto& [id, entry] : game::item_db::load_equip_config()) {
+        const std::string type = id.as_text();
+        const std::string slot = game::item_db::get_equip_slot(type);
+        if (slot == game::item_db::SLOT_CONSUME || type.starts_with("pet_") || type.ends_with("_egg")) continue;
+        for (const auto& [level, runes, gem] : std::vector<std::tuple<int64_t, int, bool>>{
+                 {1, 0, false}, {17, 6, true}, {30, 0, false}, {35, 12, true}, {80, 3, false}}) {
+            if (taken % game_server::STASH_LIMIT == game_server::STASH_LIMIT - 1)
+                owner = s.login("roller" + std::to_string(++accounts));
+            const json stats = game_made(type, level, runes, gem);
+            const auto a = s.over_http("POST", "/v1/account/deposit", owner,
+                                       json{{"type", type}, {"stats", stats}, {"qty", 1}}.dump(), s.next_key());
+            ASSERT_TRUE(a.ok()) << type << " lv " << level << " +" << runes << ": " << a.raw << "\n" << stats.dump();
+            ++taken;
+        }
+    }
+    EXPECT_GT(taken, 800);
+
+    // What no roll or forging gives is refused, and none of it reaches the stash or the market.
+    const json sword = game_made("sword", 10, 0, false);
+    auto with = [&](json base, const json& patch) {
+        base.merge_patch(patch);
+        return base;
+    };
+    const json forged = game_made("sword", 10, 4, false);
+    json inflated_log = forged;
+    inflated_log["enh_log"][0]["before"] = 99999999;
+    struct Case {
+        const char* what;
+        std::string type;
+        json stats;
+        int64_t qty;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"an iron sword of attack 99999999", "sword", with(sword, {{"attack", 99999999}}), 1, "stat_out_of_range"},
+        {"an attack a little above the best roll", "sword",
+         with(sword, {{"attack", std::ceil(1.3 * game::item_db::leveled_stat_for("sword", "attack", 8, 1.6, 10)) + 2}}),
+         1, "stat_out_of_range"},
+        {"a negative attack", "sword", with(sword, {{"attack", -40}}), 1, "stat_out_of_range"},
+        {"a stat the sword never has", "sword", with(sword, {{"defense", 5}}), 1, "bad_stats"},
+        {"a stat nothing in the game knows", "sword", with(sword, {{"gold_per_hit", 1}}), 1, "bad_stats"},
+        {"level 0", "sword", with(sword, {{"level", 0}}), 1, "bad_stats"},
+        {"level beyond any table", "sword", with(sword, {{"level", 5000}}), 1, "bad_stats"},
+        {"another type in its stats", "sword", with(sword, {{"type", "bow"}}), 1, "bad_stats"},
+        {"an enhancement without its steps", "sword", with(sword, {{"enh", 9}}), 1, "bad_stats"},
+        {"boosts beyond its steps", "sword", with(forged, {{"attack", forged["attack"].get<double>() * 3}}), 1,
+         "stat_out_of_range"},
+        {"a step that would put back an attack of 99999999", "sword", inflated_log, 1, "stat_out_of_range"},
+        {"a forge skill no step taught", "sword", with(sword, {{"fskills", {"meteor"}}}), 1, "bad_stats"},
+        {"an element amplification without an affix or gem", "sword", with(sword, {{"elem_amp_fire", 0.5}}), 1,
+         "stat_out_of_range"},
+        {"an affix beyond the roller's", "sword",
+         with(sword, {{"affixes", {{{"key", "elem_amp_fire"}, {"value", 3.0}}}}, {"elem_amp_fire", 3.0}}), 1,
+         "stat_out_of_range"},
+        {"a gem without a socket", "sword",
+         with(sword, {{"sockets", nullptr}, {"gems", {{{"key", "elem_amp_fire"}, {"value", 0.1}}}}, {"elem_amp_fire", 0.1}}),
+         1, "bad_stats"},
+        {"two swords in one", "sword", sword, 2, "bad_qty"},
+    };
+    const int64_t stash = s.server->count("SELECT COUNT(*) FROM items");
+    for (const Case& c : cases) {
+        const auto a = s.over_http("POST", "/v1/account/deposit", buyer,
+                                   json{{"type", c.type}, {"stats", c.stats}, {"qty", c.qty}}.dump(), s.next_key());
+        EXPECT_EQ(a.status, 400) << c.what;
+        EXPECT_EQ(a.error(), c.error) << c.what << ": " << c.stats.dump();
+    }
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM items"), stash);
+    // Arrows stack: a quiver of them is one deposit.
+    const auto quiver = s.over_http("POST", "/v1/account/deposit", buyer,
+                                    json{{"type", "arrows"}, {"stats", game_made("arrows", 5, 0, false)}, {"qty", 50}}.dump(),
+                                    s.next_key());
+    EXPECT_TRUE(quiver.ok()) << quiver.raw;
+}
+
+TEST(GameServerCatalogue, AScrambledCatalogueIsReadWithTheGamesOwnLoader) {
+    const std::string root = eng::paths::make_temp_dir("scrambled_data_");
+    std::filesystem::create_directories(root + "/data");
+    for (const char* file : {"equipment.json", "equipment_sets.json"}) {
+        const auto plain = eng::files::read_file(std::string(GAME_SOURCE_ROOT) + "/data/" + file);
+        ASSERT_TRUE(plain);
+        ASSERT_TRUE(eng::files::write_atomic(root + "/data/" + file, game::DataLoader::scramble(*plain)));
+    }
+    eng::paths::set_data_root(root);
+    game::DataLoader::clear_cache_for_tests();
+    game::item_db::reset();
+    {
+        LocalGameServer s;
+        ASSERT_TRUE(s.server->ok()) << s.server->error();
+        s.serve();
+        const std::string token = s.login("scrambled");
+        const json sword = game_made("sword", 20, 2, false);
+        EXPECT_TRUE(s.over_http("POST", "/v1/account/deposit", token,
+                                json{{"type", "sword"}, {"stats", sword}, {"qty", 1}}.dump(), s.next_key())
+                        .ok());
+        json forged = sword;
+        forged["attack"] = 99999999;
+        EXPECT_EQ(s.over_http("POST", "/v1/account/deposit", token,
+                              json{{"type", "sword"}, {"stats", forged}, {"qty", 1}}.dump(), s.next_key())
+                      .error(),
+                  "stat_out_of_range");
+    }
+    eng::paths::set_data_root("");
+    game::DataLoader::clear_cache_for_tests();
+    game::item_db::reset();
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(GameServerTest, GrantsGoToAccountsThatExistAndAResetKeyIsClaimedAnew) {
+    s.serve();
+    struct Grant {
+        const char* what;
+        std::function<bool(bool create)> run;
+    };
+    const std::vector<Grant> grants = {
+        {"grant", [&](bool c) { return s.server->grant("typo-id", "diamond", 5, c); }},
+        {"grant-mail", [&](bool c) { return s.server->grant_mail("typo-id", "gold", 5, c); }},
+        {"grant-item", [&](bool c) { return s.server->grant_item("typo-id", "sword", 3, 1, c); }},
+    };
+    for (const Grant& g : grants) {
+        EXPECT_FALSE(g.run(false)) << g.what;
+        EXPECT_FALSE(s.server->has_account("typo-id")) << g.what << " made no account";
+    }
+    for (const Grant& g : grants) EXPECT_TRUE(g.run(true)) << g.what;
+    EXPECT_TRUE(s.server->grant("buyer", "gold", 5)) << "an account that exists";
+
+    // A reset ends the old key's sessions; the next log-in is given a new key, and the old one opens nothing.
+    EXPECT_FALSE(s.server->reset_key("nobody"));
+    EXPECT_TRUE(s.over_http("GET", "/v1/account/me", seller).ok());
+    ASSERT_TRUE(s.server->reset_key("seller"));
+    EXPECT_EQ(s.over_http("GET", "/v1/account/me", seller).error(), "invalid_token");
+    const auto claimed = s.over_http("POST", "/v1/auth/login", "", json{{"openid", "seller"}}.dump());
+    ASSERT_TRUE(claimed.ok());
+    const std::string fresh = claimed.body.value("key", std::string());
+    EXPECT_EQ(fresh.size(), 32u);
+    EXPECT_NE(fresh, seller_key);
+    for (const auto& [key, opens] : std::vector<std::pair<std::string, bool>>{{seller_key, false}, {"", false}, {fresh, true}}) {
+        const auto again = s.over_http("POST", "/v1/auth/login", "", json{{"openid", "seller"}, {"key", key}}.dump());
+        EXPECT_EQ(again.ok(), opens) << key;
+        EXPECT_EQ(again.status, opens ? 200 : 401) << key;
+    }
+}
+
 // ---- over HTTP, many at once ----
 
 TEST_F(GameServerTest, ConcurrentBuyersKeysAndTokensSettleOnce) {
@@ -323,7 +575,11 @@ TEST_F(GameServerTest, ConcurrentBuyersKeysAndTokensSettleOnce) {
     };
 
     // 32 buyers, one listing: one purchase.
-    EXPECT_EQ(storm(32, [&](int i) { return post(buyers[i], "/v1/market/buy", json{{"listing_id", listing}}.dump(), ""); }),
+    EXPECT_EQ(storm(32,
+                    [&](int i) {
+                        return post(buyers[i], "/v1/market/buy", json{{"listing_id", listing}}.dump(),
+                                    "buy-" + std::to_string(i));
+                    }),
               1);
     EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM mails WHERE reason='PURCHASE'"), 1);
     EXPECT_EQ(s.server->count("SELECT SUM(diamond) FROM accounts"), 32 * 50 - 40);
@@ -342,7 +598,8 @@ TEST_F(GameServerTest, ConcurrentBuyersKeysAndTokensSettleOnce) {
     const std::string b = s.login("spender", &again);
     ASSERT_TRUE(s.server->grant("spender", "diamond", 50));
     const int bought = storm(8, [&](int i) {
-        return post(i % 2 ? a : b, "/v1/market/buy", json{{"listing_id", cheap[size_t(i)]}}.dump(), "");
+        return post(i % 2 ? a : b, "/v1/market/buy", json{{"listing_id", cheap[size_t(i)]}}.dump(),
+                    "spend-" + std::to_string(i));
     });
     EXPECT_EQ(bought, 2);
     EXPECT_EQ(diamonds(a), 10);

@@ -1,8 +1,10 @@
 // The game server's client against the local server started in-process on 127.0.0.1,
 // and against a scripted server for the replies a real one should never send: every
 // endpoint's success and refusal, one fresh log-in and one repeat for a rejected token,
-// the account key, the health check's TTL, the online flag, the local id file, the
-// transport rule, and a server that never answers while frames keep stepping.
+// the idempotency key of each change, the account key and its way to the store account's
+// other devices through the cloud save, the health check's TTL, the online flag, the
+// local id file, the transport rule, and a server that never answers while frames keep
+// stepping.
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "game/base/cloud_buffer.h"
 #include "game/netcode/server_api.h"
+#include "game/store_platform/cloud_save.h"
+#include "game/store_platform/fake_store_plugin.h"
+#include "game/store_platform/taptap_sdk.h"
+#include "game/store_platform/time_capsule.h"
 #include "support/await_reply.h"
 #include "support/game_data_fixture.h"
 #include "support/local_game_server.h"
@@ -129,11 +138,17 @@ TEST_F(ServerClient, TheAccountKeyOpensTheAccountAndIsKeptForTheOwnerOnly) {
     again->set_name("ServerAPI2");
     again->base_url = api->base_url;
     EXPECT_TRUE(wait(again->ensure_login()));
-    // ... and one that knows the id but lost the key does not.
+    // ... and one that knows the id but lost the key does not, and says why in the player's words.
     eng::files::remove(path);
     EXPECT_FALSE(wait(again->ensure_login(true)));
     EXPECT_FALSE(again->has_token());
-    EXPECT_EQ(error(wait(again->me())), "network_error") << "a refused log-in inside a call";
+    EXPECT_TRUE(again->key_refused());
+    EXPECT_EQ(error(wait(again->me())), "account_key_refused") << "a refused log-in inside a call";
+    EXPECT_NE(ServerAPI::err_text("account_key_refused").find("TapTap 账号"), std::string::npos);
+    // A server that is not there is still only a network error.
+    local.stop();
+    EXPECT_EQ(error(wait(again->me())), "network_error");
+    EXPECT_FALSE(again->key_refused());
 }
 
 TEST_F(ServerClient, TheLocalIdIsRandomMadeOnceAndKept) {
@@ -184,6 +199,7 @@ protected:
     std::string body = R"({"ok": true})";
     int status = 200;
     std::string seen_body, seen_method;
+    std::vector<std::string> seen_keys;  // the Idempotency-Key of each call but log-ins and health checks
     eng::SceneTree tree;
     ServerAPI* api = nullptr;
 
@@ -194,8 +210,12 @@ protected:
                 res.set_content(R"({"ok": true, "token": "t)" + std::to_string(++logins) + "\"}", "application/json");
                 return;
             }
-            if (req.path == "/health") ++health_calls;
-            else ++calls;
+            if (req.path == "/health") {
+                ++health_calls;
+            } else {
+                ++calls;
+                seen_keys.push_back(req.get_header_value("Idempotency-Key"));
+            }
             seen_body = req.body;
             seen_method = req.method;
             res.status = status;
@@ -281,6 +301,22 @@ TEST_F(OddServer, ARejectedRepeatIsTheAnswerWithoutAThirdTry) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(OddServer, EveryChangeNamesItsAttemptAndTheRepeatAfterALogInNamesTheSame) {
+    body = R"({"ok": false, "error": "invalid_token"})";
+    wait(api->list_item("it_1", 10));  // a change given no key: one is made for the attempt
+    wait(api->list_item("it_1", 10));
+    wait(api->buy_listing("ls_1", "buy-mine"));
+    wait(api->me());
+    ASSERT_EQ(seen_keys.size(), 8u);
+    EXPECT_FALSE(seen_keys[0].empty());
+    EXPECT_EQ(seen_keys[1], seen_keys[0]) << "the repeat after a fresh log-in is the same attempt";
+    EXPECT_NE(seen_keys[2], seen_keys[0]) << "a new call is a new attempt";
+    EXPECT_EQ(seen_keys[3], seen_keys[2]);
+    EXPECT_EQ(seen_keys[4], "buy-mine");
+    EXPECT_EQ(seen_keys[5], "buy-mine");
+    EXPECT_EQ(seen_keys[6], "") << "a read names none";
+}
+
 TEST(ServerSilence, AServerThatNeverAnswersDoesNotStopTheFrames) {
     // A socket that takes connections and never says a word.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -313,6 +349,7 @@ TEST(ServerErrorTexts, CodesBecomeThePlayersTexts) {
         {"network_error", "网络异常，请稍后再试"}, {"mail_not_found", "该条记录已被领取"},
         {"item_not_in_mailbox", "领取箱里没有这件物品"}, {"market_closed", "交易行休业中"},
         {"market_not_open", "交易行休业中"}, {"", ""}, {"no_such_code", "no_such_code"},
+        {"idempotency_key_reused", "这次操作与之前的请求冲突，请重新操作"}, {"stat_out_of_range", "物品属性超出正常范围，拍卖师不收"},
     };
     for (const auto& [code, text] : cases) EXPECT_EQ(ServerAPI::err_text(code), text) << code;
     EXPECT_EQ(ServerAPI::err_of({}), "network_error");
@@ -322,3 +359,142 @@ TEST(ServerErrorTexts, CodesBecomeThePlayersTexts) {
 }
 
 }  // namespace
+
+// ---- the account key on another device of the same store account ---------------------------------
+
+namespace {
+
+using game::FakeStorePlugin;
+using game::TapTapSDK;
+
+/// One run of the game on a device: the fake store plug-in (its cloud folder shared by all
+/// devices of the account), the store facade logged in, and the game server's client.
+struct DeviceRun {
+    std::unique_ptr<eng::SceneTree> tree = std::make_unique<eng::SceneTree>();
+    FakeStorePlugin* plugin = nullptr;
+    TapTapSDK* sdk = nullptr;
+    ServerAPI* api = nullptr;
+
+    void frames(int n = 6) {
+        for (int i = 0; i < n; ++i) tree->step(1.0 / 60.0);
+    }
+    template <class T>
+    T wait(eng::Future<T> f) {
+        T value = await_reply(*tree, std::move(f));
+        frames();  // the chest's upload, when the log-in started one
+        return value;
+    }
+};
+
+class SecondDevice : public GameDataTest {
+protected:
+    test_support::LocalGameServer local;
+    std::string base, cloud_dir;
+    std::vector<std::string> devices;
+
+    void SetUp() override {
+        GameDataTest::SetUp();
+        base = local.serve();
+        cloud_dir = eng::paths::make_temp_dir("cloud_");
+        for (int i = 0; i < 3; ++i) devices.push_back(eng::paths::make_temp_dir("device_"));
+    }
+    void TearDown() override {
+        forget_run();
+        game::cloud_buffer::set_android_for_tests(std::nullopt);
+        game::cloud_buffer::reset();
+        for (const std::string& d : devices) std::filesystem::remove_all(d);
+        std::filesystem::remove_all(cloud_dir);
+        GameDataTest::TearDown();
+    }
+    static void forget_run() {
+        game::cloud_save::reset();
+        game::cloud_buffer::clear_memory();
+        game::time_capsule::reset(false);
+    }
+    DeviceRun start(const std::string& device, const std::string& script_extra = "") {
+        forget_run();
+        eng::paths::set_user_dir(device);
+        DeviceRun r;
+        const auto script = game::parse_fake_store_script("cloud_dir=" + cloud_dir + script_extra);
+        EXPECT_TRUE(script);
+        r.plugin = r.tree->add_shared_node(std::make_unique<FakeStorePlugin>(*script));
+        r.sdk = r.tree->add_shared_node(std::make_unique<TapTapSDK>());
+        r.sdk->login();
+        r.frames();
+        r.api = r.tree->add_shared_node(std::make_unique<ServerAPI>());
+        r.api->base_url = base;
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST_F(SecondDevice, TheKeyReachesTheAccountsOtherDevicesWithTheCloudSave) {
+    for (const bool android : {false, true}) {
+        SCOPED_TRACE(android ? "phone" : "desktop");
+        game::cloud_buffer::set_android_for_tests(android);
+        for (const std::string& d : std::vector<std::string>{devices[0], devices[1], devices[2], cloud_dir}) {
+            std::filesystem::remove_all(d);
+            std::filesystem::create_directories(d);
+        }
+        eng::log::Capture log;
+        // Each round its own store account.
+        const std::string id = android ? "phone-open-id" : "desk-open-id";
+        const std::string as = ",user=" + id;
+        std::string first;
+        {
+            DeviceRun a = start(devices[0], as);
+            ASSERT_EQ(a.api->open_id(), id);
+            game::time_capsule::put("sword", eng::Dict{{"level", 3}}, 1);
+            game::time_capsule::save_and_sync(a.tree.get());
+            ASSERT_TRUE(a.wait(a.api->ensure_login()));
+            first = ServerAPI::account_key(id);
+            ASSERT_EQ(first.size(), 32u);
+            if (!android) {
+                struct stat st {};
+                ASSERT_EQ(::stat(eng::paths::resolve(game::time_capsule::DEFAULT_PATH).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u) << "the chest's file carries a key: the owner's only";
+            }
+        }
+        {
+            // A second device, or this one after a reinstall: nothing local, the chest comes down.
+            DeviceRun b = start(devices[1], as);
+            EXPECT_TRUE(ServerAPI::account_key(id).empty());
+            ASSERT_TRUE(b.wait(b.api->ensure_login()));
+            EXPECT_TRUE(eng::flag(b.wait(b.api->me()), "ok"));
+            EXPECT_EQ(ServerAPI::account_key(id), first) << "kept on this device from now on";
+            // Wherever the chest's record lands on this device, it is the owner's only.
+            const std::string landed = android ? "user://_cloud_up_yexun_capsule.json" : std::string(game::time_capsule::DEFAULT_PATH);
+            if (android) game::cloud_save::upload_capsule(b.tree.get());
+            struct stat st {};
+            ASSERT_EQ(::stat(eng::paths::resolve(landed).c_str(), &st), 0) << landed;
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << landed;
+        }
+        // An administrator resets the key; the next device to log in is given a new one, and the
+        // cloud carries it to the others, whose own kept key the server now refuses.
+        ASSERT_TRUE(local.server->reset_key(id));
+        std::string second;
+        {
+            DeviceRun b = start(devices[1], as);
+            ASSERT_TRUE(b.wait(b.api->ensure_login()));
+            second = ServerAPI::account_key(id);
+            EXPECT_NE(second, first);
+            EXPECT_EQ(eng::text(game::time_capsule::entry_at(0), "type"), "sword") << "the key joins the chest, whole";
+        }
+        {
+            DeviceRun a = start(devices[0], as);
+            EXPECT_EQ(ServerAPI::account_key(id), first);
+            ASSERT_TRUE(a.wait(a.api->ensure_login()));
+            EXPECT_EQ(ServerAPI::account_key(id), second);
+            EXPECT_EQ(game::time_capsule::used_count(), 1);
+        }
+        {
+            // A device the cloud does not reach yet: refused, and the player is told so.
+            DeviceRun c = start(devices[2], as + ",cloud=error:500");
+            EXPECT_FALSE(c.wait(c.api->ensure_login()));
+            EXPECT_TRUE(c.api->key_refused());
+            EXPECT_EQ(eng::text(c.wait(c.api->mailbox()), "error"), "account_key_refused");
+        }
+        for (const std::string& key : {first, second}) EXPECT_FALSE(log.contains(key)) << "a key is never logged";
+    }
+}

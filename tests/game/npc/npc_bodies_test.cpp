@@ -144,7 +144,8 @@ TEST_F(NpcBodies, AMonsterIsSizedFromItsModelAndPlaysThePacksClips) {
     EXPECT_LE(cap.radius, 1.5f);
     EXPECT_GE(cap.height, 0.3f);
     EXPECT_LE(cap.height, 2.5f);
-    EXPECT_DOUBLE_EQ(slime->reach_radius(), Npc::CAPSULE_BASE_RADIUS) << "reach keeps the small radius";
+    EXPECT_DOUBLE_EQ(slime->push_radius(), Npc::CAPSULE_BASE_RADIUS) << "pushing apart keeps the small radius";
+    EXPECT_NEAR(slime->reach_radius(), cap.radius, 1e-6) << "reach is measured to the capsule itself";
     EXPECT_GT(slime->_label_base(), cap.height / 2.0f);
 
     ASSERT_TRUE(slime->_skeleton.get());

@@ -4,6 +4,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/render/label3d.h"
+#include "game/npc/npc_config.h"
 #include "game/town/building_body.h"
 #include "npc_fixture.h"
 
@@ -98,6 +99,25 @@ TEST_F(NpcBuildings, ALoneCharacterBreaksAWallInSightAndIgnoresOneFarOff) {
     Npc* townsman = citizen({120, 0, 0}, false);
     hold(townsman, nullptr, 2.0);
     EXPECT_DOUBLE_EQ(town_wall->hp(), 500.0);
+}
+
+// A gap to a building is measured from the body's own capsule: a broad monster pressed
+// against the wall it seeks stands within striking distance and breaks it.
+TEST_F(NpcBuildings, ABroadMonsterPressedAgainstAWallStrikesIt) {
+    std::unique_ptr<eng::Node> made = tree.load_scene(game::npc::body_scene_for("dino_demonlord"));
+    auto* body = dynamic_cast<Npc*>(made.get());
+    ASSERT_TRUE(body);
+    made.release();
+    std::unique_ptr<Npc> owned(body);
+    owned->apply_type_config("dino_demonlord");
+    owned->scale_multiplier *= 1.5;
+    owned->patrol_enabled = false;
+    Npc* broad = scene->add_child(std::move(owned));
+    broad->set_global_position({0, 0, 0});
+    ASSERT_GT(broad->reach_radius(), 1.5) << "a capsule broader than the reach a seeker strikes from";
+    BuildingBody* w = wall(0, float(broad->reach_radius()) + 2.0f);
+    hold(broad, nullptr, 6.0);
+    EXPECT_LT(w->hp(), 500.0);
 }
 
 // What the last probe found stands until the next one: a calm walker on its way to a wall

@@ -41,7 +41,7 @@ TEST_F(NpcWithPlayer, ItReactsThenChasesPushesOutOfAndStrikesThePlayer) {
         step();
         closest = std::min(closest, glm::length(flat(npc->global_position() - player->global_position())));
     }
-    EXPECT_GE(closest, float(npc->reach_radius() + game::Player::CAPSULE_RADIUS) - 0.05f) << "the bodies never overlap";
+    EXPECT_GE(closest, float(npc->push_radius() + game::Player::CAPSULE_RADIUS) - 0.05f) << "the bodies never overlap";
     EXPECT_EQ(npc->_state, Npc::S::ATTACK);
     EXPECT_LT(player->hp(), before) << "struck in reach";
     EXPECT_NEAR(npc->global_position().y, 0.0f, 0.05f);

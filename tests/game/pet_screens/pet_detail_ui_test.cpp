@@ -375,7 +375,7 @@ TEST_F(PetScreens, RenameChecksItsTextAndAlwaysGivesTheKeyboardBack) {
     open(uid);
     ASSERT_TRUE(ui->click(win()->rename_btn_));
     ASSERT_TRUE(win()->rename_dialog()->is_open());
-    EXPECT_TRUE(p->text_input_active);
+    EXPECT_TRUE(p->text_input_active());
     ui->step();
     EXPECT_FALSE(dynamic_cast<eng::ui::Control*>(p->_side_buttons.get())->is_visible()) << "hidden under the window";
     eng::ui::LineEdit* field = win()->rename_field_;
@@ -404,7 +404,7 @@ TEST_F(PetScreens, RenameChecksItsTextAndAlwaysGivesTheKeyboardBack) {
     ASSERT_TRUE(ui->click(win()->rename_ok_btn_));
     EXPECT_EQ(eng::text(entry(uid), "name"), "小花");
     EXPECT_FALSE(win()->rename_dialog()->is_open());
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
     EXPECT_NE(win()->title_->get_text().find("小花"), std::string::npos);
 
     // Every way out gives the keyboard back; from the warehouse it opens alone.
@@ -418,12 +418,12 @@ TEST_F(PetScreens, RenameChecksItsTextAndAlwaysGivesTheKeyboardBack) {
         SCOPED_TRACE(i);
         win()->close_all();
         win()->open_rename(uid);
-        ASSERT_TRUE(p->text_input_active);
+        ASSERT_TRUE(p->text_input_active());
         EXPECT_FALSE(win()->is_open());
         EXPECT_TRUE(p->pet_detail_open());
         ways[i]();
         ui->step();
-        EXPECT_FALSE(p->text_input_active);
+        EXPECT_FALSE(p->text_input_active());
     }
     ui->step();
     EXPECT_TRUE(dynamic_cast<eng::ui::Control*>(p->_side_buttons.get())->is_visible());

@@ -242,14 +242,14 @@ TEST_F(PetKeeper, TheSharedSearchFindsCatsAndOwlsInBothColumns) {
     go("寄存宠物");
     ASSERT_TRUE(ui->click("›"));  // the warehouse column's next page
     ASSERT_TRUE(ui->type_into(screen->store_search(), "猫"));
-    EXPECT_TRUE(p->text_input_active);
+    EXPECT_TRUE(p->text_input_active());
     EXPECT_EQ(screen->wh_page(), 0);
     EXPECT_EQ(screen->bank_page(), 0);
     // "猫头鹰" holds "猫": owls pass the plain substring test too.
     EXPECT_EQ(joined(row_names("WarehouseRow", "RowName")), "[咪咪][夜眼]");
     EXPECT_EQ(joined(row_names("StorageRow", "RowName")), "[咕咕]");
     p->set_pet_keeper_open(false);
-    EXPECT_FALSE(p->text_input_active) << "hiding the screen ends typing";
+    EXPECT_FALSE(p->text_input_active()) << "hiding the screen ends typing";
 }
 
 TEST_F(PetKeeper, AnAllDeadPageSelectsNothingAndEmptyListsShowTheirTexts) {

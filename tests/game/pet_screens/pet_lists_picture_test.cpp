@@ -1,7 +1,8 @@
 // The warehouse and the keeper's synthesis page drawn on the offscreen driver at 1280 × 720:
 // a page of 18 cards with favourites and a selected pet in the footer, and the synthesis
 // page with a main and a sub pet. The stars and aptitudes are drawn in their gold, the
-// keeper's title in its own, and names and badges carry ink.
+// keeper's title in its own, and names and badges carry ink. The empty pool's line, as wide
+// as the page gives it, keeps its brackets with their text.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "game/game_setup.h"
 #include "game/pet_screens/pet_keeper_ui.h"
 #include "game/pet_screens/pet_warehouse_ui.h"
+#include "support/line_breaks.h"
 #include "support/offscreen_picture.h"
 
 namespace {
@@ -117,6 +119,24 @@ TEST_F(PetListsPicture, TheSynthesisPageWithAMainAndASubPet) {
     auto* preview = dynamic_cast<eng::ui::Label*>(screen->body()->find_child("PreviewName"));
     ASSERT_TRUE(preview);
     EXPECT_GT(bright(px, preview->get_global_rect()), 30) << "ink on the preview's name";
+}
+
+// With no pet to merge, the pool's line wraps by character at the page's width: no line of it
+// starts with a closing bracket or comma, none ends with an opening one.
+TEST_F(PetListsPicture, TheEmptyPoolLineKeepsItsBracketsWithTheirText) {
+    p->_pet_warehouse = eng::Array();
+    auto* screen = dynamic_cast<game::PetKeeperUI*>(p->_screen(&game::Player::_pet_keeper_ui));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(p->show_pet_keeper(nullptr));
+    screen->_on_goto_synth();
+    shoot("pet_synthesis_empty.png");
+    auto* empty = dynamic_cast<eng::ui::Label*>(screen->body()->find_child("PoolEmpty"));
+    ASSERT_TRUE(empty);
+    ASSERT_NE(empty->get_text().find("（"), std::string::npos);
+    const eng::fonts::TextLayout& l = empty->text_layout();
+    ASSERT_GE(l.lines.size(), 2u) << "the line wraps at " << empty->get_size().x;
+    EXPECT_EQ(testing_support::line_break_faults(l), "") << "at " << empty->get_size().x;
+    EXPECT_EQ(testing_support::laid_out_text(l), empty->get_text());
 }
 
 }  // namespace

@@ -75,12 +75,12 @@ TEST_F(PetWarehouse, PagesOfEighteenAndTheNoMatchLine) {
 
     // Typing returns to the first page; nothing passing leaves only the line.
     ASSERT_TRUE(ui->type_into(screen->search_field(), "不存在"));
-    EXPECT_TRUE(p->text_input_active);
+    EXPECT_TRUE(p->text_input_active());
     EXPECT_TRUE(screen->cards().empty());
     EXPECT_TRUE(ui->shows(PetWarehouseUI::NO_MATCH));
     EXPECT_EQ(screen->page_label()->get_text(), "1 / 1");
     screen->search_field()->release_focus();
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
 }
 
 TEST_F(PetWarehouse, AptitudeFiltersKeepTheirRanges) {

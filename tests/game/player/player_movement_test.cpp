@@ -14,6 +14,7 @@
 #include "game/player/player_hud.h"
 #include "game/settings/settings.h"
 #include "support/player_fixture.h"
+#include "support/typing_field.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST_F(PlayerMovement, TheModelTurnsTowardTheWalkByTheRuleOfTheCameraMode) {
 TEST_F(PlayerMovement, AnOpenScreenOrTextFieldStopsTheBodyAndFreezesItsTimersAndPoison) {
     for (int which = 0; which < 2; ++which) {
         SCOPED_TRACE(which == 0 ? "inventory open" : "text input");
-        (which == 0 ? p->_inv_open : p->text_input_active) = true;
+        eng::ui::LineEdit* field = which == 0 ? nullptr : testing_support::focus_a_text_field(tree);
+        if (which == 0) p->_inv_open = true;
         p->set_global_position({0.0f, 0.3f, 0.0f});  // it still settles onto the ground
         p->_stun_timer = 1.0;
         p->_hit_timer = 0.1;
@@ -147,7 +149,8 @@ TEST_F(PlayerMovement, AnOpenScreenOrTextFieldStopsTheBodyAndFreezesItsTimersAnd
         EXPECT_DOUBLE_EQ(p->_cooldown, 0.4);
         press("move_up", false);
         press("shoot", false);
-        (which == 0 ? p->_inv_open : p->text_input_active) = false;
+        if (which == 0) p->_inv_open = false;
+        else field->release_focus(), field->parent()->queue_free();
         step();
         EXPECT_LT(p->_stun_timer, 1.0);  // the stun runs on once the screen closes
         EXPECT_LT(p->_hp, hp);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/player_screens/hud_layers.h"
+
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
 #include "engine/platform/os.h"
@@ -61,11 +63,16 @@ TEST_F(Notice, TheCardFitsTheScreenAndOnlyTheBodyScrolls) {
         ASSERT_TRUE(p->show_announcement());
         ui->step(3);
         const eng::ui::Rect2 card = panel->card()->get_global_rect();
-        EXPECT_FLOAT_EQ(card.size.x, s.width);
-        EXPECT_GE(card.position.x, AnnouncementUI::MARGIN_X - 0.5f);
-        // A wide screen keeps the side buttons' band free; a narrow one keeps the margins.
-        if (s.size.x >= 1280) EXPECT_LE(card.end().x, s.size.x - std::ceil(game::SideButtons::PANEL_BAND) + 0.5f);
-        else EXPECT_LE(card.end().x, s.size.x - AnnouncementUI::MARGIN_X + 0.5f);
+        // The card keeps the side buttons' band free: a narrow screen, where the card keeps
+        // only its margins, is drawn shrunk to stand clear of the band.
+        EXPECT_LE(card.end().x, s.size.x - std::ceil(game::SideButtons::PANEL_BAND) + 0.5f);
+        if (s.size.x >= 1280) {
+            EXPECT_FLOAT_EQ(card.size.x, s.width);
+            EXPECT_GE(card.position.x, AnnouncementUI::MARGIN_X - 0.5f);
+        } else {
+            EXPECT_GE(card.position.x, 0.0f);
+            EXPECT_GE(card.size.x, s.width * game::hud_layers::MIN_FIT_SCALE);
+        }
         EXPECT_GE(panel->body_scroll()->get_size().y, AnnouncementUI::BODY_MIN_H);
         if (s.size.y >= 720) {
             EXPECT_GE(card.position.y, AnnouncementUI::MARGIN_Y - 0.5f);

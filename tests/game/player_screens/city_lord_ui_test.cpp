@@ -129,7 +129,7 @@ TEST_F(LordScreens, ANewGameAtTheGreenLordRegistersAndLeaves) {
     EXPECT_TRUE(enabled(*screen, "ShopButton"));
 
     ASSERT_TRUE(ui->click("登记回城点"));
-    EXPECT_EQ(toast(), "已登记回城点：scenes/GreenCity");
+    EXPECT_EQ(toast(), "已登记回城点：绿缘城");
     EXPECT_EQ(p->bound_return_scene, GREEN);
     EXPECT_EQ(screen->row_button("RegisterButton")->get_text(), "已登记回城点");
     EXPECT_FALSE(enabled(*screen, "RegisterButton"));

@@ -20,6 +20,7 @@
 #include "game/player_screens/net_kick_dialog.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "support/player_fixture.h"
+#include "support/typing_field.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ TEST_F(HubLayers, RowsDrawInTheTableOrderWithTheMapRaisedAndTheButtonsUnderTheDe
     std::vector<std::string> top;
     const auto& kids = root()->children();
     for (size_t i = kids.size() - 6; i < kids.size(); ++i) top.push_back(kids[i]->name());
-    EXPECT_EQ(top, (std::vector<std::string>{"PetDetailUI", "SideButtons", "WorldMapUI", "WorldBanner", "ActionButtons",
-                                             "DeathDialog"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"AnnouncementUI", "PetDetailUI", "SideButtons", "WorldMapUI",
+                                             "ActionButtons", "DeathDialog"}));
 
     struct Below {
         const char* lower;
@@ -123,8 +124,9 @@ TEST_F(HubLayers, RowsDrawInTheTableOrderWithTheMapRaisedAndTheButtonsUnderTheDe
                                              {"TouchControls", "HudBars"},
                                              {"SkillRepoUI", "SideButtons"},
                                              {"InventoryStandIn", "SideButtons"},
-                                             {"AnnouncementUI", "WorldBanner"},
-                                             {"WorldBanner", "DeathDialog"},
+                                             {"MessageLog", "WorldBanner"},
+                                             {"WorldBanner", "InventoryStandIn"},
+                                             {"WorldBanner", "AnnouncementUI"},
                                              {"HUDLabel", "ToastLabel"},
                                              {"GoldLabel", "PerfHud"}}) {
         SCOPED_TRACE(std::string(b.lower) + " below " + b.upper);
@@ -272,8 +274,9 @@ TEST_F(HubLayers, TheActionButtonsFollowTheOpenPanel) {
     };
     const std::vector<Case> cases = {
         {"none", nullptr, true, true},
-        {"inventory", &Player::set_inventory_open, true, false},
-        {"skills", &Player::set_skill_repo_open, true, false},
+        // Over the bag and the skills only while something is dragged to a slot.
+        {"inventory", &Player::set_inventory_open, false, false},
+        {"skills", &Player::set_skill_repo_open, false, false},
         {"settings", &Player::set_settings_open, true, false},
         {"quest log", &Player::set_quest_open, false, false},
         {"shop", &Player::set_shop_open, false, false},
@@ -287,7 +290,10 @@ TEST_F(HubLayers, TheActionButtonsFollowTheOpenPanel) {
         step();
         EXPECT_EQ(actions()->is_visible(), c.shows);
         if (c.shows) EXPECT_EQ(actions()->mouse_filter != eng::ui::MouseFilter::Ignore, c.takes_input);
-        EXPECT_EQ(actions()->get_index() + 1, p->_death_dialog->get_index()) << "moved above the screen";
+        // Above the screen, beneath a dimming dialog: the settings dim it, so that none of their
+        // controls lies under it.
+        const eng::Node* above = c.open == &Player::set_settings_open ? p->_settings_ui.get() : p->_death_dialog.get();
+        EXPECT_EQ(actions()->get_index() + 1, above->get_index());
         if (c.open) (body.*c.open)(false);
         step();
         EXPECT_TRUE(actions()->is_visible());
@@ -297,15 +303,18 @@ TEST_F(HubLayers, TheActionButtonsFollowTheOpenPanel) {
     EXPECT_FALSE(actions()->is_visible());
 }
 
-TEST_F(HubLayers, TogglesWaitWhileATextFieldTypesButOpenersDoNot) {
-    p->text_input_active = true;
-    p->toggle_inventory();
-    p->_toggle_skill_repo();
+TEST_F(HubLayers, ScreenKeysWaitWhileATextFieldTypesButButtonsDoNot) {
+    eng::ui::LineEdit* field = testing_support::focus_a_text_field(tree);
+    press("inventory_toggle");
+    step();
+    press("inventory_toggle", false);
+    EXPECT_FALSE(p->panel_open()) << "the bag key";
     p->toggle_quest();
-    EXPECT_FALSE(p->panel_open());
+    EXPECT_TRUE(p->_quest_open) << "the launcher's button";
+    p->set_quest_open(false);
     p->set_quest_open(true);
     EXPECT_TRUE(p->_quest_open);
-    p->text_input_active = false;
+    field->release_focus();
     p->toggle_inventory();
     p->_toggle_skill_repo();
     EXPECT_TRUE(p->_skill_open);

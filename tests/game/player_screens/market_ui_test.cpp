@@ -126,10 +126,13 @@ protected:
 // ---- the closed page -----------------------------------------------------------------------------
 
 TEST_F(Market, EveryRoadToTheClosedPageShowsTheReasonHidesTheTabsAndReconnects) {
+    std::string kept_key;
+    const auto key_file = [] { return eng::paths::resolve(game::ServerAPI::ACCOUNT_KEY_PATH); };
     struct Case {
         const char* what;
         std::function<void()> make;
         std::function<void()> mend;
+        std::string hint = {};  ///< the hint under the closed page, when it says more than the page
     };
     const Case cases[] = {
         {"no client", [&] { api->queue_free(); step(); api = nullptr; },
@@ -147,10 +150,22 @@ TEST_F(Market, EveryRoadToTheClosedPageShowsTheReasonHidesTheTabsAndReconnects) 
              api->base_url = local->serve();
          },
          [&] { local->clock = 1'800'000'000.0 + 4 * 3600; }},  // 12:00
+        {"the server does not take this device's key",
+         [&] {
+             kept_key = eng::files::read_file(key_file()).value_or("");
+             eng::files::remove(key_file());
+             api->queue_free();  // a fresh run: no token held
+             step();
+             api = tree.add_shared_node(std::make_unique<game::ServerAPI>());
+             api->base_url = "http://127.0.0.1:" + std::to_string(local->port);
+         },
+         [&] { ASSERT_TRUE(eng::files::write_atomic(key_file(), kept_key)); },
+         game::ServerAPI::err_text("account_key_refused")},
     };
     for (const Case& c : cases) {
         c.make();
         open();
+        if (!c.hint.empty()) EXPECT_EQ(screen->hint_text(), c.hint) << c.what;
         EXPECT_EQ(screen->page(), "closed") << c.what;
         EXPECT_TRUE(ui->shows("交易行休业中")) << c.what;
         EXPECT_TRUE(ui->shows("重新连接")) << c.what;
@@ -185,7 +200,7 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
     EXPECT_EQ(screen->price_field()->get_text(), "5") << "the field starts at the lower bound";
     // Digits typed into the price are no quick-slot keys; leaving the page gives them back.
     ASSERT_TRUE(ui->click(screen->price_field()));
-    EXPECT_TRUE(p->text_input_active);
+    EXPECT_TRUE(p->text_input_active());
     EXPECT_TRUE(ui->shows("允许单价：5 ~ 500 钻石"));
 
     // Prices outside the bounds, or not wholly digits, are refused here and sent nowhere.
@@ -199,7 +214,7 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
     type_price(" 120 ");
     press("确认上架");
     EXPECT_EQ(screen->page(), "mine");
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
     EXPECT_EQ(screen->hint_text(), "上架成功");
     EXPECT_EQ(count_of("arrows"), 3) << "listing takes nothing out of the backpack";
     ASSERT_EQ(screen->listings().size(), 1);
@@ -238,7 +253,7 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
 }
 
 TEST_F(Market, BuyingChecksOneUnitsPriceAndTheBoughtItemArrivesThroughTheMailbox) {
-    ASSERT_TRUE(local->server->grant(id, "diamond", 120));
+    ASSERT_TRUE(local->server->grant(id, "diamond", 120, true));  // before the player's first log-in
     other_lists(2, 150);
     other_lists(3, 120);
     open();
@@ -403,9 +418,9 @@ TEST_F(Market, ListingsOfEveryShapeAreShownAndStatesReadAsTheirTexts) {
     EXPECT_TRUE(ui->shows("在售挂单（100）"));
 
     // My own listings in each state the server may report.
-    put(0, "sword", 1, sword_stats(1));
+    put(0, "sword", 1, sword_stats(2));  // a level-1 sword never rolls an attack of 12.4
     hand_over(0);
-    type_price("1");
+    type_price("2");
     press("确认上架");
     local->server->count("UPDATE listings SET state='PENDING' WHERE seller='" + id + "'");
     screen->refresh();

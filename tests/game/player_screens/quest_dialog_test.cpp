@@ -17,6 +17,7 @@
 #include "game/quests/quest_system.h"
 #include "game/town/build_state.h"
 #include "support/inventory_fixture.h"
+#include "support/line_breaks.h"
 #include "tests/game/citizens/citizen_fixture.h"
 
 namespace {
@@ -39,7 +40,10 @@ constexpr const char* QUESTS = R"({"quests": {
             "objective": {"kind": "turn_in_item", "target": "potion", "count": 5, "label": "药水"},
             "dialogue": {"offer": ["要药水。"], "done": ["多谢。"]}},
   "floors": {"name": "守墓", "giver": "ghost_gatekeeper", "giver_name": "守墓人", "summary": "地牢",
-             "objective": {"kind": "dungeon_floor", "level": 1}, "dialogue": {"done": ["你做到了。"]}}
+             "objective": {"kind": "dungeon_floor", "level": 1}, "dialogue": {"done": ["你做到了。"]}},
+  "hit": {"name": "暗杀", "giver": "refugee_a", "summary": "刺杀",
+          "objective": {"kind": "kill", "target": "lord", "label": "绿缘城主", "assassinate": true},
+          "dialogue": {"offer": ["替我除掉他。"]}}
 }})";
 
 class QuestDialogTest : public testing_support::InventoryTest {
@@ -79,7 +83,7 @@ TEST_F(QuestDialogTest, NamingTakesTheQuestOnAndANameFinishesIt) {
     dialog->press_action();
     EXPECT_EQ(quests::state_of("naming"), State::ACTIVE);
     ASSERT_TRUE(dialog->name_popup_open());
-    EXPECT_TRUE(p->text_input_active);
+    EXPECT_TRUE(p->text_input_active());
     EXPECT_EQ(dialog->name_field->get_text(), p->player_name);
 
     struct Case { const char* typed; const char* tip; };
@@ -93,7 +97,7 @@ TEST_F(QuestDialogTest, NamingTakesTheQuestOnAndANameFinishesIt) {
     EXPECT_EQ(p->player_name, "阿明");
     EXPECT_EQ(quests::state_of("naming"), State::DONE);
     EXPECT_FALSE(dialog->name_popup_open());
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
     EXPECT_EQ(dialog->conversation_key(), "done");
     EXPECT_TRUE(p->quest_dialog_is_done_chat());
     EXPECT_EQ(spoken(), "记住了。");
@@ -104,18 +108,32 @@ TEST_F(QuestDialogTest, NamingTakesTheQuestOnAndANameFinishesIt) {
     EXPECT_FALSE(dialog->is_visible());
 }
 
+// The red warning of a stage whose target is a unique character wraps at the card's width
+// without leaving an opening bracket at a line's end or a closing one at a line's start.
+TEST_F(QuestDialogTest, TheAssassinationWarningKeepsItsBracketsWithTheirText) {
+    ASSERT_TRUE(open("refugee_a", "hit", "offer"));
+    step(2);
+    eng::ui::Label* warning = dialog->warning_label;
+    ASSERT_TRUE(warning->is_visible_in_tree());
+    EXPECT_EQ(warning->get_text(), quests::ASSASSINATE_WARN);
+    const eng::fonts::TextLayout& l = warning->text_layout();
+    ASSERT_GE(l.lines.size(), 2u) << "the warning wraps at " << warning->get_size().x;
+    EXPECT_EQ(testing_support::line_break_faults(l), "") << "at " << warning->get_size().x;
+    EXPECT_EQ(testing_support::laid_out_text(l), std::string(quests::ASSASSINATE_WARN));
+}
+
 TEST_F(QuestDialogTest, CancellingThePopupKeepsTheDialogAndClosingReleasesTheKeyboard) {
     set_state("naming", 1);
     ASSERT_TRUE(open("hunter", "naming", "progress"));
     dialog->press_action();
     ASSERT_TRUE(dialog->name_popup_open());
     dialog->cancel_name_input();
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
     EXPECT_TRUE(dialog->is_visible());
     dialog->press_action();
     p->set_quest_dialog_open(false);
     EXPECT_FALSE(dialog->name_popup_open());
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
 }
 
 TEST_F(QuestDialogTest, TheTalentClaimSpeaksByTheSkillListAndPays) {

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "engine/core/clock.h"
+#include "engine/core/files.h"
+#include "engine/core/paths.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/test_driver.h"
@@ -106,7 +108,8 @@ TEST_F(Redeem, ACodeGoesToTheBuiltInCodesThenTheStoreThenTheServer) {
         {"a privilege word is no code: the store then the server say no", [] {}, "VIP", "兑换码格式不对", 1000, 0},
         {"store gift", [] {}, "GIFT1", "兑换成功", 1700, 0},
         {"store says not found, the server takes it", [] {}, "SRV50", "兑换成功，请到领取箱领取", 1700, 1},
-        {"the same server code in other letters is the same request", [] {}, "srv50", "", 1700, 1},
+        {"the same server code again, in other letters: the server's refusal, never a stored success", [] {},
+         "srv50", "这个账号已经领过了", 1700, 1},
         {"nobody knows it", [] {}, "NOPE-0000", "兑换码不存在", 1700, 1},
         {"store unreachable: the server is not asked", [&] { gift_front->stop(); }, "SRV50", "网络异常，请稍后再试",
          1700, 1},
@@ -135,8 +138,23 @@ TEST_F(Redeem, ACodeGoesToTheBuiltInCodesThenTheStoreThenTheServer) {
     EXPECT_EQ(game::build_state_ref::get_state(&tree).bag_count("wall_stone"), 2) << "the gift's build items";
 }
 
+TEST_F(Redeem, WithoutAStoreClientServerCodesGoStraightToTheServer) {
+    game::taptap_config::set_setting("client_id", "");
+    open();
+    EXPECT_EQ(enter("SRV50"), "兑换成功，请到领取箱领取");
+    EXPECT_EQ(mails_on_server(), 1);
+    EXPECT_EQ(enter("GIFT1"), "兑换码不存在") << "a store code is the server's to refuse";
+    // The store's own client still says why it cannot redeem.
+    EXPECT_EQ(eng::text(test_support::await_reply(tree, gift->redeem("GIFT1", id)), "msg"), "礼包服务未配置，请联系客服");
+
+    // A server that no longer takes this device's key: the player is told, not shown a network error.
+    eng::files::remove(eng::paths::resolve(game::ServerAPI::ACCOUNT_KEY_PATH));
+    EXPECT_FALSE(test_support::await_reply(tree, api->ensure_login(true)));
+    EXPECT_EQ(enter("SRV50"), game::ServerAPI::err_text("account_key_refused"));
+}
+
 TEST_F(Redeem, TheMailboxShowsTheBalanceAndClaimsOneOrAllOnce) {
-    ASSERT_TRUE(local->server->grant(id, "diamond", 9));
+    ASSERT_TRUE(local->server->grant(id, "diamond", 9, true));  // before the player's first log-in
     ASSERT_TRUE(local->server->grant_mail(id, "gold", 30));
     ASSERT_TRUE(local->server->grant_mail(id, "diamond", 4));
     ASSERT_TRUE(local->server->grant_item(id, "wall_stone", 1, 2));
@@ -187,14 +205,14 @@ TEST_F(Redeem, OpeningDeliversWhatAnEarlierGiftLeftPendingAndTypingLocksTheKeys)
     EXPECT_EQ(p->gold, 250) << "once";
     EXPECT_EQ(screen->hint_text(), "");
 
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
     ASSERT_TRUE(ui->click(screen->code_field()));
-    EXPECT_TRUE(p->text_input_active);
+    EXPECT_TRUE(p->text_input_active());
     screen->code_field()->release_focus();
-    EXPECT_FALSE(p->text_input_active);
+    EXPECT_FALSE(p->text_input_active());
     ASSERT_TRUE(ui->click(screen->code_field()));
     p->toggle_redeem();
-    EXPECT_FALSE(p->text_input_active) << "closing while typing gives the keys back";
+    EXPECT_FALSE(p->text_input_active()) << "closing while typing gives the keys back";
     open();
     // Enter in the field submits.
     ASSERT_TRUE(ui->type_into(screen->code_field(), "SRV50"));

@@ -17,10 +17,14 @@ public:
     std::map<TouchScreen, Opened> answers;
     std::vector<TouchScreen> opened;
     bool held = false;
+    std::vector<bool> hold_asks;
     bool touch_panel_open(const eng::Node*) const override { return panel; }
     bool touch_fighting(const eng::Node*) const override { return fighting; }
     bool touch_idle(const eng::Node*) const override { return idle; }
-    void touch_hold_patrol(eng::Node*, bool hold) override { held = hold; }
+    void touch_hold_patrol(eng::Node*, bool hold) override {
+        held = hold;
+        hold_asks.push_back(hold);
+    }
     Opened touch_open(eng::Node*, TouchScreen screen, eng::Node*, const std::string&) override {
         opened.push_back(screen);
         auto it = answers.find(screen);
@@ -35,6 +39,7 @@ protected:
     eng::Node3D* npc = nullptr;
     eng::Node3D* player = nullptr;
     QuestGiver* trigger = nullptr;
+    std::unique_ptr<eng::Node> taken_out;
 
     template <class T = QuestGiver>
     void build(const std::string& giver = "hunter") {
@@ -111,6 +116,49 @@ TEST_F(QuestGiverTest, ItArmsAgainOnlyOnceThePlayerHasWalkedAway) {
     stand(0, -2.5f);
     stand(0, -1.5f);
     EXPECT_EQ(host->opened.size(), 3u);
+}
+
+TEST_F(QuestGiverTest, TheHoldIsAskedOnlyWhenItChanges) {
+    build();
+    stand(0, -2.5f);
+    stand(0, -1.5f);
+    stand(0, -2.5f);
+    EXPECT_TRUE(host->hold_asks.empty()) << "nothing to free while nothing was held";
+
+    host->panel = true;
+    stand(0, -1.5f);
+    stand(0, -1.2f);
+    stand(0, -1.5f);
+    EXPECT_EQ(host->hold_asks, std::vector<bool>{true}) << "once, not every frame";
+    stand(0, -2.5f);
+    stand(0, -3.0f);
+    EXPECT_EQ(host->hold_asks, (std::vector<bool>{true, false})) << "walked away from the open screen";
+    stand(0, -1.5f);
+    host->panel = false;
+    stand(0, -1.5f);
+    stand(0, -1.5f);
+    EXPECT_EQ(host->hold_asks, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(QuestGiverTest, APlayerGoneWhileAScreenHoldsTheCharacterLetsItWalkOn) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the player freed", [this] { player->queue_free(); }},
+        {"the player taken out of the scene", [this] { taken_out = host->remove_child(player); }},
+    };
+    for (const auto& [what, go] : ways) {
+        SCOPED_TRACE(what);
+        build();
+        host->panel = true;
+        stand(0, -1.5f);
+        ASSERT_TRUE(host->held);
+        go();
+        tree.step(1.0 / 60.0);
+        tree.step(1.0 / 60.0);
+        EXPECT_FALSE(host->held);
+        tree.step(1.0 / 60.0);
+        EXPECT_EQ(host->hold_asks, (std::vector<bool>{true, false}));
+        taken_out.reset();
+    }
 }
 
 TEST_F(QuestGiverTest, WhatATouchOpensByGiverAndAnswer) {

@@ -304,7 +304,7 @@ TEST_F(SiegeScheduler, AWarningComesBackFromTheFileAsItWas) {
     SiegeSystem::tick(T + 50);
     EXPECT_EQ(announced().size(), 1u);
     EXPECT_EQ(eng::whole(file_state(), "announce_mask"), 7);
-    EXPECT_EQ(eng::text(file_state(), "mod_key"), "kept") << "unknown keys are written back";
+    EXPECT_FALSE(file_state().has("mod_key")) << "a key the schedule does not know is not written again";
 }
 
 TEST_F(SiegeScheduler, FutureOldAndBrokenFilesLoadWithTheDefaults) {
@@ -329,7 +329,7 @@ TEST_F(SiegeScheduler, FutureOldAndBrokenFilesLoadWithTheDefaults) {
     std::string huge = R"({"version": 2, "saved_at": "NaN", "next_time": "soon", "phase": "attack", "warn_start": [1],
                            "target_scene": 5, "seed": -3, "announce_mask": 99, "siege_count": "many", "welfare": 1,
                            "last_report": ["not", "a", "record"], "wave": [)";
-    for (int i = 0; i < 1000000; ++i) huge += i ? R"(,{"type": "no_such_type", "level": 1e300})" : R"({"type": 3})";
+    for (int i = 0; i < 2000; ++i) huge += i ? R"(,{"type": "no_such_type", "level": 1e300})" : R"({"type": 3})";
     write_file(huge + "]}");
     restart();
     const eng::Dict s = SiegeSystem::state();
@@ -343,10 +343,20 @@ TEST_F(SiegeScheduler, FutureOldAndBrokenFilesLoadWithTheDefaults) {
     EXPECT_FALSE(SiegeSystem::is_welfare());
     EXPECT_TRUE(SiegeSystem::last_report().empty());
 
-    for (const char* broken : {"", "[1, 2]", "{\"phase\": ", "not json"}) {
-        write_file(std::string(broken));
+    // What cannot be read, or is far larger than any schedule (a million wave entries), is
+    // set aside unread: the schedule starts blank and the next start reads nothing of it.
+    std::string million = R"({"version": 2, "wave": [)";
+    for (int i = 0; i < 1000000; ++i) million += i ? R"(,{"type": "pigeon", "level": 1})" : R"({"type": "pigeon", "level": 1})";
+    for (const std::string& broken : {std::string(), std::string("[1, 2]"), std::string("{\"phase\": "), std::string("not json"),
+                                      million + "]}"}) {
+        eng::log::Capture log;
+        write_file(broken);
         restart();
-        EXPECT_TRUE(SiegeSystem::state().empty()) << broken;
+        EXPECT_TRUE(SiegeSystem::state().empty()) << broken.substr(0, 20);
+        EXPECT_TRUE(log.contains("siege_state.json 无法读取")) << broken.substr(0, 20);
+        EXPECT_EQ(log.count(eng::log::Level::Warning), 1);
+        restart();
+        EXPECT_EQ(log.count(eng::log::Level::Warning), 1) << "set aside: the next start reads nothing of it";
     }
 }
 

@@ -33,7 +33,7 @@ struct Continue : MenuTest {
             {"scene", "scenes/ForestCamp"},
             {"cell", "E"},
             {"slain", eng::Array{"old_king"}},
-            {"quests", eng::Dict{{"q1", eng::Dict{{"state", 1}, {"progress", 2}}}}},
+            {"quests", eng::Dict{{"hunter_naming", eng::Dict{{"state", 1}, {"progress", 2}}}}},
             {"codex", eng::Dict()},
             {"daily", eng::Dict{{"entered", 2}}},
             {"build", eng::Dict{{"bag", eng::Array{eng::Dict{{"type", "lord_manor"}, {"count", 1}}}}}},
@@ -56,7 +56,7 @@ TEST_F(Continue, GoodSaveIsHandedToEveryModule) {
     EXPECT_TRUE(game_state::has_pending_save());
     EXPECT_EQ(eng::Var(game_state::take_pending_save()), eng::Var(record));
     EXPECT_TRUE(game_state::is_slain("old_king"));
-    EXPECT_EQ(quest_system::state_of("q1"), quest_system::State::ACTIVE);
+    EXPECT_EQ(quest_system::state_of("hunter_naming"), quest_system::State::ACTIVE);
     EXPECT_EQ(build->bag_count("lord_manor"), 1);
     EXPECT_EQ(game_state::dungeon_record(), 12);
     EXPECT_EQ(scene_portal::pending_cell(), "E");

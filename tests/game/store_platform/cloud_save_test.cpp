@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,12 +19,14 @@
 #include "engine/core/scene_tree.h"
 #include "engine/net/base64.h"
 #include "game/base/cloud_buffer.h"
+#include "game/base/save_sections.h"
 #include "game/base/save_system.h"
 #include "game/base/transfer_steps.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/fake_store_plugin.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/store_platform/time_capsule.h"
+#include "game/game_setup.h"
 #include "support/game_data_fixture.h"
 
 using namespace game;
@@ -352,6 +355,30 @@ TEST_F(CloudSave, UploadsAskedForLoggedOutWaitOnceInTheQueueAndGoAtTheLogIn) {
     cloud_save::upload_all_guarded(plain.tree.get());
     cloud_save::upload_all_guarded(plain.tree.get());
     EXPECT_EQ(eng::files::read_file(queue), "[\"upload_all\"]");
+}
+
+// One save has one archive: a save made while its archive is still being created, and the
+// first save of a new game, update that archive instead of creating one of the same name.
+TEST_F(CloudSave, ASaveDuringTheCreationAndANewGameUpdateTheOneArchive) {
+    game_setup::register_save_sections();
+    Session s = start(device_a);
+    const auto creates = [&] {
+        return std::count(s.plugin->calls.begin(), s.plugin->calls.end(), "create_cloud_archive yexun_save fake-open-id");
+    };
+    save(1, T0);
+    cloud_save::upload_all_guarded(s.tree.get());
+    save(2, T0 + 1);
+    cloud_save::upload_all_guarded(s.tree.get());  // before the platform has answered the creation
+    s.frames();
+    EXPECT_EQ(creates(), 1);
+    EXPECT_EQ(cloud_gold(s), 2) << "the second save went up once the archive was there";
+    EXPECT_FALSE(cloud_save::uploads_pending());
+
+    save_sections::reset_all(s.tree.get());  // a new game in the same run
+    save_and_upload(s, 3, T0 + 2);
+    EXPECT_EQ(creates(), 1);
+    EXPECT_EQ(s.plugin->calls.back().rfind("update_cloud_archive uuid-yexun_save yexun_save", 0), 0u);
+    EXPECT_EQ(cloud_gold(s), 3);
 }
 
 TEST_F(CloudSave, TamperedPendingAndQueueFilesReadClamped) {

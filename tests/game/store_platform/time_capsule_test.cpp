@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
@@ -167,7 +169,7 @@ TEST_F(TimeCapsule, ABrokenOrOddFileReadsAsWhatCanBeKept) {
             EXPECT_EQ(type_at(first), r.first_type);
             EXPECT_EQ(eng::whole(tc::entry_at(first), "count"), r.first_count);
         }
-        EXPECT_EQ(log.contains("时光胶囊存档损坏：无法解析 "), r.error);
+        EXPECT_EQ(log.contains("time_capsule.json 无法读取"), r.error);
     }
     // An old stack above the limit leaves no room but still comes out.
     ASSERT_TRUE(eng::files::write_atomic(file(), R"({"slots": [null, {"type": "arrows", "count": 12}]})"));
@@ -201,14 +203,21 @@ TEST_F(TimeCapsule, OnAndroidTheMemoryCopyWinsAndOnceTheCloudAnsweredTheFileNoLo
 
 }  // namespace
 
-TEST_F(TimeCapsule, ADamagedFileIsKeptAsideBeforeTheNextSaveWritesOverIt) {
-    const std::string damaged = "{\"slots\":[{\"type\":\"iron_sword\"";  // cut off mid-write elsewhere
+TEST_F(TimeCapsule, ADamagedFileIsKeptAsideAndItsWholeCellsStayInTheChest) {
+    // Cut off mid-write elsewhere: the first cell is whole, the second is not.
+    const std::string damaged = "{\"slots\":[{\"type\":\"potion\",\"count\":2},{\"type\":\"iron_sword\"";
     ASSERT_TRUE(eng::files::write_atomic(file(), damaged));
     eng::log::Capture log;
-    EXPECT_EQ(tc::used_count(), 0);
-    EXPECT_TRUE(log.contains("时光胶囊存档损坏：无法解析 " + file()));
-    EXPECT_EQ(eng::files::read_file(file() + std::string(tc::DAMAGED_SUFFIX)), damaged);
+    EXPECT_EQ(tc::used_count(), 1);
+    EXPECT_EQ(tc::entry_at(0).get("type"), eng::Var("potion"));
+    EXPECT_TRUE(log.contains("time_capsule.json 无法读取"));
+    const std::string folder = std::filesystem::path(file()).parent_path().string();
+    std::vector<std::string> aside;
+    for (const std::string& name : eng::files::list_dir(folder))
+        if (name.starts_with("time_capsule.json.broken-")) aside.push_back(folder + "/" + name);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(eng::files::read_file(aside[0]), damaged);
     EXPECT_GE(tc::put("iron_sword", eng::Dict(), 1), 0);
-    EXPECT_EQ(eng::files::read_file(file() + std::string(tc::DAMAGED_SUFFIX)), damaged) << "the save leaves it alone";
-    EXPECT_EQ(eng::text(on_disk()["slots"].as_array()[0].as_dict(), "type"), "iron_sword");
+    EXPECT_EQ(eng::files::read_file(aside[0]), damaged) << "the save leaves it alone";
+    EXPECT_EQ(eng::text(on_disk()["slots"].as_array()[1].as_dict(), "type"), "iron_sword");
 }

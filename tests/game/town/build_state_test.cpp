@@ -8,6 +8,8 @@
 
 namespace {
 
+using game::BuildState;
+
 eng::Dict parse(const char* json) { return eng::json::parse_or_null(json).as_dict(); }
 
 TEST(BuildState, BagAddsToStacksAndRefusesNewTypesWhenFull) {
@@ -53,7 +55,6 @@ TEST(BuildState, SaveRoundTripAndSnapshotsAreCopies) {
     town.city_scene = "scenes/GreenCity";
     town.town_store_ad_extra = 3;
     town.continuous_place = false;
-    town.bag_capacity = 80;
 
     const eng::Dict saved = eng::json::parse_or_null(eng::json::print(town.collect_save_state())).as_dict();
     EXPECT_EQ(saved.keys(), eng::Array({"placed", "bag", "bag_capacity", "refugee_pool", "citizens", "team_slot",
@@ -122,17 +123,18 @@ TEST(BuildState, RestoreMendsWhatOlderOrDamagedSavesLack) {
 }
 
 TEST(BuildState, TamperedStackCountsStayAtTheEndsOfTheRange) {
-    // 1e300 reads as the largest whole number; sums and additions must stop there, not
-    // wrap. Stacks of no pieces are no stacks: a restore drops them.
+    // 1e300 reads as the most a stack holds; sums and additions stop there, not wrap.
+    // Stacks of no pieces are no stacks: a restore drops them.
     game::BuildState town;
     town.apply_saved_state(parse(R"({"bag": [{"type": "lord_manor", "count": 1e300}, {"type": "lord_manor", "count": 1e300},
                                              {"type": "wall", "count": -1e300}, {"type": "wall", "count": -1e300}]})"));
-    EXPECT_EQ(town.bag_count("lord_manor"), INT64_MAX);
+    EXPECT_EQ(town.bag_count("lord_manor"), BuildState::BAG_STACK_MAX);
     EXPECT_TRUE(town.has_lord_manor());
     EXPECT_EQ(town.bag_count("wall"), 0);
-    EXPECT_EQ(town.bag.size(), 2);
+    EXPECT_EQ(town.bag.size(), 1) << "one stack per type";
     EXPECT_TRUE(town.add_to_bag("lord_manor", 5));
-    EXPECT_EQ(eng::whole(town.bag[0].as_dict(), "count"), INT64_MAX);
+    town.refund_to_bag("lord_manor", 5);
+    EXPECT_EQ(eng::whole(town.bag[0].as_dict(), "count"), BuildState::BAG_STACK_MAX);
 }
 
 TEST(BuildStateRef, FindsTheRegisteredRecordElseKeepsOneOfItsOwn) {

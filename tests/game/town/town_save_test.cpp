@@ -164,4 +164,67 @@ TEST_F(TownSave, TamperedSavesKeepTheirSoundEntriesAndSaveCleanlyAgain) {
     }
 }
 
+// Counts, lengths and uids that no play could write come back as play could have: within
+// the game's ranges, one stack per type, one uid per building. What a list holds beyond its
+// capacity stays, and the capacity rules refuse what would add to it.
+TEST_F(TownSave, TamperedCountsCapacitiesAndUidsComeBackAsTheGameWritesThem) {
+    std::string many_bag = R"({"bag": [)", many_store = R"({"town_store": [)";
+    for (int i = 0; i < 100'000; ++i) {
+        many_bag += (i ? "," : "") + std::string(R"({"type": "kind_)") + std::to_string(i) + R"(", "count": 1})";
+        many_store += (i ? "," : "") + std::string(R"({"type": "sword", "stats": {}, "count": 1})");
+    }
+    many_bag += "]}";
+    many_store += "]}";
+
+    BuildState town;
+    town.apply_saved_state(parse(R"({"bag": [{"type": "wall_wood", "count": 1e300}, {"type": "lamp_post", "count": 18446744073709551616},
+                                             {"type": "wall_wood", "count": 3}, {"type": "lamp_post", "count": 2}],
+                                     "bag_capacity": 1e18, "town_store_ad_extra": 4,
+                                     "town_store": [{"type": "potion", "count": -7}, {"type": "potion", "count": 2},
+                                                    {"type": "potion", "count": 3, "producer_uid": "c_1"},
+                                                    {"type": "potion_blue", "count": 1e18}, {"type": "sword", "count": 3}]})"));
+    EXPECT_EQ(town.bag.size(), 2) << "one stack per type";
+    EXPECT_EQ(town.bag_count("wall_wood"), BuildState::BAG_STACK_MAX);
+    EXPECT_EQ(town.bag_count("lamp_post"), BuildState::BAG_STACK_MAX);
+    EXPECT_EQ(town.bag_capacity, BuildState::BUILD_CAPACITY_MAX);
+    // Potions of no producer join (−7 counts as the one piece a stack holds at least), the
+    // producer's stay apart, no stack holds more than the fullest store, a sword keeps its stack.
+    std::vector<int64_t> counts;
+    for (const eng::Var& stack : town.town_store) counts.push_back(eng::whole(stack.as_dict(), "count"));
+    EXPECT_EQ(counts, (std::vector<int64_t>{3, 3, BuildState::TOWN_STORE_CAPACITY_MAX, 3}));
+
+    BuildState crowded;
+    crowded.apply_saved_state(parse(many_bag.c_str()));
+    EXPECT_EQ(crowded.bag.size(), 100'000) << "what the bag holds stays";
+    EXPECT_FALSE(crowded.add_to_bag("wall_stone")) << "a new type finds no room";
+    EXPECT_TRUE(crowded.add_to_bag("kind_7", 2));
+    crowded.apply_saved_state(parse(many_store.c_str()));
+    EXPECT_EQ(crowded.town_store.size(), 100'000);
+    EXPECT_EQ(crowded.store_add("potion", {}, 1), 0) << "a full store takes nothing";
+
+    // Buildings under one uid: the later ones get their own, and their sleepers follow them.
+    BuildState shared;
+    shared.apply_saved_state(parse(R"({"placed": [
+            {"uid": "b_2", "type": "house_small", "scene": "scenes/GreenCity", "beds": ["c_1"], "hp": 1e300},
+            {"uid": "b_2", "type": "house_small", "scene": "scenes/GreenCity", "beds": ["c_2"]},
+            {"type": "wall_stone", "scene": "scenes/GreenCity"}, {"uid": 7, "type": "wall_wood"}],
+        "citizens": [{"uid": "c_1", "house_uid": "b_2", "bed_index": 0}, {"uid": "c_2", "house_uid": "b_2", "bed_index": 0}]})"));
+    std::vector<std::string> uids;
+    for (const eng::Var& b : shared.placed) uids.push_back(eng::text(b.as_dict(), "uid"));
+    EXPECT_EQ(uids, (std::vector<std::string>{"b_2", "b_3", "b_4", "b_5"}));
+    EXPECT_EQ(eng::num(shared.get_placed("b_2"), "hp"), 800.0) << "no more than the catalogue's hit points";
+    EXPECT_EQ(eng::text(shared.citizen_by_uid("c_1"), "house_uid"), "b_2");
+    EXPECT_EQ(eng::text(shared.citizen_by_uid("c_2"), "house_uid"), "b_3");
+    shared.remove_citizen("c_2");
+    EXPECT_EQ(shared.bed_free("b_3"), 1) << "the second house's sleeper leaves its own bed";
+
+    // Each comes back from its own save unchanged.
+    for (BuildState* t : {&town, &crowded, &shared}) {
+        const eng::Dict saved = through_save_text(t->collect_save_state());
+        BuildState again;
+        again.apply_saved_state(saved);
+        expect_equal_key_by_key(through_save_text(again.collect_save_state()), saved);
+    }
+}
+
 }  // namespace

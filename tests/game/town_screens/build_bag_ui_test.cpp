@@ -102,6 +102,31 @@ TEST_F(BuildBar, SlotsFollowTheBagAndTheHintCountsStacks) {
     EXPECT_EQ(bar->slot(11)->type, "lamp_post");
 }
 
+TEST_F(BuildBar, TheBarStandsWholeAndCentredAtTheBottomOfEachView) {
+    town->add_to_bag("wall_stone", 3);
+    bar->refresh();
+    for (glm::vec2 view : {glm::vec2{1280, 720}, glm::vec2{960, 540}}) {
+        SCOPED_TRACE(view.x);
+        ui = std::make_unique<eng::ui::UiDriver>(tree, view);
+        ui->step(2);
+        const eng::ui::Rect2 screen({0, 0}, view);
+        const eng::ui::Rect2 r = bar->bar_panel()->get_global_rect();
+        EXPECT_NEAR(r.center().x, view.x / 2, 1.0f);
+        EXPECT_NEAR(view.y - r.end().y, BuildBagUI::BAR_BOTTOM, 0.5f);
+        EXPECT_GE(r.position.x, 0.0f);
+        EXPECT_LE(r.end().x, view.x);
+        // Every slot and the whole hint on the view.
+        for (int i = 0; i < BuildBagUI::SLOT_COUNT; ++i) {
+            const eng::ui::Rect2 slot = bar->slot(i)->get_global_rect();
+            EXPECT_EQ(screen.intersection(slot), slot) << "slot " << i;
+        }
+        const eng::ui::Rect2 hint = bar->hint()->get_global_rect();
+        EXPECT_EQ(screen.intersection(hint), hint);
+        EXPECT_GE(hint.size.x, bar->hint()->get_combined_minimum_size().x);
+        EXPECT_EQ(ui->gui().control_at(bar->slot(0)->get_global_rect().center()), bar->slot(0));
+    }
+}
+
 TEST_F(BuildBar, TheButtons) {
     EXPECT_EQ(bar->continuous_button()->get_text(), BuildBagUI::CONTINUOUS_ON);
     bar->continuous_button()->pressed.emit();

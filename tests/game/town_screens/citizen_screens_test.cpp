@@ -312,7 +312,10 @@ TEST_F(TownScreens, TheTownPanelSumsUpTheTownListsItsPeopleAndTeleportsOnlyToReg
 
     town().set_city("scenes/Plot7.json");
     town_ui->refresh();
-    EXPECT_EQ(town_ui->title_label()->get_text(), "主城概况 · Plot7");
+    EXPECT_EQ(town_ui->title_label()->get_text(), "主城概况 · Plot7") << "a scene without a title";
+    town().set_city("scenes/ForestCamp");
+    town_ui->refresh();
+    EXPECT_EQ(town_ui->title_label()->get_text(), "主城概况 · 森林营地");
     town().clear_city();
     town_ui->refresh();
     EXPECT_EQ(town_ui->title_label()->get_text(), "主城概况 · 未建立城池");

@@ -1,7 +1,7 @@
 // A fresh hero of each kind, in its starting gear and on automatic combat, against one of
-// the camp's animals (chickens Lv.1–3, cats Lv.2–5, drawn as the camp draws them) on flat
-// ground, seed after seed, the way a fast run plays it; the win rates of every kind are
-// printed for a look at the balance.
+// the camp's chickens (Lv.1–3, drawn as the camp draws them) on flat ground, seed after
+// seed, the way a fast run plays it: every kind has to win most of its fights, the first a
+// new player meets. The table of wins is printed for a look at the balance.
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include "game/base/character_catalog.h"
 #include "game/base/game_state.h"
 #include "game/game_setup.h"
-#include "game/items/item_db.h"
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
 #include "game/player/player.h"
 #include "game/world/spawn_tables.h"
 #include "support/reset_run.h"
+#include "support/starting_gear.h"
 
 namespace {
 
@@ -30,7 +30,10 @@ using game::Npc;
 using game::Player;
 
 constexpr int SEEDS = 20;
+/// A fight that is not over within a minute counts as lost: the player would walk away.
 constexpr int MAX_STEPS = 60 * 60;
+/// The least share of fights every kind wins.
+constexpr int MIN_WINS = 16;
 
 enum class Outcome { WON, LOST, UNDECIDED };
 
@@ -40,7 +43,7 @@ struct Fight {
     int64_t level = 0;
 };
 
-/// One fight: the hero at the origin, the animal drawn as the camp draws it, 3 m ahead.
+/// One fight: the hero at the origin, a chicken of a level the camp draws, 3 m ahead.
 Fight fight(const std::string& hero, uint64_t seed) {
     testing_support::reset_run();
     eng::random::seed(seed);
@@ -66,20 +69,9 @@ Fight fight(const std::string& hero, uint64_t seed) {
     owned->set_character_id(hero);
     Player* p = scene->add_child(std::move(owned));
     p->set_global_position({0.0f, 0.0f, 0.0f});
-    // What a new player does first: wear the starting weapon, and the arrows or the off-hand
-    // item beside it, from the backpack.
-    for (const char* wanted : {"main", "ammo", "sub"})
-        for (int64_t slot = 0; slot < p->inventory.size(); ++slot) {
-            if (!p->inventory[slot].is_dict()) continue;
-            const std::string type = eng::text(p->inventory[slot].as_dict(), "type");
-            if (game::item_db::get_equip_slot(type) != wanted) continue;
-            p->equip_from_inventory(slot, std::string(wanted) == "main" ? "right" : "left");
-            break;
-        }
+    testing_support::wear_starting_gear(*p);
 
-    const auto& kinds = game::spawn_tables::CAMP_PET_TYPES;
-    const size_t pick = size_t(eng::random::randi_range(0, int64_t(kinds.size()) - 1));
-    const auto& kind = kinds[pick];
+    const auto& kind = game::spawn_tables::CAMP_PET_TYPES[0];
     const int64_t level = eng::random::randi_range(kind.lv_min, kind.lv_max);
     std::unique_ptr<eng::Node> animal_made = tree.load_scene(game::npc::body_scene_for(kind.type));
     auto* animal_body = dynamic_cast<Npc*>(animal_made.get());
@@ -103,9 +95,8 @@ Fight fight(const std::string& hero, uint64_t seed) {
     return f;
 }
 
-// The table of every kind against the camp's animals, for a balance review; not a check of
-// its own (run it with --gtest_also_run_disabled_tests --gtest_filter='CampBalance.*').
-TEST(CampBalance, DISABLED_WinRatesOfEveryHero) {
+TEST(CampBalance, EveryNewHeroBeatsACampChickenInMostFights) {
+    ASSERT_EQ(game::spawn_tables::CAMP_PET_TYPES[0].type, "chicken");
     for (const std::string& hero : game::character_catalog::ids()) {
         int won = 0, lost = 0;
         std::map<std::string, std::pair<int, int>> by_animal;
@@ -121,6 +112,7 @@ TEST(CampBalance, DISABLED_WinRatesOfEveryHero) {
                                  won, lost, SEEDS);
         for (const auto& [animal, wn] : by_animal) std::cout << eng::format(" %s %d/%d", animal, wn.first, wn.second);
         std::cout << "\n";
+        EXPECT_GE(won, MIN_WINS) << hero << " " << game::character_catalog::display_name(hero);
     }
 }
 

@@ -103,6 +103,9 @@ TEST_F(QuestWalk, ANewHeroIsNamedThenTalksTheTalentLinkThroughAndClaimsIt) {
     ui->step_seconds(0.5);
     EXPECT_TRUE(ui->shows("年轻人，醒了？先告诉我，你叫什么名字？"));
 
+    EXPECT_TRUE(ui->shows("奖励：经验 ×50"));
+    ASSERT_EQ(p->level, 1);
+    ASSERT_EQ(p->get_exp_to_next(), 50);
     ASSERT_TRUE(ui->click("确认"));
     ASSERT_TRUE(dialog->name_popup_open());
     const struct {
@@ -121,7 +124,9 @@ TEST_F(QuestWalk, ANewHeroIsNamedThenTalksTheTalentLinkThroughAndClaimsIt) {
     ASSERT_TRUE(ui->click("确认改名"));
     EXPECT_EQ(p->player_name, "阿明");
     EXPECT_EQ(quest_system::state_of("hunter_naming"), State::DONE);
-    EXPECT_FALSE(p->text_input_active) << "the keyboard is given back";
+    EXPECT_EQ(p->level, 2) << "the promised 50 experience, a whole first level";
+    EXPECT_EQ(p->_exp, 0);
+    EXPECT_FALSE(p->text_input_active()) << "the keyboard is given back";
     EXPECT_TRUE(ui->shows("记住了，以后营地里的人都这么叫你。"));
     ASSERT_TRUE(ui->click(dialog->close_button()));
     ui->step(1);
@@ -188,8 +193,11 @@ TEST_F(QuestWalk, TheLogOpensFromItsButtonFoldsACardAndClaimsIt) {
     EXPECT_EQ(log->_group_ids().ready.size(), 0u);
     ASSERT_TRUE(log->card("hunter_talent"));
     EXPECT_TRUE(log->card("hunter_talent")->detail->is_visible()) << "still folded out in the done group";
-    tap_quest_button();
-    EXPECT_FALSE(log->is_visible()) << "its side button closes it again";
+    // The launcher folds to bag and skills while the log is open: its "×" closes it.
+    EXPECT_EQ(dynamic_cast<SideButtons*>(p->_side_buttons.get())->cells().size(), 2u);
+    ASSERT_TRUE(ui->tap(log->close_button()));
+    ui->step(1);
+    EXPECT_FALSE(log->is_visible()) << "its close button closes it";
 }
 
 }  // namespace

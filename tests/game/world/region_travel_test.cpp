@@ -10,6 +10,9 @@
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
+#include "engine/io/resource_loader.h"
+#include "engine/scene/scene_files.h"
+#include "engine/ui/label.h"
 #include "game/player/player.h"
 #include "game/startup/menu_flow.h"
 #include "game/world/cave_layout.h"
@@ -185,6 +188,37 @@ TEST_F(RegionTravelTest, FromTheForestEdgeThroughEveryCaveDoorToTheBossCaveAndBa
     EXPECT_TRUE(visited.count("scenes/Cave13"));
     EXPECT_EQ(visited.size(), 21u);  // the forest edge and the twenty caves
     EXPECT_EQ(here(), "scenes/ForestEdge");
+}
+
+TEST_F(RegionTravelTest, ThroughTheEdgesEastGateTheSceneNameAndTheMapFollowTheHero) {
+    // As in a window, where the target loads in the background while the edge runs on, or
+    // changes at once when the loader holds it already.
+    teleport_manager::set_headless_override(false);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the outskirts already loaded" : "the outskirts loading in the background");
+        eng::resources().reset();
+        if (held) ASSERT_TRUE(eng::resources().load("scenes/GreenOutskirts", eng::scene_files::PACKED_SCENE_HINT));
+        start_in("scenes/ForestEdge");
+        std::optional<Gate> east;
+        for (const Gate& g : gates())
+            if (g.target == "scenes/GreenOutskirts") east = g;
+        ASSERT_TRUE(east);
+        player()->set_global_position({east->at.x - 6.0f, 0.2f, east->at.z});
+        // Through the gate and on into the outskirts for three seconds, as a player would.
+        int after = 0;
+        for (int frame = 0; frame < 60 * 20 && after < 60 * 3; ++frame) {
+            if (Player* walker = player()) walker->touch_move = {1.0f, 0.0f};
+            for (eng::Node* n : tree.get_nodes_in_group("npc")) scene_bodies::despawn(n);
+            tree.step(1.0 / 60.0);
+            if (here() != "scenes/ForestEdge") ++after;
+        }
+        ASSERT_EQ(here(), "scenes/GreenOutskirts");
+        EXPECT_EQ(tree.current_scene()->name(), "GreenOutskirts");
+        EXPECT_EQ(tree.current_scene()->scene_file_path, "scenes/GreenOutskirts") << "what a save names";
+        auto* label = dynamic_cast<eng::ui::Label*>(tree.current_scene()->find_child(ForestCamp::SCENE_NAME_LABEL, true));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->get_text(), "绿缘城郊");
+    }
 }
 
 }  // namespace

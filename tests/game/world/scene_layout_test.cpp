@@ -19,9 +19,12 @@ using eng::Dict;
 
 // Two outdoor scenes joined by a pair of portals, each arrival 4 inward of the paired gate.
 // Every case below breaks one thing of it; unbroken, it has no problem.
+// Its fog hides the ground from 79 m, and the ground's plane reaches that far past everything.
 constexpr const char* SCENE = R"({"format": 1, "root": {"name": "NAME", "kind": "Node3D", "script": "scripts/forest_camp", "children": [
+  {"name": "WorldEnvironment", "kind": "WorldEnvironment", "properties": {"fog_enabled": true, "fog_density": 0.05}},
   {"name": "Ground", "kind": "StaticBody3D", "children": [
-    {"name": "Col", "kind": "CollisionShape3D", "position": [0, -0.5, 0], "properties": {"shape": {"type": "box", "size": [140, 1, 140]}}}]},
+    {"name": "Col", "kind": "CollisionShape3D", "position": [0, -0.5, 0], "properties": {"shape": {"type": "box", "size": [140, 1, 140]}}},
+    {"name": "Mesh", "kind": "MeshInstance3D", "properties": {"mesh": {"type": "plane", "size": [300, 300]}}}]},
   {"name": "PlayerSpawn", "kind": "Marker3D", "position": [0, 0, 4]},
   {"name": "Portals", "kind": "Node3D", "children": [
     {"name": "GATE", "kind": "Area3D", "script": "scripts/scene_portal", "position": [GX, 1.5, 0],
@@ -203,6 +206,11 @@ TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
          "\"Portals\" holds 2 path stones for 1 portals (three each)"},
         {"no air wall in the east", "MapleEastSuburb",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Walls")).remove_at(3); }, "no air wall \"Walls/AirEast\""},
+        {"the ground ending short of the gate", "Alpha",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Ground"))[1].as_dict().set("position", Array{-80.0, 0.0, 0.0}); },
+         "scenes/Alpha.json: the ground shows 10 m past what stands at its east edge; the fog hides the sky under its rim only from 79 m"},
+        {"no ground plane at all", "Alpha", [](Dict& a, Dict&) { kids(child(root_of(a), "Ground")).remove_at(1); },
+         "scenes/Alpha.json: no ground plane under \"Ground\" or \"GroundApron\""},
         {"a target with no file", "Alpha",
          [](Dict& a, Dict&) { portal_of(a).get("exports").as_dict().set("target_scene", "scenes/Nowhere"); },
          "portal \"Portals/PortalGate\": target_scene \"scenes/Nowhere\" names no scene file"},

@@ -1,0 +1,276 @@
+#include "game/player_screens/hud_layers.h"
+
+#include <glm/vector_relational.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/render/label3d.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/control.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/modal_dialog.h"
+#include "game/hud/action_buttons.h"
+#include "game/hud/side_buttons.h"
+#include "game/hud/world_banner.h"
+#include "game/inventory/player_panels.h"
+#include "game/player/player.h"
+#include "game/player_screens/hud_rows.h"
+
+namespace game::hud_layers {
+
+namespace {
+
+/// The screens the action panel stays above whatever is dragged, by their rows.
+constexpr std::array<std::string_view, 1> UNDER_ACTION_PANEL = {"WorldMapUI"};
+/// Room left between a screen and the action panel beside it.
+constexpr float PANEL_GAP = 8.0f;
+/// The HUD's widgets that world labels are not drawn over.
+constexpr std::array<eng::NodeRef<> Player::*, 2> LABEL_KEEP_OUT = {&Player::_side_buttons, &Player::_msg_log};
+/// Room left between the banner's line and a widget beside it.
+constexpr float BANNER_GAP = 8.0f;
+
+/// A dialog that dims what lies beneath it: the toolkit's own, or one of the game's cards
+/// over a dimmed backdrop.
+bool is_shown_dialog(const eng::Node* node) {
+    const auto* control = dynamic_cast<const eng::ui::Control*>(node);
+    if (!control || !control->is_visible()) return false;
+    if (dynamic_cast<const eng::ui::ModalDialog*>(node)) return true;
+    const auto* overlay = dynamic_cast<const HudOverlay*>(node);
+    return overlay && overlay->covers_hud();
+}
+
+/// A dialog an open screen shows of its own (a child of the screen), such as the settings'
+/// character swap.
+bool screen_dialog_shown(const eng::ui::Control& hud_root) {
+    for (const eng::Node* row : hud_root.children()) {
+        const auto* screen = dynamic_cast<const eng::ui::Control*>(row);
+        if (!screen || !screen->is_visible()) continue;
+        for (const eng::Node* child : row->children())
+            if (is_shown_dialog(child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool under_action_panel(std::string_view row_key) {
+    return std::find(UNDER_ACTION_PANEL.begin(), UNDER_ACTION_PANEL.end(), row_key) != UNDER_ACTION_PANEL.end();
+}
+
+float right_inset() { return std::ceil(SideButtons::PANEL_BAND); }
+
+eng::ui::Rect2 free_area(glm::vec2 view, std::string_view row_key, float min_width) {
+    eng::ui::Rect2 area({0.0f, 0.0f}, {std::max(0.0f, view.x - right_inset()), view.y});
+    if (!under_action_panel(row_key)) return area;
+    const float panel_left = ActionButtons::geometry(view).box.position.x - PANEL_GAP;
+    if (panel_left >= min_width) area.size.x = std::min(area.size.x, std::max(0.0f, panel_left));
+    return area;
+}
+
+bool dialog_shown(const eng::ui::Control& hud_root) {
+    for (const eng::Node* row : hud_root.children())
+        if (is_shown_dialog(row)) return true;
+    return screen_dialog_shown(hud_root);
+}
+
+namespace {
+
+constexpr const char* FIT_META = "hud_fit_view";
+/// Marks a screen whose presses the HUD takes for it while it is open.
+constexpr const char* TOOK_PRESSES_META = "hud_took_presses";
+/// How many levels under a screen its reach is looked for.
+constexpr int REACH_DEPTH = 4;
+
+/// How far the shown controls under `c` reach, in the coordinates of the screen `c` lies at
+/// `origin` in, a few levels down (a plain holder does not grow with what it holds); what
+/// a scrolling or clipping control holds is its own affair. A control as large as the
+/// screen (a backdrop, a centring box) is looked into but not counted.
+void reach_of(const eng::ui::Control& c, glm::vec2 origin, glm::vec2 screen_size, int depth, eng::ui::Rect2& out,
+              bool& any) {
+    for (const eng::Node* n : c.children()) {
+        const auto* child = dynamic_cast<const eng::ui::Control*>(n);
+        if (!child || child->top_level || !child->is_visible()) continue;
+        const eng::ui::Rect2 r(origin + child->get_position(), child->get_size() * child->get_scale());
+        const bool whole = r.position == glm::vec2(0.0f) && glm::all(glm::greaterThanEqual(r.size + 0.5f, screen_size));
+        if (!whole) {
+            const glm::vec2 lo = any ? glm::min(out.position, r.position) : r.position;
+            const glm::vec2 hi = any ? glm::max(out.end(), r.end()) : r.end();
+            out = eng::ui::Rect2(lo, hi - lo);
+            any = true;
+        }
+        if (depth > 1 && !child->clip_contents && child->get_scale() == glm::vec2(1.0f))
+            reach_of(*child, r.position, screen_size, depth - 1, out, any);
+    }
+}
+
+void set_fit(eng::ui::Control& screen, glm::vec2 view, float inset, float scale) {
+    screen.set_scale({scale, scale});
+    screen.set_anchors_preset(eng::ui::LayoutPreset::FullRect);
+    // Laid out on a larger view and drawn shrunk into the real one, the band kept at its size.
+    const glm::vec2 logical((view.x - inset) / scale + inset, view.y / scale);
+    for (eng::ui::Side side : {eng::ui::SIDE_LEFT, eng::ui::SIDE_TOP}) screen.set_offset(side, 0.0f);
+    screen.set_offset(eng::ui::SIDE_RIGHT, logical.x - view.x);
+    screen.set_offset(eng::ui::SIDE_BOTTOM, logical.y - view.y);
+}
+
+/// The rows of the HUD's own widgets (not the screens, the banner, the toast or a dialog).
+bool is_widget_row(const player_screens::HudRow& row) {
+    return !row.at_first_open && row.key != "WorldBanner" && row.key != player_screens::ROW_TOAST &&
+           row.key != player_screens::ROW_DEATH_DIALOG;
+}
+
+/// The world banner's line keeps clear of the HUD's widgets beside it (the pet team on the
+/// left, the launcher on the right): it scrolls in the span between them.
+void place_banner(Player& player, eng::ui::Control& root, eng::ui::Control& banner, glm::vec2 view) {
+    const float top = view.y * WorldBanner::TOP_ANCHOR, bottom = top + WorldBanner::BANNER_H;
+    float left = view.x * WorldBanner::SIDE_ANCHOR, right = view.x * (1.0f - WorldBanner::SIDE_ANCHOR);
+    for (const player_screens::HudRow& row : player_screens::hud_rows()) {
+        if (!is_widget_row(row) || !row.field) continue;
+        auto* widget = dynamic_cast<eng::ui::Control*>((player.*row.field).get());
+        if (!widget || widget->parent() != &root || !widget->is_visible()) continue;
+        eng::ui::Rect2 reach(widget->get_position(), widget->get_size());
+        bool any = reach.has_area() && !glm::all(glm::greaterThanEqual(reach.size + 0.5f, view));
+        if (!any) reach = eng::ui::Rect2();
+        reach_of(*widget, widget->get_position(), view, 2, reach, any);
+        if (!any || reach.end().y <= top || reach.position.y >= bottom) continue;
+        if (reach.end().x <= left || reach.position.x >= right) continue;
+        if (reach.center().x < view.x / 2) left = std::max(left, reach.end().x + BANNER_GAP);
+        else right = std::min(right, reach.position.x - BANNER_GAP);
+    }
+    right = std::max(right, left);
+    const float want_left = left - view.x * WorldBanner::SIDE_ANCHOR;
+    const float want_right = right - view.x * (1.0f - WorldBanner::SIDE_ANCHOR);
+    if (banner.get_offset(eng::ui::SIDE_LEFT) != want_left) banner.set_offset(eng::ui::SIDE_LEFT, want_left);
+    if (banner.get_offset(eng::ui::SIDE_RIGHT) != want_right) banner.set_offset(eng::ui::SIDE_RIGHT, want_right);
+}
+
+}  // namespace
+
+void fit_screen(eng::ui::Control& screen, glm::vec2 view, const eng::ui::Rect2& free) {
+    eng::ui::GuiService* gui = eng::ui::GuiService::of(&screen);
+    if (!gui || view.x <= 0 || view.y <= 0) return;
+    const float inset = std::max(0.0f, view.x - free.end().x);
+    // A new view or a new opening starts from the screen's own size.
+    const eng::Var fitted = screen.get_meta(FIT_META);
+    const eng::Var key(int64_t(view.x) * 100000 + int64_t(view.y));
+    if (fitted != key) {
+        screen.set_meta(FIT_META, key);
+        if (screen.get_scale() != glm::vec2(1.0f)) set_fit(screen, view, inset, 1.0f);
+    }
+    // The screens are made for the design view: there they keep their own size.
+    if (view.x >= DESIGN_VIEW.x && view.y >= DESIGN_VIEW.y) return;
+    for (int pass = 0; pass < 4; ++pass) {
+        gui->ensure_layout();
+        eng::ui::Rect2 reach;
+        bool any = false;
+        reach_of(screen, glm::vec2(0.0f), screen.get_size(), REACH_DEPTH, reach, any);
+        if (!any) return;
+        const glm::vec2 room(screen.get_size().x - inset, screen.get_size().y);
+        const glm::vec2 need(reach.end().x - std::min(0.0f, reach.position.x), reach.end().y - std::min(0.0f, reach.position.y));
+        const float ratio = std::min({1.0f, room.x / std::max(1.0f, need.x), room.y / std::max(1.0f, need.y)});
+        if (ratio >= 0.999f) return;
+        const float scale = std::max(MIN_FIT_SCALE, std::floor(screen.get_scale().x * ratio * 100.0f) / 100.0f);
+        if (scale >= screen.get_scale().x) return;
+        set_fit(screen, view, inset, scale);
+    }
+}
+
+void restack(Player& player) {
+    auto* panel = dynamic_cast<eng::ui::Control*>(player._action_buttons.get());
+    if (!player._hud_layer || !panel || !panel->parent() || !panel->is_inside_tree()) return;
+    eng::Node* holder = panel->parent();
+    auto* root = dynamic_cast<eng::ui::Control*>(holder);
+
+    // A toast being read lies above everything on the HUD, dimming included.
+    eng::ui::Label* toast = player._toast_label.get();
+    const bool toast_shown = toast && toast->parent() == holder && toast->modulate.a > 0.0f;
+    if (toast_shown && toast->get_index() != holder->child_count() - 1) holder->move_child(toast, -1);
+
+    // The action panel lies just below the death dialog, else on top of the HUD (under a
+    // toast being read); a dimming dialog of the HUD (the settings among them) stays above it.
+    const int last = holder->child_count() - 1 - (toast_shown ? 1 : 0);
+    eng::Node* dialog = player._death_dialog.get();
+    if (dialog && dialog->parent() != holder) dialog = nullptr;
+    for (eng::Node* child : holder->children()) {
+        if (child == dialog) break;
+        if (!is_shown_dialog(child)) continue;
+        dialog = child;
+        break;
+    }
+    const int want = dialog ? dialog->get_index() - (panel->get_index() < dialog->get_index() ? 1 : 0) : last;
+    if (panel->get_index() != want) holder->move_child(panel, want);
+
+    // Over a screen it takes the pointer only while a bag item or a skill is dragged, so that
+    // it can be dropped on a quick slot; over the bag and the skills it shows only then.
+    bool dragging = false;
+    if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel);
+        gui && gui->is_drag_under_way() && gui->drag_data().is_dict()) {
+        const std::string kind = eng::text(gui->drag_data().as_dict(), "source_kind");
+        dragging = kind == "inventory" || kind == "skill";
+    }
+    const bool locked = player.gameplay_locked();
+    const bool over_screen_dialog = root && screen_dialog_shown(*root);
+    const bool visible = (!locked || ((player._inv_open || player._skill_open) && dragging) || player._settings_open) &&
+                         !player._build_input_locked && !over_screen_dialog;
+    const bool interactive = !visible || !locked || dragging;
+    if (visible != player._btns_visible_state || visible != panel->is_visible()) {
+        player._btns_visible_state = visible;
+        panel->set_visible(visible);
+    }
+    if (interactive != player._btns_interactive) {
+        player._btns_interactive = interactive;
+        panel->mouse_filter = interactive ? eng::ui::MouseFilter::Stop : eng::ui::MouseFilter::Ignore;
+    }
+
+    // The launcher goes while a dialog dims the view: it would stay bright and pressable above it.
+    if (auto* launcher = dynamic_cast<eng::ui::Control*>(player._side_buttons.get()); launcher && root) {
+        const bool shown = !dialog_shown(*root);
+        if (launcher->is_visible() != shown) launcher->set_visible(shown);
+    }
+
+    if (auto* banner = dynamic_cast<eng::ui::Control*>(player._world_banner.get()); banner && root && banner->is_visible())
+        if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel)) place_banner(player, *root, *banner, gui->canvas_size());
+
+    // World labels stay off the HUD's widgets that a name passing behind would cross.
+    if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel); gui && root) {
+        std::array<glm::vec4, LABEL_KEEP_OUT.size()> rects{};
+        size_t n = 0;
+        for (eng::NodeRef<> Player::*field : LABEL_KEEP_OUT) {
+            const auto* widget = dynamic_cast<const eng::ui::Control*>((player.*field).get());
+            if (!widget || !widget->is_visible_in_tree()) continue;
+            const eng::ui::Rect2 r = widget->get_global_rect();
+            rects[n++] = glm::vec4(r.position * gui->ui_scale(), r.size * gui->ui_scale());
+        }
+        const std::vector<glm::vec4>& now = eng::Label3D::screen_keep_out();
+        if (now.size() != n || !std::equal(now.begin(), now.end(), rects.begin()))
+            eng::Label3D::set_screen_keep_out(std::vector<glm::vec4>(rects.begin(), rects.begin() + long(n)));
+    }
+
+    // Every open screen stands inside the room the layers above leave it.
+    if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel); gui && root)
+        for (const player_screens::HudRow& row : player_screens::hud_rows()) {
+            if (!row.at_first_open) continue;
+            auto* screen = dynamic_cast<eng::ui::Control*>((player.*row.field).get());
+            if (!screen || screen->parent() != holder) continue;
+            // A press on an open screen, its dimmed backdrop too, never reaches what lies
+            // beneath; a closed one (a holder of windows may stay shown) lets presses by again.
+            const bool open = screen->is_visible() && player.screen_open(row.field);
+            if (open && screen->mouse_filter == eng::ui::MouseFilter::Ignore) {
+                screen->mouse_filter = eng::ui::MouseFilter::Stop;
+                screen->set_meta(TOOK_PRESSES_META, true);
+            } else if (!open && screen->has_meta(TOOK_PRESSES_META)) {
+                screen->mouse_filter = eng::ui::MouseFilter::Ignore;
+                screen->remove_meta(TOOK_PRESSES_META);
+            }
+            if (!open) {
+                if (screen->has_meta(FIT_META)) screen->remove_meta(FIT_META);
+                continue;
+            }
+            fit_screen(*screen, gui->canvas_size(), free_area(gui->canvas_size(), row.key));
+        }
+}
+
+}  // namespace game::hud_layers
