@@ -114,7 +114,11 @@ void request_loop(benchmark::State& state, const char* failure, Request request,
         auto r = request.post ? client.Post(request.path, request.headers, request.body, "application/json")
                               : client.Get(request.path, request.headers);
         micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
-        if (!r || r->status != 200) state.SkipWithError(failure);
+        // A skipped run stops here: the timer may not be paused once it is.
+        if (!r || r->status != 200) {
+            state.SkipWithError(failure);
+            break;
+        }
     }
     report(state, micros);
 }
@@ -177,10 +181,10 @@ BENCHMARK(BM_ItemCheck)->Unit(benchmark::kMicrosecond);
 
 void BM_ServerBuy(benchmark::State& state) {
     Bench& b = bench();
-    int64_t n = 0;
+    // Keys new across repetitions: a key used again answers for its first purchase.
     request_loop(state, "buy failed", {}, [&](httplib::Client&) {
         Request r{true, "/v1/market/buy", b.auth(b.buyer), json{{"listing_id", b.listing()}}.dump()};
-        r.headers.emplace("Idempotency-Key", "bench-buy-" + std::to_string(++n));
+        r.headers.emplace("Idempotency-Key", b.key());
         return r;
     });
 }
