@@ -304,6 +304,8 @@ void install_scene_files(eng::SceneTree& tree) {
     eng::scene_files::install(tree);
 }
 
+void connect_rules() { shop_system::answer_unlocks_from(&quest_system::ledger()); }
+
 void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
     siege_state::get_system(&tree);
@@ -335,8 +337,7 @@ void install(eng::SceneTree& tree) {
     eng::scene_files::register_scene_format(eng::resources());
     install_scene_files(tree);
     register_save_sections();
-    // The shops open with their quests: they ask the quest system, which stands above them.
-    shop_system::answer_unlocks_from(&quest_system::ledger());
+    connect_rules();
     add_shared_nodes(tree);
     // A software GL renderer gets the lower render tier as soon as the window tells its name.
     quality_settings::follow_renderer(tree);
