@@ -12,8 +12,8 @@
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape_3d.h"
 #include "engine/physics/static_body_3d.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/town_bodies/build_placer.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
+#include "game/items/shop_system.h"
 #include "game/npc/exp_chick.h"
 #include "game/npc/ghost_npc.h"
 #include "game/npc/monster_boss.h"
@@ -52,7 +53,7 @@
 #include "game/startup/main_menu.h"
 #include "game/siege/siege_state.h"
 #include "game/town/build_state.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/building_body.h"
 #include "game/world/arena.h"
 #include "game/world/pet_demo.h"
 #include "game/world/demo_walker.h"
@@ -303,6 +304,8 @@ void install_scene_files(eng::SceneTree& tree) {
     eng::scene_files::install(tree);
 }
 
+void connect_rules() { shop_system::answer_unlocks_from(&quest_system::ledger()); }
+
 void add_shared_nodes(eng::SceneTree& tree) {
     if (!build_state_ref::find(&tree)) tree.add_shared_node(std::make_unique<BuildState>());
     siege_state::get_system(&tree);
@@ -334,6 +337,7 @@ void install(eng::SceneTree& tree) {
     eng::scene_files::register_scene_format(eng::resources());
     install_scene_files(tree);
     register_save_sections();
+    connect_rules();
     add_shared_nodes(tree);
     // A software GL renderer gets the lower render tier as soon as the window tells its name.
     quality_settings::follow_renderer(tree);

@@ -13,12 +13,15 @@ void register_scene_types();
 /// Fills the table of save sections, in the order the continue restores them (repeating
 /// starts the table afresh).
 void register_save_sections();
+/// Gives the rules below what they ask of rules above them, which they may not include: the
+/// shops ask the quests whether their unlock quest is done (repeating is harmless).
+void connect_rules();
 /// Registers them and makes the scene-file loader the tree's loader.
 void install_scene_files(eng::SceneTree& tree);
 /// The shared nodes that outlive scene changes, found by name under the root: those the
 /// tree does not hold yet, in the order they depend on each other.
 void add_shared_nodes(eng::SceneTree& tree);
-/// Everything above, the sound formats for the game's resource loader, and the render tier
+/// Everything above, the rules connected, the sound formats for the game's resource loader, and the render tier
 /// that follows the window's GL renderer: what the game does with its tree before the first
 /// scene opens.
 void install(eng::SceneTree& tree);

@@ -67,17 +67,6 @@ bool empty_slot(const eng::Var& slot) { return !slot.is_dict() || slot.as_dict()
 
 eng::Dict pick(const eng::Array& pool) { return pool.empty() ? eng::Dict() : pool[eng::random::pick_index(pool.size())].as_dict(); }
 
-// The view of the player a claim needs, from the player's role.
-class PlayerClaimant : public RefugeeClaimant {
-public:
-    explicit PlayerClaimant(CitizenPlayer& player) : player_(player) {}
-    bool grant_quest_reward(std::string_view quest_id) override { return player_.grant_quest_reward(std::string(quest_id)); }
-    bool save_now() override { return player_.save_now(); }
-
-private:
-    CitizenPlayer& player_;
-};
-
 void tell(eng::Node* player, const std::string& text) {
     if (auto* target = dynamic_cast<NoticeTarget*>(player); target && !player->is_queued_for_deletion())
         target->show_notice(text, "info");
@@ -434,15 +423,19 @@ bool all_stages_done(std::string_view quest_id) {
     return quest_system::stage_done_count(quest_id) >= quest_system::stage_count(quest_id);
 }
 
-bool auto_claim(const eng::SceneTree* tree, std::string_view quest_id, RefugeeClaimant* player) {
+bool claimable(const eng::SceneTree* tree, std::string_view quest_id) {
     if (!is_refugee_quest(quest_id)) return false;
     const eng::Var slot = build_state_ref::get_state(tree).refugee_pool.get(eng::Var(quest_id));
     if (empty_slot(slot)) return false;
     if (eng::flag(slot.as_dict(), "recruited")) return false;
     if (!all_stages_done(quest_id)) return false;
-    if (quest_system::state_of(quest_id) != State::READY) return false;
+    return quest_system::state_of(quest_id) == State::READY;
+}
 
-    if (player) player->grant_quest_reward(quest_id);
+bool auto_claim(const eng::SceneTree* tree, std::string_view quest_id, CitizenPlayer* player) {
+    if (!claimable(tree, quest_id)) return false;
+
+    if (player) player->grant_quest_reward(std::string(quest_id));
     else quest_system::claim(quest_id);
     if (quest_system::state_of(quest_id) != State::DONE) return false;
 
@@ -522,9 +515,7 @@ eng::Dict auto_settle(const eng::SceneTree* tree, std::string_view quest_id, eng
 
     // 4, 5.
     if (quest_system::state_of(quest_id) == State::READY) {
-        auto* role = dynamic_cast<CitizenPlayer*>(player);
-        std::unique_ptr<PlayerClaimant> claimant = role ? std::make_unique<PlayerClaimant>(*role) : nullptr;
-        result.set("claimed", auto_claim(tree, quest_id, claimant.get()));
+        result.set("claimed", auto_claim(tree, quest_id, dynamic_cast<CitizenPlayer*>(player)));
     }
     if (quest_system::state_of(quest_id) != State::DONE) return result;
 

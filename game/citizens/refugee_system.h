@@ -25,6 +25,10 @@ class Node;
 class SceneTree;
 }  // namespace eng
 
+namespace game {
+class CitizenPlayer;
+}
+
 namespace game::refugee_system {
 
 constexpr int64_t REFUGEE_PER_CITY = 3;
@@ -84,17 +88,6 @@ constexpr const char* REASON_DEFAULT = "暂时无法收编";
 constexpr const char* NO_BED_NOTICE = "没有空床位了，先盖间屋子吧。";
 constexpr const char* NO_BED_REASON = "没有空床位";
 constexpr const char* RECRUITED_NOTICE = "%s 成为了你的城民（%s）";
-
-/// What the claim asks of the player it claims for (the player body implements it
-/// through an adapter, so this module never names the body).
-class RefugeeClaimant {
-public:
-    virtual ~RefugeeClaimant() = default;
-    /// Claims the quest and pays its reward; false when it was not ready.
-    virtual bool grant_quest_reward(std::string_view quest_id) = 0;
-    /// Writes the save; whether it reached the disk.
-    virtual bool save_now() = 0;
-};
 
 // ---- cities and slots ------------------------------------------------------------------
 
@@ -162,12 +155,15 @@ void _apply_birth_set(eng::Node* body, const eng::Var& birth_set);
 bool is_refugee_quest(std::string_view quest_id);
 /// True for a plain quest; for a chain, whether every stage is done.
 bool all_stages_done(std::string_view quest_id);
-/// Claims a refugee's finished chain: only for a refugee quest whose slot is in the town's
-/// pool and not recruited, with every stage done and the quest READY. The claim goes through
-/// the player when one is given (else straight to the quest system); once the quest is DONE
+/// Whether a refugee's finished chain may be claimed now: a refugee quest whose slot is in
+/// the town's pool and not recruited, with every stage done and the quest READY. Changes
+/// nothing. The player body asks it before it claims and pays for itself.
+bool claimable(const eng::SceneTree* tree, std::string_view quest_id);
+/// Claims a refugee's finished chain when it is `claimable`. The claim goes through the
+/// player when one is given (else straight to the quest system); once the quest is DONE
 /// the player saves and the result is true. Any failed step changes nothing and gives false.
 /// @note The claim never recruits: the refugee stays in the city.
-bool auto_claim(const eng::SceneTree* tree, std::string_view quest_id, RefugeeClaimant* player);
+bool auto_claim(const eng::SceneTree* tree, std::string_view quest_id, CitizenPlayer* player);
 
 // ---- recruitment -----------------------------------------------------------------------
 

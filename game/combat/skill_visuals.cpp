@@ -25,6 +25,7 @@
 #include "game/base/floating_text_pool.h"
 #include "game/base/mesh_pool.h"
 #include "game/combat/combat_rules.h"
+#include "game/combat/fx_placing.h"
 #include "game/combat/skill_fx.h"
 #include "game/combat/spreading_discs.h"
 
@@ -69,14 +70,6 @@ eng::Rng& jitter_rng() {
 eng::Node3D* placed(eng::Node* n) {
     auto* p = dynamic_cast<eng::Node3D*>(n);
     return p && p->is_inside_tree() && !p->is_queued_for_deletion() ? p : nullptr;
-}
-
-/// Where scene-anchored visuals of the anchor's tree go.
-eng::Node* fx_parent(const eng::Node* anchor) {
-    eng::SceneTree* tree = anchor ? anchor->tree() : nullptr;
-    if (!tree) return nullptr;
-    eng::Node* scene = tree->current_scene();
-    return scene ? scene : tree->root();
 }
 
 /// A live child of that name (one being freed no longer counts).
@@ -539,28 +532,6 @@ glm::mat3 _along_basis(glm::vec3 direction) {
     x = glm::normalize(x);
     const glm::vec3 z = glm::normalize(glm::cross(x, y));
     return glm::mat3(x, y, z);
-}
-
-eng::Node3D* _fx_attach(const eng::Node* anchor, std::unique_ptr<eng::Node3D> node, glm::vec3 position) {
-    eng::Node* parent = fx_parent(anchor);
-    if (!parent || !node) return nullptr;
-    node->set_position(position);  // right for a scene at the origin, before anything reads it
-    eng::Node3D* added = parent->add_child(std::move(node));
-    added->set_global_position(position);
-    return added;
-}
-
-std::shared_ptr<eng::StandardMaterial> _fx_material(glm::vec4 colour, glm::vec3 glow, float energy, bool double_sided) {
-    auto m = std::make_shared<eng::StandardMaterial>();
-    m->albedo_color = colour;
-    m->unshaded = true;
-    m->transparency = eng::StandardMaterial::Transparency::Alpha;
-    m->emission_enabled = true;
-    m->emission = glow;
-    m->emission_energy = energy;
-    m->receive_shadows = false;
-    if (double_sided) m->cull_mode = eng::StandardMaterial::Cull::Disabled;
-    return m;
 }
 
 eng::MeshPtr _build_cone_mesh(float radius, float angle_degrees) {

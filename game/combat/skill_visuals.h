@@ -25,6 +25,7 @@
 #include "engine/core/var.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
+#include "game/combat/fx_placing.h"
 
 namespace eng {
 class Node;
@@ -172,12 +173,6 @@ eng::TexturePtr mana_shield_icon_texture();
 // ---- geometry and placing ------------------------------------------------------------------------
 /// A rotation whose Y axis lies along the direction (straight up when it is degenerate).
 glm::mat3 _along_basis(glm::vec3 direction);
-/// Adds a node to the anchor's current scene (the tree's root without one) at a world
-/// position; null (the node is dropped) when the anchor is in no tree.
-eng::Node3D* _fx_attach(const eng::Node* anchor, std::unique_ptr<eng::Node3D> node, glm::vec3 position);
-/// The unshaded, alpha-blended material of a visual, glowing in `glow` at `energy`.
-std::shared_ptr<eng::StandardMaterial> _fx_material(glm::vec4 colour, glm::vec3 glow, float energy,
-                                                    bool double_sided);
 /// A flat fan in the ground plane around +Z: radius r, angle in degrees.
 eng::MeshPtr _build_cone_mesh(float radius, float angle_degrees);
 /// A fresh lightning bolt from 0.2 to 9.0 high with one branch.

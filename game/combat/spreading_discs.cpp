@@ -11,7 +11,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
 #include "game/base/mesh_pool.h"
-#include "game/combat/skill_visuals.h"
+#include "game/combat/fx_placing.h"
 
 namespace game::spreading_discs {
 

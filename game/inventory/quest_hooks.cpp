@@ -27,17 +27,6 @@ namespace game {
 
 namespace {
 
-/// The claim's view of the player body.
-class Claimant : public refugee_system::RefugeeClaimant {
-public:
-    explicit Claimant(Player& player) : player_(player) {}
-    bool grant_quest_reward(std::string_view quest_id) override { return player_.grant_quest_reward(std::string(quest_id)); }
-    bool save_now() override { return player_.save_now(); }
-
-private:
-    Player& player_;
-};
-
 void refresh_quest_screen(Player& p) {
     if (!p._quest_open) return;
     if (auto* screen = dynamic_cast<PlayerPanel*>(p._quest_ui.get())) screen->refresh();
@@ -375,9 +364,18 @@ void Player::notify_quest_kill(const std::string& type_id) {
     refresh_quest_screen(*this);
 }
 
+bool Player::claim_refugee_chain(const std::string& quest_id) {
+    // The refugee rules say whether the chain may be claimed; the body pays for itself, so
+    // the claim never calls back into the player from below.
+    if (!refugee_system::claimable(is_inside_tree() ? tree() : nullptr, quest_id)) return false;
+    grant_quest_reward(quest_id);
+    if (quest_system::state_of(quest_id) != quest_system::State::DONE) return false;
+    save_now();
+    return true;
+}
+
 void Player::_auto_claim_refugee_deferred(const std::string& quest_id) {
-    Claimant claimant(*this);
-    if (!refugee_system::auto_claim(is_inside_tree() ? tree() : nullptr, quest_id, &claimant)) return;
+    if (!claim_refugee_chain(quest_id)) return;
     const std::string name = quest_system::quest_name(quest_id);
     _show_toast(eng::format("委托已完成：%s → 找他聊聊就能带他回城", name));
     _log_message("level", eng::format("委托已完成：%s → 在对话里点「跟我回城里吧」收编", name));

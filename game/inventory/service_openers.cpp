@@ -14,8 +14,8 @@
 #include "game/siege/siege_state.h"
 #include "game/store_platform/cloud_save.h"
 #include "game/store_platform/time_capsule.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/town_bodies/build_placer.h"
 #include "game/world_events/world_boss_board_text.h"
 
 namespace game {

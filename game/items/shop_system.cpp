@@ -6,12 +6,14 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "game/base/data_loader.h"
+#include "game/base/quest_ledger.h"
 #include "game/items/item_db.h"
-#include "game/quests/quest_system.h"
 
 namespace game::shop_system {
 
 namespace {
+
+const QuestLedger* g_quests = nullptr;  // whom the unlock quests are asked of
 
 /// A shop the game can use: an object; each of its goods must name an item of the catalogue
 /// and a whole price of at least 0 (a price below 0 would sell for nothing), else it is left out.
@@ -104,8 +106,10 @@ bool unlocked(std::string_view giver_id) {
     if (entry.empty()) return false;
     const std::string quest = eng::text(entry, "unlock_quest");
     if (quest.empty()) return true;
-    return quest_system::has_quest(quest) && quest_system::state_of(quest) == quest_system::State::DONE;
+    return g_quests && g_quests->is_done(quest);
 }
+
+void answer_unlocks_from(const QuestLedger* quests) { g_quests = quests; }
 
 bool is_recyclable(const eng::Var& item) {
     const std::string type = item.is_dict() ? eng::text(item.as_dict(), "type") : item.as_text();

@@ -14,6 +14,10 @@
 
 #include "engine/core/var.h"
 
+namespace game {
+class QuestLedger;
+}
+
 namespace game::shop_system {
 
 constexpr std::string_view SHOP_PATH = "data/shop.json";
@@ -46,8 +50,12 @@ int64_t buy_limit_weekly(std::string_view giver_id, int64_t index);  ///< purcha
 /// The share the shop pays: its consumable rate for a consumable type, else its rate; within 0..1.
 double recycle_rate(std::string_view giver_id, std::string_view type_id = {});
 /// Whether the giver runs a shop that is open: no unlock quest, or that quest handed in.
-/// @note Asked afresh on every call: resetting the quests locks the shop again.
+/// @note Asked afresh on every call: resetting the quests locks the shop again. Until the
+///       quests are given (`answer_unlocks_from`), a shop with an unlock quest stays shut.
 bool unlocked(std::string_view giver_id);
+/// The quests the unlock quests are looked up in (game_setup gives the quest system's); null
+/// forgets them.
+void answer_unlocks_from(const QuestLedger* quests);
 /// Whether shops take the item (stats or record with a `type`, or a type id) back at all:
 /// its type is in the item catalogue. Locks play no part.
 bool is_recyclable(const eng::Var& item);

@@ -14,7 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/combat/skill_fx.h"
 #include "game/npc/npc.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/building_body.h"
 
 namespace game {
 

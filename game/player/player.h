@@ -1178,6 +1178,9 @@ public:
     // ==== quest hooks (game/inventory/quest_hooks.cpp) ================================================
     void notify_quest_kill(const std::string& type_id);
     void _auto_claim_refugee_deferred(const std::string& quest_id);
+    /// Claims a refugee's finished chain when the refugee rules call it claimable: pays the
+    /// reward and saves; whether the quest is DONE now.
+    bool claim_refugee_chain(const std::string& quest_id);
     bool quest_dialog_is_done_chat() const;
     /// Advances the active quests of an action kind, toasting and logging each change.
     void notify_quest_action(std::string_view kind);

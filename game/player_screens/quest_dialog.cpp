@@ -34,21 +34,9 @@ constexpr float CARD_WIDTH = 520;
 constexpr const char* RECRUIT_TEXT = "跟我回城里吧";
 constexpr const char* NO_ROOM_NOTICE = "委托已完成，但城里暂时安置不下；盖好屋子后再来找他。";
 
-/// The refugee claim's view of the player body.
-class Claimant : public refugee_system::RefugeeClaimant {
-public:
-    explicit Claimant(Player& player) : player_(player) {}
-    bool grant_quest_reward(std::string_view quest_id) override { return player_.grant_quest_reward(std::string(quest_id)); }
-    bool save_now() override { return player_.save_now(); }
-
-private:
-    Player& player_;
-};
-
 bool claim_refugee(Player* player, const std::string& quest_id) {
     if (!player) return refugee_system::auto_claim(nullptr, quest_id, nullptr);
-    Claimant claimant(*player);
-    return refugee_system::auto_claim(player->is_inside_tree() ? player->tree() : nullptr, quest_id, &claimant);
+    return player->claim_refugee_chain(quest_id);
 }
 
 eng::ui::Label* wrapped(eng::ui::Control& parent, const char* name, int size, eng::ui::Color color) {

@@ -12,9 +12,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "game/base/data_loader.h"
+#include "game/base/lord_manor_holder.h"
 #include "game/items/item_db.h"
 #include "game/items/set_db.h"
-#include "game/town/build_state.h"
 
 namespace game::quest_system {
 
@@ -493,6 +493,16 @@ bool is_daily(std::string_view quest_id) { return eng::flag_true_only(def(quest_
 
 State state_of(std::string_view quest_id) { return state_by_key(eng::Var(quest_id)); }
 
+const QuestLedger& ledger() {
+    struct Ledger final : QuestLedger {
+        bool is_done(std::string_view quest_id) const override {
+            return has_quest(quest_id) && state_of(quest_id) == State::DONE;
+        }
+    };
+    static const Ledger quests;
+    return quests;
+}
+
 int64_t progress_of(std::string_view quest_id) {
     const std::optional<eng::Dict> entry = entry_of(quest_id);
     if (!entry) return 0;
@@ -573,9 +583,16 @@ std::string blocking_quest_of(std::string_view giver_id) {
 
 namespace {
 
+/// Whether the town of the running tree holds a lord manor; without the town's record it holds none.
+bool town_has_lord_manor() {
+    const eng::SceneTree* tree = eng::SceneTree::current();
+    const auto* town = tree ? dynamic_cast<const LordManorHolder*>(tree->shared_node(LordManorHolder::NODE_NAME)) : nullptr;
+    return town && town->has_lord_manor();
+}
+
 /// The acceptance rule with the quest's previous link and its giver's blocking quest at hand.
 bool accept_allowed(std::string_view quest_id, std::string_view prev, std::string_view blocking) {
-    if (quest_id == MANOR_GRANT_ID && build_state_ref::get_state(eng::SceneTree::current()).has_lord_manor()) return false;
+    if (quest_id == MANOR_GRANT_ID && town_has_lord_manor()) return false;
     if (state_of(quest_id) != State::NONE) return false;
     if (!prev.empty() && state_of(prev) != State::DONE) return false;
     return blocking.empty() || blocking == quest_id;

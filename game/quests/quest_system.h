@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/var.h"
+#include "game/base/quest_ledger.h"
 
 namespace game::quest_system {
 
@@ -101,6 +102,8 @@ enum class State { NONE = 0, ACTIVE = 1, READY = 2, DONE = 3 };
 
 /// The quest's state; NONE without an entry and for a stored value outside 0..3.
 State state_of(std::string_view quest_id);
+/// The quests as the rules below them ask: a quest is done when it is defined and DONE.
+const QuestLedger& ledger();
 /// The entry's progress, not below 0 (and not above the need or stage count when the quest is known).
 int64_t progress_of(std::string_view quest_id);
 /// The chain's current stage, clamped to 0..stage count; 0 without a state.

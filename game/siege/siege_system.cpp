@@ -12,13 +12,14 @@
 #include "game/base/combat_unit.h"
 #include "game/base/launch_options.h"
 #include "game/base/schedule_file.h"
+#include "game/base/state_file.h"
+#include "game/base/town_gates.h"
+#include "game/base/world_announcer.h"
 #include "game/siege/siege_result.h"
 #include "game/siege/siege_roster.h"
 #include "game/siege/siege_sim.h"
 #include "game/town/build_db.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
-#include "game/world_events/world_announcement.h"
 
 namespace game {
 
@@ -77,7 +78,10 @@ void write_state() {
 }
 
 void refresh_gates() {
-    if (BuildPlacer* placer = build_placer_ref::get_placer(tree_now())) placer->refresh_gate_states();
+    const eng::SceneTree* tree = tree_now();
+    eng::Node* scene = tree ? tree->current_scene() : nullptr;
+    if (auto* gates = scene ? dynamic_cast<TownGates*>(scene->find_child(TownGates::NODE_NAME, false)) : nullptr)
+        gates->refresh_gate_states();
 }
 
 eng::Node* player_node(const eng::SceneTree* tree) {
@@ -127,7 +131,9 @@ std::string choose_target() {
 
 void push_announcement(const std::string& text) {
     if (text.empty()) return;
-    if (WorldAnnounce* board = world_announce(tree_now())) board->push(text, "", S::ANNOUNCE_COLOR);
+    const eng::SceneTree* tree = tree_now();
+    if (auto* board = tree ? dynamic_cast<WorldAnnouncer*>(tree->shared_node(WorldAnnouncer::NODE_NAME)) : nullptr)
+        board->push(text, "", S::ANNOUNCE_COLOR);
 }
 
 void end_battle(double now) {

@@ -275,6 +275,9 @@ void BuildState::reconcile_city(eng::Node* player) {
         if (auto* town_player = dynamic_cast<TownPlayer*>(player)) town_player->clear_return_point();
 }
 
+// The quests find the record by the role's name.
+static_assert(BuildState::NODE_NAME == LordManorHolder::NODE_NAME);
+
 bool BuildState::has_lord_manor() const { return bag_count(CITY_HALL_TYPE) > 0 || lord_manor_placed_count() > 0; }
 
 int64_t BuildState::lord_manor_placed_count() const {

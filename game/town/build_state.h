@@ -19,6 +19,7 @@
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/core/var.h"
+#include "game/base/lord_manor_holder.h"
 
 namespace eng {
 class SceneTree;
@@ -26,7 +27,7 @@ class SceneTree;
 
 namespace game {
 
-class BuildState : public eng::Node {
+class BuildState : public eng::Node, public LordManorHolder {
 public:
     static constexpr std::string_view NODE_NAME = "BuildState";
     /// The smallest build bag, in stacks.
@@ -108,7 +109,7 @@ public:
     /// and the player (a TownPlayer, when given) drops its return point, once per lost city.
     void reconcile_city(eng::Node* player);
     /// Whether the town owns a city hall: a lord manor in the bag or a city hall placed anywhere.
-    bool has_lord_manor() const;
+    bool has_lord_manor() const override;
     /// Placed city halls, all scenes together.
     int64_t lord_manor_placed_count() const;
 

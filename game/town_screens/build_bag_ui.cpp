@@ -18,8 +18,8 @@
 #include "game/item_screens/slot_control.h"
 #include "game/player/player.h"
 #include "game/town/build_db.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/town_bodies/build_placer.h"
 
 namespace game {
 

@@ -13,7 +13,7 @@
 #include "engine/core/var.h"
 #include "engine/ui/control.h"
 #include "game/inventory/player_panels.h"
-#include "game/town/build_hotbar.h"
+#include "game/town_bodies/build_hotbar.h"
 
 namespace eng::ui {
 class Button;

@@ -20,7 +20,7 @@
 #include "game/npc/npc_config.h"
 #include "game/settings/settings.h"
 #include "game/settings/settings_audio.h"
-#include "game/town/build_placer.h"
+#include "game/town_bodies/build_placer.h"
 #include "game/town/build_state.h"
 #include "game/base/ground_snap.h"
 #include "game/world/scene_bodies.h"

@@ -28,7 +28,7 @@
 #include "engine/scene/node3d.h"
 #include "engine/ui/types.h"
 #include "game/quests/quest_giver.h"
-#include "game/town/build_placer.h"
+#include "game/town_bodies/build_placer.h"
 #include "game/world/camera_occluder.h"
 #include "game/world/spawn_tables.h"
 #include "game/base/unique_revival.h"

@@ -18,7 +18,7 @@
 #include "game/town/build_state.h"
 #include "game/npc/npc.h"
 #include "game/player/player.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/building_body.h"
 
 namespace game {
 

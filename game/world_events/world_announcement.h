@@ -56,7 +56,8 @@ public:
     eng::Signal<int64_t> pushed;
 
     /// Queues an announcement; false for an empty text or an id already seen.
-    bool push(std::string_view text, std::string_view id = {}, std::string_view color_name = DEFAULT_COLOR_NAME);
+    bool push(std::string_view text, std::string_view id = {},
+              std::string_view color_name = DEFAULT_COLOR_NAME) override;
     /// "欢迎 %s 来到夜巡世界~", once per process.
     void push_welcome(std::string_view name, std::string_view color_name = {}) override;
     /// The oldest item ({id, text, color}); empty when the queue is empty.

@@ -1,6 +1,7 @@
 #pragma once
 // A clean start for the game's data modules: a fresh user data folder, every module's
-// run-long state forgotten, and (on request) a data root of the test's own making.
+// run-long state forgotten, the rules connected as the game connects them, and (on
+// request) a data root of the test's own making.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "game/base/word_filter.h"
 #include "game/combat/level_system.h"
 #include "game/combat/skill_db.h"
+#include "game/game_setup.h"
 #include "game/items/item_db.h"
 #include "game/items/set_db.h"
 #include "game/items/shop_system.h"
@@ -32,6 +34,7 @@ protected:
         ASSERT_FALSE(user_dir_.empty());
         eng::paths::set_user_dir(user_dir_);
         forget_module_state();
+        game::game_setup::connect_rules();  // the shops ask the quests, as in the game
     }
 
     void TearDown() override {

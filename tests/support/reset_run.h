@@ -2,7 +2,8 @@
 // The run state of every module back to where a program starts: each save section's
 // new-game reset, walked through the one table, and what a new game keeps (the save
 // system's counters, the update notice, the compliance rules, the platform settings, the
-// cloud buffer and the cloud's archive table, the time capsule, the server calls under way).
+// cloud buffer and the cloud's archive table, the time capsule, the server calls under way),
+// with the rules connected as the game connects them at start.
 
 #include "engine/core/scene_tree.h"
 #include "game/base/cloud_buffer.h"
@@ -23,6 +24,7 @@ namespace testing_support {
 /// `tree`: the tree whose registered town is reset; none resets the detached record.
 inline void reset_run(const eng::SceneTree* tree = nullptr) {
     game::game_setup::register_save_sections();
+    game::game_setup::connect_rules();
     game::save_sections::reset_all(tree);
     game::save_system::reset_for_tests();
     game::announcement::reset();

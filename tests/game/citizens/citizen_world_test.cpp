@@ -13,7 +13,7 @@
 #include "game/citizens/refugee_system.h"
 #include "game/npc/npc.h"
 #include "game/quests/quest_giver.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/building_body.h"
 #include "support/player_fixture.h"
 #include "tests/game/citizens/citizen_fixture.h"
 

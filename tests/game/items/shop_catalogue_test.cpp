@@ -171,6 +171,8 @@ TEST_F(ShopFileTest, AShopOpensOnlyOnceItsQuestIsHandedIn) {
                                               "ghost": {"goods": [{"type": "potion", "price": 50}],
                                                         "unlock_quest": "no_such_quest"}}})");
     namespace quests = game::quest_system;
+    // The shops ask the quests as the game wires them at start.
+    shop::answer_unlocks_from(&quests::ledger());
     EXPECT_FALSE(shop::unlocked("hunter"));
     for (auto [state, open] : {std::pair{1, false}, {2, false}, {3, true}}) {
         quests::from_save(eng::Dict{{"hunter_mushnub_boss", eng::Dict{{"state", state}}},
@@ -178,6 +180,9 @@ TEST_F(ShopFileTest, AShopOpensOnlyOnceItsQuestIsHandedIn) {
         EXPECT_EQ(shop::unlocked("hunter"), open) << "quest state " << state;
         EXPECT_FALSE(shop::unlocked("ghost")) << "a quest the data does not define never opens a shop";
     }
+    shop::answer_unlocks_from(nullptr);
+    EXPECT_FALSE(shop::unlocked("hunter")) << "with nobody to ask, a shop behind a quest stays shut";
+    shop::answer_unlocks_from(&quests::ledger());
     quests::reset();
     EXPECT_FALSE(shop::unlocked("hunter"));
 }

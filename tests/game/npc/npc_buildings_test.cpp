@@ -5,7 +5,7 @@
 #include "engine/core/clock.h"
 #include "engine/render/label3d.h"
 #include "game/npc/npc_config.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/building_body.h"
 #include "npc_fixture.h"
 
 namespace {

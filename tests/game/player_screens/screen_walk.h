@@ -36,7 +36,7 @@
 #include "game/player_screens/hud_rows.h"
 #include "game/quests/quest_giver.h"
 #include "game/quests/quest_system.h"
-#include "game/town/build_placer.h"
+#include "game/town_bodies/build_placer.h"
 #include "game/town/build_state.h"
 #include "game/town_screens/citizen_gift_ui.h"
 #include "game/town_screens/citizen_ui.h"

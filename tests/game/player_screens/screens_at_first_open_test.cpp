@@ -27,7 +27,7 @@
 #include "game/player_screens/quest_ui.h"
 #include "game/quests/quest_giver.h"
 #include "game/quests/quest_system.h"
-#include "game/town/build_placer.h"
+#include "game/town_bodies/build_placer.h"
 #include "game/world/scene_bodies.h"
 #include "game/hud/hud_fixture.h"
 

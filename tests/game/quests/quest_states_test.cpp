@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "engine/core/json.h"
 #include "engine/core/scene_tree.h"
@@ -101,12 +102,14 @@ TEST_F(QuestStates, AcceptanceFollowsTheLineTheGiversBlockAndTheManor) {
         {"the manor grant without a manor", {}, "frost_manor_grant", false, true},
         {"the manor grant while the town owns one", {}, "frost_manor_grant", true, false},
     };
+    // The quests ask the town's record where the game keeps it: under the running tree's root.
+    eng::SceneTree tree;
+    game::BuildState* town = tree.add_shared_node(std::make_unique<game::BuildState>());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         states(c.before);
-        game::BuildState& town = game::build_state_ref::get_state(eng::SceneTree::current());
-        town.reset();
-        if (c.manor) town.add_to_bag(game::BuildState::CITY_HALL_TYPE);
+        town->reset();
+        if (c.manor) town->add_to_bag(game::BuildState::CITY_HALL_TYPE);
         const State was = quests::state_of(c.quest);
         EXPECT_EQ(quests::can_accept(c.quest), c.accepted);
         EXPECT_EQ(quests::accept(c.quest), c.accepted);

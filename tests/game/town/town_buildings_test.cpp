@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/town_bodies/build_placer.h"
 #include "support/town_player_fake.h"
 
 namespace {

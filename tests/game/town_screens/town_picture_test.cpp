@@ -7,9 +7,9 @@
 #include "engine/render/label3d.h"
 #include "game/game_setup.h"
 #include "game/player/player.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/build_placer.h"
+#include "game/town_bodies/building_body.h"
 #include "support/offscreen_picture.h"
 
 namespace {

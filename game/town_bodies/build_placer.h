@@ -18,6 +18,7 @@
 #include "engine/core/task.h"
 #include "engine/core/var.h"
 #include "engine/render/aabb.h"
+#include "game/base/town_gates.h"
 
 namespace eng::ui {
 class Control;
@@ -39,7 +40,7 @@ namespace game {
 
 class BuildingBody;
 
-class BuildPlacer : public eng::Node {
+class BuildPlacer : public eng::Node, public TownGates {
 public:
     static constexpr const char* NODE_NAME = "BuildPlacer";
     static constexpr const char* GROUP = "build_placer";
@@ -226,7 +227,7 @@ public:
     /// Closes or opens a gate: the door blocks at once, the leaves swing (or snap without animation).
     void _apply_gate_state(std::string_view uid, bool closed, bool animate);
     /// Every gate of the scene closed exactly while a siege of its own scene is announced or fought.
-    void refresh_gate_states();
+    void refresh_gate_states() override;
     bool is_gate_closed(std::string_view uid) const;
     /// The city hall's trigger: the player gets the town screen.
     void _on_city_hall_touch(eng::Node* body);

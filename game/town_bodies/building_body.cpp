@@ -1,4 +1,4 @@
-#include "game/town/building_body.h"
+#include "game/town_bodies/building_body.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include "game/base/hp_display.h"
 #include "game/combat/combat_rules.h"
 #include "game/town/build_db.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/town_bodies/build_placer.h"
 
 namespace game {
 

@@ -20,11 +20,11 @@
 #include "game/base/drop_placement.h"
 #include "game/siege/siege_state.h"
 #include "game/town/build_db.h"
-#include "game/town/build_hotbar.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
-#include "game/town/building_body.h"
 #include "game/town/town_player.h"
+#include "game/town_bodies/build_hotbar.h"
+#include "game/town_bodies/build_placer.h"
+#include "game/town_bodies/building_body.h"
 
 namespace game {
 

@@ -27,9 +27,9 @@
 #include "game/citizens/citizen_system.h"
 #include "game/siege/siege_state.h"
 #include "game/town/build_db.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/build_placer.h"
+#include "game/town_bodies/building_body.h"
 #include "support/game_data_fixture.h"
 #include "support/town_player_fake.h"
 

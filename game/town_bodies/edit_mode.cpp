@@ -18,9 +18,9 @@
 #include "engine/ui/line_edit.h"
 #include "game/citizens/citizen_system.h"
 #include "game/town/build_db.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
-#include "game/town/building_body.h"
+#include "game/town_bodies/build_placer.h"
+#include "game/town_bodies/building_body.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/town/build_placer.h"
+#include "game/town_bodies/build_placer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@
 #include "game/siege/siege_state.h"
 #include "game/town/build_db.h"
 #include "game/town/build_state.h"
-#include "game/town/building_body.h"
 #include "game/town/town_player.h"
+#include "game/town_bodies/building_body.h"
 
 namespace game {
 
@@ -46,6 +46,9 @@ TownPlayer* town_player(const eng::NodeRef<eng::Node>& ref) {
 }
 
 }  // namespace
+
+// The siege scheduler finds the scene's gates by the placer's name.
+static_assert(std::string_view(BuildPlacer::NODE_NAME) == TownGates::NODE_NAME);
 
 BuildPlacer::BuildPlacer() : eng::Node(NODE_NAME) { add_to_group(GROUP); }
 

@@ -15,8 +15,8 @@
 #include "engine/ui/texture_rect.h"
 #include "game/base/action_button_style.h"
 #include "game/town/build_db.h"
-#include "game/town/build_placer.h"
 #include "game/town/build_state.h"
+#include "game/town_bodies/build_placer.h"
 
 namespace game {
 
