@@ -16,6 +16,7 @@
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
 #include "game/npc/npc.h"
+#include "game/npc/npc_body.h"
 #include "game/npc/steering.h"
 #include "game/npc/unit_push.h"
 #include "game/base/ground_snap.h"
@@ -64,6 +65,24 @@ void Npc::_stand(double delta) {
     move_and_slide();
 }
 
+void npc_body::recoil(Npc& body, double delta) {
+    body._hit_timer = std::max(0.0, body._hit_timer - delta);
+    body.velocity = body._knockback_vel;
+    const float speed = glm::length(body._knockback_vel);
+    const float slower = std::max(0.0f, speed - float(Npc::KNOCKBACK_DECAY * delta));
+    body._knockback_vel = speed > 0.0f ? body._knockback_vel * (slower / speed) : glm::vec3(0.0f);
+    ground_snap::apply(body, delta);
+    body.move_and_slide();
+}
+
+glm::vec3 npc_body::walk(Npc& body, double delta) {
+    body.velocity = skill_effects::confused_dir(&body, body.velocity);
+    const glm::vec3 step_dir = flat(body.velocity);
+    ground_snap::apply(body, delta);
+    body.move_and_slide();
+    return step_dir;
+}
+
 void Npc::_physics_process(double delta) {
     // 1-2. Twins, and the two status icons.
     _sync_twin_hp();
@@ -101,13 +120,7 @@ void Npc::_physics_process(double delta) {
 
     // 11. Recoiling from a hit: only the knock-back moves the body, nothing else runs.
     if (_hit_timer > 0.0) {
-        _hit_timer = std::max(0.0, _hit_timer - delta);
-        velocity = _knockback_vel;
-        const float speed = glm::length(_knockback_vel);
-        const float slower = std::max(0.0f, speed - float(KNOCKBACK_DECAY * delta));
-        _knockback_vel = speed > 0.0f ? _knockback_vel * (slower / speed) : glm::vec3(0.0f);
-        ground_snap::apply(*this, delta);
-        move_and_slide();
+        npc_body::recoil(*this, delta);
         return;
     }
 
@@ -372,11 +385,7 @@ void Npc::_physics_process(double delta) {
     }
 
     // 28. Confusion turns the walk around; then the ground snap, the slide and a low step.
-    velocity = skill_effects::confused_dir(this, velocity);
-    const glm::vec3 step_dir = flat(velocity);
-    ground_snap::apply(*this, delta);
-    move_and_slide();
-    ground_snap::step_up(*this, step_dir);
+    ground_snap::step_up(*this, npc_body::walk(*this, delta));
 
     // 29. Pressed against a wall while chasing.
     if (_state == S::CHASE && is_on_wall() && dist > melee) _stuck_time += delta;

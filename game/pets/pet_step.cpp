@@ -23,8 +23,8 @@
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_fx.h"
+#include "game/npc/npc_body.h"
 #include "game/pets/pet.h"
-#include "game/base/ground_snap.h"
 
 namespace game {
 
@@ -65,13 +65,7 @@ void Pet::_physics_process(double delta) {
 
     // 4. Recoil from a hit.
     if (_hit_timer > 0.0) {
-        _hit_timer = std::max(0.0, _hit_timer - delta);
-        velocity = _knockback_vel;
-        const float speed = glm::length(_knockback_vel);
-        const float slower = std::max(0.0f, speed - float(KNOCKBACK_DECAY * delta));
-        _knockback_vel = speed > 0.0f ? _knockback_vel * (slower / speed) : glm::vec3(0.0f);
-        ground_snap::apply(*this, delta);
-        move_and_slide();
+        npc_body::recoil(*this, delta);
         return;
     }
 
@@ -178,9 +172,7 @@ void Pet::_physics_process(double delta) {
 
     // 14-15.
     _update_name_color();
-    velocity = skill_effects::confused_dir(this, velocity);
-    ground_snap::apply(*this, delta);
-    move_and_slide();
+    npc_body::walk(*this, delta);
 }
 
 void Pet::_update_name_color() {

@@ -1,0 +1,39 @@
+#pragma once
+// What every character body does the same way, whatever its kind: the moves of its physics
+// step (a recoil, a walk over the ground) and what it takes from a type entry after its own
+// fields. The character body's step and type set-up use them, and so does the pet's.
+
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/var.h"
+
+namespace game {
+
+class Npc;
+
+namespace npc_body {
+
+/// Recoils this frame: the knock-back, slowed, is the body's only move; the recoil time runs down.
+void recoil(Npc& body, double delta);
+
+/// Walks this frame at the body's velocity (turned round when confused): the ground snap and
+/// the slide. Gives the flat direction of the walk, for a step up after it.
+glm::vec3 walk(Npc& body, double delta);
+
+/// The body kind's own values for what a type entry leaves out.
+struct TypeDefaults {
+    int64_t equip_slot_count = 4;
+    const char* random_item_type = "staff";
+    int64_t random_skill_max = 0;
+};
+
+/// What a type entry gives every body after its kind's own fields, in this order: bubble
+/// lines, random gear counts, gear slots, the threat table's rules, birth skills and items,
+/// the random pools, then the birth roll.
+void apply_type(Npc& body, const eng::Dict& entry, const TypeDefaults& defaults);
+
+}  // namespace npc_body
+
+}  // namespace game
