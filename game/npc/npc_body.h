@@ -1,7 +1,7 @@
 #pragma once
-// What every character body does the same way, whatever its kind: the moves of its physics
-// step (a recoil, a walk over the ground) and what it takes from a type entry after its own
-// fields. The character body's step and type set-up use them, and so does the pet's.
+// What every character body does the same way, whatever its kind: the upkeep and the moves
+// of its physics step (a recoil, a walk over the ground) and what it takes from a type entry
+// after its own fields. The character body's step and type set-up use them, and so does the pet's.
 
 #include <cstdint>
 
@@ -14,6 +14,10 @@ namespace game {
 class Npc;
 
 namespace npc_body {
+
+/// The step's upkeep once the body is free to act: mana and hit point regeneration, skill
+/// cooldowns, threat decay, then poison and burn (which may kill it).
+void upkeep(Npc& body, double delta);
 
 /// Recoils this frame: the knock-back, slowed, is the body's only move; the recoil time runs down.
 void recoil(Npc& body, double delta);

@@ -75,6 +75,16 @@ void npc_body::recoil(Npc& body, double delta) {
     body.move_and_slide();
 }
 
+void npc_body::upkeep(Npc& body, double delta) {
+    const double max_mana_now = body._total_max_mana();
+    if (body._mana < max_mana_now) body._mana = std::min(max_mana_now, body._mana + body._total_mana_regen() * delta);
+    skill_effects::tick_hp_regen(&body, delta);
+    skill_effects::count_down_kept(body._skill_cooldowns, delta);
+    body._decay_threat(delta);
+    poison::tick(&body, delta);
+    burn::tick(&body, delta);
+}
+
 glm::vec3 npc_body::walk(Npc& body, double delta) {
     body.velocity = skill_effects::confused_dir(&body, body.velocity);
     const glm::vec3 step_dir = flat(body.velocity);
@@ -125,13 +135,7 @@ void Npc::_physics_process(double delta) {
     }
 
     // 12-15. Regeneration, skill cooldowns, threat decay, poison and burn.
-    const double max_mana_now = _total_max_mana();
-    if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
-    skill_effects::tick_hp_regen(this, delta);
-    skill_effects::count_down_kept(_skill_cooldowns, delta);
-    _decay_threat(delta);
-    poison::tick(this, delta);
-    burn::tick(this, delta);
+    npc_body::upkeep(*this, delta);
 
     // 16. Killed by a status this frame.
     if (_state == S::DEAD) return;

@@ -13,7 +13,6 @@
 #include "engine/core/random.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/label3d.h"
-#include "game/combat/burn.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/healing.h"
 #include "game/combat/slows.h"
@@ -70,13 +69,7 @@ void Pet::_physics_process(double delta) {
     }
 
     // 5-6. Regeneration, cooldowns, threat, poison and burn.
-    const double max_mana_now = _total_max_mana();
-    if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
-    skill_effects::tick_hp_regen(this, delta);
-    skill_effects::count_down_kept(_skill_cooldowns, delta);
-    _decay_threat(delta);
-    poison::tick(this, delta);
-    burn::tick(this, delta);
+    npc_body::upkeep(*this, delta);
     if (_state == S::DEAD) return;
 
     // 7. Stunned.
