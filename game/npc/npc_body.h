@@ -1,6 +1,6 @@
 #pragma once
 // What every character body does the same way, whatever its kind: the upkeep and the moves
-// of its physics step (a recoil, a walk over the ground) and what it takes from a type entry
+// of its physics step (standing, a stun, a recoil, a walk over the ground) and what it takes from a type entry
 // after its own fields. The character body's step and type set-up use them, and so does the pet's.
 
 #include <cstdint>
@@ -18,6 +18,17 @@ namespace npc_body {
 /// The step's upkeep once the body is free to act: mana and hit point regeneration, skill
 /// cooldowns, threat decay, then poison and burn (which may kill it).
 void upkeep(Npc& body, double delta);
+
+/// The timers every body runs first: stealth, the skill effects, the speech bubble, the
+/// shield (cleared when it runs out) and the attack cooldown.
+void tick_timers(Npc& body, double delta);
+
+/// Stands still this frame: no horizontal speed, the ground snap, the slide.
+void stand(Npc& body, double delta);
+
+/// A stunned body's frame: the stun runs down, its label shows what is left, the body stands.
+/// False, doing nothing, when the body is not stunned.
+bool stunned(Npc& body, double delta);
 
 /// Recoils this frame: the knock-back, slowed, is the body's only move; the recoil time runs down.
 void recoil(Npc& body, double delta);

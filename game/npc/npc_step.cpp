@@ -59,10 +59,31 @@ void Npc::_snap_face(const glm::vec3& direction) {
     model->set_rotation(r);
 }
 
-void Npc::_stand(double delta) {
-    velocity.x = velocity.z = 0.0f;
-    ground_snap::apply(*this, delta);
-    move_and_slide();
+void Npc::_stand(double delta) { npc_body::stand(*this, delta); }
+
+void npc_body::stand(Npc& body, double delta) {
+    body.velocity.x = body.velocity.z = 0.0f;
+    ground_snap::apply(body, delta);
+    body.move_and_slide();
+}
+
+void npc_body::tick_timers(Npc& body, double delta) {
+    body._tick_stealth(delta);
+    skill_effects::tick(&body, delta);
+    body._tick_bubble(delta);
+    if (body._shield_timer > 0.0) {
+        body._shield_timer = std::max(0.0, body._shield_timer - delta);
+        if (body._shield_timer <= 0.0) body._clear_shield();
+    }
+    body._cooldown = std::max(0.0, body._cooldown - delta);
+}
+
+bool npc_body::stunned(Npc& body, double delta) {
+    if (!(body._stun_timer > 0.0)) return false;
+    body._stun_timer = std::max(0.0, body._stun_timer - delta);
+    body._update_stun_label();
+    stand(body, delta);
+    return true;
 }
 
 void npc_body::recoil(Npc& body, double delta) {
@@ -110,14 +131,7 @@ void Npc::_physics_process(double delta) {
     if (!_patrol_home_set) set_patrol_home(global_position());
 
     // 6-10. Timers.
-    _tick_stealth(delta);
-    skill_effects::tick(this, delta);
-    _tick_bubble(delta);
-    if (_shield_timer > 0.0) {
-        _shield_timer = std::max(0.0, _shield_timer - delta);
-        if (_shield_timer <= 0.0) _clear_shield();
-    }
-    _cooldown = std::max(0.0, _cooldown - delta);
+    npc_body::tick_timers(*this, delta);
     if (_attacking) {
         // An action whose animation never reports its end is let go.
         _atk_lock_timer += delta;
@@ -141,12 +155,7 @@ void Npc::_physics_process(double delta) {
     if (_state == S::DEAD) return;
 
     // 17. Stunned: stands still.
-    if (_stun_timer > 0.0) {
-        _stun_timer = std::max(0.0, _stun_timer - delta);
-        _update_stun_label();
-        _stand(delta);
-        return;
-    }
+    if (npc_body::stunned(*this, delta)) return;
 
     // 18-20. Target scan, the end of a reaction delay, and a target that stopped counting.
     _scan_timer -= delta;

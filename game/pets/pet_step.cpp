@@ -53,14 +53,7 @@ void Pet::_physics_process(double delta) {
     }
 
     // 3. Timers.
-    _tick_stealth(delta);
-    skill_effects::tick(this, delta);
-    _tick_bubble(delta);
-    if (_shield_timer > 0.0) {
-        _shield_timer = std::max(0.0, _shield_timer - delta);
-        if (_shield_timer <= 0.0) _clear_shield();
-    }
-    _cooldown = std::max(0.0, _cooldown - delta);
+    npc_body::tick_timers(*this, delta);
 
     // 4. Recoil from a hit.
     if (_hit_timer > 0.0) {
@@ -73,12 +66,7 @@ void Pet::_physics_process(double delta) {
     if (_state == S::DEAD) return;
 
     // 7. Stunned.
-    if (_stun_timer > 0.0) {
-        _stun_timer = std::max(0.0, _stun_timer - delta);
-        _update_stun_label();
-        _stand(delta);
-        return;
-    }
+    if (npc_body::stunned(*this, delta)) return;
 
     // 8-10. Target choice, the attack lock, a target that stopped counting.
     _scan_timer -= delta;
