@@ -1,8 +1,11 @@
 // One game step (AI, physics, combat) of the hero fighting a crowd: 25 to 400 orcs on a
 // ring around the hero chase and strike it while it fights back with automatic combat
 // (basic attack and three skills). Nobody dies while it is measured. The step runs on one
-// core; "per_monster_s" shows how the step grows with the crowd (near linear is the aim;
-// the budget is under 1 ms at 100 monsters).
+// core; "per_monster_s" shows how the step grows with the crowd (flat is the aim; the budget
+// is under 1 ms at 100 monsters). Every crowd size is measured over the same 20 s of the fight
+// (1200 steps after the first second): left to choose, the library ran a large crowd for a few
+// hundred steps, while it still pressed in around the hero, and a small one for thousands,
+// mostly standing and striking, and the figures per monster compared two kinds of step.
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +66,13 @@ void BM_HeroAgainstCrowdStep(benchmark::State& state) {
     state.counters["per_monster_s"] = benchmark::Counter(double(state.iterations()) * monsters,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HeroAgainstCrowdStep)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeroAgainstCrowdStep)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -113,11 +113,20 @@ void AnimationPlayer::apply(const Animation& anim, float t) {
     static ScratchLists<Skeleton3D*> skeleton_lists;
     const auto touched_lease = skeleton_lists.lease();
     std::vector<Skeleton3D*>& touched = *touched_lease;
+    // A clip's tracks mostly name one node after another (a skeleton's bones): the last
+    // path's node, and the skeleton it is, serve the next track with the same path.
+    const std::string* last_path = nullptr;
+    Node* target = nullptr;
+    Skeleton3D* target_skeleton = nullptr;
     for (const AnimationTrack& track : anim.tracks) {
-        Node* target = track.node_path.empty() || track.node_path == "." ? root : root->get_node(track.node_path);
+        if (!last_path || track.node_path != *last_path) {
+            last_path = &track.node_path;
+            target = track.node_path.empty() || track.node_path == "." ? root : root->get_node(track.node_path);
+            target_skeleton = dynamic_cast<Skeleton3D*>(target);
+        }
         if (!target) continue;
         if (!track.bone.empty()) {
-            auto* skel = dynamic_cast<Skeleton3D*>(target);
+            Skeleton3D* skel = target_skeleton;
             if (!skel) continue;
             int bone = skel->find_bone(track.bone);
             if (bone < 0) continue;

@@ -102,13 +102,24 @@ void Skeleton3D::update_pose() {
     compute();
     ++pose_version_;
     for (Node* c : children())
-        if (auto* a = dynamic_cast<BoneAttachment3D*>(c)) a->follow();
+        if (auto* a = dynamic_cast<BoneAttachment3D*>(c)) a->follow_on(*this);
 }
 
 void BoneAttachment3D::follow() {
-    auto* skel = dynamic_cast<Skeleton3D*>(parent());
-    if (!skel) return;
-    int bone = skel->find_bone(bone_name);
+    if (auto* skel = dynamic_cast<Skeleton3D*>(parent())) follow_on(*skel);
+}
+
+void BoneAttachment3D::follow_on(Skeleton3D& skeleton) {
+    Skeleton3D* skel = &skeleton;
+    // Posed every frame: the bone found last time is asked first, the list searched only
+    // when the name or the skeleton changed.
+    int bone = bone_hint_;
+    if (hint_skeleton_ != skel->id() || bone < 0 || bone >= skel->get_bone_count() ||
+        skel->get_bone_name(bone) != bone_name) {
+        bone = skel->find_bone(bone_name);
+        hint_skeleton_ = skel->id();
+        bone_hint_ = bone;
+    }
     if (bone < 0) return;
     set_transform(skel->get_bone_global_pose(bone));
 }

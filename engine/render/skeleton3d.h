@@ -71,6 +71,14 @@ public:
 
 protected:
     void _enter_tree() override;
+
+private:
+    friend class Skeleton3D;
+    /// follow() on the skeleton that is this node's parent.
+    void follow_on(Skeleton3D& skeleton);
+    // Where the bone was last found, in which skeleton: checked by name before use.
+    NodeId hint_skeleton_ = 0;
+    int bone_hint_ = -1;
 };
 
 }  // namespace eng

@@ -144,7 +144,12 @@ void Node3D::propagate_transform_dirty() {
     _transform_changed();
     if (watcher_) watcher_->placement_changed(*this, watch_tag_);
     for (auto& child : children()) {
-        if (auto* c = dynamic_cast<Node3D*>(&*child)) c->propagate_transform_dirty();
+        // A child already marked is skipped with its branch: a global transform is cleaned only
+        // after its parent's, so everything below a marked node is marked too, and each of them
+        // was told (its physics body, its watcher) when it was marked and has not been read
+        // since. A crowd's bodies move, turn and pose their bones several times a step.
+        auto* c = dynamic_cast<Node3D*>(&*child);
+        if (c && !c->global_dirty_) c->propagate_transform_dirty();
     }
 }
 

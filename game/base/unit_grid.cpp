@@ -57,15 +57,22 @@ void UnitGrid::rebuild() {
     // The heroes' side first, then the monsters; a unit in both groups is found among the
     // few that came before the monsters.
     size_t heroes = 0;
-    auto add = [this, &heroes](eng::Node* n) {
+    uint32_t npc_rank = NONE;  // counts the monsters' group once the heroes are in
+    auto add = [this, &heroes, &npc_rank](eng::Node* n) {
         auto* placed = dynamic_cast<eng::Node3D*>(n);
         if (!placed) return;
+        const uint32_t rank = npc_rank == NONE ? NONE : npc_rank++;
         for (size_t i = 0; i < heroes; ++i)
-            if (units_[i].node == placed) return;
+            if (units_[i].node == placed) {
+                if (units_[i].npc_rank == NONE) units_[i].npc_rank = rank;
+                return;
+            }
         units_.push_back(Unit{placed, placed->id()});
+        units_.back().npc_rank = rank;
     };
     tree_.for_each_in_group("player", add);
     heroes = units_.size();
+    npc_rank = 0;
     tree_.for_each_in_group("npc", add);
 
     // Every unit in a cell of its own is the most the table and the lists can hold.
@@ -179,16 +186,30 @@ void UnitGrid::gather_all(std::vector<eng::Node*>& out) {
 }
 
 void UnitGrid::gather(const glm::vec3& centre, double radius, std::vector<eng::Node*>& out) {
+    find_near(centre, radius);
+    for (uint32_t slot : found_) out.push_back(units_[slot].node);
+}
+
+void UnitGrid::gather_npcs(const glm::vec3& centre, double radius, std::vector<eng::Node*>& out) {
+    find_near(centre, radius);
+    std::erase_if(found_, [this](uint32_t slot) { return units_[slot].npc_rank == NONE; });
+    // Only a hero that is also a monster stands out of the group's order in the list.
+    std::sort(found_.begin(), found_.end(),
+              [this](uint32_t a, uint32_t b) { return units_[a].npc_rank < units_[b].npc_rank; });
+    for (uint32_t slot : found_) out.push_back(units_[slot].node);
+}
+
+void UnitGrid::find_near(const glm::vec3& centre, double radius) {
+    bring_up_to_date();
+    found_.clear();
     const double r = radius + BORDER_SLACK + std::abs(radius) * 1e-5;
     int32_t cx = 0, cz = 0;
     if (!(r >= 0.0) || r > GRID_LIMIT || !cell_of(centre, cx, cz)) {
-        gather_all(out);
+        for (uint32_t slot = 0; slot < units_.size(); ++slot) found_.push_back(slot);
         return;
     }
-    bring_up_to_date();
     const int32_t x0 = cell_index(double(centre.x) - r), x1 = cell_index(double(centre.x) + r);
     const int32_t z0 = cell_index(double(centre.z) - r), z1 = cell_index(double(centre.z) + r);
-    found_.clear();
     const double box_cells = double(x1 - x0 + 1) * double(z1 - z0 + 1);
     if (box_cells > double(units_.size())) {
         // A wide search over a small crowd: reading each unit's cell is the cheaper way.
@@ -207,7 +228,6 @@ void UnitGrid::gather(const glm::vec3& centre, double radius, std::vector<eng::N
         found_.insert(found_.end(), far_.begin(), far_.end());
         std::sort(found_.begin(), found_.end());
     }
-    for (uint32_t slot : found_) out.push_back(units_[slot].node);
 }
 
 }  // namespace game

@@ -38,6 +38,10 @@ public:
     void gather(const glm::vec3& centre, double radius, std::vector<eng::Node*>& out);
     /// Appends every unit, in list order.
     void gather_all(std::vector<eng::Node*>& out);
+    /// Appends the members of the group "npc" whose flat distance from `centre` may be at most
+    /// `radius`, in the group's own order (a hero that is also a member comes where the group
+    /// has it). An odd radius or centre gives every member.
+    void gather_npcs(const glm::vec3& centre, double radius, std::vector<eng::Node*>& out);
 
 private:
     static constexpr uint32_t NONE = ~uint32_t(0);
@@ -46,6 +50,7 @@ private:
         eng::NodeId id = 0;
         uint64_t cell = 0;
         uint32_t next = NONE;  ///< the next unit filed in the same cell
+        uint32_t npc_rank = NONE;  ///< its place in the group "npc", NONE for a hero outside it
         bool far = false;   ///< placed where no cell holds it (not finite, or beyond the grid)
         bool moved = false;  ///< waiting in `moved_` to be filed again
     };
@@ -56,6 +61,8 @@ private:
     };
 
     void placement_changed(eng::Node3D& node, uint32_t tag) override;
+    /// Fills `found_` with the slots of the units near `centre`, in list order.
+    void find_near(const glm::vec3& centre, double radius);
     /// Makes the list again when group membership changed, and files again the units that moved.
     void bring_up_to_date();
     void rebuild();

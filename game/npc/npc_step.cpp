@@ -16,6 +16,7 @@
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
 #include "game/npc/npc.h"
+#include "game/npc/npc_body.h"
 #include "game/npc/steering.h"
 #include "game/npc/unit_push.h"
 #include "game/base/ground_snap.h"
@@ -58,10 +59,59 @@ void Npc::_snap_face(const glm::vec3& direction) {
     model->set_rotation(r);
 }
 
-void Npc::_stand(double delta) {
-    velocity.x = velocity.z = 0.0f;
-    ground_snap::apply(*this, delta);
-    move_and_slide();
+void Npc::_stand(double delta) { npc_body::stand(*this, delta); }
+
+void npc_body::stand(Npc& body, double delta) {
+    body.velocity.x = body.velocity.z = 0.0f;
+    ground_snap::apply(body, delta);
+    body.move_and_slide();
+}
+
+void npc_body::tick_timers(Npc& body, double delta) {
+    body._tick_stealth(delta);
+    skill_effects::tick(&body, delta);
+    body._tick_bubble(delta);
+    if (body._shield_timer > 0.0) {
+        body._shield_timer = std::max(0.0, body._shield_timer - delta);
+        if (body._shield_timer <= 0.0) body._clear_shield();
+    }
+    body._cooldown = std::max(0.0, body._cooldown - delta);
+}
+
+bool npc_body::stunned(Npc& body, double delta) {
+    if (!(body._stun_timer > 0.0)) return false;
+    body._stun_timer = std::max(0.0, body._stun_timer - delta);
+    body._update_stun_label();
+    stand(body, delta);
+    return true;
+}
+
+void npc_body::recoil(Npc& body, double delta) {
+    body._hit_timer = std::max(0.0, body._hit_timer - delta);
+    body.velocity = body._knockback_vel;
+    const float speed = glm::length(body._knockback_vel);
+    const float slower = std::max(0.0f, speed - float(Npc::KNOCKBACK_DECAY * delta));
+    body._knockback_vel = speed > 0.0f ? body._knockback_vel * (slower / speed) : glm::vec3(0.0f);
+    ground_snap::apply(body, delta);
+    body.move_and_slide();
+}
+
+void npc_body::upkeep(Npc& body, double delta) {
+    const double max_mana_now = body._total_max_mana();
+    if (body._mana < max_mana_now) body._mana = std::min(max_mana_now, body._mana + body._total_mana_regen() * delta);
+    skill_effects::tick_hp_regen(&body, delta);
+    skill_effects::count_down_kept(body._skill_cooldowns, delta);
+    body._decay_threat(delta);
+    poison::tick(&body, delta);
+    burn::tick(&body, delta);
+}
+
+glm::vec3 npc_body::walk(Npc& body, double delta) {
+    body.velocity = skill_effects::confused_dir(&body, body.velocity);
+    const glm::vec3 step_dir = flat(body.velocity);
+    ground_snap::apply(body, delta);
+    body.move_and_slide();
+    return step_dir;
 }
 
 void Npc::_physics_process(double delta) {
@@ -81,14 +131,7 @@ void Npc::_physics_process(double delta) {
     if (!_patrol_home_set) set_patrol_home(global_position());
 
     // 6-10. Timers.
-    _tick_stealth(delta);
-    skill_effects::tick(this, delta);
-    _tick_bubble(delta);
-    if (_shield_timer > 0.0) {
-        _shield_timer = std::max(0.0, _shield_timer - delta);
-        if (_shield_timer <= 0.0) _clear_shield();
-    }
-    _cooldown = std::max(0.0, _cooldown - delta);
+    npc_body::tick_timers(*this, delta);
     if (_attacking) {
         // An action whose animation never reports its end is let go.
         _atk_lock_timer += delta;
@@ -101,35 +144,18 @@ void Npc::_physics_process(double delta) {
 
     // 11. Recoiling from a hit: only the knock-back moves the body, nothing else runs.
     if (_hit_timer > 0.0) {
-        _hit_timer = std::max(0.0, _hit_timer - delta);
-        velocity = _knockback_vel;
-        const float speed = glm::length(_knockback_vel);
-        const float slower = std::max(0.0f, speed - float(KNOCKBACK_DECAY * delta));
-        _knockback_vel = speed > 0.0f ? _knockback_vel * (slower / speed) : glm::vec3(0.0f);
-        ground_snap::apply(*this, delta);
-        move_and_slide();
+        npc_body::recoil(*this, delta);
         return;
     }
 
     // 12-15. Regeneration, skill cooldowns, threat decay, poison and burn.
-    const double max_mana_now = _total_max_mana();
-    if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
-    skill_effects::tick_hp_regen(this, delta);
-    skill_effects::count_down_kept(_skill_cooldowns, delta);
-    _decay_threat(delta);
-    poison::tick(this, delta);
-    burn::tick(this, delta);
+    npc_body::upkeep(*this, delta);
 
     // 16. Killed by a status this frame.
     if (_state == S::DEAD) return;
 
     // 17. Stunned: stands still.
-    if (_stun_timer > 0.0) {
-        _stun_timer = std::max(0.0, _stun_timer - delta);
-        _update_stun_label();
-        _stand(delta);
-        return;
-    }
+    if (npc_body::stunned(*this, delta)) return;
 
     // 18-20. Target scan, the end of a reaction delay, and a target that stopped counting.
     _scan_timer -= delta;
@@ -372,11 +398,7 @@ void Npc::_physics_process(double delta) {
     }
 
     // 28. Confusion turns the walk around; then the ground snap, the slide and a low step.
-    velocity = skill_effects::confused_dir(this, velocity);
-    const glm::vec3 step_dir = flat(velocity);
-    ground_snap::apply(*this, delta);
-    move_and_slide();
-    ground_snap::step_up(*this, step_dir);
+    ground_snap::step_up(*this, npc_body::walk(*this, delta));
 
     // 29. Pressed against a wall while chasing.
     if (_state == S::CHASE && is_on_wall() && dist > melee) _stuck_time += delta;

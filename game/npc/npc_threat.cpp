@@ -10,6 +10,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/scratch_lists.h"
 #include "game/combat/skill_fx.h"
+#include "game/base/unit_grid.h"
 #include "game/npc/npc.h"
 #include "game/combat/stealth_util.h"
 
@@ -231,11 +232,12 @@ void Npc::_acquire_target() {
             if (d_sq < best_sq && _can_engage(unit)) best_sq = d_sq, candidate = unit;
         };
         consider(player_of(*this));
-        if (const eng::SceneTree* t = tree()) {
-            // Kept across calls; a lease of its own should a rule ever choose a target too.
+        if (eng::SceneTree* t = tree()) {
+            // Only the characters filed near enough can win, met in the group's order. Kept
+            // across calls; a lease of its own should a rule ever choose a target too.
             static eng::ScratchLists<eng::Node*> lists;
             auto members = lists.lease();
-            t->get_nodes_in_group("npc", *members);
+            UnitGrid::of(*t).gather_npcs(global_position(), detection_radius, *members);
             for (eng::Node* unit : *members) consider(unit);
         }
     }

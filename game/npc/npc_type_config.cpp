@@ -9,6 +9,7 @@
 #include "game/codex/codex_state.h"
 #include "game/combat/level_system.h"
 #include "game/npc/npc.h"
+#include "game/npc/npc_body.h"
 #include "game/npc/npc_config.h"
 
 namespace game {
@@ -91,33 +92,37 @@ void Npc::apply_type_config(std::string_view type_id) {
     patrol_idle_min = number_or(entry, "patrol_idle_min", 1.0);
     patrol_idle_max = number_or(entry, "patrol_idle_max", 5.0);
     patrol_radius = number_or(entry, "patrol_radius", 12.0);
-    copy_lines(entry, "bubble_idle", bubble_idle);
-    copy_lines(entry, "bubble_hit", bubble_hit);
-    copy_lines(entry, "bubble_attack", bubble_attack);
-    random_count_min = whole_or(entry, "random_count_min", 0);
-    random_count_max = whole_or(entry, "random_count_max", 2);
-    equip_slot_count = whole_or(entry, "equip_slot_count", 4);
+    npc_body::apply_type(*this, entry, npc_body::TypeDefaults{});
     if (_self_type_id == "apprentice_knight") equip_slot_count = 6;
-    threat_max_entries = whole_or(entry, "threat_max_entries", 5);
-    threat_decay_rate = number_or(entry, "threat_decay_rate", 0.08);
-    threat_min_score = number_or(entry, "threat_min_score", 1.0);
+}
 
-    birth_skills = texts(entry.get("birth_skills"));
-    birth_items = item_entries(entry.get("birth_items"));
+void npc_body::apply_type(Npc& body, const eng::Dict& entry, const TypeDefaults& defaults) {
+    copy_lines(entry, "bubble_idle", body.bubble_idle);
+    copy_lines(entry, "bubble_hit", body.bubble_hit);
+    copy_lines(entry, "bubble_attack", body.bubble_attack);
+    body.random_count_min = whole_or(entry, "random_count_min", 0);
+    body.random_count_max = whole_or(entry, "random_count_max", 2);
+    body.equip_slot_count = whole_or(entry, "equip_slot_count", defaults.equip_slot_count);
+    body.threat_max_entries = whole_or(entry, "threat_max_entries", 5);
+    body.threat_decay_rate = number_or(entry, "threat_decay_rate", 0.08);
+    body.threat_min_score = number_or(entry, "threat_min_score", 1.0);
+
+    body.birth_skills = texts(entry.get("birth_skills"));
+    body.birth_items = item_entries(entry.get("birth_items"));
     const eng::Var pool = entry.get("random_items");
-    random_items = pool.is_array() ? item_entries(pool)
-                                   : eng::Array{eng::Dict{{"type", std::string(codex_state::DEFAULT_RANDOM_ITEM)}, {"count", 1}}};
-    random_skill_min = whole_or(entry, "random_skill_min", 0);
-    random_skill_max = whole_or(entry, "random_skill_max", 0);
-    random_skills = texts(entry.get("random_skills"));
+    body.random_items = pool.is_array() ? item_entries(pool)
+                                        : eng::Array{eng::Dict{{"type", std::string(defaults.random_item_type)}, {"count", 1}}};
+    body.random_skill_min = whole_or(entry, "random_skill_min", 0);
+    body.random_skill_max = whole_or(entry, "random_skill_max", defaults.random_skill_max);
+    body.random_skills = texts(entry.get("random_skills"));
 
     // The birth: raw stats and growth, a factor per key, then both written.
-    _birth_base_raw = level_system::birth_stats_of(entry);
-    _birth_growth_raw = level_system::growth_for("npc", growth_override);
-    _birth_variance = level_system::roll_birth_variance(level_system::BIRTH_STAT_KEYS);
-    _birth_growth_variance = level_system::roll_birth_variance(level_system::BIRTH_GROWTH_KEYS);
-    _apply_birth_base();
-    _apply_birth_growth();
+    body._birth_base_raw = level_system::birth_stats_of(entry);
+    body._birth_growth_raw = level_system::growth_for("npc", body.growth_override);
+    body._birth_variance = level_system::roll_birth_variance(level_system::BIRTH_STAT_KEYS);
+    body._birth_growth_variance = level_system::roll_birth_variance(level_system::BIRTH_GROWTH_KEYS);
+    body._apply_birth_base();
+    body._apply_birth_growth();
 }
 
 void Npc::apply_birth_variance(const eng::Dict& variance, const eng::Var& bonus) {

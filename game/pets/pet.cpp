@@ -10,7 +10,7 @@
 #include "engine/core/node_registry.h"
 #include "game/base/pet_owner.h"
 #include "game/combat/level_system.h"
-#include "game/npc/npc_config.h"
+#include "game/npc/npc_body.h"
 #include "game/pets/pet_db.h"
 
 namespace game {
@@ -30,23 +30,6 @@ int64_t whole_or(const eng::Dict& d, const char* key, int64_t fallback) {
 std::string text_or(const eng::Dict& d, const char* key, std::string_view fallback) {
     const eng::Var v = d.get(key);
     return v.is_text() ? v.as_text() : std::string(fallback);
-}
-
-eng::Array texts_of(const eng::Var& list) {
-    eng::Array out;
-    for (const eng::Var& v : list.as_array()) out.push_back(v.as_text());
-    return out;
-}
-
-eng::Array item_entries(const eng::Var& list) {
-    eng::Array out;
-    for (const eng::Var& v : list.as_array()) out.push_back(npc::_normalize_item_entry(v));
-    return out;
-}
-
-void copy_lines(const eng::Dict& entry, const char* key, eng::Array& lines) {
-    const eng::Var v = entry.get(key);
-    if (v.is_array() && !v.as_array().empty()) lines = texts_of(v);
 }
 
 }  // namespace
@@ -102,29 +85,8 @@ void Pet::apply_type_config(std::string_view type_id) {
     patrol_enabled = false;
     patrol_idle_min = 1.0;
     patrol_idle_max = 4.0;
-    copy_lines(entry, "bubble_idle", bubble_idle);
-    copy_lines(entry, "bubble_hit", bubble_hit);
-    copy_lines(entry, "bubble_attack", bubble_attack);
-    random_count_min = whole_or(entry, "random_count_min", 0);
-    random_count_max = whole_or(entry, "random_count_max", 2);
-    equip_slot_count = whole_or(entry, "equip_slot_count", 2);
-    threat_max_entries = whole_or(entry, "threat_max_entries", 5);
-    threat_decay_rate = number_or(entry, "threat_decay_rate", 0.08);
-    threat_min_score = number_or(entry, "threat_min_score", 1.0);
-    birth_skills = texts_of(entry.get("birth_skills"));
-    birth_items = item_entries(entry.get("birth_items"));
-    const eng::Var pool = entry.get("random_items");
-    random_items = pool.is_array() ? item_entries(pool) : eng::Array{eng::Dict{{"type", "sword"}, {"count", 1}}};
-    random_skill_min = whole_or(entry, "random_skill_min", 0);
-    random_skill_max = whole_or(entry, "random_skill_max", 1);
-    random_skills = texts_of(entry.get("random_skills"));
-
-    _birth_base_raw = level_system::birth_stats_of(entry);
-    _birth_growth_raw = level_system::growth_for("npc", growth_override);
-    _birth_variance = level_system::roll_birth_variance(level_system::BIRTH_STAT_KEYS);
-    _birth_growth_variance = level_system::roll_birth_variance(level_system::BIRTH_GROWTH_KEYS);
-    _apply_birth_base();
-    _apply_birth_growth();
+    // Two gear slots, a sword in the random pool and one random skill unless the entry says otherwise.
+    npc_body::apply_type(*this, entry, npc_body::TypeDefaults{2, "sword", 1});
 }
 
 void Pet::set_follow_slot_index(int i) { follow_slot_index = std::clamp(i, 0, 2); }

@@ -13,7 +13,6 @@
 #include "engine/core/random.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/label3d.h"
-#include "game/combat/burn.h"
 #include "game/combat/control_effects.h"
 #include "game/combat/healing.h"
 #include "game/combat/slows.h"
@@ -23,8 +22,8 @@
 #include "game/combat/skill_db.h"
 #include "game/combat/skill_effects.h"
 #include "game/combat/skill_fx.h"
+#include "game/npc/npc_body.h"
 #include "game/pets/pet.h"
-#include "game/base/ground_snap.h"
 
 namespace game {
 
@@ -54,44 +53,20 @@ void Pet::_physics_process(double delta) {
     }
 
     // 3. Timers.
-    _tick_stealth(delta);
-    skill_effects::tick(this, delta);
-    _tick_bubble(delta);
-    if (_shield_timer > 0.0) {
-        _shield_timer = std::max(0.0, _shield_timer - delta);
-        if (_shield_timer <= 0.0) _clear_shield();
-    }
-    _cooldown = std::max(0.0, _cooldown - delta);
+    npc_body::tick_timers(*this, delta);
 
     // 4. Recoil from a hit.
     if (_hit_timer > 0.0) {
-        _hit_timer = std::max(0.0, _hit_timer - delta);
-        velocity = _knockback_vel;
-        const float speed = glm::length(_knockback_vel);
-        const float slower = std::max(0.0f, speed - float(KNOCKBACK_DECAY * delta));
-        _knockback_vel = speed > 0.0f ? _knockback_vel * (slower / speed) : glm::vec3(0.0f);
-        ground_snap::apply(*this, delta);
-        move_and_slide();
+        npc_body::recoil(*this, delta);
         return;
     }
 
     // 5-6. Regeneration, cooldowns, threat, poison and burn.
-    const double max_mana_now = _total_max_mana();
-    if (_mana < max_mana_now) _mana = std::min(max_mana_now, _mana + _total_mana_regen() * delta);
-    skill_effects::tick_hp_regen(this, delta);
-    skill_effects::count_down_kept(_skill_cooldowns, delta);
-    _decay_threat(delta);
-    poison::tick(this, delta);
-    burn::tick(this, delta);
+    npc_body::upkeep(*this, delta);
     if (_state == S::DEAD) return;
 
     // 7. Stunned.
-    if (_stun_timer > 0.0) {
-        _stun_timer = std::max(0.0, _stun_timer - delta);
-        _update_stun_label();
-        _stand(delta);
-        return;
-    }
+    if (npc_body::stunned(*this, delta)) return;
 
     // 8-10. Target choice, the attack lock, a target that stopped counting.
     _scan_timer -= delta;
@@ -178,9 +153,7 @@ void Pet::_physics_process(double delta) {
 
     // 14-15.
     _update_name_color();
-    velocity = skill_effects::confused_dir(this, velocity);
-    ground_snap::apply(*this, delta);
-    move_and_slide();
+    npc_body::walk(*this, delta);
 }
 
 void Pet::_update_name_color() {

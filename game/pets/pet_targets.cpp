@@ -6,7 +6,9 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/scratch_lists.h"
 #include "game/base/pet_owner.h"
+#include "game/base/unit_grid.h"
 #include "game/combat/skill_fx.h"
 #include "game/pets/pet.h"
 
@@ -46,7 +48,11 @@ eng::Node* Pet::_scan_proactive_target() {
     if (!get_pet_owner() || !tree()) return nullptr;
     eng::Node* best = nullptr;
     double best_dist = std::numeric_limits<double>::infinity();
-    for (eng::Node* unit : tree()->get_nodes_in_group("npc")) {
+    // Only the characters filed near enough can be chosen, met in the group's order.
+    static eng::ScratchLists<eng::Node*> lists;
+    auto near = lists.lease();
+    UnitGrid::of(*tree()).gather_npcs(global_position(), detection_radius, *near);
+    for (eng::Node* unit : *near) {
         if (unit == this || _race_of(unit) == "human") continue;
         const double d = _flat_dist(unit);
         if (d > detection_radius || d >= best_dist || !_can_engage(unit)) continue;

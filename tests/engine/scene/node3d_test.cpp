@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/scene_tree.h"
 #include "engine/scene/node3d.h"
@@ -68,6 +69,49 @@ TEST(Node3D, GlobalTransformFollowsParentsInAndOutOfTheTree) {
     auto* below = plain->add_child(std::make_unique<Node3D>("Below"));
     below->set_position({1, 1, 1});
     expect_near(below->global_position(), {1, 1, 1});
+}
+
+// A node that, like a physics body, reads its global place whenever it is told it changed.
+struct Follower : Node3D {
+    std::vector<glm::vec3> seen;
+    void _transform_changed() override { seen.push_back(global_position()); }
+};
+
+struct CountingWatcher : PlacementWatcher {
+    int told = 0;
+    void placement_changed(Node3D&, uint32_t) override { ++told; }
+};
+
+TEST(Node3D, EveryMoveReachesWhatReadsOrWatchesItsPlaceHoweverDeepAndHoweverOften) {
+    SceneTree tree;
+    auto* cart = tree.root()->add_child(std::make_unique<Node3D>("Cart"));
+    auto* rack = cart->make_child<Node3D>("Rack");
+    auto* body = rack->add_child(std::make_unique<Follower>());
+    auto* crate = rack->make_child<Node3D>("Crate");  // never read between the moves
+    auto* lamp = crate->make_child<Node3D>("Lamp");
+    CountingWatcher watcher;
+    lamp->set_placement_watcher(&watcher, 7);
+    lamp->set_position({0, 1, 0});
+    expect_near(lamp->global_position(), {0, 1, 0});
+    body->seen.clear();
+    watcher.told = 0;
+
+    // Moves that leave the crate's branch unread: the body, read each time, sees each one.
+    for (float x : {1.0f, 2.0f, 3.0f}) cart->set_position({x, 0, 0});
+    rack->set_rotation({0, PI, 0});
+    ASSERT_EQ(body->seen.size(), 4u);
+    expect_near(body->seen[2], {3, 0, 0});
+    EXPECT_GE(watcher.told, 1) << "the lamp's watcher hears of the moves before it is read";
+    expect_near(lamp->global_position(), {3, 1, 0});
+
+    // Once read, the lamp is told of the next move again, through a branch marked before.
+    watcher.told = 0;
+    crate->set_position({0, 0, 2});  // the crate's own move: rotated half a turn by the rack
+    cart->set_position({5, 0, 0});
+    EXPECT_GE(watcher.told, 1);
+    expect_near(lamp->global_position(), {5, 1, -2});
+    expect_near(body->seen.back(), {5, 0, 0});
+    lamp->set_placement_watcher(nullptr, 0);
 }
 
 TEST(Node3D, LookAtPointsMinusZAtTheTargetAndKeepsScale) {

@@ -1,7 +1,8 @@
 // The ground grid of units: a search around a point, kept to the units within its radius,
 // must give exactly what a full scan of the groups gives, in the same order, while units
 // stand on cell borders, walk or jump between cells, are carried by a parent, join and
-// leave the groups, leave the tree or are freed.
+// leave the groups, leave the tree or are freed; a search of the monsters alone gives what a
+// scan of their group gives, in the group's order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,6 +43,23 @@ Units grid_search(eng::SceneTree& tree, const glm::vec3& centre, double radius) 
     return out;
 }
 
+/// What a scan of the group "npc" alone finds, in the group's order.
+Units npc_scan(eng::SceneTree& tree, const glm::vec3& centre, double radius) {
+    Units out;
+    for (eng::Node* n : tree.get_nodes_in_group("npc"))
+        if (auto* placed = dynamic_cast<eng::Node3D*>(n); placed && flat_dist(*placed, centre) <= radius) out.push_back(n);
+    return out;
+}
+
+Units grid_npcs(eng::SceneTree& tree, const glm::vec3& centre, double radius) {
+    Units found;
+    game::UnitGrid::of(tree).gather_npcs(centre, radius, found);
+    Units out;
+    for (eng::Node* n : found)
+        if (flat_dist(*static_cast<eng::Node3D*>(n), centre) <= radius) out.push_back(n);
+    return out;
+}
+
 class UnitGridTest : public ::testing::Test {
 protected:
     eng::SceneTree tree;
@@ -75,6 +93,9 @@ protected:
             for (double r : radii) {
                 ASSERT_EQ(grid_search(tree, centre, r), full_scan(tree, centre, r))
                     << when << ": centre " << centre.x << "," << centre.z << " radius " << r;
+                // The monsters' group alone, in its own order, heroes that are members included.
+                ASSERT_EQ(grid_npcs(tree, centre, r), npc_scan(tree, centre, r))
+                    << when << ": monsters around " << centre.x << "," << centre.z << " radius " << r;
             }
         }
     }
@@ -150,6 +171,9 @@ TEST_F(UnitGridTest, AnOddSearchGivesEveryUnitForTheCallerToJudge) {
         Units all;
         game::UnitGrid::of(tree).gather(centre, radius, all);
         EXPECT_EQ(all, (Units{a, c, b})) << "the heroes' side first, a unit in both groups once";
+        Units monsters;
+        game::UnitGrid::of(tree).gather_npcs(centre, radius, monsters);
+        EXPECT_EQ(monsters, (Units{b, c})) << "the monsters' group in its own order";
     }
 }
 
