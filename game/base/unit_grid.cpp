@@ -56,13 +56,17 @@ void UnitGrid::rebuild() {
 
     // The heroes' side first, then the monsters; a unit in both groups is found among the
     // few that came before the monsters.
-    size_t heroes = 0;
-    uint32_t npc_rank = NONE;  // counts the monsters' group once the heroes are in
-    auto add = [this, &heroes, &npc_rank](eng::Node* n) {
+    // The heroes met so far, and the next place in the monsters' group once the heroes are
+    // in. One capture with `this`: the walk's function keeps two pointers without the heap.
+    struct Count {
+        size_t heroes = 0;
+        uint32_t npc_rank = NONE;
+    } count;
+    auto add = [this, &count](eng::Node* n) {
         auto* placed = dynamic_cast<eng::Node3D*>(n);
         if (!placed) return;
-        const uint32_t rank = npc_rank == NONE ? NONE : npc_rank++;
-        for (size_t i = 0; i < heroes; ++i)
+        const uint32_t rank = count.npc_rank == NONE ? NONE : count.npc_rank++;
+        for (size_t i = 0; i < count.heroes; ++i)
             if (units_[i].node == placed) {
                 if (units_[i].npc_rank == NONE) units_[i].npc_rank = rank;
                 return;
@@ -71,8 +75,8 @@ void UnitGrid::rebuild() {
         units_.back().npc_rank = rank;
     };
     tree_.for_each_in_group("player", add);
-    heroes = units_.size();
-    npc_rank = 0;
+    count.heroes = units_.size();
+    count.npc_rank = 0;
     tree_.for_each_in_group("npc", add);
 
     // Every unit in a cell of its own is the most the table and the lists can hold.
