@@ -19,7 +19,7 @@
 #include "game/netcode/taptap_gift.h"
 #include "game/player/player.h"
 #include "game/player_screens/server_mail.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -80,7 +80,7 @@ void RedeemUI::build() {
     area->set_offset(SIDE_LEFT, CARD_MARGIN);
     area->set_offset(SIDE_TOP, CARD_MARGIN);
     area->set_offset(SIDE_BOTTOM, -CARD_MARGIN);
-    area->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
+    area->set_offset(SIDE_RIGHT, -screen_frame::right_inset());
     area->mouse_filter = MouseFilter::Ignore;
     auto* centre = area->make_child<CenterContainer>("Centre");
     centre->mouse_filter = MouseFilter::Ignore;
@@ -146,7 +146,7 @@ void RedeemUI::_fit_card() {
     if (!frame_) return;
     glm::vec2 size = get_size();
     if (size.x <= 0 || size.y <= 0) size = {1280, 720};
-    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - hud_layers::right_inset());
+    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - screen_frame::right_inset());
     frame_->set_custom_minimum_size({std::max(240.0f, w), std::max(200.0f, size.y - 2 * CARD_MARGIN)});
 }
 
