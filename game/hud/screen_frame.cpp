@@ -11,6 +11,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "engine/ui/scroll_container.h"
 #include "engine/ui/style_box.h"
 #include "engine/ui/texture_rect.h"
 #include "game/hud/action_buttons.h"
@@ -184,6 +185,15 @@ eng::ui::GridContainer* add_grid(eng::ui::Control& parent, const char* name, int
     g->add_theme_constant_override("v_separation", CELL_GAP);
     g->mouse_filter = eng::ui::MouseFilter::Pass;
     return g;
+}
+
+eng::ui::ScrollContainer* add_scroll(eng::ui::Control& parent, const char* name) {
+    auto* scroll = parent.make_child<eng::ui::ScrollContainer>(name);
+    scroll->horizontal_scroll_mode = eng::ui::ScrollMode::Disabled;
+    scroll->vertical_scroll_mode = eng::ui::ScrollMode::Auto;
+    scroll->mouse_filter = eng::ui::MouseFilter::Pass;
+    scroll->set_v_size_flags(eng::ui::SIZE_EXPAND_FILL);
+    return scroll;
 }
 
 CentredCard add_centred_card(eng::ui::Control& root, float dim, eng::ui::Color fill, eng::ui::Color border, float width,

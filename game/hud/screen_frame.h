@@ -21,6 +21,7 @@ class GridContainer;
 class HBoxContainer;
 class Label;
 class PanelContainer;
+class ScrollContainer;
 class VBoxContainer;
 class Button;
 }  // namespace eng::ui
@@ -108,6 +109,9 @@ eng::ui::PanelContainer* add_card(eng::ui::Control& parent, const char* name, en
 eng::ui::VBoxContainer* add_column(eng::ui::Control& parent, const char* name, int separation);
 eng::ui::HBoxContainer* add_row(eng::ui::Control& parent, const char* name, int separation);
 eng::ui::GridContainer* add_grid(eng::ui::Control& parent, const char* name, int columns);
+/// A list under `parent` that scrolls up and down only, takes the height left in its column
+/// and passes the pointer on (a drag on a cell inside still starts there).
+eng::ui::ScrollContainer* add_scroll(eng::ui::Control& parent, const char* name);
 
 /// A card centred over a dimmed backdrop: its column and its header's title and "×".
 struct CentredCard {

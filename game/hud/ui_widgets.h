@@ -15,15 +15,9 @@ namespace eng {
 class Node;
 }
 namespace eng::ui {
-class GridContainer;
-class HBoxContainer;
-class PanelContainer;
-class VBoxContainer;
 class Control;
 class Label;
-class BaseButton;
 class Button;
-class VBoxContainer;
 }  // namespace eng::ui
 
 namespace game::ui_widgets {

@@ -49,12 +49,8 @@ constexpr screen_frame::Look KEEPER_LOOK{.margin = {40, 40},
                                          .title_color = PetKeeperUI::C_TITLE};
 
 ScrollContainer* scroller(Control& parent, const char* name) {
-    auto* scroll = parent.make_child<ScrollContainer>(name);
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
+    ScrollContainer* scroll = screen_frame::add_scroll(parent, name);
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
-    scroll->mouse_filter = MouseFilter::Pass;
     return scroll;
 }
 

@@ -217,12 +217,8 @@ void PetWarehouseUI::_build_ui() {
     fav_only_->focus_mode = FocusMode::None;
     fav_only_->toggled.connect([this](bool) { _back_to_first_page(); }, this);
 
-    auto* scroll = right->make_child<ScrollContainer>("GridScroll");
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* scroll = screen_frame::add_scroll(*right, "GridScroll");
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
-    scroll->mouse_filter = MouseFilter::Pass;
     grid_ = scroll->make_child<GridContainer>("Grid", GRID_COLS);
     grid_->add_theme_constant_override("h_separation", 6);
     grid_->add_theme_constant_override("v_separation", 6);

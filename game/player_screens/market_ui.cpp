@@ -171,11 +171,7 @@ void MarketUI::build() {
     hint_ = ui_widgets::add_label(*outer, "Hint", "", HINT_FONT, NEUTRAL);
     hint_->set_autowrap_mode(AutowrapMode::Char);
 
-    scroll_ = outer->make_child<ScrollContainer>("BodyScroll");
-    scroll_->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll_->vertical_scroll_mode = ScrollMode::Auto;
-    scroll_->mouse_filter = MouseFilter::Pass;
-    scroll_->set_v_size_flags(SIZE_EXPAND_FILL);
+    scroll_ = screen_frame::add_scroll(*outer, "BodyScroll");
     body_ = scroll_->make_child<VBoxContainer>("Body");
     body_->set_separation(6);
     body_->set_h_size_flags(SIZE_EXPAND_FILL);

@@ -249,11 +249,7 @@ void QuestTurnInUI::build() {
     VBoxContainer* right = add_column(*body, "BagColumn", 6);
     right->set_h_size_flags(SIZE_EXPAND_FILL);
     right_heading_ = ui_widgets::add_label(*right, "BagTitle", "背包", HEADING_FONT, HEADING);
-    auto* scroll = right->make_child<ScrollContainer>("BagScroll");
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
-    scroll->mouse_filter = MouseFilter::Pass;
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* scroll = screen_frame::add_scroll(*right, "BagScroll");
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
     VBoxContainer* lists = add_column(*scroll, "Lists", 4);
     inv_grid_ = add_grid(*lists, "BagGrid", INV_COLS);
