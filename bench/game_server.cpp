@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -85,20 +86,47 @@ void report(benchmark::State& state, std::vector<double>& micros) {
     state.counters["requests_per_s"] = benchmark::Counter(double(micros.size()), benchmark::Counter::kIsRate);
 }
 
-void BM_ServerListings(benchmark::State& state) {
-    Bench& b = bench();
-    while (b.server->count("SELECT COUNT(*) FROM listings WHERE state='ON_SALE'") < 100) b.listing();
-    httplib::Client client("127.0.0.1", b.port);
+/// One request over HTTP: a GET, or a POST of a JSON body.
+struct Request {
+    bool post = false;
+    std::string path;
+    httplib::Headers headers;
+    std::string body;
+};
+
+/// The loop of every endpoint over HTTP: one kept-alive client (one per thread), one
+/// request an iteration, each timed for the 99th percentile. `next`, when given, makes
+/// each iteration's request (with the client, for what it must ask first) while the
+/// timer stands; otherwise `request` is sent every time.
+void request_loop(benchmark::State& state, const char* failure, Request request,
+                  const std::function<Request(httplib::Client&)>& next = {}) {
+    httplib::Client client("127.0.0.1", bench().port);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
     std::vector<double> micros;
     for (auto _ : state) {
+        if (next) {
+            state.PauseTiming();
+            request = next(client);
+            state.ResumeTiming();
+        }
         const auto t0 = steady::now();
-        auto r = client.Get("/v1/market/listings?limit=100", b.auth(b.buyer));
+        auto r = request.post ? client.Post(request.path, request.headers, request.body, "application/json")
+                              : client.Get(request.path, request.headers);
         micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
-        if (!r || r->status != 200) state.SkipWithError("listings failed");
+        // A skipped run stops here: the timer may not be paused once it is.
+        if (!r || r->status != 200) {
+            state.SkipWithError(failure);
+            break;
+        }
     }
     report(state, micros);
+}
+
+void BM_ServerListings(benchmark::State& state) {
+    Bench& b = bench();
+    while (b.server->count("SELECT COUNT(*) FROM listings WHERE state='ON_SALE'") < 100) b.listing();
+    request_loop(state, "listings failed", {false, "/v1/market/listings?limit=100", b.auth(b.buyer), ""});
 }
 BENCHMARK(BM_ServerListings)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -153,64 +181,32 @@ BENCHMARK(BM_ItemCheck)->Unit(benchmark::kMicrosecond);
 
 void BM_ServerBuy(benchmark::State& state) {
     Bench& b = bench();
-    httplib::Client client("127.0.0.1", b.port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    std::vector<double> micros;
-    int64_t n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string id = b.listing();
-        const std::string body = json{{"listing_id", id}}.dump();
-        httplib::Headers h = b.auth(b.buyer);
-        h.emplace("Idempotency-Key", "bench-buy-" + std::to_string(++n));
-        state.ResumeTiming();
-        const auto t0 = steady::now();
-        auto r = client.Post("/v1/market/buy", h, body, "application/json");
-        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
-        if (!r || r->status != 200) state.SkipWithError("buy failed");
-    }
-    report(state, micros);
+    // Keys new across repetitions: a key used again answers for its first purchase.
+    request_loop(state, "buy failed", {}, [&](httplib::Client&) {
+        Request r{true, "/v1/market/buy", b.auth(b.buyer), json{{"listing_id", b.listing()}}.dump()};
+        r.headers.emplace("Idempotency-Key", b.key());
+        return r;
+    });
 }
 BENCHMARK(BM_ServerBuy)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(400);
 
 void BM_ServerClaim(benchmark::State& state) {
     Bench& b = bench();
-    httplib::Client client("127.0.0.1", b.port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    std::vector<double> micros;
-    for (auto _ : state) {
-        state.PauseTiming();
+    request_loop(state, "claim failed", {}, [&](httplib::Client& client) {
         b.server->grant_mail("buyer", "diamond", 5);
         auto box = client.Get("/v1/account/mailbox", b.auth(b.buyer));
         const json mails = json::parse(box->body)["mails"];
         const std::string id = mails.back()["id"].get<std::string>();
-        httplib::Headers h = b.auth(b.buyer);
-        h.emplace("Idempotency-Key", "claim-buyer-" + id);
-        state.ResumeTiming();
-        const auto t0 = steady::now();
-        auto r = client.Post(("/v1/mailbox/" + id + "/claim").c_str(), h, "{}", "application/json");
-        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
-        if (!r || r->status != 200) state.SkipWithError("claim failed");
-    }
-    report(state, micros);
+        Request r{true, "/v1/mailbox/" + id + "/claim", b.auth(b.buyer), "{}"};
+        r.headers.emplace("Idempotency-Key", "claim-buyer-" + id);
+        return r;
+    });
 }
 BENCHMARK(BM_ServerClaim)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(400);
 
 void BM_ServerAccountEightClients(benchmark::State& state) {
     Bench& b = bench();
-    httplib::Client client("127.0.0.1", b.port);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto t0 = steady::now();
-        auto r = client.Get("/v1/account/me", b.auth(b.buyer));
-        micros.push_back(std::chrono::duration<double, std::micro>(steady::now() - t0).count());
-        if (!r || r->status != 200) state.SkipWithError("me failed");
-    }
-    report(state, micros);
+    request_loop(state, "me failed", {false, "/v1/account/me", b.auth(b.buyer), ""});
 }
 BENCHMARK(BM_ServerAccountEightClients)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(8);
 

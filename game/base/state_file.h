@@ -2,8 +2,9 @@
 // The one reader and writer of the game's state files: the small JSON files beside the
 // save that modules keep for themselves (the siege and world-event schedules, what the
 // player has seen, the uploads and server calls still open, the gifts still owed, the
-// time capsule, the consent). Every such file is read and written here, by one set of
-// rules:
+// time capsule, the consent, the game server's account keys). Every such file is read and
+// written here, by one set of rules (what the wall-clock schedules add to them is in
+// schedule_file.h):
 // - a file larger than its kind allows is refused unread;
 // - a file that cannot be read (no JSON, cut short, nested too deep, not the object or
 //   list its kind holds, a folder) is set aside beside itself under a new name, never

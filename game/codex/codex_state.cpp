@@ -1,6 +1,7 @@
 #include "game/codex/codex_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,6 +25,12 @@ bool g_world_boss_reward_claimed = false;
 eng::Dict g_scene_monster_index;  // type id -> the scenes it was met in, in registration order
 
 constexpr std::string_view NPC_TYPES_PATH = "data/npc_types.json";
+
+/// A character entry's count as its body reads it: a finite number, else the default.
+int64_t whole_or(const eng::Dict& d, const char* key, int64_t fallback) {
+    const eng::Var v = d.get(key);
+    return v.is_num() && std::isfinite(v.as_real()) ? v.as_int() : fallback;
+}
 constexpr std::string_view MONSTER_SCENES_PATH = "data/monster_scenes.json";
 constexpr std::string_view PET_TYPES_PATH = "data/pet_types.json";
 
@@ -149,18 +156,28 @@ bool is_world_boss(std::string_view type_id) { return type_id.ends_with(WORLD_BO
 bool is_demon_lord(std::string_view type_id) { return type_id.ends_with(DEMON_LORD_SUFFIX); }
 
 eng::Array drop_union(std::string_view type_id) {
-    const eng::Var entry = eng::dict_of(DataLoader::load_json(std::string(NPC_TYPES_PATH)).as_dict(), "types")
+    const eng::Var found = eng::dict_of(DataLoader::load_json(std::string(NPC_TYPES_PATH)).as_dict(), "types")
                                .get(std::string(type_id));
     eng::Array out;
-    if (!entry.is_dict()) return out;
+    if (!found.is_dict()) return out;
+    const eng::Dict& entry = found.as_dict();
     std::unordered_set<std::string> seen;
-    for (const char* key : {"birth_items", "random_items"}) {
-        for (const eng::Var& item : eng::array_of(entry.as_dict(), key)) {
+    // What the character's birth gives it, by the same rules: an id the catalogue does not
+    // know stands for nothing it could carry, and a pool it never draws from (no count
+    // above 0) gives it nothing. Listing either would keep the entry from ever being complete.
+    const auto add = [&](const eng::Array& items) {
+        for (const eng::Var& item : items) {
             const eng::Var id = item.is_dict() ? item.as_dict().get("type") : item;
-            if (!id.is_text() || id.text_ref().empty() || !seen.insert(id.text_ref()).second) continue;
-            out.push_back(id);
+            if (!id.is_text() || id.text_ref().empty() || !is_equipment(id.text_ref())) continue;
+            if (seen.insert(id.text_ref()).second) out.push_back(id);
         }
-    }
+    };
+    add(eng::array_of(entry, "birth_items"));
+    const eng::Var listed = entry.get("random_items");
+    const eng::Array pool = listed.is_array() ? listed.as_array() : eng::Array{std::string(DEFAULT_RANDOM_ITEM)};
+    const int64_t size = pool.size();
+    const int64_t least = std::clamp<int64_t>(whole_or(entry, "random_count_min", 0), 0, size);
+    if (std::clamp<int64_t>(whole_or(entry, "random_count_max", 2), least, size) > 0) add(pool);
     return out;
 }
 

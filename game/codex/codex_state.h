@@ -48,8 +48,13 @@ bool is_equipment(std::string_view item_id);
 bool is_world_boss(std::string_view type_id);
 /// Ends in "_demonlord".
 bool is_demon_lord(std::string_view type_id);
-/// The item ids a type may carry: its `birth_items`, then its `random_items`, each once
-/// (an element is an id or an object with `type`); empty for a type the table lacks.
+/// What a character type draws its random birth items from when its entry lists none.
+constexpr std::string_view DEFAULT_RANDOM_ITEM = "staff";
+/// The item ids a type may carry: its `birth_items`, then its `random_items` (the pool of
+/// DEFAULT_RANDOM_ITEM when the entry has no list), each once (an element is an id or an
+/// object with `type`), as its body is born with them: ids the item catalogue lacks are
+/// left out, and so is the pool when `random_count_min` and `random_count_max` let
+/// nothing be drawn from it. Empty for a type the table lacks.
 eng::Array drop_union(std::string_view type_id);
 
 /// The character table's type ids that are not excluded, in table order (world bosses included).

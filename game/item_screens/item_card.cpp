@@ -1,7 +1,7 @@
 #include "game/item_screens/item_card.h"
 
-#include <array>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/format.h"
 #include "game/combat/element_system.h"
@@ -16,43 +16,6 @@
 namespace game::item_card {
 
 namespace {
-
-enum class Form { Whole, OneDecimal, TwoDecimals, Percent };
-struct StatLine {
-    std::string_view key, name;
-    Form form;
-};
-/// The card's stat lines in display order. Regeneration and shooting range show no
-/// decimals here, unlike the compare table.
-constexpr std::array<StatLine, 24> STAT_LINES = {{
-    {"attack", "攻击", Form::Whole},            {"defense", "防御", Form::Whole},
-    {"hp", "血量", Form::Whole},                {"magic_attack", "魔攻", Form::Whole},
-    {"magic_resist", "魔抗", Form::Whole},      {"mana", "魔法量", Form::Whole},
-    {"mana_regen", "回魔/秒", Form::TwoDecimals}, {"hp_regen", "回血/秒", Form::Whole},
-    {"melee_range", "攻击距离", Form::OneDecimal}, {"range", "射程", Form::Whole},
-    {"lifesteal", "吸血", Form::Percent},       {"thorns", "反伤", Form::Percent},
-    {"thorns_resist", "反伤抗性", Form::Percent}, {"crit", "暴击", Form::Percent},
-    {"crit_damage", "爆伤", Form::Percent},     {"crit_resist", "暴击抗性", Form::Percent},
-    {"crit_reduce", "暴击减伤", Form::Percent}, {"heal", "回血", Form::Whole},
-    {"mana_restore", "回魔", Form::Whole},      {"hp_cost", "耗血", Form::Whole},
-    {"exp", "经验", Form::Whole},               {"speed", "移速", Form::OneDecimal},
-    {"attack_speed", "攻速", Form::Percent},    {"capacity_bonus", "背包容量", Form::Whole},
-}};
-
-std::string stat_part(const StatLine& line, double v, const std::string& mark) {
-    switch (line.form) {
-        case Form::Whole: return eng::format("%s +%.0f%s", line.name, v, mark);
-        case Form::OneDecimal: return eng::format("%s +%.1f%s", line.name, v, mark);
-        case Form::TwoDecimals: return eng::format("%s +%.2f%s", line.name, v, mark);
-        case Form::Percent: return eng::format("%s %d%%%s", line.name, item_display::whole_percent(v), mark);
-    }
-    return {};
-}
-
-double value_of(const eng::Dict& stats, std::string_view key) {
-    const eng::Var* v = stats.find(key);
-    return v && v->is_num() ? v->as_real() : 0.0;
-}
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
     std::string out;
@@ -69,11 +32,7 @@ std::string set_lines(const Player* p, const std::string& set_id) {
     const std::string green(item_display::SET_BONUS_COLOR);
     std::string out = eng::format("\n[color=%s]%s[/color]", green,
                                   eng::format("%s（%d/%d）", set_db::get_set_name(set_id), worn, pieces.size()));
-    if (!pieces.empty()) {
-        std::vector<std::string> names;
-        for (const eng::Var& piece : pieces) names.push_back(item_db::get_equip_name(piece.as_text()));
-        out += eng::format(" [color=%s]  包含：%s[/color]", green, join(names, "、"));
-    }
+    if (!pieces.empty()) out += eng::format(" [color=%s]  包含：%s[/color]", green, item_display::set_piece_names(set_id));
     for (int64_t tier : set_db::get_set_tiers(set_id)) {
         const std::string desc = set_db::get_set_bonus_desc(set_id, tier);
         if (desc.empty()) continue;
@@ -112,11 +71,11 @@ Texts describe(const Player* p, bool compare, std::string_view type, const eng::
 
     const eng::Dict other = compare ? compare_rules::equipped_stats_for(*p, type) : eng::Dict();
     std::vector<std::string> parts;
-    for (const StatLine& line : STAT_LINES) {
-        const double v = value_of(stats, line.key);
-        const double o = value_of(other, line.key);
+    for (const item_display::StatLine& line : item_display::stat_lines()) {
+        const double v = item_display::stat_value(stats, line.key);
+        const double o = item_display::stat_value(other, line.key);
         if (std::abs(v) < 0.0001 && (!compare || std::abs(o) < 0.0001)) continue;
-        parts.push_back(stat_part(line, v, compare ? compare_rules::compare_mark(v, o) : std::string()));
+        parts.push_back(item_display::stat_text(line, v) + (compare ? compare_rules::compare_mark(v, o) : std::string()));
     }
 
     const int64_t item_level = item_db::get_stats_level(stats);

@@ -62,26 +62,6 @@ Visit& visit() {
     return v;
 }
 
-enum class Form { Whole, OneDecimal, TwoDecimals, Percent };
-struct CardStat {
-    std::string_view key, label;
-    Form form;
-};
-constexpr CardStat CARD_STATS[] = {
-    {"attack", "攻击", Form::Whole},         {"defense", "防御", Form::Whole},
-    {"hp", "血量", Form::Whole},             {"magic_attack", "魔攻", Form::Whole},
-    {"magic_resist", "魔抗", Form::Whole},   {"mana", "魔法量", Form::Whole},
-    {"mana_regen", "回魔/秒", Form::TwoDecimals}, {"hp_regen", "回血/秒", Form::Whole},
-    {"melee_range", "攻击距离", Form::OneDecimal}, {"range", "射程", Form::Whole},
-    {"lifesteal", "吸血", Form::Percent},    {"thorns", "反伤", Form::Percent},
-    {"thorns_resist", "反伤抗性", Form::Percent}, {"crit", "暴击", Form::Percent},
-    {"crit_damage", "爆伤", Form::Percent},  {"crit_resist", "暴击抗性", Form::Percent},
-    {"crit_reduce", "暴击减伤", Form::Percent}, {"heal", "回血", Form::Whole},
-    {"mana_restore", "回魔", Form::Whole},   {"hp_cost", "耗血", Form::Whole},
-    {"speed", "移速", Form::OneDecimal},     {"attack_speed", "攻速", Form::Percent},
-    {"capacity_bonus", "背包容量", Form::Whole},
-};
-
 Button* action(Control& parent, const std::string& name, const std::string& text, const char* tooltip = nullptr) {
     auto* b = parent.make_child<Button>(name, text);
     ui_widgets::apply_action_button_style(*b);
@@ -172,32 +152,20 @@ const std::string& ShopUI::giver_id() const { return visit().giver; }
 
 std::string ShopUI::stats_text(const std::string& type, const eng::Dict& stats) {
     std::string entries;
-    for (const CardStat& s : CARD_STATS) {
-        const eng::Var* v = stats.find(s.key);
-        const double value = v && v->is_num() ? v->as_real() : 0.0;
-        if (!std::isfinite(value) || std::fabs(value) < 0.0001) continue;
-        std::string shown;
-        switch (s.form) {
-            case Form::Percent: shown = eng::format("%s +%d%%", s.label, int64_t(std::llround(value * 100))); break;
-            case Form::TwoDecimals: shown = eng::format("%s +%.2f", s.label, value); break;
-            case Form::OneDecimal: shown = eng::format("%s +%.1f", s.label, value); break;
-            case Form::Whole: shown = eng::format("%s +%.0f", s.label, value); break;
-        }
+    for (const item_display::StatLine& line : item_display::stat_lines()) {
+        const double value = item_display::stat_value(stats, line.key);
+        if (line.card_only || std::fabs(value) < 0.0001) continue;
         if (!entries.empty()) entries += "  ";
-        entries += eng::format("[color=%s]%s[/color]", STAT_COLOR, shown);
+        entries += eng::format("[color=%s]%s[/color]", STAT_COLOR,
+                               item_display::stat_text(line, value, item_display::PercentStyle::SignedRounded));
     }
     std::string out;
     if (!item_db::is_consume(type)) out += eng::format("等级: Lv.%d\n", item_db::get_stats_level(stats));
     out += "属性: " + (entries.empty() ? std::string("无") : entries);
     const std::string set_id = item_db::get_equip_set_id(type);
     if (!set_id.empty()) {
-        std::string pieces;
-        const eng::Array ids = set_db::get_set_pieces(set_id);
-        for (const eng::Var& piece : ids) {
-            if (!pieces.empty()) pieces += "、";
-            pieces += item_db::get_equip_name(piece.as_text());
-        }
-        out += eng::format("\n[color=%s]%s（%d 件）：%s[/color]", SET_COLOR, set_db::get_set_name(set_id), ids.size(), pieces);
+        out += eng::format("\n[color=%s]%s（%d 件）：%s[/color]", SET_COLOR, set_db::get_set_name(set_id),
+                           set_db::get_set_pieces(set_id).size(), item_display::set_piece_names(set_id));
         std::vector<int64_t> tiers = set_db::get_set_tiers(set_id);
         std::sort(tiers.begin(), tiers.end());
         for (const int64_t tier : tiers) {

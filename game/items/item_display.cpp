@@ -20,37 +20,64 @@ constexpr std::array<SlotName, 8> SLOT_NAMES = {{
     {"boots", "脚部"}, {"hat", "头部"}, {"armor", "身体"}, {"accessory", "首饰"},
 }};
 
-enum class Form { Whole, OneDecimal, TwoDecimals, Percent };
-struct Attr {
-    std::string_view key, label;
-    Form form;
-};
-constexpr std::array<Attr, 23> ATTRS = {{
-    {"attack", "攻击", Form::Whole},          {"defense", "防御", Form::Whole},
-    {"hp", "血量", Form::Whole},              {"magic_attack", "魔攻", Form::Whole},
-    {"magic_resist", "魔抗", Form::Whole},    {"mana", "魔法量", Form::Whole},
-    {"mana_regen", "回魔/秒", Form::TwoDecimals}, {"hp_regen", "回血/秒", Form::Whole},
-    {"melee_range", "攻击距离", Form::OneDecimal}, {"range", "射程", Form::Whole},
-    {"lifesteal", "吸血", Form::Percent},     {"thorns", "反伤", Form::Percent},
-    {"thorns_resist", "反伤抗性", Form::Percent}, {"crit", "暴击", Form::Percent},
-    {"crit_damage", "爆伤", Form::Percent},   {"crit_resist", "暴击抗性", Form::Percent},
-    {"crit_reduce", "暴击减伤", Form::Percent}, {"heal", "回血", Form::Whole},
-    {"mana_restore", "回魔", Form::Whole},    {"hp_cost", "耗血", Form::Whole},
-    {"speed", "移速", Form::OneDecimal},      {"attack_speed", "攻速", Form::Percent},
-    {"capacity_bonus", "背包容量", Form::Whole},
+/// Regeneration and shooting range show no decimals, unlike the compare table.
+constexpr std::array<StatLine, 24> STAT_LINES = {{
+    {"attack", "攻击", StatForm::Whole},
+    {"defense", "防御", StatForm::Whole},
+    {"hp", "血量", StatForm::Whole},
+    {"magic_attack", "魔攻", StatForm::Whole},
+    {"magic_resist", "魔抗", StatForm::Whole},
+    {"mana", "魔法量", StatForm::Whole},
+    {"mana_regen", "回魔/秒", StatForm::TwoDecimals},
+    {"hp_regen", "回血/秒", StatForm::Whole},
+    {"melee_range", "攻击距离", StatForm::OneDecimal},
+    {"range", "射程", StatForm::Whole},
+    {"lifesteal", "吸血", StatForm::Percent},
+    {"thorns", "反伤", StatForm::Percent},
+    {"thorns_resist", "反伤抗性", StatForm::Percent},
+    {"crit", "暴击", StatForm::Percent},
+    {"crit_damage", "爆伤", StatForm::Percent},
+    {"crit_resist", "暴击抗性", StatForm::Percent},
+    {"crit_reduce", "暴击减伤", StatForm::Percent},
+    {"heal", "回血", StatForm::Whole},
+    {"mana_restore", "回魔", StatForm::Whole},
+    {"hp_cost", "耗血", StatForm::Whole},
+    {"exp", "经验", StatForm::Whole, true},
+    {"speed", "移速", StatForm::OneDecimal},
+    {"attack_speed", "攻速", StatForm::Percent},
+    {"capacity_bonus", "背包容量", StatForm::Whole},
 }};
 
-std::string attr_text(const Attr& attr, double value) {
-    switch (attr.form) {
-        case Form::Whole: return eng::format("%s +%.0f", attr.label, value);
-        case Form::OneDecimal: return eng::format("%s +%.1f", attr.label, value);
-        case Form::TwoDecimals: return eng::format("%s +%.2f", attr.label, value);
-        case Form::Percent: return eng::format("%s %d%%", attr.label, whole_percent(value));
+}  // namespace
+
+std::span<const StatLine> stat_lines() { return STAT_LINES; }
+
+std::string stat_text(const StatLine& line, double value, PercentStyle percent) {
+    switch (line.form) {
+        case StatForm::Whole: return eng::format("%s +%.0f", line.label, value);
+        case StatForm::OneDecimal: return eng::format("%s +%.1f", line.label, value);
+        case StatForm::TwoDecimals: return eng::format("%s +%.2f", line.label, value);
+        case StatForm::Percent:
+            if (percent == PercentStyle::SignedRounded)
+                return eng::format("%s +%d%%", line.label, int64_t(std::llround(value * 100)));
+            return eng::format("%s %d%%", line.label, whole_percent(value));
     }
     return {};
 }
 
-}  // namespace
+double stat_value(const eng::Dict& stats, std::string_view key) {
+    const eng::Var* v = stats.find_text(key);
+    return v && v->is_num() && std::isfinite(v->as_real()) ? v->as_real() : 0.0;
+}
+
+std::string set_piece_names(std::string_view set_id) {
+    std::string names;
+    for (const eng::Var& piece : set_db::get_set_pieces(set_id)) {
+        if (!names.empty()) names += "、";
+        names += item_db::get_equip_name(piece.as_text());
+    }
+    return names;
+}
 
 int64_t whole_percent(double value) {
     const double percent = value * 100.0;
@@ -69,10 +96,10 @@ std::string format_attr_line(const eng::Dict& stats) {
         if (!pieces.empty()) pieces += ' ';
         pieces += piece;
     };
-    for (const Attr& attr : ATTRS) {
-        const eng::Var* v = stats.find(attr.key);
-        const double value = v ? v->as_real() : 0.0;
-        if (std::abs(value) >= 0.0001) add(attr_text(attr, value));
+    for (const StatLine& line : STAT_LINES) {
+        if (line.card_only) continue;
+        const double value = stat_value(stats, line.key);
+        if (std::abs(value) >= 0.0001) add(stat_text(line, value));
     }
     if (const std::string elements = element_system::elem_plain_text(stats); !elements.empty()) add(elements);
     return "属性: " + (pieces.empty() ? std::string("无") : pieces);
@@ -96,13 +123,7 @@ std::string set_bonus_text(std::string_view set_id, int64_t worn) {
     const int64_t shown = counted ? worn : 0;
 
     std::string text = eng::format("%s（%d/%d）", set_db::get_set_name(set_id), shown, pieces.size());
-    if (!pieces.empty()) {
-        text += "  包含：";
-        for (int64_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0) text += "、";
-            text += item_db::get_equip_name(pieces[i].as_text());
-        }
-    }
+    if (!pieces.empty()) text += "  包含：" + set_piece_names(set_id);
     for (int64_t tier : set_db::get_set_tiers(set_id)) {
         const std::string desc = set_db::get_set_bonus_desc(set_id, tier);
         if (desc.empty()) continue;

@@ -1,9 +1,12 @@
 #pragma once
-// Texts of items for the screens: the Chinese name of a slot, the one-line attribute
-// text of a stats dictionary, an item type's nominal stats at a level (no roll), and
-// the text block of an equipment set with its tier lines. Changes nothing.
+// Texts of items for the screens: the Chinese name of a slot, the stat lines every item
+// text shows (the item card, the shop's card and the codex's attribute line read the one
+// table here), the one-line attribute text of a stats dictionary, an item type's nominal
+// stats at a level (no roll), and the text block of an equipment set with its tier lines.
+// Changes nothing.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +16,26 @@ namespace game::item_display {
 
 /// The green in which set names and set blocks are shown.
 constexpr std::string_view SET_BONUS_COLOR = "#4ade80";
+
+enum class StatForm { Whole, OneDecimal, TwoDecimals, Percent };
+struct StatLine {
+    std::string_view key, label;
+    StatForm form;
+    /// An experience potion's experience: only the item card lists it among the stats.
+    bool card_only = false;
+};
+/// Every stat an item's texts show, in the order they show them.
+std::span<const StatLine> stat_lines();
+
+/// How a percent stat is written: cut to a whole percent with no sign ("暴击 15%", the
+/// item card and the attribute line), or rounded with a plus ("暴击 +16%", the shop).
+enum class PercentStyle { Cut, SignedRounded };
+/// "攻击 +12", "回魔/秒 +0.50", "移速 +0.3", "暴击 15%": the label and the value in the line's form.
+std::string stat_text(const StatLine& line, double value, PercentStyle percent = PercentStyle::Cut);
+/// The stat under the key when it is a finite number, else 0.
+double stat_value(const eng::Dict& stats, std::string_view key);
+/// The names of the set's pieces, joined with "、"; "" for a set without pieces.
+std::string set_piece_names(std::string_view set_id);
 
 /// A fraction as a whole percent, cut toward zero: 0.29 gives 29, 0.157 gives 15, -0.29 gives -29.
 /// @note The fraction is nudged by 1e-9 percent away from zero first, because doubles hold

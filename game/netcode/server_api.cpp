@@ -15,6 +15,7 @@
 #include "engine/net/http_service.h"
 #include "engine/net/repeat_get.h"
 #include "engine/net/web_codec.h"
+#include "game/base/state_file.h"
 #include "game/store_platform/taptap_sdk.h"
 #include "game/store_platform/time_capsule.h"
 
@@ -131,25 +132,33 @@ void ServerAPI::_load_local_id() {
     eng::files::write_atomic(path, _local_id);
 }
 
+namespace {
+
+/// The keys of the accounts this installation opened, openid -> key. A key lost is an
+/// account locked, so what can still be read of a damaged file is kept.
+game::state_file::Kind account_keys_kind() {
+    return {std::string(ServerAPI::ACCOUNT_KEY_PATH), "[ServerAPI]", game::state_file::Shape::Object,
+            game::state_file::SMALL_BYTES, true};
+}
+
+eng::Dict account_keys() {
+    const eng::Var keys = game::state_file::read(account_keys_kind()).value;
+    return keys.is_dict() ? keys.as_dict() : eng::Dict();
+}
+
+}  // namespace
+
 std::string ServerAPI::account_key(std::string_view openid) {
-    const auto text = eng::files::read_file(eng::paths::resolve(ACCOUNT_KEY_PATH));
-    if (!text) return {};
-    const eng::Var keys = eng::json::parse_or_null(*text);
-    if (!keys.is_dict()) return {};
-    return eng::text(keys.as_dict(), std::string(openid));
+    const eng::Var key = account_keys().get(std::string(openid));
+    return key.is_text() ? key.as_text() : std::string();
 }
 
 void ServerAPI::_keep_account_key(const std::string& openid, const std::string& key) {
-    const std::string path = eng::paths::resolve(ACCOUNT_KEY_PATH);
-    eng::Dict keys;
-    if (const auto text = eng::files::read_file(path)) {
-        const eng::Var old = eng::json::parse_or_null(*text);
-        if (old.is_dict()) keys = old.as_dict();
-    }
+    eng::Dict keys = account_keys();
     keys.set(openid, key);
     // The key itself is never logged.
-    if (!eng::files::write_atomic(path, eng::json::print(keys), eng::files::FileAccess::OwnerOnly))
-        eng::log::warning("[ServerAPI] 无法保存账号密钥: " + path);
+    if (!game::state_file::write(account_keys_kind(), keys, {}, eng::files::FileAccess::OwnerOnly))
+        eng::log::warning("[ServerAPI] 无法保存账号密钥: " + game::state_file::file_path(account_keys_kind()));
 }
 
 std::string ServerAPI::open_id() {

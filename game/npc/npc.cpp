@@ -51,7 +51,7 @@ Npc::Npc(const eng::Dict& exports)
     bubble_idle = lines({"……", "巡逻中~", "今天天气不错", "再溜达溜达"});
     bubble_hit = lines({"啊！", "疼！", "你敢打我？", "可恶！"});
     bubble_attack = lines({"看招！", "吃我一击！", "受死吧！", "嘿！"});
-    random_items.push_back(eng::Dict{{"type", "staff"}, {"count", 1}});
+    random_items.push_back(eng::Dict{{"type", std::string(codex_state::DEFAULT_RANDOM_ITEM)}, {"count", 1}});
     // Room for the longest short name ("attack-melee-right"), so changing clips in a fight
     // makes no string.
     _current_anim.reserve(32);

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "game/codex/codex_state.h"
 #include "game/combat/level_system.h"
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
@@ -104,7 +105,8 @@ void Npc::apply_type_config(std::string_view type_id) {
     birth_skills = texts(entry.get("birth_skills"));
     birth_items = item_entries(entry.get("birth_items"));
     const eng::Var pool = entry.get("random_items");
-    random_items = pool.is_array() ? item_entries(pool) : eng::Array{eng::Dict{{"type", "staff"}, {"count", 1}}};
+    random_items = pool.is_array() ? item_entries(pool)
+                                   : eng::Array{eng::Dict{{"type", std::string(codex_state::DEFAULT_RANDOM_ITEM)}, {"count", 1}}};
     random_skill_min = whole_or(entry, "random_skill_min", 0);
     random_skill_max = whole_or(entry, "random_skill_max", 0);
     random_skills = texts(entry.get("random_skills"));

@@ -17,6 +17,7 @@
 #include "game/npc/npc.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
+#include "game/quests/quest_view.h"
 
 namespace game::player_screens {
 
@@ -146,26 +147,25 @@ void QuestDialog::refresh() {
         close_dialog();
         return;
     }
-    const State stored = quest_system::state_of(quest_);
+    const quest_system::QuestView quest = quest_system::view(quest_);
+    const State stored = quest.state;
     const State state = just_accepted_ ? State::ACTIVE : stored;
-    const bool refugee = refugee_system::is_refugee_quest(quest_);
-    const bool chain = quest_system::is_chain(quest_);
-    const std::string kind = quest_system::current_objective_kind(quest_);
-    const int64_t stage_count = quest_system::stage_count(quest_);
-    const int64_t stage = std::clamp<int64_t>(quest_system::stage_of(quest_), 0, std::max<int64_t>(0, stage_count - 1));
+    const bool refugee = quest.refugee;
+    const bool chain = quest.chain;
+    const std::string& kind = quest.objective_kind;
 
-    title_label()->set_text(quest_system::giver_name(quest_));
+    title_label()->set_text(quest.giver_name);
 
     eng::Array lines = quest_system::lines(quest_, resolved_key());
     if (chain && state == State::ACTIVE && !just_accepted_) {
-        eng::Array stage_lines = quest_system::stage_lines(quest_, stage);
+        eng::Array stage_lines = quest_system::stage_lines(quest_, quest.shown_stage);
         if (!stage_lines.empty()) lines = std::move(stage_lines);
     }
     if (lines.empty()) lines = quest_system::lines(quest_, "offer");
     if (lines.empty()) lines = quest_system::lines(quest_, "done");
     std::string spoken = ui_widgets::lines_text(lines);
 
-    const bool gatekeeper = quest_system::giver_of(quest_) == GATEKEEPER;
+    const bool gatekeeper = quest.giver_id == GATEKEEPER;
     bool rewards_wait = false;
     if (gatekeeper) {
         const int64_t record = game_state::dungeon_record();
@@ -193,29 +193,24 @@ void QuestDialog::refresh() {
     if (auto* npc = dynamic_cast<Npc*>(speaker_.get()); npc && !lines.empty() && lines[0].is_text())
         npc->_show_bubble(lines[0].as_text());
 
-    quest_title->set_text(eng::format("【任务】%s", quest_system::quest_name(quest_)));
-    objective_label->set_text(quest_system::objective_text(quest_));
+    quest_title->set_text(eng::format("【任务】%s", quest.name));
+    objective_label->set_text(quest.objective);
     if (chain) {
-        chain_label->set_text(quest_system::chain_text(quest_) + "\u3000" + quest_system::stage_label(quest_, stage));
-        const std::string final_reward =
-            refugee ? std::string("收编资格")
-                    : quest_system::reward_text_full(quest_, quest_system::final_reward_text(quest_));
-        reward_label->set_text(eng::format("全部完成后的最终奖励：%s", final_reward));
+        chain_label->set_text(quest.chain_text + "\u3000" + quest.stage_label);
+        reward_label->set_text(eng::format("全部完成后的最终奖励：%s", quest.final_reward));
     } else {
-        reward_label->set_text(
-            eng::format("奖励：%s", quest_system::reward_text_full(quest_, quest_system::reward_text(quest_))));
+        reward_label->set_text(eng::format("奖励：%s", quest.reward));
     }
-    const std::string warning = quest_system::assassinate_warning(quest_);
-    warning_label->set_text(warning);
-    warning_label->set_visible(!warning.empty());
+    warning_label->set_text(quest.warning);
+    warning_label->set_visible(!quest.warning.empty());
 
     std::string status = eng::format("状态：%s", quest_system::state_text(int64_t(state)));
-    if (quest_system::is_blocking(quest_) && state != State::DONE) status += "（阻塞任务：交付前不再发布新委托）";
-    if (quest_system::is_turn_in_stage(quest_) && state == State::ACTIVE)
+    if (quest.blocking && state != State::DONE) status += "（阻塞任务：交付前不再发布新委托）";
+    if (quest.turn_in_stage && state == State::ACTIVE)
         status += "（这一环要交东西：宠物之家首页点「上交任务物品」）";
     if (kind == "turn_in_item" && state == State::ACTIVE) status += "（点「交出物品」直接从背包扣除，可分批交）";
     if (refugee && chain && state != State::DONE)
-        status += eng::format("（三环委托：完成全部 %d 环才能带他回城）", stage_count);
+        status += eng::format("（三环委托：完成全部 %d 环才能带他回城）", quest.stage_count);
     if (refugee && state == State::DONE) status += "（点「跟我回城里吧」带他入城）";
     status_label->set_text(status);
 

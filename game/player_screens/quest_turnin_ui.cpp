@@ -22,6 +22,7 @@
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
+#include "game/quests/quest_view.h"
 
 namespace game::player_screens {
 
@@ -305,10 +306,11 @@ void QuestTurnInUI::refresh() {
     _stage = stage;
     const bool set_stage = is_set_stage(stage);
     const bool pet_stage = is_pet_stage(stage);
-    title_->set_text(eng::format("%s · %s", quest_system::quest_name(id), quest_system::chain_text(id)));
+    const quest_system::QuestView quest = quest_system::view(id);
+    title_->set_text(eng::format("%s · %s", quest.name, quest.chain_text));
     std::string label = eng::text(stage, "label");
     if (label.empty()) label = pet_stage ? "上交一只宠物" : "上交一套套装";
-    hint_->set_text(label + IDEOGRAPHIC_SPACE + quest_system::stage_hint_current(id));
+    hint_->set_text(label + IDEOGRAPHIC_SPACE + quest.stage_hint);
 
     turnin_grid_->set_visible(set_stage);
     inv_grid_->set_visible(set_stage);

@@ -14,6 +14,7 @@
 #include "game/hud/ui_widgets.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
+#include "game/quests/quest_view.h"
 #include "game/town/build_state.h"
 #include "game/hud/screen_frame.h"
 
@@ -179,7 +180,8 @@ void QuestUI::refresh() {
 }
 
 void QuestUI::add_card(const std::string& quest_id) {
-    const State state = quest_system::state_of(quest_id);
+    const quest_system::QuestView quest = quest_system::view(quest_id);
+    const State state = quest.state;
     const Color color = state_color(state);
     const bool open = expanded(quest_id);
     Card card;
@@ -205,12 +207,11 @@ void QuestUI::add_card(const std::string& quest_id) {
     head_row->set_separation(8);
     head_row->mouse_filter = MouseFilter::Ignore;
     card.arrow = ui_widgets::add_label(*head_row, "Arrow", open ? "▾" : "▸", CARD_FONT, color);
-    std::string name = quest_system::quest_name(quest_id);
-    if (quest_system::is_daily(quest_id)) name += "（每日任务）";
+    const std::string name = quest.daily ? quest.name + "（每日任务）" : quest.name;
     card.name = ui_widgets::add_label(*head_row, "Name", name, CARD_FONT, TEXT);
     card.name->set_h_size_flags(SIZE_EXPAND_FILL);
     card.name->set_clip_text(true);
-    card.state = ui_widgets::add_label(*head_row, "State", quest_system::state_text(int64_t(state)), CARD_FONT, color);
+    card.state = ui_widgets::add_label(*head_row, "State", quest.state_text, CARD_FONT, color);
     for (Label* l : {card.arrow, card.name, card.state}) {
         l->mouse_filter = MouseFilter::Ignore;
         l->set_vertical_alignment(VAlign::Center);
@@ -222,42 +223,28 @@ void QuestUI::add_card(const std::string& quest_id) {
     card.detail->mouse_filter = MouseFilter::Pass;
     card.detail->set_visible(open);
     VBoxContainer& d = *card.detail;
-    detail_line(d, "委托人：" + quest_system::giver_name(quest_id), TEXT);
-    if (const std::string s = quest_system::summary(quest_id); !s.empty()) detail_line(d, s, TEXT);
-    if (const std::string s = quest_system::desc(quest_id); !s.empty()) detail_line(d, s, CAPTION);
+    detail_line(d, "委托人：" + quest.giver_name, TEXT);
+    if (!quest.summary.empty()) detail_line(d, quest.summary, TEXT);
+    if (!quest.desc.empty()) detail_line(d, quest.desc, CAPTION);
     d.make_child<HSeparator>("Separator");
-    const bool chain = quest_system::is_chain(quest_id);
-    if (chain) {
+    if (quest.chain) {
         detail_line(d, "任务环", HEADING);
-        const int64_t count = quest_system::stage_count(quest_id);
-        const int64_t stage = quest_system::stage_of(quest_id);
-        const int64_t shown = std::min(stage, std::max<int64_t>(0, count - 1));
-        detail_line(d, quest_system::chain_text(quest_id) + IDEOGRAPHIC_SPACE + quest_system::stage_label(quest_id, shown),
-                    TEXT);
-        for (int64_t i = 0; i < count; ++i) {
-            const bool finished = i < stage || state == State::DONE;
-            detail_line(d, (finished ? "✓ " : "· ") + quest_system::stage_label(quest_id, i), finished ? GREY : TEXT);
+        detail_line(d, quest.chain_text + IDEOGRAPHIC_SPACE + quest.stage_label, TEXT);
+        for (size_t i = 0; i < quest.stage_labels.size(); ++i) {
+            const bool finished = int64_t(i) < quest.stage || state == State::DONE;
+            detail_line(d, (finished ? "✓ " : "· ") + quest.stage_labels[i], finished ? GREY : TEXT);
         }
     }
     detail_line(d, "完成条件", HEADING);
-    detail_line(d, quest_system::objective_text(quest_id), TEXT);
-    if (const std::string w = quest_system::assassinate_warning(quest_id); !w.empty())
-        detail_line(d, w, WARN_RED)->set_bold(true);
-    if (const eng::Array scenes = quest_system::objective_scene_names(quest_id); !scenes.empty()) {
+    detail_line(d, quest.objective, TEXT);
+    if (!quest.warning.empty()) detail_line(d, quest.warning, WARN_RED)->set_bold(true);
+    if (!quest.scenes.empty()) {
         std::string joined;
-        for (const eng::Var& s : scenes) {
-            if (!s.is_text()) continue;
-            if (!joined.empty()) joined += "、";
-            joined += s.as_text();
-        }
+        for (const std::string& s : quest.scenes) joined += (joined.empty() ? "" : "、") + s;
         detail_line(d, "出没场景：" + joined, CAPTION);
     }
-    detail_line(d, chain ? "最终奖励" : "奖励", HEADING);
-    std::string base;
-    if (!chain) base = quest_system::reward_text(quest_id);
-    else if (quest_system::giver_of(quest_id).starts_with("refugee_")) base = "收编资格";
-    else base = quest_system::final_reward_text(quest_id);
-    detail_line(d, quest_system::reward_text_full(quest_id, base), GREEN);
+    detail_line(d, quest.chain ? "最终奖励" : "奖励", HEADING);
+    detail_line(d, quest.final_reward, GREEN);
     if (state == State::READY) {
         detail_line(d, "目标已达成 —— 点击下方「领取奖励」即可领取。", GREEN);
         card.claim = d.make_child<Button>("ClaimButton", "领取奖励");
@@ -265,7 +252,7 @@ void QuestUI::add_card(const std::string& quest_id) {
         card.claim->set_custom_minimum_size({140, 40});
         card.claim->pressed.connect([this, quest_id] { claim(quest_id); }, this);
     } else if (state == State::NONE) {
-        detail_line(d, eng::format("尚未接取 —— 去%s处接取该任务。", quest_system::giver_name(quest_id)), CAPTION);
+        detail_line(d, eng::format("尚未接取 —— 去%s处接取该任务。", quest.giver_name), CAPTION);
     }
     ui_widgets::drop_keyboard_focus(*box);
     cards_.push_back(card);

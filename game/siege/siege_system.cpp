@@ -11,7 +11,7 @@
 #include "engine/scene/script_registry.h"
 #include "game/base/combat_unit.h"
 #include "game/base/launch_options.h"
-#include "game/base/state_file.h"
+#include "game/base/schedule_file.h"
 #include "game/siege/siege_result.h"
 #include "game/siege/siege_roster.h"
 #include "game/siege/siege_sim.h"
@@ -38,10 +38,7 @@ eng::SceneTree* tree_now() { return eng::SceneTree::current(); }
 
 double now_or_clock(double now) { return now < 0 ? eng::clock::unix_time() : now; }
 
-double real_of(const eng::Dict& d, const char* key, double fallback) {
-    const eng::Var v = d.get(key);
-    return v.is_num() && std::isfinite(v.as_real()) ? v.as_real() : fallback;
-}
+using schedule_file::real_of;
 
 std::string_view file_name(std::string_view path) {
     const size_t slash = path.find_last_of('/');
@@ -66,19 +63,17 @@ eng::Dict blank_state(double now) {
     };
 }
 
-/// Whether the default file is off limits: an unattended run leaves it unread and unwritten.
-bool file_is_off_limits() { return launch_options::is_script_run() && S::STATE_PATH == S::DEFAULT_STATE_PATH; }
-
 /// The schedule's file: a report of a siege over a large town lists its fallen, so it
 /// has more room than the other small files.
-game::state_file::Kind state_kind() { return {S::STATE_PATH, "[SiegeSystem]", game::state_file::Shape::Object, 256 << 10}; }
+schedule_file::Schedule schedule() {
+    return {S::STATE_PATH, S::DEFAULT_STATE_PATH, "[SiegeSystem]", S::STATE_VERSION, 256 << 10};
+}
 
-/// Writes the whole state, stamped now; a file that cannot be written is skipped.
+/// Writes the whole state, stamped now (the state in memory too); a file that cannot be
+/// written is skipped.
 void write_state() {
-    g_state.set("version", S::STATE_VERSION);
-    g_state.set("saved_at", eng::clock::unix_time());
-    if (file_is_off_limits()) return;
-    game::state_file::write(state_kind(), g_state);
+    schedule_file::stamp(g_state, schedule(), eng::clock::unix_time());
+    if (!schedule_file::off_limits(schedule())) state_file::write(schedule_file::kind(schedule()), g_state);
 }
 
 void refresh_gates() {
@@ -93,10 +88,7 @@ bool world_ready() {
     if (g_world_ready_override) return *g_world_ready_override;
     const eng::SceneTree* tree = tree_now();
     if (!tree || !tree->current_scene()) return false;
-    const std::string_view path = tree->current_scene_path();
-    std::string_view name = file_name(path);
-    if (const size_t dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-    return name != S::MAIN_MENU_SCENE && player_node(tree) != nullptr;
+    return schedule_file::scene_name(tree->current_scene_path()) != S::MAIN_MENU_SCENE && player_node(tree) != nullptr;
 }
 
 /// The player stands alive in the scene (the state's target when empty).
@@ -276,22 +268,20 @@ eng::Dict sanitized(const eng::Dict& file, double now) {
     }
     for (const char* key : {"next_time", "warn_start", "battle_start", "saved_at"})
         state.set(key, real_of(state, key, real_of(blank, key, 0.0)));
-    const std::string phase = eng::text(state, "phase");
-    if (phase != S::IDLE && phase != S::WARN && phase != S::BATTLE) state.set("phase", S::IDLE);
+    state.set("phase", schedule_file::one_of(state, "phase", {S::IDLE, S::WARN, S::BATTLE}, S::IDLE));
     if (!state.get("target_scene").is_text()) state.set("target_scene", "");
     eng::Array wave;
     for (const eng::Var& e : eng::array_of(state, "wave")) {
         if (wave.size() >= S::STORED_WAVE_MAX) break;
         if (!e.is_dict()) continue;
         const eng::Dict d = e.as_dict();
-        const double level = real_of(d, "level", 1.0);
         wave.push_back(eng::Dict{{"type", d.get("type").is_text() ? eng::text(d, "type") : std::string(siege_roster::DEFAULT_MONSTER)},
-                                 {"level", int64_t(std::clamp(level, 1.0, 999.0))}});
+                                 {"level", schedule_file::whole_in(d, "level", 1, 999, 1)}});
     }
     state.set("wave", wave);
-    state.set("seed", int64_t(std::clamp(real_of(state, "seed", 0.0), 0.0, 2147483646.0)));
-    state.set("announce_mask", int64_t(std::clamp(real_of(state, "announce_mask", 0.0), 0.0, 7.0)) & 7);
-    state.set("siege_count", int64_t(std::clamp(real_of(state, "siege_count", 0.0), 0.0, 1e15)));
+    state.set("seed", schedule_file::whole_in(state, "seed", 0, 2147483646));
+    state.set("announce_mask", schedule_file::whole_in(state, "announce_mask", 0, 7));
+    state.set("siege_count", schedule_file::whole_in(state, "siege_count", 0, 1000000000000000));
     state.set("welfare", state.get("welfare") == eng::Var(true));
     if (!state.get("last_report").is_dict()) state.set("last_report", eng::Dict());
     return state;
@@ -449,14 +439,11 @@ void SiegeSystem::set_phase(std::string_view new_phase, std::string_view target)
 }
 
 void SiegeSystem::load_state() {
-    if (file_is_off_limits()) return;
-    const state_file::Read read = state_file::read(state_kind());
-    if (!read.value.is_dict()) return;
-    const eng::Dict file = read.value.as_dict();
-    const double now = eng::clock::unix_time();
-
-    const eng::Var saved_at = file.get("saved_at");
-    if (saved_at.is_num() && saved_at.as_real() > now + SAVE_TIME_TOLERANCE) {
+    const schedule_file::Loaded loaded = schedule_file::load(schedule());
+    if (!loaded.found) return;
+    const eng::Dict& file = loaded.file;
+    const double now = loaded.now;
+    if (loaded.from_future) {
         eng::log::warning(FUTURE_FILE_WARNING);
         g_state = blank_state(now);
         write_state();
@@ -465,9 +452,8 @@ void SiegeSystem::load_state() {
     eng::Dict state = sanitized(file, now);
     const double version = real_of(file, "version", 0.0);
     if (version < double(STATE_VERSION)) {
-        const double stamped = saved_at.is_num() && std::isfinite(saved_at.as_real()) ? saved_at.as_real() : now;
         if (eng::text(state, "phase") == IDLE && eng::dict_of(state, "last_report").empty())
-            state.set("next_time", std::min(real_of(state, "next_time", now), stamped + FIRST_BUFFER));
+            state.set("next_time", std::min(real_of(state, "next_time", now), loaded.saved_at + FIRST_BUFFER));
         state.set("version", STATE_VERSION);
         g_state = state;
         write_state();
@@ -491,17 +477,9 @@ void SiegeSystem::_ready() {
 }
 
 void SiegeSystem::_process(double delta) {
-    // Read at the first frame rather than when added, so the file is judged by the clock
-    // the ticks run on (a fast run's starts only with its loop); a state some call made
-    // before then is newer than the file.
-    if (!_loaded) {
-        _loaded = true;
-        if (g_state.empty()) load_state();
-    }
-    _accumulator += delta;
-    if (_accumulator < TICK_INTERVAL) return;
-    _accumulator = 0.0;
-    if (SCHEDULE_ENABLED) tick(eng::clock::unix_time());
+    // A state some call made before the first frame is newer than the file.
+    if (_pace.first_frame() && g_state.empty()) load_state();
+    if (_pace.tick_due(delta) && SCHEDULE_ENABLED) tick(eng::clock::unix_time());
 }
 
 namespace siege_system_ref {

@@ -18,6 +18,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/var.h"
+#include "game/base/schedule_file.h"
 
 namespace eng {
 class SceneTree;
@@ -55,7 +56,6 @@ public:
     static constexpr bool SKIP_WHEN_EMPTY = true;
     static constexpr double TICK_INTERVAL = 0.5;
     static constexpr int64_t STATE_VERSION = 2;
-    static constexpr double SAVE_TIME_TOLERANCE = 5.0;
     static constexpr std::string_view DEFAULT_STATE_PATH = "user://siege_state.json";
     static constexpr std::string_view LIVE_BATTLE_SCRIPT = "scripts/siege_battle";
     static constexpr std::string_view MAIN_MENU_SCENE = "MainMenu";
@@ -130,8 +130,7 @@ public:
     void _process(double delta) override;
 
 private:
-    double _accumulator = 0.0;
-    bool _loaded = false;
+    schedule_file::Pace _pace{TICK_INTERVAL};
 };
 
 namespace siege_system_ref {

@@ -14,7 +14,6 @@
 #include "game/base/data_loader.h"
 #include "game/base/drop_placement.h"
 #include "game/base/launch_options.h"
-#include "game/base/state_file.h"
 #include "game/citizens/citizen_roles.h"
 #include "game/codex/codex_state.h"
 #include "game/siege/siege_result.h"
@@ -29,23 +28,12 @@ bool DemonLord::SCHEDULE_ENABLED = true;
 
 namespace {
 
-std::string_view scene_name(std::string_view path) {
-    const size_t slash = path.find_last_of('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (const size_t dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-    return name;
-}
+using schedule_file::real_of;
+using schedule_file::scene_name;
 
-double real_of(const eng::Dict& d, const char* key, double fallback) {
-    const eng::Var v = d.get(key);
-    return v.is_num() && std::isfinite(v.as_real()) ? v.as_real() : fallback;
+schedule_file::Schedule schedule() {
+    return {DemonLord::STATE_PATH, DemonLord::DEFAULT_STATE_PATH, "[DemonLord]", DemonLord::STATE_VERSION};
 }
-
-bool file_is_off_limits() {
-    return launch_options::is_script_run() && DemonLord::STATE_PATH == DemonLord::DEFAULT_STATE_PATH;
-}
-
-state_file::Kind state_kind() { return {DemonLord::STATE_PATH, "[DemonLord]"}; }
 
 }  // namespace
 
@@ -101,15 +89,8 @@ void DemonLord::_ready() {
 }
 
 void DemonLord::_process(double delta) {
-    // Read at the first frame, by the clock the ticks run on.
-    if (!_loaded) {
-        _loaded = true;
-        load_state();
-    }
-    _accumulator += delta;
-    if (_accumulator < TICK_INTERVAL) return;
-    _accumulator = 0.0;
-    tick();
+    if (_pace.first_frame()) load_state();
+    if (_pace.tick_due(delta)) tick();
 }
 
 void DemonLord::tick() {
@@ -246,22 +227,24 @@ void DemonLord::reset_state() {
 }
 
 void DemonLord::_save() const {
-    if (file_is_off_limits()) return;
-    const eng::Dict file{{"saved_at", eng::clock::unix_time()}, {"version", STATE_VERSION}, {"active", _active},
-                         {"lord_type", _lord_type},          {"scene_path", _scene_path},  {"spawn_time", _spawn_time},
-                         {"expire_time", _expire_time},      {"last_spawn_time", _last_spawn_time},
-                         {"lord_level", _lord_level},        {"defeated", _defeated},      {"announced", _announced}};
-    state_file::write(state_kind(), file);
+    schedule_file::save(schedule(), eng::Dict{{"active", _active},
+                                              {"lord_type", _lord_type},
+                                              {"scene_path", _scene_path},
+                                              {"spawn_time", _spawn_time},
+                                              {"expire_time", _expire_time},
+                                              {"last_spawn_time", _last_spawn_time},
+                                              {"lord_level", _lord_level},
+                                              {"defeated", _defeated},
+                                              {"announced", _announced}});
 }
 
 void DemonLord::load_state() {
-    if (file_is_off_limits()) return;
-    const state_file::Read read = state_file::read(state_kind());
-    if (!read.value.is_dict()) return;
-    const eng::Dict file = read.value.as_dict();
-    const double now = eng::clock::unix_time();
-    const eng::Var saved_at = file.get("saved_at");
-    if (saved_at.is_num() && saved_at.as_real() > now + SAVE_TIME_TOLERANCE) {
+    const schedule_file::Loaded loaded = schedule_file::load(schedule());
+    if (!loaded.found) return;
+    const eng::Dict& file = loaded.file;
+    const double now = loaded.now;
+    // Refused without a line: the next lord simply comes a full turn from now.
+    if (loaded.from_future) {
         reset_state();
         _last_spawn_time = now;
         _save();
@@ -274,7 +257,7 @@ void DemonLord::load_state() {
     _scene_path = eng::text(file, "scene_path");
     _spawn_time = spawn;
     _expire_time = real_of(file, "expire_time", spawn + LIFETIME);
-    _lord_level = std::clamp<int64_t>(eng::whole(file, "lord_level", 0), 0, 100000);
+    _lord_level = schedule_file::whole_in(file, "lord_level", 0, 100000);
     _defeated = eng::flag_true_only(file, "defeated");
     _announced = eng::flag_true_only(file, "announced");
     _active = true;

@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/random.h"
 #include "engine/core/var.h"
+#include "game/base/schedule_file.h"
 #include "game/world_events/boss_scheduler.h"
 
 namespace eng {
@@ -28,7 +29,6 @@ public:
     static constexpr int64_t MIN_LORD_LEVEL = 1;
     static constexpr double TICK_INTERVAL = 0.5;
     static constexpr float SPAWN_ALTITUDE = 1.5f;
-    static constexpr double SAVE_TIME_TOLERANCE = 5.0;
     static constexpr int64_t STATE_VERSION = 1;
     static constexpr const char* DEMON_LORD_META = "demon_lord";
     static constexpr std::array<std::string_view, 4> EMPTY_SCENES = {"scenes/GreenEmpty", "scenes/MapleEmpty",
@@ -75,10 +75,9 @@ private:
     int64_t _lord_level = 0;
     bool _defeated = false, _announced = false;
     eng::NodeRef<eng::Node> _node;
-    double _accumulator = 0.0;
+    schedule_file::Pace _pace{TICK_INTERVAL};
     // Its own draws, so a turn starting never shifts the game-wide sequence of a seeded run.
     eng::Rng _rng;
-    bool _loaded = false;
 
     bool _scene_has_player_city(std::string_view scene_path) const;
     void _generate(double now);

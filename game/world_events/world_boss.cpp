@@ -14,7 +14,7 @@
 #include "game/base/data_loader.h"
 #include "game/base/drop_placement.h"
 #include "game/base/launch_options.h"
-#include "game/base/state_file.h"
+#include "game/base/schedule_file.h"
 #include "game/citizens/citizen_roles.h"
 #include "game/codex/codex_state.h"
 #include "game/siege/siege_result.h"
@@ -55,17 +55,8 @@ namespace {
 
 constexpr const char* REGION_META = "world_boss_region";
 
-std::string_view scene_name(std::string_view path) {
-    const size_t slash = path.find_last_of('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (const size_t dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
-    return name;
-}
-
-double real_of(const eng::Dict& d, const char* key, double fallback) {
-    const eng::Var v = d.get(key);
-    return v.is_num() && std::isfinite(v.as_real()) ? v.as_real() : fallback;
-}
+using schedule_file::real_of;
+using schedule_file::scene_name;
 
 /// A finite place from an array of at least three numbers, kept within the world's reach.
 std::optional<glm::vec3> place_of(const eng::Var& v) {
@@ -81,11 +72,9 @@ std::optional<glm::vec3> place_of(const eng::Var& v) {
 
 eng::Node* player_of(const eng::SceneTree* tree) { return tree ? tree->get_first_node_in_group("player") : nullptr; }
 
-bool file_is_off_limits() {
-    return launch_options::is_script_run() && WorldBoss::STATE_PATH == WorldBoss::DEFAULT_STATE_PATH;
+schedule_file::Schedule schedule() {
+    return {WorldBoss::STATE_PATH, WorldBoss::DEFAULT_STATE_PATH, "[WorldBoss]", WorldBoss::STATE_VERSION};
 }
-
-state_file::Kind state_kind() { return {WorldBoss::STATE_PATH, "[WorldBoss]"}; }
 
 }  // namespace
 
@@ -221,15 +210,8 @@ void WorldBoss::_ready() {
 }
 
 void WorldBoss::_process(double delta) {
-    // Read at the first frame, by the clock the ticks run on (as the siege schedule is).
-    if (!_loaded) {
-        _loaded = true;
-        load_state();
-    }
-    _accumulator += delta;
-    if (_accumulator < TICK_INTERVAL) return;
-    _accumulator = 0.0;
-    tick();
+    if (_pace.first_frame()) load_state();
+    if (_pace.tick_due(delta)) tick();
 }
 
 void WorldBoss::tick() {
@@ -455,7 +437,6 @@ void WorldBoss::reset_state() {
 // ---- the state file ---------------------------------------------------------------------------
 
 void WorldBoss::_save() const {
-    if (file_is_off_limits()) return;
     eng::Dict regions;
     for (size_t i = 0; i < _slots.size(); ++i) {
         const Slot& s = _slots[i];
@@ -471,20 +452,17 @@ void WorldBoss::_save() const {
                               {"spawn_pos", eng::Array{double(s.spawn_pos.x), double(s.spawn_pos.y), double(s.spawn_pos.z)}},
                               {"has_spawn_pos", s.has_spawn_pos}});
     }
-    const eng::Dict file{{"saved_at", eng::clock::unix_time()}, {"version", STATE_VERSION}, {"regions", regions}};
-    state_file::write(state_kind(), file);
+    schedule_file::save(schedule(), eng::Dict{{"regions", regions}});
 }
 
 void WorldBoss::load_state() {
-    if (file_is_off_limits()) return;
-    const state_file::Read read = state_file::read(state_kind());
-    if (!read.value.is_dict()) return;
-    const eng::Dict file = read.value.as_dict();
-    const double now = eng::clock::unix_time();
-    const eng::Var saved_at = file.get("saved_at");
-    if (saved_at.is_num() && saved_at.as_real() > now + SAVE_TIME_TOLERANCE) {
+    const schedule_file::Loaded loaded = schedule_file::load(schedule());
+    if (!loaded.found) return;
+    const eng::Dict& file = loaded.file;
+    const double now = loaded.now;
+    if (loaded.from_future) {
         eng::log::warning(eng::format("[WorldBoss] 存档时间戳异常（写档时刻 %d 晚于本地时间），拒绝恢复，视为损坏；惩罚性强制进入 4 小时冷却",
-                                      int64_t(std::min(saved_at.as_real(), 9e15))));
+                                      int64_t(std::min(loaded.saved_at, 9e15))));
         for (Slot& s : _slots) {
             s = Slot();
             s.last_spawn_time = now;
@@ -505,7 +483,7 @@ void restore_turn(SlotT& s, const eng::Dict& entry, bool default_has_pos) {
     s.scene_path = eng::text(entry, "scene_path");
     s.spawn_time = real_of(entry, "spawn_time", 0);
     s.expire_time = real_of(entry, "expire_time", 0);
-    s.boss_level = std::clamp<int64_t>(eng::whole(entry, "boss_level", 0), 0, 100000);
+    s.boss_level = schedule_file::whole_in(entry, "boss_level", 0, 100000);
     s.defeated = eng::flag_true_only(entry, "defeated");
     s.active = true;
     s.announced = false;

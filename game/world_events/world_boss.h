@@ -18,6 +18,7 @@
 #include "engine/core/node.h"
 #include "engine/core/random.h"
 #include "engine/core/var.h"
+#include "game/base/schedule_file.h"
 #include "game/world_events/boss_scheduler.h"
 #include "game/world_events/world_boss_board_text.h"
 
@@ -37,7 +38,6 @@ public:
     static constexpr float SPAWN_DIST_MAX = 28.0f;
     static constexpr int SPAWN_TRIES = 30;
     static constexpr float SPAWN_GROUND_TOLERANCE = 1.0f;
-    static constexpr double SAVE_TIME_TOLERANCE = 5.0;
     static constexpr int64_t STATE_VERSION = 2;
     static constexpr std::string_view DEFAULT_STATE_PATH = "user://world_boss_state.json";
 
@@ -114,10 +114,9 @@ private:
         double last_repeat_t = 0;
     };
     std::array<Slot, 4> _slots;
-    double _accumulator = 0.0;
+    schedule_file::Pace _pace{TICK_INTERVAL};
     // Its own draws, so a turn starting never shifts the game-wide sequence of a seeded run.
     eng::Rng _rng;
-    bool _loaded = false;
 
     int _index(std::string_view region) const;   // -1 for an id that is no region
     int _pick(std::string_view region) const;    // the picked slot for an optional id

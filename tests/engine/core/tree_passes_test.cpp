@@ -100,7 +100,7 @@ TEST(TreePasses, InputGoesFromTheTopNodeDownAndStopsWhereItIsHandled) {
     auto* a = tree.root()->make_child<Step>("A", &log);
     auto* b = a->make_child<Step>("B", &log);
     auto* c = tree.root()->make_child<Step>("C", &log);
-    InputEvent key(InputEvent::Kind::Key);
+    KeyEvent key;
     tree.push_input(key);
     EXPECT_EQ(take(log), (std::vector<std::string>{"i C", "i B", "i A", "u C", "u B", "u A"}));
 
@@ -112,13 +112,13 @@ TEST(TreePasses, InputGoesFromTheTopNodeDownAndStopsWhereItIsHandled) {
         c->on_input = nullptr;
     };
     a->on_unhandled = [](InputEvent& e) { e.handled = true; };
-    InputEvent second(InputEvent::Kind::Key);
+    KeyEvent second;
     tree.push_input(second);
     EXPECT_EQ(take(log), (std::vector<std::string>{"i C", "i A", "u C", "u A"}));
     EXPECT_TRUE(second.handled);
 
     c->on_input = [](InputEvent& e) { e.handled = true; };
-    InputEvent third(InputEvent::Kind::Key);
+    KeyEvent third;
     tree.push_input(third);
     EXPECT_EQ(take(log), (std::vector<std::string>{"i D", "i C"}));
 }

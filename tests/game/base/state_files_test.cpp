@@ -15,6 +15,7 @@
 #include "engine/core/paths.h"
 #include "game/base/state_file.h"
 #include "game/netcode/announcement.h"
+#include "game/netcode/server_api.h"
 #include "game/netcode/server_outbox.h"
 #include "game/siege/siege_system.h"
 #include "game/startup/legal_consent.h"
@@ -87,6 +88,9 @@ protected:
                  const eng::Array kept = game::server_outbox::entries();
                  return kept.size() == 1 && eng::text(kept[0].as_dict(), "key") == "k1";
              }},
+            {"server_account_key", false, R"({"openid_a":"key-a","openid_b":"key-b"})",
+             [] { game::ServerAPI::account_key("openid_a"); },
+             [] { return game::ServerAPI::account_key("openid_a") == "key-a"; }},
             {"time_capsule.json", false,
              R"({"version":1,"svip":false,"slots":[{"type":"potion","stats":{},"count":2},{"type":"potion_blue","stats":{},"count":1}]})",
              fresh_capsule,

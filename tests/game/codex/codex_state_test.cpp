@@ -210,6 +210,36 @@ TEST_F(CodexRules, CatalogueQueriesReadTheTablesWithTheirFallbacks) {
     for (const Eggs& e : eggs) EXPECT_EQ(codex::egg_reward_count(e.type), e.eggs) << e.type;
 }
 
+// The drop list is what a body of the type can be born carrying, so that every entry can
+// be completed: its birth items, and its random pool only when a draw can take from it.
+TEST_F(CodexRules, TheDropListHoldsWhatABodyOfTheTypeCanCarry) {
+    write_data("data/npc_types.json", R"({"types": {
+        "no_pool": {"birth_items": ["hat"]},
+        "pool_not_a_list": {"random_items": "sword"},
+        "never_draws": {"birth_items": ["hat"], "random_items": ["sword", "potion"], "random_count_max": 0},
+        "least_wins": {"random_items": ["sword"], "random_count_min": 1, "random_count_max": 0},
+        "unknown_ids": {"birth_items": ["no_such_item", {"type": "hat"}], "random_items": [{"type": "ghost"}, "potion"]},
+        "empty_pool": {"birth_items": ["potion"], "random_items": []}
+    }})");
+    write_data("data/equipment.json", R"({"sword": {}, "hat": {}, "potion": {}, "staff": {}})");
+    struct Case {
+        const char* type;
+        eng::Array drops;
+    } cases[] = {
+        {"no_pool", {"hat", "staff"}},  // a body without a pool draws from the staff
+        {"pool_not_a_list", {"staff"}},
+        {"never_draws", {"hat"}},
+        {"least_wins", {"sword"}},  // at least one is drawn, whatever the most says
+        {"unknown_ids", {"hat", "potion"}},
+        {"empty_pool", {"potion"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(codex::drop_union(c.type), c.drops) << c.type;
+
+    // An entry can be completed: the drops a body of it can give are all it asks for.
+    codex::unlock_monster("never_draws", "", {"hat"});
+    EXPECT_TRUE(codex::monster_fully_cleared("never_draws"));
+}
+
 TEST_F(CodexRules, AMonsterIsFullyClearedOnceEveryListedSceneAndDropIsRecorded) {
     codex::unlock_monster("green_blob", "ForestEdge", {"sword"});
     EXPECT_TRUE(codex::monster_discovered("green_blob"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "hud_fixture.h"
 #include "support/typing_field.h"
 
@@ -138,14 +140,16 @@ TEST_F(SideButtonsTest, EachPressTogglesItsScreenAndOpeningOneClosesTheOthers) {
 
 TEST_F(SideButtonsTest, AnyOpenScreenFoldsTheLauncherIntoTheBandTheScreensKeepFree) {
     // The launcher's own secondary screen, and a screen it does not open (the shop).
-    for (void (game::Player::*open)(bool) : {&game::Player::set_quest_open, &game::Player::set_shop_open}) {
-        (p->*open)(true);
+    const std::function<void(bool)> screens[] = {[this](bool open) { p->set_quest_open(open); },
+                                                 [this](bool open) { p->set_shop_open(open); }};
+    for (const auto& set_open : screens) {
+        set_open(true);
         step();
         EXPECT_EQ(s->cells().size(), 2u);
         EXPECT_EQ(s->strip_rect().size.x, 0.0f) << "nothing to unfold over the screen";
         EXPECT_GE(s->get_global_position().x, 1280.0f - std::ceil(SideButtons::PANEL_BAND));
         EXPECT_EQ(s->caption_color(cell_of(0)), SideButtons::CAPTION_REST);
-        (p->*open)(false);
+        set_open(false);
         step();
         EXPECT_EQ(s->cells().size(), 6u) << "unfolded again over no screen";
     }

@@ -125,6 +125,18 @@ TEST_F(ServerClient, AnExpiredTokenMakesOneFreshLogInAndOneRepeat) {
     EXPECT_EQ(local.server->count("SELECT COUNT(*) FROM tokens"), tokens) << "the old token expired, one new one";
 }
 
+// A key lost is an account locked: when a log-in keeps its key in a file that was cut
+// short (a write the system never finished, a full disk), the keys still readable stay.
+TEST_F(ServerClient, ADamagedKeyFileKeepsTheKeysItStillHolds) {
+    const std::string path = eng::paths::resolve(ServerAPI::ACCOUNT_KEY_PATH);
+    ASSERT_TRUE(eng::files::write_atomic(path, R"({"other_a": "key-a", "other_b": "key-b", "other_c": "ke)"));
+    ASSERT_TRUE(wait(api->ensure_login()));
+    EXPECT_EQ(ServerAPI::account_key("other_a"), "key-a");
+    EXPECT_EQ(ServerAPI::account_key("other_b"), "key-b");
+    EXPECT_EQ(ServerAPI::account_key("other_c"), "") << "the cut entry is not made up";
+    EXPECT_EQ(ServerAPI::account_key(api->open_id()).size(), 32u) << "and the new key beside them";
+}
+
 TEST_F(ServerClient, TheAccountKeyOpensTheAccountAndIsKeptForTheOwnerOnly) {
     ASSERT_TRUE(wait(api->ensure_login()));
     const std::string path = eng::paths::resolve(ServerAPI::ACCOUNT_KEY_PATH);
