@@ -20,6 +20,7 @@
 #include "game/item_screens/character_stats.h"
 #include "game/item_screens/compare_rules.h"
 #include "game/item_screens/item_card.h"
+#include "game/item_screens/item_card_view.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
@@ -221,29 +222,11 @@ void InventoryUI::build_right_panel(HBoxContainer& body) {
     heading(*box, "InfoHeading", "物品信息");
     PanelContainer* card = screen_frame::add_card(*box, "InfoCard", Color(0.08f, 0.09f, 0.11f, 0.95f), screen_frame::BORDER, 10);
     card->set_v_size_flags(SIZE_EXPAND_FILL);
-    info_scroll_ = card->make_child<ScrollContainer>("InfoScroll");
-    info_scroll_->set_custom_minimum_size({0, INFO_PANEL_MAX_H});
-    info_scroll_->horizontal_scroll_mode = ScrollMode::Disabled;
-    info_scroll_->vertical_scroll_mode = ScrollMode::Auto;
-    VBoxContainer* texts = add_column(*info_scroll_, "InfoTexts", 4);
-    texts->set_h_size_flags(SIZE_EXPAND_FILL);
-    const auto rich = [&](const char* name) {
-        auto* label = texts->make_child<RichTextLabel>(name);
-        label->set_fit_content(true);
-        label->scroll_active = false;
-        label->set_autowrap(true);
-        label->set_h_size_flags(SIZE_EXPAND_FILL);
-        label->mouse_filter = MouseFilter::Ignore;
-        label->set_font_size(15);
-        return label;
-    };
-    info_name_ = rich("InfoName");
-    info_type_ = texts->make_child<Label>("InfoType");
-    info_type_->set_autowrap_mode(AutowrapMode::Word);
-    info_type_->set_h_size_flags(SIZE_EXPAND_FILL);
-    info_type_->mouse_filter = MouseFilter::Ignore;
-    info_type_->set_font_size(14);
-    info_stats_ = rich("InfoStats");
+    const item_card::View view = item_card::add_view(*card, INFO_PANEL_MAX_H, "InfoStats");
+    info_scroll_ = view.scroll;
+    info_name_ = view.name;
+    info_type_ = view.type;
+    info_stats_ = view.stats;
     const item_card::Texts empty = item_card::empty_card();
     _fill_card(empty.name, empty.type_line, empty.stats);
 

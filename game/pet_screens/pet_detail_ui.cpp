@@ -26,6 +26,7 @@
 #include "game/hud/screen_frame.h"
 #include "game/hud/ui_widgets.h"
 #include "game/item_screens/character_preview.h"
+#include "game/item_screens/item_card_view.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/pets/pet.h"
 #include "game/pets/pet_db.h"
@@ -379,27 +380,14 @@ void PetDetailUI::_build_detail_content() {
     next_btn_->pressed.connect([this] { _on_page_next(); }, this);
     inv_grid_ = add_grid(*bag, "BagGrid", INV_COLS);
     text(*bag, "InfoHeading", "物品信息", 16, HEADING_COLOR);
-    info_scroll_ = bag->make_child<ScrollContainer>("InfoScroll");
-    info_scroll_->set_custom_minimum_size({0, INFO_PANEL_MAX_H});
-    info_scroll_->horizontal_scroll_mode = ScrollMode::Disabled;
-    info_scroll_->vertical_scroll_mode = ScrollMode::Auto;
-    auto* texts = add_column(*info_scroll_, "InfoTexts", 4);
-    texts->set_h_size_flags(SIZE_EXPAND_FILL);
-    const auto rich = [&](const char* name) {
-        auto* label = texts->make_child<RichTextLabel>(name);
-        label->set_fit_content(true);
-        label->scroll_active = false;
-        label->set_autowrap(true);
-        label->set_h_size_flags(SIZE_EXPAND_FILL);
-        label->mouse_filter = MouseFilter::Ignore;
-        label->set_font_size(15);
-        return label;
-    };
-    info_name_ = rich("InfoName");
+    const item_card::View view = item_card::add_view(*bag, INFO_PANEL_MAX_H, "InfoBody");
+    info_scroll_ = view.scroll;
+    info_name_ = view.name;
     info_name_->set_text("（点击物品查看）");
-    info_type_ = text(*texts, "InfoType", "", 14);
-    info_type_->set_autowrap_mode(AutowrapMode::Word);
-    info_body_ = rich("InfoBody");
+    info_type_ = view.type;
+    info_type_->set_font_color(TEXT_COLOR);
+    info_type_->set_shadow(Color(0, 0, 0, 1), {1, 1});
+    info_body_ = view.stats;
     auto* actions = add_row(*bag, "Actions", 6);
     equip_btn_ = action_button(*actions, "EquipButton", "给宠物穿戴");
     equip_btn_->pressed.connect([this] { _on_equip_pressed(); }, this);
