@@ -11,18 +11,13 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/texture_rect.h"
-#include "game/hud/side_buttons.h"
 #include "game/items/item_db.h"
-#include "game/player_screens/hud_layers.h"
 
 namespace game::ui_widgets {
 
 namespace {
 
 constexpr float CORNER = 6;
-constexpr eng::ui::Color SCREEN_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr eng::ui::Color SCREEN_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
-constexpr int CELL_GAP = 4;
 
 }  // namespace
 
@@ -66,34 +61,6 @@ eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std
     return label;
 }
 
-CentredCard add_centred_card(eng::ui::Control& root, float dim, eng::ui::Color fill, eng::ui::Color border, float width,
-                             const std::string& title, int title_font, eng::ui::Color title_color) {
-    using namespace eng::ui;
-    root.set_full_rect();
-    root.mouse_filter = MouseFilter::Stop;
-    auto* backdrop = root.make_child<ColorRect>("Backdrop", Color(0, 0, 0, dim));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-    auto* center = root.make_child<CenterContainer>("Center");
-    center->set_full_rect();
-    center->mouse_filter = MouseFilter::Ignore;
-    auto* panel = center->make_child<PanelContainer>("Panel");
-    panel->mouse_filter = MouseFilter::Stop;
-    panel->add_theme_stylebox_override("panel", make_flat_style(fill, 8, 2, border));
-    auto* margin = panel->make_child<MarginContainer>("Margin");
-    margin->set_margin_all(16);
-    CentredCard card;
-    card.column = margin->make_child<VBoxContainer>("Column");
-    card.column->set_separation(10);
-    card.column->set_custom_minimum_size({width, 0});
-    auto* header = card.column->make_child<HBoxContainer>("Header");
-    header->mouse_filter = MouseFilter::Pass;
-    card.title = add_label(*header, "Title", title, title_font, title_color);
-    card.title->set_h_size_flags(SIZE_FILL | SIZE_EXPAND);
-    card.close = header->add_child(make_close_button());
-    return card;
-}
-
 std::string lines_text(const eng::Array& lines) {
     std::string out;
     for (const eng::Var& line : lines) {
@@ -118,46 +85,6 @@ std::string item_line(const std::string& type, const eng::Dict& stats, int64_t c
     const std::string desc = item_db::get_equip_desc(type);
     if (!desc.empty()) out += "\u3000" + desc;
     return out;
-}
-
-eng::ui::PanelContainer* add_screen_frame(eng::ui::Control& screen, float backdrop_alpha, float margin) {
-    using namespace eng::ui;
-    auto* backdrop = screen.make_child<ColorRect>("Backdrop", Color(0, 0, 0, backdrop_alpha));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-    auto* frame = screen.make_child<PanelContainer>("Frame");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, margin);
-    frame->set_offset(SIDE_TOP, margin);
-    frame->set_offset(SIDE_BOTTOM, -margin);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto style = make_flat_style(SCREEN_FILL, 10, 2, SCREEN_BORDER);
-    style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Stop;
-    return frame;
-}
-
-eng::ui::VBoxContainer* add_column(eng::ui::Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<eng::ui::VBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = eng::ui::MouseFilter::Pass;
-    return box;
-}
-
-eng::ui::HBoxContainer* add_row(eng::ui::Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<eng::ui::HBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = eng::ui::MouseFilter::Pass;
-    return box;
-}
-
-eng::ui::GridContainer* add_grid(eng::ui::Control& parent, const char* name, int columns) {
-    auto* g = parent.make_child<eng::ui::GridContainer>(name, columns);
-    g->add_theme_constant_override("h_separation", CELL_GAP);
-    g->add_theme_constant_override("v_separation", CELL_GAP);
-    g->mouse_filter = eng::ui::MouseFilter::Pass;
-    return g;
 }
 
 int64_t whole_index(const eng::Dict& data, const char* key) {

@@ -15,15 +15,9 @@ namespace eng {
 class Node;
 }
 namespace eng::ui {
-class GridContainer;
-class HBoxContainer;
-class PanelContainer;
-class VBoxContainer;
 class Control;
 class Label;
-class BaseButton;
 class Button;
-class VBoxContainer;
 }  // namespace eng::ui
 
 namespace game::ui_widgets {
@@ -62,31 +56,12 @@ void drop_keyboard_focus(eng::Node& root);
 /// engine name it.
 eng::ui::Label* add_label(eng::ui::Control& parent, const std::string& name, std::string text, int font_size,
                           eng::ui::Color color);
-/// A card centred over a dimmed backdrop: its column and its header's title and "×".
-struct CentredCard {
-    eng::ui::VBoxContainer* column = nullptr;
-    eng::ui::Label* title = nullptr;
-    eng::ui::Button* close = nullptr;
-};
-/// Makes `root` a full-view control that takes every pointer, dimmed by black at `dim`
-/// opacity, with a centred panel (`fill`, framed in `border`) holding a column `width`
-/// wide under a header of the title and the close button (which the owner connects).
-CentredCard add_centred_card(eng::ui::Control& root, float dim, eng::ui::Color fill, eng::ui::Color border, float width,
-                             const std::string& title, int title_font, eng::ui::Color title_color);
 /// The text entries of a list, one per line; other entries are left out.
 std::string lines_text(const eng::Array& lines);
 /// Takes every child of `parent` off the screen at once and frees them at the end of the
 /// frame (at once outside a tree): a screen that rebuilds its rows from a row's own press
 /// must not free the button whose press is still running.
 void retire_children(eng::ui::Control& parent);
-/// The full-screen item screens' look: a dimming backdrop that lets pointer input through,
-/// and a framed panel inside `margin` of the view on three sides that leaves the side
-/// buttons' band free on the right and takes the pointer. Returns the panel.
-eng::ui::PanelContainer* add_screen_frame(eng::ui::Control& screen, float backdrop_alpha, float margin = 24);
-/// A column, a row or a grid (4 px between cells) under `parent` that passes the pointer on.
-eng::ui::VBoxContainer* add_column(eng::ui::Control& parent, const char* name, int separation);
-eng::ui::HBoxContainer* add_row(eng::ui::Control& parent, const char* name, int separation);
-eng::ui::GridContainer* add_grid(eng::ui::Control& parent, const char* name, int columns);
 /// A whole number a drag record holds under `key` (an integer, or a finite real without a
 /// fraction); -1 for anything else.
 int64_t whole_index(const eng::Dict& data, const char* key);

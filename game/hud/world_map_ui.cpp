@@ -21,7 +21,7 @@
 #include "game/player/player.h"
 #include "game/world/forest_camp.h"
 #include "game/world/scene_bodies.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -153,7 +153,7 @@ void WorldMapUI::build_screen() {
     panel_ = panel;
     panel->set_offset(eng::ui::SIDE_LEFT, PANEL_LEFT);
     panel->set_offset(eng::ui::SIDE_TOP, PANEL_TOP);
-    panel->set_offset(eng::ui::SIDE_RIGHT, -hud_layers::right_inset());
+    panel->set_offset(eng::ui::SIDE_RIGHT, -screen_frame::right_inset());
     panel->set_offset(eng::ui::SIDE_BOTTOM, -PANEL_BOTTOM);
     const auto panel_style = eng::ui::make_flat_style(PANEL_BG, 8, 1, PANEL_RIM);
     panel->draw_fn = [panel, panel_style](eng::ui::Canvas& c) { panel_style->draw(c, Rect2({0, 0}, panel->get_size())); };
@@ -397,7 +397,7 @@ void WorldMapUI::refresh() {
     // The action panel stays above the map: the map keeps clear of it.
     if (const eng::ui::GuiService* g = gui()) {
         const glm::vec2 view = g->canvas_size();
-        panel_->set_offset(eng::ui::SIDE_RIGHT, hud_layers::free_area(view, NODE_NAME, MIN_PANEL_W).end().x - view.x);
+        panel_->set_offset(eng::ui::SIDE_RIGHT, screen_frame::free_area(view, NODE_NAME, MIN_PANEL_W).end().x - view.x);
     }
     const glm::vec2 area = area_->get_size();
     if (area.x <= 1.0f || area.y <= 1.0f) {

@@ -27,7 +27,7 @@
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
 #include "game/store_platform/taptap_sdk.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -40,8 +40,6 @@ constexpr Color TITLE_COLOR{1.0f, 0.9f, 0.6f, 1.0f};
 constexpr Color GOOD{0.45f, 0.95f, 0.5f, 1.0f};
 constexpr Color BAD{1.0f, 0.4f, 0.4f, 1.0f};
 constexpr Color PLAIN{0.9f, 0.9f, 0.92f, 1.0f};
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color FRAME_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr float FRAME_MARGIN = 40;
 
 /// Shares shown as whole percents on the attribute line.
@@ -229,35 +227,16 @@ std::string ForgeUI::enhance_line(const std::string& type, const eng::Dict& stat
 
 void ForgeUI::_ready() {
     Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
 }
 
 void ForgeUI::build() {
     if (built_) return;
     built_ = true;
-    auto* dim = make_child<ColorRect>("Dim", Color(0, 0, 0, 0.6f));
-    dim->set_full_rect();
-    dim->mouse_filter = MouseFilter::Ignore;
-
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
-    frame->set_offset(SIDE_TOP, FRAME_MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(8);
-    auto* header = outer->make_child<HBoxContainer>("Header");
-    header->set_separation(16);
-    title_ = ui_widgets::add_label(*header, "Title", "老铁匠的铺子", 22, Color(1, 1, 1, 1));
+    const screen_frame::Frame frame = screen_frame::add_frame(*this, "老铁匠的铺子", {.margin = {FRAME_MARGIN, FRAME_MARGIN}});
+    HBoxContainer* header = frame.title_row;
+    title_ = frame.title;
     gold_ = ui_widgets::add_label(*header, "Gold", "金币 0", 18, GOLD_TEXT);
     gold_->set_h_size_flags(SIZE_EXPAND_FILL);
     Button* close = header->add_child(ui_widgets::make_close_button());
@@ -265,10 +244,8 @@ void ForgeUI::build() {
         if (Player* p = player.get()) p->set_forge_open(false);
     }, this);
 
-    body_ = outer->make_child<VBoxContainer>("Body");
-    body_->set_separation(8);
+    body_ = screen_frame::add_column(*frame.column, "Body", 8);
     body_->set_v_size_flags(SIZE_EXPAND_FILL);
-    body_->mouse_filter = MouseFilter::Pass;
     build_stone_dialog();
 }
 

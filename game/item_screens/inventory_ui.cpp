@@ -13,16 +13,17 @@
 #include "engine/ui/rich_text_label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/item_screens/character_preview.h"
 #include "game/item_screens/character_stats.h"
 #include "game/item_screens/compare_rules.h"
 #include "game/item_screens/item_card.h"
+#include "game/item_screens/item_card_view.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/items/item_db.h"
 #include "game/player/player.h"
-#include "game/player_screens/hud_layers.h"
 
 namespace game {
 
@@ -33,8 +34,6 @@ using namespace eng::ui;
 constexpr Color GOLD_TEXT{1.0f, 0.85f, 0.35f, 1.0f};
 constexpr Color HEADING{0.85f, 0.88f, 0.95f, 1.0f};
 constexpr Color CAPTION{0.72f, 0.74f, 0.8f, 1.0f};
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color FRAME_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr Color PANEL_FILL{0.13f, 0.14f, 0.18f, 0.95f};
 constexpr int HEADING_FONT = 18;
 constexpr int TITLE_FONT = 22;
@@ -64,27 +63,12 @@ Label* heading(Control& parent, const char* name, const char* text) {
 }
 
 PanelContainer* section(Control& parent, const char* name) {
-    auto* panel = parent.make_child<PanelContainer>(name);
-    auto style = make_flat_style(PANEL_FILL, 6, 1, FRAME_BORDER);
-    style->set_content_margin_all(10);
-    panel->add_theme_stylebox_override("panel", style);
-    panel->mouse_filter = MouseFilter::Pass;
-    return panel;
+    return screen_frame::add_card(parent, name, PANEL_FILL, screen_frame::BORDER, 10);
 }
 
-VBoxContainer* column(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<VBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
-
-HBoxContainer* row(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<HBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
+using screen_frame::add_column;
+using screen_frame::add_grid;
+using screen_frame::add_row;
 
 /// A backpack record, or an empty dictionary for an empty entry or an index outside.
 eng::Dict backpack_entry(const Player& p, int64_t index) {
@@ -103,9 +87,7 @@ InventoryUI::~InventoryUI() = default;
 
 void InventoryUI::_ready() {
     eng::ui::Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     visibility_changed.connect([this] { _on_visibility_changed(); }, this);
     build();
     if (Player* p = player.get()) p->inventory_changed.connect([this] { _refresh(); }, this);
@@ -121,26 +103,9 @@ void InventoryUI::build() {
     if (built_) return;
     built_ = true;
 
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
-    // The side buttons stay usable on the right.
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
-    frame->set_offset(SIDE_TOP, FRAME_MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto frame_style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    frame_style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", frame_style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    VBoxContainer* outer = column(*frame, "Outer", 8);
-
-    HBoxContainer* title_row = row(*outer, "TitleRow", 16);
-    ui_widgets::add_label(*title_row, "Title", "背包", TITLE_FONT, Color(1, 1, 1, 1));
+    const screen_frame::Frame frame = screen_frame::add_frame(*this, "背包", {.backdrop_alpha = BACKDROP_ALPHA, .margin = {FRAME_MARGIN, FRAME_MARGIN}});
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* title_row = frame.title_row;
     gold_label_ = ui_widgets::add_label(*title_row, "Gold", "金币 0", HEADING_FONT, GOLD_TEXT);
     gold_label_->set_vertical_alignment(VAlign::Center);
     gold_label_->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -149,7 +114,7 @@ void InventoryUI::build() {
         if (Player* p = player.get()) p->toggle_inventory();
     }, this);
 
-    HBoxContainer* body = row(*outer, "Body", 12);
+    HBoxContainer* body = add_row(*outer, "Body", 12);
     body->set_v_size_flags(SIZE_EXPAND_FILL);
     build_left_panel(*body);
     build_right_panel(*body);
@@ -168,15 +133,15 @@ void InventoryUI::build_left_panel(HBoxContainer& body) {
     scroll->horizontal_scroll_mode = ScrollMode::Disabled;
     scroll->vertical_scroll_mode = ScrollMode::Auto;
     scroll->mouse_filter = MouseFilter::Pass;
-    VBoxContainer* box = column(*scroll, "CharacterColumn", 2);
+    VBoxContainer* box = add_column(*scroll, "CharacterColumn", 2);
     box->set_h_size_flags(SIZE_EXPAND_FILL);
     box->set_v_size_flags(SIZE_EXPAND_FILL);
     heading(*box, "CharacterHeading", "角色信息");
 
-    HBoxContainer* preview_row = row(*box, "PreviewRow", 8);
+    HBoxContainer* preview_row = add_row(*box, "PreviewRow", 8);
     preview_row->set_v_size_flags(SIZE_EXPAND_FILL);
     const auto place_column = [&](const char* name, const Place (&places)[3]) {
-        VBoxContainer* col = column(*preview_row, name, 2);
+        VBoxContainer* col = add_column(*preview_row, name, 2);
         for (const Place& place : places) {
             Label* caption = ui_widgets::add_label(*col, std::string("Caption_") + place.hand, place.caption,
                                                    CAPTION_FONT, CAPTION);
@@ -228,9 +193,9 @@ void InventoryUI::build_left_panel(HBoxContainer& body) {
 void InventoryUI::build_right_panel(HBoxContainer& body) {
     PanelContainer* panel = section(body, "BagPanel");
     panel->set_h_size_flags(SIZE_EXPAND_FILL);
-    VBoxContainer* box = column(*panel, "BagColumn", 6);
+    VBoxContainer* box = add_column(*panel, "BagColumn", 6);
 
-    HBoxContainer* head = row(*box, "BagHeadRow", 10);
+    HBoxContainer* head = add_row(*box, "BagHeadRow", 10);
     heading(*head, "BagHeading", "背包");
     tidy_btn_ = action_button(*head, "TidyButton", "整理");
     tidy_btn_->set_disabled(false);
@@ -240,7 +205,7 @@ void InventoryUI::build_right_panel(HBoxContainer& body) {
     spacer->set_h_size_flags(SIZE_EXPAND_FILL);
     spacer->mouse_filter = MouseFilter::Ignore;
     // The page bar sits at the end of the heading row, so the card keeps its height.
-    HBoxContainer* bar = row(*head, "PageBar", 8);
+    HBoxContainer* bar = add_row(*head, "PageBar", 8);
     page_bar_ = bar;
     prev_btn_ = action_button(*bar, "PrevPage", "◀");
     prev_btn_->set_custom_minimum_size({40, 30});
@@ -252,45 +217,20 @@ void InventoryUI::build_right_panel(HBoxContainer& body) {
     next_btn_->pressed.connect([this] { change_page(1); }, this);
     bar->hide();
 
-    grid_ = box->make_child<GridContainer>("BagGrid", INV_COLS);
-    grid_->add_theme_constant_override("h_separation", 4);
-    grid_->add_theme_constant_override("v_separation", 4);
-    grid_->mouse_filter = MouseFilter::Pass;
+    grid_ = add_grid(*box, "BagGrid", INV_COLS);
 
     heading(*box, "InfoHeading", "物品信息");
-    PanelContainer* card = box->make_child<PanelContainer>("InfoCard");
-    auto card_style = make_flat_style(Color(0.08f, 0.09f, 0.11f, 0.95f), 6, 1, FRAME_BORDER);
-    card_style->set_content_margin_all(10);
-    card->add_theme_stylebox_override("panel", card_style);
+    PanelContainer* card = screen_frame::add_card(*box, "InfoCard", Color(0.08f, 0.09f, 0.11f, 0.95f), screen_frame::BORDER, 10);
     card->set_v_size_flags(SIZE_EXPAND_FILL);
-    card->mouse_filter = MouseFilter::Pass;
-    info_scroll_ = card->make_child<ScrollContainer>("InfoScroll");
-    info_scroll_->set_custom_minimum_size({0, INFO_PANEL_MAX_H});
-    info_scroll_->horizontal_scroll_mode = ScrollMode::Disabled;
-    info_scroll_->vertical_scroll_mode = ScrollMode::Auto;
-    VBoxContainer* texts = column(*info_scroll_, "InfoTexts", 4);
-    texts->set_h_size_flags(SIZE_EXPAND_FILL);
-    const auto rich = [&](const char* name) {
-        auto* label = texts->make_child<RichTextLabel>(name);
-        label->set_fit_content(true);
-        label->scroll_active = false;
-        label->set_autowrap(true);
-        label->set_h_size_flags(SIZE_EXPAND_FILL);
-        label->mouse_filter = MouseFilter::Ignore;
-        label->set_font_size(15);
-        return label;
-    };
-    info_name_ = rich("InfoName");
-    info_type_ = texts->make_child<Label>("InfoType");
-    info_type_->set_autowrap_mode(AutowrapMode::Word);
-    info_type_->set_h_size_flags(SIZE_EXPAND_FILL);
-    info_type_->mouse_filter = MouseFilter::Ignore;
-    info_type_->set_font_size(14);
-    info_stats_ = rich("InfoStats");
+    const item_card::View view = item_card::add_view(*card, INFO_PANEL_MAX_H, "InfoStats");
+    info_scroll_ = view.scroll;
+    info_name_ = view.name;
+    info_type_ = view.type;
+    info_stats_ = view.stats;
     const item_card::Texts empty = item_card::empty_card();
     _fill_card(empty.name, empty.type_line, empty.stats);
 
-    HBoxContainer* actions = row(*box, "ActionRow", 10);
+    HBoxContainer* actions = add_row(*box, "ActionRow", 10);
     equip_btn_ = action_button(*actions, "EquipButton", "装备");
     equip_btn_->pressed.connect([this] { _on_equip_pressed(); }, this);
     drop_btn_ = action_button(*actions, "DropButton", "丢弃");

@@ -22,7 +22,7 @@
 #include "game/items/set_db.h"
 #include "game/items/shop_system.h"
 #include "game/player/player.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -35,8 +35,6 @@ constexpr Color TITLE_COLOR{1.0f, 0.9f, 0.6f, 1.0f};
 constexpr Color PLAIN{0.9f, 0.9f, 0.92f, 1.0f};
 constexpr Color PRICE{0.55f, 0.95f, 0.55f, 1.0f};
 constexpr Color WARNING{1.0f, 0.66f, 0.26f, 1.0f};
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color FRAME_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr Color DANGER_FILL{0.62f, 0.13f, 0.13f, 1.0f};
 constexpr Color DANGER_HOVER{0.78f, 0.24f, 0.24f, 1.0f};
 constexpr Color DANGER_BORDER{1.0f, 0.55f, 0.55f, 1.0f};
@@ -210,36 +208,18 @@ std::string ShopUI::goods_label(int64_t i) const {
 
 void ShopUI::_ready() {
     Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
 }
 
 void ShopUI::build() {
     if (built_) return;
     built_ = true;
-    auto* dim = make_child<ColorRect>("Dim", Color(0, 0, 0, 0.6f));
-    dim->set_full_rect();
-    dim->mouse_filter = MouseFilter::Ignore;
-
-    auto* frame = make_child<PanelContainer>("Frame");
-    main_ = frame;
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
-    frame->set_offset(SIDE_TOP, FRAME_MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(8);
-    auto* header = outer->make_child<HBoxContainer>("Header");
-    header->set_separation(16);
-    title_ = text_label(*header, "Title", std::string(shop_system::DEFAULT_TITLE), 22, Color(1, 1, 1, 1));
+    const screen_frame::Frame frame = screen_frame::add_frame(*this, std::string(shop_system::DEFAULT_TITLE), {.margin = {FRAME_MARGIN, FRAME_MARGIN}});
+    main_ = frame.panel;
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* header = frame.title_row;
+    title_ = frame.title;
     gold_ = text_label(*header, "Gold", "金币 0", 18, GOLD_TEXT);
     gold_->set_h_size_flags(SIZE_EXPAND_FILL);
     close_ = header->add_child(ui_widgets::make_close_button());
@@ -320,7 +300,7 @@ void ShopUI::build_sold_dialog() {
     center->mouse_filter = MouseFilter::Ignore;
     auto* card = center->make_child<PanelContainer>("Card");
     card->set_custom_minimum_size({560, 420});
-    auto style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
+    auto style = make_flat_style(screen_frame::FILL, 10, 2, screen_frame::BORDER);
     style->set_content_margin_all(14);
     card->add_theme_stylebox_override("panel", style);
     card->mouse_filter = MouseFilter::Stop;

@@ -19,7 +19,7 @@
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/player/player.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -33,8 +33,6 @@ constexpr float INFO_MIN_WIDTH = 300;
 constexpr float INFO_TEXT_WIDTH = 270;
 constexpr Color PLAIN{0.9f, 0.9f, 0.92f, 1.0f};
 constexpr Color TITLE_COLOR{1.0f, 0.9f, 0.6f, 1.0f};
-constexpr Color PANEL_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color PANEL_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr Color TAB_ON_FILL{0.16f, 0.36f, 0.72f, 1.0f};
 constexpr Color TAB_ON_BORDER{1.0f, 0.82f, 0.3f, 1.0f};
 constexpr Color TAB_OFF_FILL{0.12f, 0.13f, 0.16f, 1.0f};
@@ -190,9 +188,7 @@ SkillRepoUI::~SkillRepoUI() = default;
 
 void SkillRepoUI::_ready() {
     Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
     if (Player* p = player.get()) {
         // A hidden screen is rebuilt when it opens: the backpack changes the repository often.
@@ -209,25 +205,11 @@ void SkillRepoUI::_ready() {
 void SkillRepoUI::build() {
     if (built_) return;
     built_ = true;
-    auto* dim = make_child<ColorRect>("Backdrop", Color(0, 0, 0, 0.6f));
-    dim->set_full_rect();
-    dim->mouse_filter = MouseFilter::Ignore;
-
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, MARGIN);
-    frame->set_offset(SIDE_TOP, MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -MARGIN);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto style = make_flat_style(PANEL_FILL, 10, 2, PANEL_BORDER);
-    style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(10);
-    auto* title_row = outer->make_child<HBoxContainer>("TitleRow");
-    label(*title_row, "Title", "技能仓库", 24, Color(1, 1, 1, 1))->set_h_size_flags(SIZE_EXPAND_FILL);
+    const screen_frame::Frame frame = screen_frame::add_frame(
+        *this, "技能仓库", {.margin = {MARGIN, MARGIN}, .column_gap = 10, .title_gap = 4, .title_font = 24});
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* title_row = frame.title_row;
+    frame.title->set_h_size_flags(SIZE_EXPAND_FILL);
     Button* close = title_row->add_child(ui_widgets::make_close_button());
     close->pressed.connect([this] {
         if (Player* p = player.get()) p->toggle_skill_repo();

@@ -23,8 +23,10 @@
 #include "game/combat/element_system.h"
 #include "game/combat/level_system.h"
 #include "game/combat/slows.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/ui_widgets.h"
 #include "game/item_screens/character_preview.h"
+#include "game/item_screens/item_card_view.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/pets/pet.h"
 #include "game/pets/pet_db.h"
@@ -94,21 +96,12 @@ Button* action_button(Control& parent, const char* name, const char* caption) {
 }
 
 PanelContainer* section(Control& parent, const char* name) {
-    auto* panel = parent.make_child<PanelContainer>(name);
-    auto style = make_flat_style(PANEL_FILL, 6, 1, PANEL_BORDER);
-    style->set_content_margin_all(8);
-    panel->add_theme_stylebox_override("panel", style);
-    panel->mouse_filter = MouseFilter::Pass;
-    return panel;
+    return screen_frame::add_card(parent, name, PANEL_FILL, PANEL_BORDER, 8);
 }
 
-template <class Box>
-Box* box(Control& parent, const char* name, int separation) {
-    auto* b = parent.make_child<Box>(name);
-    b->set_separation(separation);
-    b->mouse_filter = MouseFilter::Pass;
-    return b;
-}
+using screen_frame::add_column;
+using screen_frame::add_grid;
+using screen_frame::add_row;
 
 /// A record of the gear map, or an empty dictionary.
 eng::Dict gear_record(const eng::Dict& equip, std::string_view hand) {
@@ -323,7 +316,7 @@ void PetDetailUI::_build_detail_content() {
     _selected_slot.reset();
     _selected_kind.clear();
 
-    auto* head = box<HBoxContainer>(*root, "Head", 8);
+    auto* head = add_row(*root, "Head", 8);
     title_ = text(*head, "Title", "", 20);
     rename_btn_ = action_button(*head, "RenameButton", "改名");
     rename_btn_->pressed.connect([this] { _on_rename_pressed(); }, this);
@@ -336,18 +329,18 @@ void PetDetailUI::_build_detail_content() {
     skills_btn_ = action_button(*head, "SkillPageButton", "宠物技能 →");
     skills_btn_->pressed.connect([this] { _switch_page("skill"); }, this);
 
-    auto* body = box<HBoxContainer>(*root, "Body", 8);
+    auto* body = add_row(*root, "Body", 8);
     body->set_v_size_flags(SIZE_EXPAND_FILL);
 
     // Gear column.
     auto* gear_panel = section(*body, "GearColumn");
     gear_col_ = gear_panel;
-    auto* gear = box<VBoxContainer>(*gear_panel, "Gear", 4);
+    auto* gear = add_column(*gear_panel, "Gear", 4);
     text(*gear, "GearHeading", "宠物信息", 16, HEADING_COLOR);
-    auto* ring = box<HBoxContainer>(*gear, "Ring", 6);
+    auto* ring = add_row(*gear, "Ring", 6);
     Player* p = player.get();
     const auto cells = [&](const char* name, const std::array<std::string_view, 3>& hands) {
-        auto* col = box<VBoxContainer>(*ring, name, 6);
+        auto* col = add_column(*ring, name, 6);
         for (std::string_view hand : hands) {
             auto* cell = col->add_child(std::make_unique<PetSlot>("equip", -1, std::string(hand), p, this, _uid));
             cell->set_custom_minimum_size({SLOT_SIZE, SLOT_SIZE});
@@ -373,11 +366,11 @@ void PetDetailUI::_build_detail_content() {
     auto* bag_panel = section(*body, "BagColumn");
     bag_col_ = bag_panel;
     bag_panel->set_h_size_flags(SIZE_EXPAND_FILL);
-    auto* bag = box<VBoxContainer>(*bag_panel, "Bag", 4);
+    auto* bag = add_column(*bag_panel, "Bag", 4);
     Label* bag_heading =
         text(*bag, "BagHeading", "玩家背包（拖到左侧装备格，或选中后在下方信息栏点「给宠物穿戴」）", 14, HEADING_COLOR);
     bag_heading->set_autowrap_mode(AutowrapMode::Word);
-    auto* bar = box<HBoxContainer>(*bag, "PageBar", 8);
+    auto* bar = add_row(*bag, "PageBar", 8);
     bar->alignment = BoxAlignment::Center;
     page_bar_ = bar;
     prev_btn_ = action_button(*bar, "PrevPage", "◀");
@@ -385,32 +378,17 @@ void PetDetailUI::_build_detail_content() {
     page_label_ = text(*bar, "PageLabel", "第 1/1 页", 14);
     next_btn_ = action_button(*bar, "NextPage", "▶");
     next_btn_->pressed.connect([this] { _on_page_next(); }, this);
-    inv_grid_ = bag->make_child<GridContainer>("BagGrid", INV_COLS);
-    inv_grid_->add_theme_constant_override("h_separation", 4);
-    inv_grid_->add_theme_constant_override("v_separation", 4);
+    inv_grid_ = add_grid(*bag, "BagGrid", INV_COLS);
     text(*bag, "InfoHeading", "物品信息", 16, HEADING_COLOR);
-    info_scroll_ = bag->make_child<ScrollContainer>("InfoScroll");
-    info_scroll_->set_custom_minimum_size({0, INFO_PANEL_MAX_H});
-    info_scroll_->horizontal_scroll_mode = ScrollMode::Disabled;
-    info_scroll_->vertical_scroll_mode = ScrollMode::Auto;
-    auto* texts = box<VBoxContainer>(*info_scroll_, "InfoTexts", 4);
-    texts->set_h_size_flags(SIZE_EXPAND_FILL);
-    const auto rich = [&](const char* name) {
-        auto* label = texts->make_child<RichTextLabel>(name);
-        label->set_fit_content(true);
-        label->scroll_active = false;
-        label->set_autowrap(true);
-        label->set_h_size_flags(SIZE_EXPAND_FILL);
-        label->mouse_filter = MouseFilter::Ignore;
-        label->set_font_size(15);
-        return label;
-    };
-    info_name_ = rich("InfoName");
+    const item_card::View view = item_card::add_view(*bag, INFO_PANEL_MAX_H, "InfoBody");
+    info_scroll_ = view.scroll;
+    info_name_ = view.name;
     info_name_->set_text("（点击物品查看）");
-    info_type_ = text(*texts, "InfoType", "", 14);
-    info_type_->set_autowrap_mode(AutowrapMode::Word);
-    info_body_ = rich("InfoBody");
-    auto* actions = box<HBoxContainer>(*bag, "Actions", 6);
+    info_type_ = view.type;
+    info_type_->set_font_color(TEXT_COLOR);
+    info_type_->set_shadow(Color(0, 0, 0, 1), {1, 1});
+    info_body_ = view.stats;
+    auto* actions = add_row(*bag, "Actions", 6);
     equip_btn_ = action_button(*actions, "EquipButton", "给宠物穿戴");
     equip_btn_->pressed.connect([this] { _on_equip_pressed(); }, this);
     unequip_btn_ = action_button(*actions, "UnequipButton", "卸下选中装备");

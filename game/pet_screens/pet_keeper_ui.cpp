@@ -20,7 +20,7 @@
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -35,27 +35,22 @@ constexpr const char* STORE_SORTS[] = {"名字", "战力", "等级", "悟性"};
 constexpr const char* IDEO_SPACE = "\u3000";
 constexpr const char* GIVER = "pet_keeper";
 
-VBoxContainer* column(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<VBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
+using screen_frame::add_column;
+using screen_frame::add_row;
 
-HBoxContainer* row(Control& parent, const char* name, int separation) {
-    auto* box = parent.make_child<HBoxContainer>(name);
-    box->set_separation(separation);
-    box->mouse_filter = MouseFilter::Pass;
-    return box;
-}
+/// The keeper's card: a fixed size centred in the screen's room.
+constexpr screen_frame::Look KEEPER_LOOK{.margin = {40, 40},
+                                         .fill = Color(0.08f, 0.1f, 0.15f, 0.96f),
+                                         .border = Color(0.4f, 0.45f, 0.55f, 1),
+                                         .padding = 14,
+                                         .card_size = {920, 600},
+                                         .title_gap = 12,
+                                         .title_font = 24,
+                                         .title_color = PetKeeperUI::C_TITLE};
 
 ScrollContainer* scroller(Control& parent, const char* name) {
-    auto* scroll = parent.make_child<ScrollContainer>(name);
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
+    ScrollContainer* scroll = screen_frame::add_scroll(parent, name);
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
-    scroll->mouse_filter = MouseFilter::Pass;
     return scroll;
 }
 
@@ -97,9 +92,7 @@ PetKeeperUI::PetKeeperUI() : Control(NAME) {}
 
 void PetKeeperUI::_ready() {
     Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     _build_frame();
     _build_dialogs();
     built_ = true;
@@ -107,30 +100,12 @@ void PetKeeperUI::_ready() {
 }
 
 void PetKeeperUI::_build_frame() {
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, 0.6f));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
-    auto* margin = make_child<Control>("Margin");
-    margin->set_full_rect();
-    margin->set_offset(SIDE_LEFT, 40);
-    margin->set_offset(SIDE_TOP, 40);
-    margin->set_offset(SIDE_BOTTOM, -40);
-    margin->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    margin->mouse_filter = MouseFilter::Ignore;
-    margin_ = margin;
-    auto* centre = margin->make_child<CenterContainer>("Centre");
-    centre->set_full_rect();
-    centre->mouse_filter = MouseFilter::Ignore;
-    auto* panel = centre->make_child<PanelContainer>("Panel");
-    panel->set_custom_minimum_size({920, 600});
-    auto style = make_flat_style(Color(0.08f, 0.1f, 0.15f, 0.96f), 10, 2, Color(0.4f, 0.45f, 0.55f, 1));
-    style->set_content_margin_all(14);
-    panel->add_theme_stylebox_override("panel", style);
-
-    VBoxContainer* outer = column(*panel, "Outer", 8);
-    HBoxContainer* head = row(*outer, "TitleRow", 12);
-    title_ = w::label(*head, "宠物管家", 24, C_TITLE, true, "Title");
+    const screen_frame::Frame frame = screen_frame::add_frame(*this, "宠物管家", KEEPER_LOOK);
+    margin_ = frame.room;
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
+    title_ = frame.title;
+    title_->set_shadow(w::SHADOW, {1, 1});
     title_->set_h_size_flags(SIZE_EXPAND_FILL);
     gold_ = w::label(*head, "", 16, C_GOLD, true, "Gold");
     gold_->set_vertical_alignment(VAlign::Center);
@@ -140,13 +115,13 @@ void PetKeeperUI::_build_frame() {
     }, this);
     _build_store_tools(*outer);
     _build_synth_tools(*outer);
-    body_ = column(*outer, "Body", 8);
+    body_ = add_column(*outer, "Body", 8);
     body_->set_v_size_flags(SIZE_EXPAND_FILL);
     body_->set_custom_minimum_size({880, 500});
 }
 
 void PetKeeperUI::_build_store_tools(VBoxContainer& outer) {
-    store_tools_ = row(outer, "StoreTools", 10);
+    store_tools_ = add_row(outer, "StoreTools", 10);
     store_tools_->hide();
     store_search_ = w::search_field(*store_tools_, "StoreSearch", 210);
     store_search_->text_changed.connect([this](const std::string& text) {
@@ -243,7 +218,7 @@ void PetKeeperUI::_build_home() {
     body_->make_child<HSeparator>();
 
     const auto entry = [this](const std::string& text, const std::string& desc, auto on_press) {
-        HBoxContainer* line = row(*body_, "MenuEntry", 14);
+        HBoxContainer* line = add_row(*body_, "MenuEntry", 14);
         Button* b = w::button(*line, text, 150, 44);
         b->pressed.connect(on_press, this);
         Label* d = w::label(*line, desc, 14, C_HINT);
@@ -316,13 +291,13 @@ void PetKeeperUI::_build_revive() {
     if (dead.empty()) {
         w::label(*body_, "没有阵亡的宠物。愿它们都平安。", 15, C_HINT, true, "NoneDead");
     } else {
-        VBoxContainer* list = column(*scroller(*body_, "ReviveScroll"), "ReviveList", 6);
+        VBoxContainer* list = add_column(*scroller(*body_, "ReviveScroll"), "ReviveList", 6);
         list->set_h_size_flags(SIZE_EXPAND_FILL);
         for (const eng::Dict& e : dead) {
             const std::string uid = eng::text(e, "uid");
-            HBoxContainer* line = row(*list, "ReviveRow", 10);
+            HBoxContainer* line = add_row(*list, "ReviveRow", 10);
             _make_avatar(*line, eng::text(e, "type"), true);
-            VBoxContainer* texts = column(*line, "Texts", 2);
+            VBoxContainer* texts = add_column(*line, "Texts", 2);
             texts->set_h_size_flags(SIZE_EXPAND_FILL);
             w::label(*texts, eng::format("%s（Lv%d）", pet_db::display_name(e), eng::whole(e, "level", 1)), 16, C_DEAD);
             const int64_t cost = p->pet_revive_cost(uid);
@@ -359,7 +334,7 @@ std::vector<eng::Dict> PetKeeperUI::_filtered_pets(bool warehouse) const {
 
 void PetKeeperUI::_build_storage() {
     Player* p = player.get();
-    HBoxContainer* top = row(*body_, "StorageTop", 10);
+    HBoxContainer* top = add_row(*body_, "StorageTop", 10);
     Label* caption = w::label(*top,
                               eng::format("宠物栏 %d/%d", int64_t(order::entries_of(p->_pet_warehouse).size()),
                                           p->pet_capacity) +
@@ -375,12 +350,12 @@ void PetKeeperUI::_build_storage() {
         refresh();
     }, this);
 
-    HBoxContainer* columns = row(*body_, "StorageColumns", 16);
+    HBoxContainer* columns = add_row(*body_, "StorageColumns", 16);
     columns->set_v_size_flags(SIZE_EXPAND_FILL);
     _build_store_column(*columns, true);
     _build_store_column(*columns, false);
 
-    HBoxContainer* bottom = row(*body_, "StorageButtons", 16);
+    HBoxContainer* bottom = add_row(*body_, "StorageButtons", 16);
     bottom->alignment = BoxAlignment::Center;
     Button* store = w::button(*bottom, "寄存 →", 110, 40, "Store");
     store->tooltip_text = "把左侧选中的宠物存进来（连续点击可持续寄存）";
@@ -412,7 +387,7 @@ void PetKeeperUI::_build_store_column(Control& parent, bool warehouse) {
             }
     }
 
-    VBoxContainer* col = column(parent, warehouse ? "WarehouseColumn" : "StorageColumn", 6);
+    VBoxContainer* col = add_column(parent, warehouse ? "WarehouseColumn" : "StorageColumn", 6);
     col->set_h_size_flags(SIZE_EXPAND_FILL);
     const std::string title =
         warehouse ? eng::format("宠物栏 %d/%d（可寄存 %d）", int64_t(order::entries_of(p->_pet_warehouse).size()),
@@ -422,7 +397,7 @@ void PetKeeperUI::_build_store_column(Control& parent, bool warehouse) {
     w::label(*col, title, 16, C_TEXT, true, warehouse ? "WarehouseTitle" : "StorageTitle");
     ScrollContainer* scroll = scroller(*col, warehouse ? "WarehouseScroll" : "StorageScroll");
     scroll->set_custom_minimum_size({0, LIST_HEIGHT});
-    VBoxContainer* list = column(*scroll, warehouse ? "WarehouseList" : "StorageList", int(ROW_SEP));
+    VBoxContainer* list = add_column(*scroll, warehouse ? "WarehouseList" : "StorageList", int(ROW_SEP));
     list->set_h_size_flags(SIZE_EXPAND_FILL);
     if (from >= to)
         w::label(*list, warehouse ? "（宠物栏里没有可寄存的宠物）" : "（寄存仓库是空的）", 14, C_HINT, true, "Empty");
@@ -437,11 +412,11 @@ void PetKeeperUI::_build_store_column(Control& parent, bool warehouse) {
         const bool is_selected = uid == selected && !uid.empty();
         for (const char* state : {"normal", "hover", "pressed", "disabled"})
             b->add_theme_stylebox_override(state, row_style(is_selected));
-        HBoxContainer* inside = row(*b, "Inside", 8);
+        HBoxContainer* inside = add_row(*b, "Inside", 8);
         inside->set_full_rect(4);
         inside->mouse_filter = MouseFilter::Ignore;
         w::avatar(*inside, avatars_.get(eng::text(e, "type")), ROW_HEIGHT - 12, dead);
-        VBoxContainer* texts = column(*inside, "Texts", 1);
+        VBoxContainer* texts = add_column(*inside, "Texts", 1);
         texts->mouse_filter = MouseFilter::Ignore;
         const std::string name_line = std::string(eng::flag(e, "favorite") ? "★ " : "") + pet_db::card_name(e, 8) +
                                       (dead ? "  阵亡" : "") + (pet_db::is_locked(e) ? "  🔒" : "");
@@ -462,7 +437,7 @@ void PetKeeperUI::_build_store_column(Control& parent, bool warehouse) {
         }, this);
     }
 
-    HBoxContainer* pager = row(*col, warehouse ? "WarehousePager" : "StoragePager", 8);
+    HBoxContainer* pager = add_row(*col, warehouse ? "WarehousePager" : "StoragePager", 8);
     pager->alignment = BoxAlignment::Center;
     Button* prev = w::button(*pager, "‹", 40, 32, "Prev");
     prev->set_disabled(page == 0);
@@ -522,14 +497,14 @@ void PetKeeperUI::_build_recycle() {
                                C_HINT, true, "NoneRecyclable");
         none->set_autowrap_mode(AutowrapMode::Char);
     } else {
-        VBoxContainer* list = column(*scroller(*body_, "RecycleScroll"), "RecycleList", 6);
+        VBoxContainer* list = add_column(*scroller(*body_, "RecycleScroll"), "RecycleList", 6);
         list->set_h_size_flags(SIZE_EXPAND_FILL);
         for (const eng::Dict& e : pets) {
             const std::string uid = eng::text(e, "uid");
             const int64_t n = pet_db::synth_count(e);
-            HBoxContainer* line = row(*list, "RecycleRow", 10);
+            HBoxContainer* line = add_row(*list, "RecycleRow", 10);
             _make_avatar(*line, eng::text(e, "type"));
-            VBoxContainer* texts = column(*line, "Texts", 2);
+            VBoxContainer* texts = add_column(*line, "Texts", 2);
             texts->set_h_size_flags(SIZE_EXPAND_FILL);
             const bool deployed = !uid.empty() && p->pet_slot_of_uid(uid) >= 0;
             w::label(*texts,

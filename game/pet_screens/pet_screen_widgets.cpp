@@ -13,7 +13,7 @@
 #include "game/hud/ui_widgets.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game::pet_screen_widgets {
 
@@ -86,7 +86,7 @@ TextureRect* avatar(Control& parent, TexturePtr texture, float side, bool dimmed
 }
 
 float right_band(const Player& player) {
-    float band = hud_layers::right_inset();
+    float band = screen_frame::right_inset();
     if (auto* launcher = dynamic_cast<const Control*>(player._side_buttons.get()); launcher && launcher->is_visible_in_tree())
         band = std::max(band, std::ceil(launcher->get_size().x));
     return band;

@@ -20,7 +20,7 @@
 #include "game/pet_screens/pet_list_order.h"
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -143,9 +143,7 @@ PetWarehouseUI::PetWarehouseUI() : Control(NAME) {}
 
 void PetWarehouseUI::_ready() {
     Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     _build_ui();
     _build_unlock_dialog();
     _build_release_dialog();
@@ -154,30 +152,15 @@ void PetWarehouseUI::_ready() {
 }
 
 void PetWarehouseUI::_build_ui() {
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, 0.6f));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
-    // The side buttons stay visible and usable on the right.
-    auto* frame = make_child<PanelContainer>("Panel");
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, 40);
-    frame->set_offset(SIDE_TOP, 40);
-    frame->set_offset(SIDE_BOTTOM, -40);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    frame_ = frame;
-    auto style = make_flat_style(FRAME_FILL, 10, 2, Color(0.4f, 0.45f, 0.55f, 1));
-    style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", style);
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(8);
-    outer->mouse_filter = MouseFilter::Pass;
-
-    auto* head = outer->make_child<HBoxContainer>("HeadRow");
-    head->set_separation(12);
-    head->mouse_filter = MouseFilter::Pass;
-    w::label(*head, "宠物仓库", 22, C_TEXT, true, "Title");
+    const screen_frame::Frame frame = screen_frame::add_frame(*this, "宠物仓库", {.margin = {40, 40},
+                                                                         .fill = FRAME_FILL,
+                                                                         .border = Color(0.4f, 0.45f, 0.55f, 1),
+                                                                         .title_gap = 12,
+                                                                         .title_color = C_TEXT});
+    frame_ = frame.panel;
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
+    frame.title->set_shadow(w::SHADOW, {1, 1});
     capacity_ = w::label(*head, "", 16, C_HINT, true, "Capacity");
     capacity_->set_h_size_flags(SIZE_EXPAND_FILL);
     capacity_->set_vertical_alignment(VAlign::Center);
@@ -234,12 +217,8 @@ void PetWarehouseUI::_build_ui() {
     fav_only_->focus_mode = FocusMode::None;
     fav_only_->toggled.connect([this](bool) { _back_to_first_page(); }, this);
 
-    auto* scroll = right->make_child<ScrollContainer>("GridScroll");
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* scroll = screen_frame::add_scroll(*right, "GridScroll");
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
-    scroll->mouse_filter = MouseFilter::Pass;
     grid_ = scroll->make_child<GridContainer>("Grid", GRID_COLS);
     grid_->add_theme_constant_override("h_separation", 6);
     grid_->add_theme_constant_override("v_separation", 6);

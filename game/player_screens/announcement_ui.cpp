@@ -16,7 +16,7 @@
 #include "game/hud/ui_widgets.h"
 #include "game/netcode/announcement.h"
 #include "game/player/player.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -165,7 +165,7 @@ void AnnouncementUI::apply_size_limits() {
     scroll_->set_custom_minimum_size({0, body_h});
 
     // Centred in the screen less the margins and the side buttons' band.
-    const float band = hud_layers::right_inset();
+    const float band = screen_frame::right_inset();
     const float area_w = screen.x - MARGIN_X - band;
     const float height = fixed + body_h;
     const float x = MARGIN_X + std::max(0.0f, (area_w - width) / 2);

@@ -6,6 +6,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/texture_rect.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/ui_widgets.h"
 #include "game/player/player.h"
 #include "game/quests/quest_system.h"
@@ -122,8 +123,8 @@ const LordProfile& lord_spec(Lord lord) {
 
 CityLordUI::CityLordUI(Lord lord) : eng::ui::Control(lord_spec(lord).node_name), profile_(lord_spec(lord)) {
     hide();
-    const ui_widgets::CentredCard card =
-        ui_widgets::add_centred_card(*this, BACKDROP_ALPHA, FRAME_FILL, FRAME_BORDER, MENU_WIDTH, profile_.title, TITLE_FONT,
+    const screen_frame::CentredCard card =
+        screen_frame::add_centred_card(*this, BACKDROP_ALPHA, FRAME_FILL, FRAME_BORDER, MENU_WIDTH, profile_.title, TITLE_FONT,
                                      TITLE_COLOR);
     VBoxContainer& column = *card.column;
     title_label = card.title;

@@ -30,7 +30,7 @@
 #include "game/pets/pet_db.h"
 #include "game/player/player.h"
 #include "game/player_screens/codex_card.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -154,9 +154,7 @@ CodexUI::CodexUI() : eng::ui::Control(NAME) {}
 
 void CodexUI::_ready() {
     eng::ui::Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     _equip_cache = eng::dict_of(eng::Dict{{"t", DataLoader::load_json("data/equipment.json")}}, "t");
     _skill_cache = eng::dict_of(eng::Dict{{"t", DataLoader::load_json("data/skills.json")}}, "t");
     _scene_titles = eng::dict_of(eng::Dict{{"t", DataLoader::load_json("data/scene_titles.json")}}, "t");
@@ -165,37 +163,17 @@ void CodexUI::_ready() {
     // The cards are made when the window opens (open_panel refreshes it): hundreds of
     // them, which a visit to a scene mostly never shows.
     resized.connect([this] {
-        _fit_frame();
         _update_columns();
         if (detail_open()) _fit_detail_height();
     }, this);
 }
 
 void CodexUI::build() {
-    auto* dim = make_child<ColorRect>("Backdrop", Color(0, 0, 0, 0.6f));
-    dim->set_full_rect();
-    dim->mouse_filter = MouseFilter::Ignore;
-
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame_ = frame;
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, INSET_LEFT);
-    frame->set_offset(SIDE_TOP, INSET_Y);
-    frame->set_offset(SIDE_BOTTOM, -INSET_Y);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto style = make_flat_style(PANEL_FILL, 10, 2, PANEL_BORDER);
-    style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(6);
-    outer->mouse_filter = MouseFilter::Pass;
-
-    auto* head = outer->make_child<HBoxContainer>("Header");
-    head->mouse_filter = MouseFilter::Pass;
-    Label* title = ui_widgets::add_label(*head, "Title", "图鉴", 22, Color(1, 1, 1, 1));
-    title->set_h_size_flags(SIZE_EXPAND_FILL);
+    const screen_frame::Frame frame = screen_frame::add_frame(
+        *this, "图鉴", {.margin = {INSET_LEFT, INSET_Y}, .fill = PANEL_FILL, .border = PANEL_BORDER, .column_gap = 6, .title_gap = 4});
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
+    frame.title->set_h_size_flags(SIZE_EXPAND_FILL);
     head->add_child(ui_widgets::make_close_button())->pressed.connect([this] {
         if (Player* p = player.get()) p->toggle_codex();
     }, this);
@@ -310,13 +288,7 @@ void CodexUI::_process(double delta) {
 
 // ---- refresh -------------------------------------------------------------------------------------
 
-void CodexUI::_fit_frame() {
-    // Clear of the launcher's band (it folds while a screen is open); the grid's columns follow.
-    if (frame_) frame_->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-}
-
 void CodexUI::refresh() {
-    _fit_frame();
     for (GridContainer* g : _grids) {
         for (eng::Node* child : std::vector<eng::Node*>(g->children().begin(), g->children().end()))
             _discarded.push_back(g->remove_child(child));

@@ -95,7 +95,6 @@ protected:
 private:
     void build();
     void build_detail();
-    void _fit_frame();
     void _update_summary();
     void _update_world_boss_row();
     void _on_grid_input(eng::ui::Control* source, eng::InputEvent& event);
@@ -112,7 +111,6 @@ private:
     int _tab_idx = TAB_MONSTER;
     std::array<eng::ui::GridContainer*, 4> _grids{};
     std::array<eng::ui::Button*, 4> _tab_btns{};
-    eng::ui::Control* frame_ = nullptr;
     eng::ui::ProgressBar* progress_ = nullptr;
     eng::ui::Label* _overall_label = nullptr;
     eng::ui::Label* _count_label = nullptr;

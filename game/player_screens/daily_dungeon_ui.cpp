@@ -8,6 +8,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/ui_widgets.h"
 #include "game/player/player.h"
 #include "game/quests/daily_system.h"
@@ -63,8 +64,8 @@ const std::vector<DailyDungeon>& DailyDungeonUI::dungeons() {
 DailyDungeonUI::DailyDungeonUI() : eng::ui::Control(NODE_NAME) {
     hide();
     // The backdrop takes every pointer: nothing of the world or the HUD reacts under it.
-    const ui_widgets::CentredCard card =
-        ui_widgets::add_centred_card(*this, BACKDROP_ALPHA, FRAME_FILL, C_TITLE, PANEL_WIDTH, "每日副本", TITLE_FONT, C_TITLE);
+    const screen_frame::CentredCard card =
+        screen_frame::add_centred_card(*this, BACKDROP_ALPHA, FRAME_FILL, C_TITLE, PANEL_WIDTH, "每日副本", TITLE_FONT, C_TITLE);
     close_button = card.close;
     close_button->pressed.connect([this] { close_screen(); }, this);
 

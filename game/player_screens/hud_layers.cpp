@@ -13,6 +13,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/modal_dialog.h"
 #include "game/hud/action_buttons.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/world_banner.h"
 #include "game/inventory/player_panels.h"
@@ -23,10 +24,6 @@ namespace game::hud_layers {
 
 namespace {
 
-/// The screens the action panel stays above whatever is dragged, by their rows.
-constexpr std::array<std::string_view, 1> UNDER_ACTION_PANEL = {"WorldMapUI"};
-/// Room left between a screen and the action panel beside it.
-constexpr float PANEL_GAP = 8.0f;
 /// The HUD's widgets that world labels are not drawn over.
 constexpr std::array<eng::NodeRef<> Player::*, 2> LABEL_KEEP_OUT = {&Player::_side_buttons, &Player::_msg_log};
 /// Room left between the banner's line and a widget beside it.
@@ -56,20 +53,6 @@ bool screen_dialog_shown(const eng::ui::Control& hud_root) {
 
 }  // namespace
 
-bool under_action_panel(std::string_view row_key) {
-    return std::find(UNDER_ACTION_PANEL.begin(), UNDER_ACTION_PANEL.end(), row_key) != UNDER_ACTION_PANEL.end();
-}
-
-float right_inset() { return std::ceil(SideButtons::PANEL_BAND); }
-
-eng::ui::Rect2 free_area(glm::vec2 view, std::string_view row_key, float min_width) {
-    eng::ui::Rect2 area({0.0f, 0.0f}, {std::max(0.0f, view.x - right_inset()), view.y});
-    if (!under_action_panel(row_key)) return area;
-    const float panel_left = ActionButtons::geometry(view).box.position.x - PANEL_GAP;
-    if (panel_left >= min_width) area.size.x = std::min(area.size.x, std::max(0.0f, panel_left));
-    return area;
-}
-
 bool dialog_shown(const eng::ui::Control& hud_root) {
     for (const eng::Node* row : hud_root.children())
         if (is_shown_dialog(row)) return true;
@@ -78,43 +61,8 @@ bool dialog_shown(const eng::ui::Control& hud_root) {
 
 namespace {
 
-constexpr const char* FIT_META = "hud_fit_view";
 /// Marks a screen whose presses the HUD takes for it while it is open.
 constexpr const char* TOOK_PRESSES_META = "hud_took_presses";
-/// How many levels under a screen its reach is looked for.
-constexpr int REACH_DEPTH = 4;
-
-/// How far the shown controls under `c` reach, in the coordinates of the screen `c` lies at
-/// `origin` in, a few levels down (a plain holder does not grow with what it holds); what
-/// a scrolling or clipping control holds is its own affair. A control as large as the
-/// screen (a backdrop, a centring box) is looked into but not counted.
-void reach_of(const eng::ui::Control& c, glm::vec2 origin, glm::vec2 screen_size, int depth, eng::ui::Rect2& out,
-              bool& any) {
-    for (const eng::Node* n : c.children()) {
-        const auto* child = dynamic_cast<const eng::ui::Control*>(n);
-        if (!child || child->top_level || !child->is_visible()) continue;
-        const eng::ui::Rect2 r(origin + child->get_position(), child->get_size() * child->get_scale());
-        const bool whole = r.position == glm::vec2(0.0f) && glm::all(glm::greaterThanEqual(r.size + 0.5f, screen_size));
-        if (!whole) {
-            const glm::vec2 lo = any ? glm::min(out.position, r.position) : r.position;
-            const glm::vec2 hi = any ? glm::max(out.end(), r.end()) : r.end();
-            out = eng::ui::Rect2(lo, hi - lo);
-            any = true;
-        }
-        if (depth > 1 && !child->clip_contents && child->get_scale() == glm::vec2(1.0f))
-            reach_of(*child, r.position, screen_size, depth - 1, out, any);
-    }
-}
-
-void set_fit(eng::ui::Control& screen, glm::vec2 view, float inset, float scale) {
-    screen.set_scale({scale, scale});
-    screen.set_anchors_preset(eng::ui::LayoutPreset::FullRect);
-    // Laid out on a larger view and drawn shrunk into the real one, the band kept at its size.
-    const glm::vec2 logical((view.x - inset) / scale + inset, view.y / scale);
-    for (eng::ui::Side side : {eng::ui::SIDE_LEFT, eng::ui::SIDE_TOP}) screen.set_offset(side, 0.0f);
-    screen.set_offset(eng::ui::SIDE_RIGHT, logical.x - view.x);
-    screen.set_offset(eng::ui::SIDE_BOTTOM, logical.y - view.y);
-}
 
 /// The rows of the HUD's own widgets (not the screens, the banner, the toast or a dialog).
 bool is_widget_row(const player_screens::HudRow& row) {
@@ -134,7 +82,7 @@ void place_banner(Player& player, eng::ui::Control& root, eng::ui::Control& bann
         eng::ui::Rect2 reach(widget->get_position(), widget->get_size());
         bool any = reach.has_area() && !glm::all(glm::greaterThanEqual(reach.size + 0.5f, view));
         if (!any) reach = eng::ui::Rect2();
-        reach_of(*widget, widget->get_position(), view, 2, reach, any);
+        screen_frame::widen_by_reach(*widget, widget->get_position(), view, 2, reach, any);
         if (!any || reach.end().y <= top || reach.position.y >= bottom) continue;
         if (reach.end().x <= left || reach.position.x >= right) continue;
         if (reach.center().x < view.x / 2) left = std::max(left, reach.end().x + BANNER_GAP);
@@ -148,35 +96,6 @@ void place_banner(Player& player, eng::ui::Control& root, eng::ui::Control& bann
 }
 
 }  // namespace
-
-void fit_screen(eng::ui::Control& screen, glm::vec2 view, const eng::ui::Rect2& free) {
-    eng::ui::GuiService* gui = eng::ui::GuiService::of(&screen);
-    if (!gui || view.x <= 0 || view.y <= 0) return;
-    const float inset = std::max(0.0f, view.x - free.end().x);
-    // A new view or a new opening starts from the screen's own size.
-    const eng::Var fitted = screen.get_meta(FIT_META);
-    const eng::Var key(int64_t(view.x) * 100000 + int64_t(view.y));
-    if (fitted != key) {
-        screen.set_meta(FIT_META, key);
-        if (screen.get_scale() != glm::vec2(1.0f)) set_fit(screen, view, inset, 1.0f);
-    }
-    // The screens are made for the design view: there they keep their own size.
-    if (view.x >= DESIGN_VIEW.x && view.y >= DESIGN_VIEW.y) return;
-    for (int pass = 0; pass < 4; ++pass) {
-        gui->ensure_layout();
-        eng::ui::Rect2 reach;
-        bool any = false;
-        reach_of(screen, glm::vec2(0.0f), screen.get_size(), REACH_DEPTH, reach, any);
-        if (!any) return;
-        const glm::vec2 room(screen.get_size().x - inset, screen.get_size().y);
-        const glm::vec2 need(reach.end().x - std::min(0.0f, reach.position.x), reach.end().y - std::min(0.0f, reach.position.y));
-        const float ratio = std::min({1.0f, room.x / std::max(1.0f, need.x), room.y / std::max(1.0f, need.y)});
-        if (ratio >= 0.999f) return;
-        const float scale = std::max(MIN_FIT_SCALE, std::floor(screen.get_scale().x * ratio * 100.0f) / 100.0f);
-        if (scale >= screen.get_scale().x) return;
-        set_fit(screen, view, inset, scale);
-    }
-}
 
 void restack(Player& player) {
     auto* panel = dynamic_cast<eng::ui::Control*>(player._action_buttons.get());
@@ -266,10 +185,10 @@ void restack(Player& player) {
                 screen->remove_meta(TOOK_PRESSES_META);
             }
             if (!open) {
-                if (screen->has_meta(FIT_META)) screen->remove_meta(FIT_META);
+                screen_frame::forget_fit(*screen);
                 continue;
             }
-            fit_screen(*screen, gui->canvas_size(), free_area(gui->canvas_size(), row.key));
+            screen_frame::fit_screen(*screen, gui->canvas_size(), screen_frame::free_area(gui->canvas_size(), row.key));
         }
 }
 

@@ -20,15 +20,10 @@
 //   log;
 // - an open screen takes every press that lands on it, its dimmed backdrop included: none
 //   reaches the HUD or the world beneath;
-// - a screen lays itself out inside `free_area`, and one that still reaches out of it on a
-//   small view is drawn shrunk to fit (`fit_screen`).
+// - a screen lays itself out inside `screen_frame::free_area`, and one that still reaches out
+//   of it on a small view is drawn shrunk to fit (`screen_frame::fit_screen`); its frame is
+//   built by screen_frame.h, which keeps the launcher's band free.
 // The rows' order itself is the row table's (hud_rows.h).
-
-#include <string_view>
-
-#include <glm/vec2.hpp>
-
-#include "engine/ui/types.h"
 
 namespace eng::ui {
 class Control;
@@ -40,27 +35,9 @@ class Player;
 
 namespace game::hud_layers {
 
-/// The view the screens are made for; on a smaller one a screen that does not fit is shrunk.
-constexpr glm::vec2 DESIGN_VIEW{1280.0f, 720.0f};
-/// The smallest scale a screen is drawn at to fit its room.
-constexpr float MIN_FIT_SCALE = 0.5f;
-
-/// True for the rows of the screens the action panel stays above (and that keep its box free).
-bool under_action_panel(std::string_view row_key);
-/// What a screen keeps free at the right edge of the view: the launcher's folded band.
-float right_inset();
-/// The part of a `view`-sized canvas a screen of row `row_key` lays itself out in: the view
-/// less the launcher's band on the right, and, for a screen the action panel stays above,
-/// less the columns the action panel takes at the right where what is left is still
-/// `min_width` wide (else the screen keeps the band alone).
-eng::ui::Rect2 free_area(glm::vec2 view, std::string_view row_key, float min_width = 0.0f);
 /// True while a dimming dialog is shown on the HUD: one of its rows, or a dialog of an open
 /// screen.
 bool dialog_shown(const eng::ui::Control& hud_root);
-/// Draws `screen` (a full-view control) shrunk, laid out on a larger view, when what it shows
-/// reaches out of `free` on a `view`-sized canvas (a small window); back at its own size once
-/// it fits or the view changes.
-void fit_screen(eng::ui::Control& screen, glm::vec2 view, const eng::ui::Rect2& free);
 /// Puts the HUD's widgets where the rules above want them for what is open now: the action
 /// panel's place, visibility and input, the launcher under a dialog, the toast on top.
 void restack(Player& player);

@@ -21,7 +21,7 @@
 #include "game/netcode/server_api.h"
 #include "game/player/player.h"
 #include "game/player_screens/server_mail.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -29,7 +29,6 @@ namespace {
 
 using namespace eng::ui;
 
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
 constexpr Color FRAME_BORDER{0.55f, 0.45f, 0.25f, 1.0f};
 constexpr Color SECTION{1.0f, 0.85f, 0.45f, 1.0f};
 constexpr Color ROW_TEXT{0.92f, 0.93f, 0.97f, 1.0f};
@@ -94,17 +93,9 @@ Button* action(Control& parent, const std::string& name, const std::string& text
 /// One framed row: a text column that takes the width, then whatever the caller adds.
 HBoxContainer* item_row(Control& parent, const std::string& name, const std::string& title, const std::string& brief,
                         VBoxContainer** texts = nullptr) {
-    auto* frame = parent.make_child<PanelContainer>(name);
-    auto style = make_flat_style(ROW_FILL, 6, 1, Color(0.3f, 0.32f, 0.4f, 1.0f));
-    style->set_content_margin_all(8);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Pass;
-    auto* row = frame->make_child<HBoxContainer>("Row");
-    row->set_separation(10);
-    row->mouse_filter = MouseFilter::Pass;
-    auto* column = row->make_child<VBoxContainer>("Texts");
-    column->set_separation(2);
-    column->mouse_filter = MouseFilter::Pass;
+    PanelContainer* frame = screen_frame::add_card(parent, name.c_str(), ROW_FILL, Color(0.3f, 0.32f, 0.4f, 1.0f), 8);
+    HBoxContainer* row = screen_frame::add_row(*frame, "Row", 10);
+    VBoxContainer* column = screen_frame::add_column(*row, "Texts", 2);
     column->set_h_size_flags(SIZE_EXPAND_FILL);
     line(*column, title, ROW_FONT, ROW_TEXT);
     line(*column, brief, BRIEF_FONT, BRIEF);
@@ -143,11 +134,8 @@ MarketUI::MarketUI() : eng::ui::Control(NAME) {}
 
 void MarketUI::_ready() {
     eng::ui::Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
-    resized.connect([this] { _fit_card(); }, this);
 }
 
 void MarketUI::_process(double delta) {
@@ -156,37 +144,11 @@ void MarketUI::_process(double delta) {
     set_process(false);
 }
 
-void MarketUI::_fit_card() {
-    // The launcher folds to its band while a screen is open; the card keeps that free.
-    if (frame_) frame_->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-}
-
 void MarketUI::build() {
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
-    // The side buttons stay usable on the right.
-    auto* frame = make_child<PanelContainer>("Frame");
-    frame_ = frame;
-    frame->set_full_rect();
-    frame->set_offset(SIDE_LEFT, FRAME_MARGIN);
-    frame->set_offset(SIDE_TOP, FRAME_MARGIN);
-    frame->set_offset(SIDE_BOTTOM, -FRAME_MARGIN);
-    frame->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    auto frame_style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    frame_style->set_content_margin_all(12);
-    frame->add_theme_stylebox_override("panel", frame_style);
-    frame->mouse_filter = MouseFilter::Stop;
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(8);
-    outer->mouse_filter = MouseFilter::Pass;
-
-    auto* head = outer->make_child<HBoxContainer>("TitleRow");
-    head->set_separation(16);
-    head->mouse_filter = MouseFilter::Pass;
-    ui_widgets::add_label(*head, "Title", "夜巡交易行", TITLE_FONT, Color(1, 1, 1, 1));
+    const screen_frame::Frame frame = screen_frame::add_frame(
+        *this, "夜巡交易行", {.backdrop_alpha = BACKDROP_ALPHA, .margin = {FRAME_MARGIN, FRAME_MARGIN}, .border = FRAME_BORDER});
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
     balance_ = ui_widgets::add_label(*head, "Balance", "钻石 —", SECTION_FONT, PRICE);
     balance_->set_vertical_alignment(VAlign::Center);
     balance_->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -209,11 +171,7 @@ void MarketUI::build() {
     hint_ = ui_widgets::add_label(*outer, "Hint", "", HINT_FONT, NEUTRAL);
     hint_->set_autowrap_mode(AutowrapMode::Char);
 
-    scroll_ = outer->make_child<ScrollContainer>("BodyScroll");
-    scroll_->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll_->vertical_scroll_mode = ScrollMode::Auto;
-    scroll_->mouse_filter = MouseFilter::Pass;
-    scroll_->set_v_size_flags(SIZE_EXPAND_FILL);
+    scroll_ = screen_frame::add_scroll(*outer, "BodyScroll");
     body_ = scroll_->make_child<VBoxContainer>("Body");
     body_->set_separation(6);
     body_->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -294,7 +252,6 @@ eng::Array MarketUI::_collect_tradable_slots(const Player& player) {
 // ---- opening and refreshing ----------------------------------------------------------------------
 
 void MarketUI::open_panel() {
-    _fit_card();
     _page = "browse";
     _set_hint("", NEUTRAL);
     // A taken-back item that found no room waits in the pending file; it arrives here once there is.

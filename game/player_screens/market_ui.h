@@ -106,7 +106,6 @@ protected:
 
 private:
     void build();
-    void _fit_card();
     void _render();
     void _set_closed();
     void _set_hint(const std::string& text, eng::ui::Color color);
@@ -146,7 +145,6 @@ private:
     eng::ui::Color _hint_color = NEUTRAL;
 
     std::vector<std::unique_ptr<eng::Node>> _discarded;
-    eng::ui::Control* frame_ = nullptr;
     eng::ui::Label* balance_ = nullptr;
     eng::ui::Label* hint_ = nullptr;
     eng::ui::HBoxContainer* tabs_ = nullptr;

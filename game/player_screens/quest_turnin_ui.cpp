@@ -13,6 +13,7 @@
 #include "engine/ui/texture_rect.h"
 #include "game/codex/codex_state.h"
 #include "game/hud/hud_images.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/inventory/quest_turnin.h"
@@ -44,9 +45,9 @@ constexpr const char* IDEOGRAPHIC_SPACE = "\u3000";
 constexpr const char* SET_TIP = "拖进来 = 上交；拖回背包 = 取回（交齐之前都能反悔）";
 constexpr const char* PET_TIP = "拖进左边提交格，或点右侧宠物选它（交齐之前都能反悔）";
 
-using ui_widgets::add_column;
-using ui_widgets::add_grid;
-using ui_widgets::add_row;
+using screen_frame::add_column;
+using screen_frame::add_grid;
+using screen_frame::add_row;
 
 bool is_set_stage(const eng::Dict& stage) { return eng::text(stage, "kind") == "turn_in_set"; }
 bool is_pet_stage(const eng::Dict& stage) { return eng::text(stage, "kind") == "turn_in_pet"; }
@@ -200,9 +201,7 @@ QuestTurnInUI::QuestTurnInUI() : eng::ui::Control(NAME) {}
 
 void QuestTurnInUI::_ready() {
     eng::ui::Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
     // Every opening starts with nothing selected or chosen.
     visibility_changed.connect([this] {
@@ -221,10 +220,11 @@ void QuestTurnInUI::_ready() {
 }
 
 void QuestTurnInUI::build() {
-    PanelContainer* frame = ui_widgets::add_screen_frame(*this, BACKDROP_ALPHA, FRAME_MARGIN);
-    VBoxContainer* outer = add_column(*frame, "Outer", 8);
-    HBoxContainer* head = add_row(*outer, "HeadRow", 16);
-    title_ = ui_widgets::add_label(*head, "Title", "任务上交", TITLE_FONT, Color(1, 1, 1, 1));
+    const screen_frame::Frame frame = screen_frame::add_frame(
+        *this, "任务上交", {.backdrop_alpha = BACKDROP_ALPHA, .margin = {FRAME_MARGIN, FRAME_MARGIN}, .title_font = TITLE_FONT});
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
+    title_ = frame.title;
     title_->set_h_size_flags(SIZE_EXPAND_FILL);
     close_btn_ = head->add_child(ui_widgets::make_close_button());
     close_btn_->pressed.connect([this] {
@@ -250,11 +250,7 @@ void QuestTurnInUI::build() {
     VBoxContainer* right = add_column(*body, "BagColumn", 6);
     right->set_h_size_flags(SIZE_EXPAND_FILL);
     right_heading_ = ui_widgets::add_label(*right, "BagTitle", "背包", HEADING_FONT, HEADING);
-    auto* scroll = right->make_child<ScrollContainer>("BagScroll");
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
-    scroll->mouse_filter = MouseFilter::Pass;
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* scroll = screen_frame::add_scroll(*right, "BagScroll");
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
     VBoxContainer* lists = add_column(*scroll, "Lists", 4);
     inv_grid_ = add_grid(*lists, "BagGrid", INV_COLS);

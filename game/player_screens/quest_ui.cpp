@@ -16,7 +16,7 @@
 #include "game/quests/quest_system.h"
 #include "game/quests/quest_view.h"
 #include "game/town/build_state.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game::player_screens {
 
@@ -82,7 +82,7 @@ void QuestUI::build() {
     // The side buttons, the quest button among them, stay usable on the right.
     auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
     backdrop->set_full_rect();
-    backdrop->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
+    backdrop->set_offset(SIDE_RIGHT, -screen_frame::right_inset());
     backdrop->mouse_filter = MouseFilter::Ignore;
 
     auto* frame = make_child<PanelContainer>("Frame");

@@ -19,7 +19,7 @@
 #include "game/netcode/taptap_gift.h"
 #include "game/player/player.h"
 #include "game/player_screens/server_mail.h"
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 namespace game {
 
@@ -27,8 +27,6 @@ namespace {
 
 using namespace eng::ui;
 
-constexpr Color FRAME_FILL{0.09f, 0.1f, 0.13f, 0.96f};
-constexpr Color FRAME_BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 constexpr Color SECTION{1.0f, 0.85f, 0.45f, 1.0f};
 constexpr Color ROW_TEXT{0.92f, 0.93f, 0.97f, 1.0f};
 constexpr Color CAPTION{0.68f, 0.72f, 0.8f, 1.0f};
@@ -63,43 +61,24 @@ RedeemUI::RedeemUI() : eng::ui::Control(NAME) {}
 
 void RedeemUI::_ready() {
     eng::ui::Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
 }
 
 void RedeemUI::build() {
-    auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
-    backdrop->set_full_rect();
-    backdrop->mouse_filter = MouseFilter::Ignore;
-
-    // A card of at most 640 px, centred in what the side buttons leave.
-    auto* area = make_child<MarginContainer>("Area");
-    area->set_full_rect();
-    area->set_offset(SIDE_LEFT, CARD_MARGIN);
-    area->set_offset(SIDE_TOP, CARD_MARGIN);
-    area->set_offset(SIDE_BOTTOM, -CARD_MARGIN);
-    area->set_offset(SIDE_RIGHT, -hud_layers::right_inset());
-    area->mouse_filter = MouseFilter::Ignore;
-    auto* centre = area->make_child<CenterContainer>("Centre");
-    centre->mouse_filter = MouseFilter::Ignore;
-    auto* frame = centre->make_child<PanelContainer>("Frame");
-    auto style = make_flat_style(FRAME_FILL, 10, 2, FRAME_BORDER);
-    style->set_content_margin_all(14);
-    frame->add_theme_stylebox_override("panel", style);
-    frame->mouse_filter = MouseFilter::Stop;
-    frame_ = frame;
+    // A card of at most 640 px, centred in what the side buttons leave (`_fit_card` sizes it).
+    const screen_frame::Frame frame = screen_frame::add_frame(*this, "兑换码",
+                                                              {.backdrop_alpha = BACKDROP_ALPHA,
+                                                               .margin = {CARD_MARGIN, CARD_MARGIN},
+                                                               .padding = 14,
+                                                               .card_size = {CARD_MAX_W, 0},
+                                                               .title_gap = 4,
+                                                               .title_font = TITLE_FONT});
+    frame_ = frame.panel;
     resized.connect([this] { _fit_card(); }, this);
-
-    auto* outer = frame->make_child<VBoxContainer>("Outer");
-    outer->set_separation(8);
-    outer->mouse_filter = MouseFilter::Pass;
-
-    auto* head = outer->make_child<HBoxContainer>("TitleRow");
-    head->mouse_filter = MouseFilter::Pass;
-    Label* title = ui_widgets::add_label(*head, "Title", "兑换码", TITLE_FONT, Color(1, 1, 1, 1));
-    title->set_h_size_flags(SIZE_EXPAND_FILL);
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
+    frame.title->set_h_size_flags(SIZE_EXPAND_FILL);
     Button* close = head->add_child(ui_widgets::make_close_button());
     close->pressed.connect([this] {
         if (Player* p = player.get()) p->toggle_redeem();
@@ -125,11 +104,7 @@ void RedeemUI::build() {
     hint_->set_autowrap_mode(AutowrapMode::Char);
 
     ui_widgets::add_label(*outer, "MailSection", "领取箱", SECTION_FONT, SECTION);
-    auto* scroll = outer->make_child<ScrollContainer>("MailScroll");
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
-    scroll->mouse_filter = MouseFilter::Pass;
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* scroll = screen_frame::add_scroll(*outer, "MailScroll");
     list_ = scroll->make_child<VBoxContainer>("MailList");
     list_->set_separation(6);
     list_->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -146,7 +121,7 @@ void RedeemUI::_fit_card() {
     if (!frame_) return;
     glm::vec2 size = get_size();
     if (size.x <= 0 || size.y <= 0) size = {1280, 720};
-    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - hud_layers::right_inset());
+    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - screen_frame::right_inset());
     frame_->set_custom_minimum_size({std::max(240.0f, w), std::max(200.0f, size.y - 2 * CARD_MARGIN)});
 }
 

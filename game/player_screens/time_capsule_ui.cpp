@@ -11,6 +11,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/items/item_db.h"
@@ -40,9 +41,9 @@ constexpr const char* DESCRIPTION =
 constexpr const char* CAPSULE_HINT = "拖进来 = 存入（可叠加物品同种最多 3 个）；拖出去 = 取回";
 constexpr const char* IDEOGRAPHIC_SPACE = "\u3000";
 
-using ui_widgets::add_column;
-using ui_widgets::add_grid;
-using ui_widgets::add_row;
+using screen_frame::add_column;
+using screen_frame::add_grid;
+using screen_frame::add_row;
 
 }  // namespace
 
@@ -57,9 +58,7 @@ TimeCapsuleUI::TimeCapsuleUI() : eng::ui::Control(NAME) {}
 
 void TimeCapsuleUI::_ready() {
     eng::ui::Control::_ready();
-    hide();
-    set_full_rect();
-    mouse_filter = MouseFilter::Stop;
+    screen_frame::make_full_view(*this);
     build();
     visibility_changed.connect([this] {
         if (!is_visible()) return;
@@ -76,12 +75,11 @@ void TimeCapsuleUI::_ready() {
 }
 
 void TimeCapsuleUI::build() {
-    // The side buttons stay usable on the right.
-    PanelContainer* frame = ui_widgets::add_screen_frame(*this, BACKDROP_ALPHA, FRAME_MARGIN);
-    VBoxContainer* outer = add_column(*frame, "Outer", 8);
+    const screen_frame::Frame frame = screen_frame::add_frame(
+        *this, "时光胶囊", {.backdrop_alpha = BACKDROP_ALPHA, .margin = {FRAME_MARGIN, FRAME_MARGIN}, .title_font = TITLE_FONT});
+    VBoxContainer* outer = frame.column;
+    HBoxContainer* head = frame.title_row;
 
-    HBoxContainer* head = add_row(*outer, "HeadRow", 16);
-    ui_widgets::add_label(*head, "Title", "时光胶囊", TITLE_FONT, Color(1, 1, 1, 1));
     usage_ = ui_widgets::add_label(*head, "Usage", "", HEADING_FONT, USAGE_TEXT);
     usage_->set_vertical_alignment(VAlign::Center);
     usage_->set_h_size_flags(SIZE_EXPAND_FILL);
@@ -111,11 +109,7 @@ void TimeCapsuleUI::build() {
     VBoxContainer* right = add_column(*body, "BagColumn", 6);
     right->set_h_size_flags(SIZE_EXPAND_FILL);
     ui_widgets::add_label(*right, "BagTitle", "背包", HEADING_FONT, HEADING);
-    auto* scroll = right->make_child<ScrollContainer>("BagScroll");
-    scroll->horizontal_scroll_mode = ScrollMode::Disabled;
-    scroll->vertical_scroll_mode = ScrollMode::Auto;
-    scroll->mouse_filter = MouseFilter::Pass;
-    scroll->set_v_size_flags(SIZE_EXPAND_FILL);
+    auto* scroll = screen_frame::add_scroll(*right, "BagScroll");
     scroll->set_h_size_flags(SIZE_EXPAND_FILL);
     inv_grid_ = add_grid(*scroll, "BagGrid", INV_COLS);
 

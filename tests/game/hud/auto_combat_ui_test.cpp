@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 #include <vector>
 
@@ -408,7 +408,7 @@ TEST_F(AutoCombatUITest, TheCardFitsTheViewAndItsContentScrollsWhenTooTall) {
     ui->step();
     const eng::ui::Rect2 card = screen()->card()->get_global_rect();
     EXPECT_GE(card.position.x, 0.0f);
-    EXPECT_LE(card.end().x, small.x - game::hud_layers::right_inset() + 0.5f);
+    EXPECT_LE(card.end().x, small.x - game::screen_frame::right_inset() + 0.5f);
     EXPECT_GE(card.position.y, 0.0f);
     EXPECT_LE(card.end().y, small.y);
     // 400 high: the content is taller than 260 and scrolls.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/player_screens/hud_layers.h"
+#include "game/hud/screen_frame.h"
 
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
@@ -71,7 +71,7 @@ TEST_F(Notice, TheCardFitsTheScreenAndOnlyTheBodyScrolls) {
             EXPECT_GE(card.position.x, AnnouncementUI::MARGIN_X - 0.5f);
         } else {
             EXPECT_GE(card.position.x, 0.0f);
-            EXPECT_GE(card.size.x, s.width * game::hud_layers::MIN_FIT_SCALE);
+            EXPECT_GE(card.size.x, s.width * game::screen_frame::MIN_FIT_SCALE);
         }
         EXPECT_GE(panel->body_scroll()->get_size().y, AnnouncementUI::BODY_MIN_H);
         if (s.size.y >= 720) {
