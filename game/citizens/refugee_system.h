@@ -19,6 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/var.h"
+#include "game/quests/quest_view.h"
 
 namespace eng {
 class Node;
@@ -38,7 +39,8 @@ constexpr int64_t REFUGEE_BIRTH_LEVEL = 1;
 constexpr int64_t GUARD_BIRTH_SET_MIN = 2;
 constexpr int64_t GUARD_BIRTH_SET_MAX = 3;
 constexpr std::string_view GUARD_BIRTH_SET_FAMILY = "warrior";
-constexpr std::string_view SLOT_PREFIX = "refugee_";
+/// A slot's key is the giver of its chain, so the quests' own prefix names it.
+constexpr std::string_view SLOT_PREFIX = quest_system::REFUGEE_GIVER_PREFIX;
 constexpr int64_t REFUGEE_QUEST_STAGES = 3;
 constexpr int64_t NEED_EQUIPMENT = 1;
 constexpr int64_t NEED_SKILL_BOOK = 3;
