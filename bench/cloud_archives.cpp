@@ -46,7 +46,9 @@ void BM_FullChestSavedAndLoaded(benchmark::State& state) {
         benchmark::DoNotOptimize(tc::used_count());
     }
 }
-BENCHMARK(BM_FullChestSavedAndLoaded);
+// Most of a save's time is a wait for the disk: its runs are timed on the wall clock, or
+// one long enough in CPU time waits twenty times as long.
+BENCHMARK(BM_FullChestSavedAndLoaded)->UseRealTime();
 
 void BM_ListingOfAHundredArchives(benchmark::State& state) {
     UserFolder folder;

@@ -84,6 +84,7 @@ void BM_ItemClaimWithItsSave(benchmark::State& state) {
     }
     if (!game::save_system::has_save()) state.SkipWithError("the claim saved nothing");
 }
-BENCHMARK(BM_ItemClaimWithItsSave)->Unit(benchmark::kMicrosecond);
+// The save waits for the disk: runs are timed on the wall clock.
+BENCHMARK(BM_ItemClaimWithItsSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

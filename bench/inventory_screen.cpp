@@ -44,9 +44,11 @@ struct InventoryBench {
     }
 };
 
+// Made once for every benchmark and left to the end of the process: destroyed among the
+// statics at exit, after some of the game's own, its tree crashed on leaving the scene.
 InventoryBench& bench_world() {
-    static InventoryBench b;
-    return b;
+    static InventoryBench* b = new InventoryBench;
+    return *b;
 }
 
 void BM_FullRefreshOf216ForgedItems(benchmark::State& state) {

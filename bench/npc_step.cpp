@@ -16,6 +16,7 @@
 #include "game/game_setup.h"
 #include "game/npc/npc.h"
 #include "game/npc/npc_config.h"
+#include "kept_setup.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ struct Crowd {
 };
 
 void BM_NpcPhysicsStep(benchmark::State& state) {
-    Crowd crowd(int(state.range(0)));
+    Crowd& crowd = bench_support::kept_setup<Crowd>(int(state.range(0)), false);
     int frames = 0;
     for (auto _ : state) {
         crowd.tree.step(eng::SceneTree::PHYSICS_DELTA);
@@ -95,7 +96,7 @@ void BM_NpcPhysicsStep(benchmark::State& state) {
 BENCHMARK(BM_NpcPhysicsStep)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_GearedNpcPhysicsStep(benchmark::State& state) {
-    Crowd crowd(int(state.range(0)), true);
+    Crowd& crowd = bench_support::kept_setup<Crowd>(int(state.range(0)), true);
     int frames = 0;
     for (auto _ : state) {
         crowd.tree.step(eng::SceneTree::PHYSICS_DELTA);

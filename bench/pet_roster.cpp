@@ -93,7 +93,8 @@ void BM_BatchHatchOf96Eggs(benchmark::State& state) {
         benchmark::DoNotOptimize(f.hero->batch_hatch_pet_eggs());
     }
 }
-BENCHMARK(BM_BatchHatchOf96Eggs)->Unit(benchmark::kMillisecond);
+// The hatch saves and the save waits for the disk: runs are timed on the wall clock.
+BENCHMARK(BM_BatchHatchOf96Eggs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LockCheckAmong200Monsters(benchmark::State& state) {
     Field f;

@@ -16,6 +16,7 @@
 #include "game/npc/npc_config.h"
 #include "game/pets/pet.h"
 #include "game/player/player.h"
+#include "kept_setup.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ struct Field {
 };
 
 void BM_PetsAmongMonstersStep(benchmark::State& state) {
-    Field field(int(state.range(0)));
+    Field& field = bench_support::kept_setup<Field>(int(state.range(0)));
     int frames = 0;
     for (auto _ : state) {
         field.tree.step(eng::SceneTree::PHYSICS_DELTA);

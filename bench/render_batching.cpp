@@ -66,7 +66,9 @@ void draw_frames(benchmark::State& state, bool batched) {
 void BM_DecorUnbatched(benchmark::State& state) { draw_frames(state, false); }
 void BM_DecorBatched(benchmark::State& state) { draw_frames(state, true); }
 
-BENCHMARK(BM_DecorUnbatched)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DecorBatched)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Two seconds of the wall clock each: half a frame's time is the driver's threads, and two
+// seconds of the main thread's CPU took twice as long.
+BENCHMARK(BM_DecorUnbatched)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecorBatched)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

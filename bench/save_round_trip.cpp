@@ -32,7 +32,9 @@ void BM_SaveWriteAndRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bench.file_bytes() * 2);
     state.counters["file_KiB"] = double(bench.file_bytes()) / 1024.0;
 }
-BENCHMARK(BM_SaveWriteAndRead)->Unit(benchmark::kMillisecond);
+// The writes wait for the disk: their runs are timed on the wall clock, or one long enough in
+// CPU time waits five times as long.
+BENCHMARK(BM_SaveWriteAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveWrite(benchmark::State& state) {
     SaveBench bench;
@@ -42,7 +44,7 @@ void BM_SaveWrite(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * bench.file_bytes());
 }
-BENCHMARK(BM_SaveWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveRead(benchmark::State& state) {
     SaveBench bench;

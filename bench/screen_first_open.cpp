@@ -99,6 +99,8 @@ void BM_OpenAgain(benchmark::State& state) {
         world->tree.step(FRAME);
     }
 }
-BENCHMARK(BM_OpenAgain)->DenseRange(0, int(OPENINGS.size()) - 1)->Unit(benchmark::kMillisecond);
+// A hundred openings each: most of an iteration is the closing and its frame, untimed, and
+// half a second of timed openings of every screen took half a minute.
+BENCHMARK(BM_OpenAgain)->DenseRange(0, int(OPENINGS.size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

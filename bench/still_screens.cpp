@@ -41,11 +41,12 @@ struct Look {
     int from_step, to_step;  ///< the frames looked at, at 60 a second
 };
 
-// The notice stands 3 s (180 frames) before the consent dialog or the home screen.
+// The notice stands 3 s (180 frames) before the consent dialog or the home screen; each of
+// those is looked at for 5 s from a second and a half after it shows.
 constexpr Look LOOKS[] = {
     {"health notice", true, 20, 170},
-    {"consent dialog", false, 270, 870},
-    {"home screen", true, 270, 870},
+    {"consent dialog", false, 270, 570},
+    {"home screen", true, 270, 570},
 };
 
 void BM_StillScreen(benchmark::State& state) {

@@ -52,9 +52,11 @@ struct ScreensBench {
     void frame() { world.tree.step(1.0 / 60.0); }
 };
 
+// Made once for every benchmark and left to the end of the process: destroyed among the
+// statics at exit, after some of the game's own, its tree crashed on leaving the scene.
 ScreensBench& bench_world() {
-    static ScreensBench b;
-    return b;
+    static ScreensBench* b = new ScreensBench;
+    return *b;
 }
 
 void BM_ForgePageRebuildWith216Targets(benchmark::State& state) {
