@@ -201,13 +201,19 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
 /// ends, so that the driver's threads' CPU and the wall time of each pass are its own. The
 /// frame is drawn serially here (no step ahead of the swap), so the passes add up to more
 /// wall time than the pipelined frame takes. With WORLD_DRAWS_PICTURE set to a folder, the
-/// last frame is written there as a PNG named after the scene and view.
+/// settled frame is written there as a PNG named after the scene and view.
 void BM_WorldScenePasses(benchmark::State& state, SceneCase scene) {
     eng::log::Capture quiet;
     bench_support::BenchUserDir user("bench_world_draws_");
     eng::SceneTree tree;
     Frame f;
     if (!open_and_settle(state, tree, f, scene)) return;
+    // The settled frame, the same in every run whatever the timing.
+    if (const char* folder = std::getenv("WORLD_DRAWS_PICTURE")) {
+        std::string name = std::string(scene.label) + "-view" + std::to_string(state.range(0)) + ".png";
+        std::replace(name.begin(), name.end(), '/', '-');
+        eng::write_png(std::string(folder) + "/" + name, eng::read_pixels(f.target.framebuffer(), SIZE), SIZE);
+    }
     f.overlap = false;
     enum Slot { STEP, SORT, SHADOW, OPAQUE, BLENDED, GLOW, COMPOSITE, UI, SLOTS };
     static const char* const NAMES[SLOTS] = {"step", "sort", "shadow", "opaque", "blended", "glow", "composite", "ui"};
@@ -241,11 +247,6 @@ void BM_WorldScenePasses(benchmark::State& state, SceneCase scene) {
     for (int k = 0; k < SLOTS; ++k) {
         state.counters[std::string(NAMES[k]) + "_cpu_ms"] = cpu[size_t(k)] / std::max(frames, 1);
         state.counters[std::string(NAMES[k]) + "_wall_ms"] = wall[size_t(k)] / std::max(frames, 1);
-    }
-    if (const char* folder = std::getenv("WORLD_DRAWS_PICTURE")) {
-        std::string name = std::string(scene.label) + "-view" + std::to_string(state.range(0)) + ".png";
-        std::replace(name.begin(), name.end(), '/', '-');
-        eng::write_png(std::string(folder) + "/" + name, eng::read_pixels(f.target.framebuffer(), SIZE), SIZE);
     }
     game::settings::reset();
 }
