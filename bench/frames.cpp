@@ -3,8 +3,9 @@
 // comes before it), and glFinish so the GL driver's own threads (Mesa's software
 // renderer on the build machines) are inside the measured time.
 // "Time" is wall time per frame, "CPU" the process's CPU time per frame, every
-// thread counted: the figure a battery pays. Runs unpaced: the loop's frame cap
-// would measure the sleep.
+// thread counted: the figure a battery pays; main_cpu_ms is the main thread's part of it.
+// On a software renderer the rest is the driver's threads rasterising. Runs unpaced: the
+// loop's frame cap would measure the sleep.
 //
 // The render demo runs with the software renderers' tier (/1: as the game runs on
 // llvmpipe) and without it (/0: the player chose "高清"); on a GPU both are the same.
@@ -16,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -95,9 +98,21 @@ struct Window {
     bool stepped = false;  ///< the tree is stepped for the next frame
 };
 
+/// CPU ms of the calling thread alone.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+/// "CPU" counts every thread; main_cpu_ms is the main thread's share of it (the game's own
+/// work and what the GL driver does on its caller's thread), the rest the driver's threads'.
 void run_frames(benchmark::State& state, eng::SceneTree& tree, Window& window) {
     for (int i = 0; i < SETTLE_FRAMES; ++i) window.frame(tree);
-    for (auto _ : state) window.frame(tree);
+    const double main_from = thread_cpu_ms();
+    int frames = 0;
+    for (auto _ : state) window.frame(tree), ++frames;
+    state.counters["main_cpu_ms"] = (thread_cpu_ms() - main_from) / std::max(frames, 1);
     const eng::RenderCounters& last = tree.service<eng::RenderService>().last_frame;
     state.counters["draw_calls_3d"] = last.draw_calls;
     state.counters["objects_3d"] = last.objects;

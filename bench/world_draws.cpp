@@ -7,6 +7,9 @@
 // follows), with the new game's controls guide closed. Runs with the software renderers'
 // tier when the GL is Mesa's llvmpipe, as the game does. One line per scene and view; the
 // budget is 150 draw calls and 150k triangles.
+//
+// BM_WorldScenePasses takes the camp's frame apart: the CPU of every thread (the software
+// renderer's own) and the wall time of each pass, the GL waited for as each one ends.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +18,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,6 +108,13 @@ struct Frame {
     }
 };
 
+/// CPU ms of every thread of the process, the GL driver's included.
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 eng::Node3D* hero(eng::SceneTree& tree) { return dynamic_cast<eng::Node3D*>(tree.get_first_node_in_group("player")); }
 
 /// Puts the hero at `at` (keeping its height) and lets the camera follow.
@@ -111,21 +123,19 @@ void stand_at(eng::SceneTree& tree, Frame& f, glm::vec3 at) {
     for (int i = 0; i < 40; ++i) f.draw(tree);
 }
 
-void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
+/// Opens the scene, lets it settle with the controls guide closed and, for view 1, puts the
+/// hero at the busiest of nine spots. False (the benchmark skipped) when it cannot.
+bool open_and_settle(benchmark::State& state, eng::SceneTree& tree, Frame& f, const SceneCase& scene) {
     eng::RenderContext* ctx = eng::shared_test_context();
     if (!ctx) {
         state.SkipWithError(("no GL context: " + eng::shared_context_error()).c_str());
-        return;
+        return false;
     }
-    eng::log::Capture quiet;
-    bench_support::BenchUserDir user("bench_world_draws_");
-    eng::SceneTree tree;
-    Frame f;
     f.target.resize(SIZE);
     f.overlap = ctx->draws_on_cpu();
     if (!bench_support::open_world_scene(tree, *ctx, scene.path, SIZE, scene.cell)) {
         state.SkipWithError("the scene did not open");
-        return;
+        return false;
     }
     for (int i = 0; i < SETTLE_FRAMES; ++i) {
         f.draw(tree);
@@ -148,6 +158,15 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
             }
         stand_at(tree, f, best);
     }
+    return true;
+}
+
+void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
+    eng::log::Capture quiet;
+    bench_support::BenchUserDir user("bench_world_draws_");
+    eng::SceneTree tree;
+    Frame f;
+    if (!open_and_settle(state, tree, f, scene)) return;
     f.reset_phases();
     // Over the timed frames: the share whose sun shadow came from its kept copy, and the
     // shadow pass's mean calls and triangles (the kept ones are few, the others all).
@@ -178,6 +197,60 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
     game::settings::reset();
 }
 
+/// Where the frame's time goes, pass by pass: the GL is waited for (glFinish) as each pass
+/// ends, so that the driver's threads' CPU and the wall time of each pass are its own. The
+/// frame is drawn serially here (no step ahead of the swap), so the passes add up to more
+/// wall time than the pipelined frame takes. With WORLD_DRAWS_PICTURE set to a folder, the
+/// settled frame is written there as a PNG named after the scene and view.
+void BM_WorldScenePasses(benchmark::State& state, SceneCase scene) {
+    eng::log::Capture quiet;
+    bench_support::BenchUserDir user("bench_world_draws_");
+    eng::SceneTree tree;
+    Frame f;
+    if (!open_and_settle(state, tree, f, scene)) return;
+    // The settled frame, the same in every run whatever the timing.
+    if (const char* folder = std::getenv("WORLD_DRAWS_PICTURE")) {
+        std::string name = std::string(scene.label) + "-view" + std::to_string(state.range(0)) + ".png";
+        std::replace(name.begin(), name.end(), '/', '-');
+        eng::write_png(std::string(folder) + "/" + name, eng::read_pixels(f.target.framebuffer(), SIZE), SIZE);
+    }
+    f.overlap = false;
+    enum Slot { STEP, SORT, SHADOW, OPAQUE, BLENDED, GLOW, COMPOSITE, UI, SLOTS };
+    static const char* const NAMES[SLOTS] = {"step", "sort", "shadow", "opaque", "blended", "glow", "composite", "ui"};
+    std::array<double, SLOTS> cpu{}, wall{};
+    double cpu_at = 0.0;
+    std::chrono::steady_clock::time_point wall_at;
+    const auto mark = [&](int slot) {
+        glFinish();
+        const double now_cpu = process_cpu_ms();
+        const auto now = std::chrono::steady_clock::now();
+        if (slot >= 0) {
+            cpu[size_t(slot)] += now_cpu - cpu_at;
+            wall[size_t(slot)] += std::chrono::duration<double, std::milli>(now - wall_at).count();
+        }
+        cpu_at = now_cpu, wall_at = now;
+    };
+    eng::Renderer& renderer = f.renderer.renderer();
+    renderer.set_pass_hook([&](eng::RenderPass pass) { mark(SORT + int(pass)); });
+    int frames = 0;
+    for (auto _ : state) {
+        mark(-1);
+        f.step(tree);
+        mark(STEP);
+        f.renderer.draw(tree, f.target.framebuffer(), SIZE);
+        mark(-1);  // what the tree's drawer does after the render
+        f.ui.draw(tree, f.target.framebuffer(), SIZE);
+        mark(UI);
+        ++frames;
+    }
+    renderer.set_pass_hook({});
+    for (int k = 0; k < SLOTS; ++k) {
+        state.counters[std::string(NAMES[k]) + "_cpu_ms"] = cpu[size_t(k)] / std::max(frames, 1);
+        state.counters[std::string(NAMES[k]) + "_wall_ms"] = wall[size_t(k)] / std::max(frames, 1);
+    }
+    game::settings::reset();
+}
+
 const bool registered = [] {
     for (const SceneCase& s : SCENES)
         benchmark::RegisterBenchmark((std::string("BM_WorldSceneFrame/") + s.label).c_str(), BM_WorldSceneFrame, s)
@@ -187,6 +260,13 @@ const bool registered = [] {
             ->UseRealTime()
             ->MeasureProcessCPUTime()
             ->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_WorldScenePasses/ForestCamp", BM_WorldScenePasses, SCENES[0])
+        ->ArgName("view")
+        ->DenseRange(0, 1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->MinTime(1.0);
     return true;
 }();
 

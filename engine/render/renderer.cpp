@@ -1085,6 +1085,10 @@ struct Renderer::Impl {
     StandardVariants variants;
     bool use_variants = true;
     bool glow_bounds = true;
+    std::function<void(RenderPass)> pass_hook;
+    void pass_ended(RenderPass pass) const {
+        if (pass_hook) pass_hook(pass);
+    }
     /// The whole standard program (or its skinned twin), built the first time a draw needs it:
     /// draws take the programs with only their parts, so on most frames it is never used, and
     /// the software renderer keeps megabytes for every program it has built.
@@ -1405,6 +1409,7 @@ Renderer::~Renderer() = default;
 void Renderer::set_batching(bool on) { impl_->batching = on; }
 void Renderer::set_program_variants(bool on) { impl_->use_variants = on; }
 void Renderer::set_glow_bounds(bool on) { impl_->glow_bounds = on; }
+void Renderer::set_pass_hook(std::function<void(RenderPass)> hook) { impl_->pass_hook = std::move(hook); }
 bool Renderer::batching() const { return impl_->batching; }
 
 void Renderer::forget_targets_but(const std::vector<uint32_t>& live) {
@@ -1457,6 +1462,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
         view.pixels_per_metre *= scale;
     } else {
         view = im.sort_view(scene, target, size, scale, im.frame_items, items);
+        im.pass_ended(RenderPass::Sort);
     }
     if (items.opaque.empty() && items.blended.empty()) {
         // What the composite of an image cleared to the background would give.
@@ -1486,6 +1492,7 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
     counters_.shadow_draw_calls += counters_.draw_calls - calls_before;
     counters_.shadow_primitives += counters_.primitives - primitives_before;
     last_cascades_ = shadows.count;
+    im.pass_ended(RenderPass::Shadow);
 
     const FrameLights lights = frame_lights(scene, sun);
     const ColourPassInputs inputs{scene, view, lights, shadows};
@@ -1499,7 +1506,9 @@ void Renderer::render(const RenderScene& scene, uint32_t target, glm::ivec2 size
                               : im.glow_bounds ? blur_reach(glowing, inner, vb.glow_size)
                                                : PixelRect{{0, 0}, vb.glow_size};
     im.resolve_and_blur_glow(vb, inner, samples, glow, blurred, counters_);
+    im.pass_ended(RenderPass::Glow);
     im.composite_onto(vb, target, size, glow, blurred, scene.environment, counters_);
+    im.pass_ended(RenderPass::Composite);
 }
 
 void Renderer::prepare(const RenderScene& scene, uint32_t target, glm::ivec2 size, const ViewportSettings& settings) {
@@ -1888,6 +1897,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         // Blended things dim the glow behind them as they dim the colour.
         write_glow(true);
     }
+    pass_ended(RenderPass::Opaque);
     // The labels' lists take as many as the blended list has room for, which no run outgrows.
     make_room_for(label_done, items.blended.capacity()), make_room_for(label_rects, items.blended.capacity());
     make_room_for(label_run, items.blended.capacity());
@@ -1904,6 +1914,7 @@ void Renderer::Impl::draw_colour_passes(const SortedItems& items, const ColourPa
         draw_entry(e, in, e.range_first < 0 ? nullptr : &range, e.lights, counters);
         ++i;
     }
+    pass_ended(RenderPass::Blended);
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

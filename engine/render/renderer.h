@@ -13,6 +13,7 @@
 // in (static_batches.h): one colour draw per cell and material kind, one shadow draw per
 // cell. Its working lists live from frame to frame: a steady frame allocates nothing.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ private:
     uint64_t generation_ = 0;
     glm::ivec2 size_{0};
 };
+
+/// The passes of a render, in the order they end (`Glow`: the multisample resolve and the
+/// glow's blur; `Composite`: the 3D image scaled onto the target with its glow).
+enum class RenderPass { Sort, Shadow, Opaque, Blended, Glow, Composite };
 
 class Renderer {
 public:
@@ -109,6 +114,11 @@ public:
     /// glows (the rest of the view has none). On by default; off does both over the whole
     /// view, the way to check that the pictures are the same.
     void set_glow_bounds(bool on);
+
+    /// Called as each pass of a render ends, after its last GL call (`Sort`: the view's
+    /// culling and sorting, when no `prepare` did it), so that a bench can wait for the GL
+    /// there and time each pass. Empty by default: nothing is called.
+    void set_pass_hook(std::function<void(RenderPass)> hook);
 
 private:
     struct Impl;

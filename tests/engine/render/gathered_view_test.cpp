@@ -53,6 +53,30 @@ TEST_F(RenderTest, AViewGatheredAheadDrawsAsOneGatheredAtTheDrawAndOnlyOnce) {
     EXPECT_EQ(px(int(right.x), int(right.y)), px(0, 0)) << "the background where the box stood";
 }
 
+// The pass hook sees each pass of a frame end once, in order, so a bench that waits for the
+// GL at each one times every pass and no pass twice; a view sorted ahead has no sort left.
+TEST_F(RenderTest, ThePassHookSeesEachPassOfAFrameEndOnceInOrder) {
+    using P = eng::RenderPass;
+    eng::SceneTree tree;
+    auto* cam = tree.root()->make_child<eng::Camera3D>();
+    cam->set_position({0, 0, 5});
+    unshaded_box(tree.root(), {0, 0, 0}, {1, 0, 0, 1});
+    std::vector<P> seen;
+    renderer_->renderer().set_pass_hook([&](P pass) { seen.push_back(pass); });
+
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    EXPECT_EQ(seen, (std::vector<P>{P::Sort, P::Shadow, P::Opaque, P::Blended, P::Glow, P::Composite}));
+    seen.clear();
+    renderer_->gather(tree, {W, H}, target_.framebuffer());
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    EXPECT_EQ(seen, (std::vector<P>{P::Shadow, P::Opaque, P::Blended, P::Glow, P::Composite}));
+
+    seen.clear();
+    renderer_->renderer().set_pass_hook({});
+    renderer_->draw(tree, target_.framebuffer(), {W, H});
+    EXPECT_TRUE(seen.empty());
+}
+
 // A lit yard on the software tier's settings: a sun with kept shadows, two lamps that reach
 // only some boxes, a row of boxes of one mesh that settle and merge, one that moves every
 // frame and a see-through one. Frame after frame, a renderer that sorts each view ahead
