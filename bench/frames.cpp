@@ -133,7 +133,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
     game::open_main_menu(tree);
     run_frames(state, tree, window);
 }
-BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(300);
 
 // The menu's first screen painted on the CPU, as a software renderer's window shows it before
 // the GL frame is ready: the paint alone (the list is the one the GL frame draws after it).
@@ -186,6 +186,14 @@ void BM_RenderDemoFrame(benchmark::State& state) {
                                               tree.service<eng::RenderService>().limits.max_render_scale);
     game::settings::reset();
 }
-BENCHMARK(BM_RenderDemoFrame)->ArgNames({"tier", "es"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+// A fixed count of frames, so the window and the demo are set up once (a minimum time had
+// the library set them up again at every call while it chose a count).
+BENCHMARK(BM_RenderDemoFrame)
+    ->ArgNames({"tier", "es"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(60);
 
 }  // namespace

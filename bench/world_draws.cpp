@@ -251,6 +251,13 @@ void BM_WorldScenePasses(benchmark::State& state, SceneCase scene) {
     game::settings::reset();
 }
 
+// A fixed count of timed frames: the library calls a benchmark once for it, where a minimum
+// time had it call again and again while it chose a count, opening and settling the scene
+// (and searching nine spots for view 1) at every call, ten times longer than the timing.
+// Sixty frames are a second of play and more than a second's minimum gave a loaded machine.
+constexpr int FRAME_ITERATIONS = 60;
+constexpr int PASS_ITERATIONS = 30;
+
 const bool registered = [] {
     for (const SceneCase& s : SCENES)
         benchmark::RegisterBenchmark((std::string("BM_WorldSceneFrame/") + s.label).c_str(), BM_WorldSceneFrame, s)
@@ -259,14 +266,14 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MeasureProcessCPUTime()
-            ->MinTime(1.0);
+            ->Iterations(FRAME_ITERATIONS);
     benchmark::RegisterBenchmark("BM_WorldScenePasses/ForestCamp", BM_WorldScenePasses, SCENES[0])
         ->ArgName("view")
         ->DenseRange(0, 1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
-        ->MinTime(1.0);
+        ->Iterations(PASS_ITERATIONS);
     return true;
 }();
 
