@@ -34,7 +34,9 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/player/player.h"
+#include "game/quests/quest_system.h"
 #include "game/settings/settings.h"
+#include "game/world/forest_camp.h"
 
 namespace {
 
@@ -133,6 +135,10 @@ bool open_and_settle(benchmark::State& state, eng::SceneTree& tree, Frame& f, co
     }
     f.target.resize(SIZE);
     f.overlap = ctx->draws_on_cpu();
+    // The run's first camp offers the hunter's naming quest in a dialog over the world; every
+    // later one finds it taken. Each case sees the camp as the later ones do.
+    if (game::quest_system::state_of(game::ForestCamp::NAMING_QUEST_ID) == game::quest_system::State::NONE)
+        game::quest_system::accept(game::ForestCamp::NAMING_QUEST_ID);
     if (!bench_support::open_world_scene(tree, *ctx, scene.path, SIZE, scene.cell)) {
         state.SkipWithError("the scene did not open");
         return false;
@@ -165,6 +171,8 @@ void BM_WorldSceneFrame(benchmark::State& state, SceneCase scene) {
     eng::log::Capture quiet;
     bench_support::BenchUserDir user("bench_world_draws_");
     eng::SceneTree tree;
+    // The frame's renderers are made on the GL context: the first case of the run makes it.
+    eng::shared_test_context();
     Frame f;
     if (!open_and_settle(state, tree, f, scene)) return;
     f.reset_phases();
@@ -206,6 +214,8 @@ void BM_WorldScenePasses(benchmark::State& state, SceneCase scene) {
     eng::log::Capture quiet;
     bench_support::BenchUserDir user("bench_world_draws_");
     eng::SceneTree tree;
+    // The frame's renderers are made on the GL context: the first case of the run makes it.
+    eng::shared_test_context();
     Frame f;
     if (!open_and_settle(state, tree, f, scene)) return;
     // The settled frame, the same in every run whatever the timing.
