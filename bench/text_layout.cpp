@@ -23,11 +23,12 @@ std::string paragraph() {
     return utf8::left(s, 300);
 }
 
-void BM_WrapParagraph(benchmark::State& state) {
+/// Lays the paragraph out at 420 px, wrapped as `wrap` says.
+void wrap_paragraph(benchmark::State& state, fonts::Wrap wrap) {
     const std::string text = paragraph();
     fonts::LayoutOptions o;
     o.width = 420;
-    o.wrap = fonts::Wrap::Word;
+    o.wrap = wrap;
     size_t lines = 0;
     for (auto _ : state) {
         fonts::TextLayout l = fonts::layout(text, {14, false}, o);
@@ -37,23 +38,12 @@ void BM_WrapParagraph(benchmark::State& state) {
     state.counters["lines"] = double(lines);
     state.SetItemsProcessed(state.iterations() * 300);
 }
+
+void BM_WrapParagraph(benchmark::State& state) { wrap_paragraph(state, fonts::Wrap::Word); }
 BENCHMARK(BM_WrapParagraph)->Unit(benchmark::kMicrosecond);
 
 // The same paragraph by character, as most of the game's labels wrap.
-void BM_WrapParagraphByCharacter(benchmark::State& state) {
-    const std::string text = paragraph();
-    fonts::LayoutOptions o;
-    o.width = 420;
-    o.wrap = fonts::Wrap::Char;
-    size_t lines = 0;
-    for (auto _ : state) {
-        fonts::TextLayout l = fonts::layout(text, {14, false}, o);
-        lines = l.lines.size();
-        benchmark::DoNotOptimize(l);
-    }
-    state.counters["lines"] = double(lines);
-    state.SetItemsProcessed(state.iterations() * 300);
-}
+void BM_WrapParagraphByCharacter(benchmark::State& state) { wrap_paragraph(state, fonts::Wrap::Char); }
 BENCHMARK(BM_WrapParagraphByCharacter)->Unit(benchmark::kMicrosecond);
 
 void BM_MeasureShortLabel(benchmark::State& state) {
