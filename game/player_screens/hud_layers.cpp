@@ -122,11 +122,12 @@ void restack(Player& player) {
     const int want = dialog ? dialog->get_index() - (panel->get_index() < dialog->get_index() ? 1 : 0) : last;
     if (panel->get_index() != want) holder->move_child(panel, want);
 
+    const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel);
+
     // Over a screen it takes the pointer only while a bag item or a skill is dragged, so that
     // it can be dropped on a quick slot; over the bag and the skills it shows only then.
     bool dragging = false;
-    if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel);
-        gui && gui->is_drag_under_way() && gui->drag_data().is_dict()) {
+    if (gui && gui->is_drag_under_way() && gui->drag_data().is_dict()) {
         const std::string kind = eng::text(gui->drag_data().as_dict(), "source_kind");
         dragging = kind == "inventory" || kind == "skill";
     }
@@ -150,11 +151,11 @@ void restack(Player& player) {
         if (launcher->is_visible() != shown) launcher->set_visible(shown);
     }
 
-    if (auto* banner = dynamic_cast<eng::ui::Control*>(player._world_banner.get()); banner && root && banner->is_visible())
-        if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel)) place_banner(player, *root, *banner, gui->canvas_size());
+    if (auto* banner = dynamic_cast<eng::ui::Control*>(player._world_banner.get()); banner && root && gui && banner->is_visible())
+        place_banner(player, *root, *banner, gui->canvas_size());
 
     // World labels stay off the HUD's widgets that a name passing behind would cross.
-    if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel); gui && root) {
+    if (gui && root) {
         std::array<glm::vec4, LABEL_KEEP_OUT.size()> rects{};
         size_t n = 0;
         for (eng::NodeRef<> Player::*field : LABEL_KEEP_OUT) {
@@ -169,7 +170,7 @@ void restack(Player& player) {
     }
 
     // Every open screen stands inside the room the layers above leave it.
-    if (const eng::ui::GuiService* gui = eng::ui::GuiService::of(panel); gui && root)
+    if (gui && root)
         for (const player_screens::HudRow& row : player_screens::hud_rows()) {
             if (!row.at_first_open) continue;
             auto* screen = dynamic_cast<eng::ui::Control*>((player.*row.field).get());
