@@ -56,16 +56,9 @@ int run() {
                     (eng::cmdline::fast() ? " (fast)" : "") +
                     (eng::cmdline::mobile() ? " (mobile)" : "") + (seed ? " 随机种子 " + std::to_string(*seed) : ""));
 
-    if (first_scene) {
-        if (!tree.change_scene_to_file(*first_scene)) {
-            eng::log::error("[Main] 无法打开场景: " + eng::log::printable(*first_scene));
-            return 1;
-        }
-    } else {
-        // The game starts at the main menu: splash, consent, store gate, home.
-        game::open_main_menu(tree);
-        eng::gl_preload::release();
-    }
+    if (!game::game_setup::open_first_scene(tree, first_scene)) return 1;
+    // The main menu opens in a millisecond; the driver's data files wait for it no longer.
+    if (!first_scene) eng::gl_preload::release();
 
     if (eng::cmdline::headless()) return eng::run_headless_loop(tree, eng::headless_options_from_command_line());
     eng::AppLoopOptions options = eng::app_loop_options_from_command_line();

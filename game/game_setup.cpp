@@ -2,6 +2,7 @@
 #include "game/game_setup.h"
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/log.h"
 #include "engine/io/resource_loader.h"
 #include "engine/physics/physics_node_kinds.h"
 #include "engine/render/render_node_kinds.h"
@@ -12,6 +13,7 @@
 #include "game/base/game_state.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
+#include "game/base/save_system.h"
 #include "game/base/sound_manager.h"
 #include "game/codex/codex_state.h"
 #include "game/combat/burn.h"
@@ -341,6 +343,22 @@ void install(eng::SceneTree& tree) {
     add_shared_nodes(tree);
     // A software GL renderer gets the lower render tier as soon as the window tells its name.
     quality_settings::follow_renderer(tree);
+}
+
+bool open_first_scene(eng::SceneTree& tree, const std::optional<std::string>& scene_path) {
+    if (!scene_path) {
+        // The game starts at the main menu: splash, consent, store gate, home.
+        open_main_menu(tree);
+        return true;
+    }
+    // A development start: its hero is not the player's, and its first save (a settings
+    // panel closed, a portal, a claim settled) would otherwise replace the player's save whole.
+    save_system::hold_unread_save();
+    if (!tree.change_scene_to_file(*scene_path)) {
+        eng::log::error("[Main] 无法打开场景: " + eng::log::printable(*scene_path));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace game::game_setup

@@ -4,6 +4,9 @@
 // section and the shared nodes under the root. The executable, the tools and the
 // tests call it; no module of the game includes it.
 
+#include <optional>
+#include <string>
+
 #include "engine/core/scene_tree.h"
 
 namespace game::game_setup {
@@ -25,5 +28,10 @@ void add_shared_nodes(eng::SceneTree& tree);
 /// that follows the window's GL renderer: what the game does with its tree before the first
 /// scene opens.
 void install(eng::SceneTree& tree);
+/// Opens the run's first scene: the one named on the command line, or the main menu.
+/// A named scene starts a fresh hero without reading the save, so saving is held until a
+/// game is continued or begun from the menu: the player's save is never replaced by it.
+/// @note False, with the error logged, when the named scene cannot be opened.
+bool open_first_scene(eng::SceneTree& tree, const std::optional<std::string>& scene_path);
 
 }  // namespace game::game_setup

@@ -1,6 +1,9 @@
 #include "game/base/save_system.h"
 
+#include <cerrno>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
@@ -13,6 +16,7 @@
 #include "game/base/cloud_buffer.h"
 #include "game/base/game_state.h"
 #include "game/base/launch_options.h"
+#include "game/base/notice_target.h"
 #include "game/base/player_record_source.h"
 #include "game/base/save_sections.h"
 #include "game/base/scene_cell_source.h"
@@ -28,10 +32,43 @@ namespace {
 int64_t g_save_write_count = 0;
 std::string g_last_load_error;
 std::string g_last_load_save_version;
+std::string g_last_load_detail;
 std::string g_alternative_path;
+bool g_unread_save_held = false;
+// The failed saves since the last one that reached the disk, and when the player was last told.
+int64_t g_failed_in_a_row = 0;
+int64_t g_failure_told_at_msec = 0;
 
 /// A run marked headless writes and reads no save unless it was given a file of its own.
 bool headless_guard() { return alternative_save_path().empty() && launch_options::is_script_run(); }
+
+/// The player hears of the first failed save of a streak, again while it lasts only every
+/// few minutes (saves come at every portal and purchase), and once when one lands again.
+void tell_player_of_save(eng::Node* player, bool written) {
+    auto* notice = dynamic_cast<NoticeTarget*>(player);
+    if (written) {
+        if (g_failed_in_a_row > 0 && notice) notice->show_notice(SAVE_RECOVERED_NOTICE, "info");
+        g_failed_in_a_row = 0;
+        return;
+    }
+    const int64_t now = eng::clock::ticks_msec();
+    const bool first = g_failed_in_a_row++ == 0;
+    if (!first && now - g_failure_told_at_msec < SAVE_FAILURE_RETELL_MSEC) return;
+    g_failure_told_at_msec = now;
+    if (notice) notice->show_notice(SAVE_FAILED_NOTICE, "warn");
+}
+
+/// Why the save file could not be read, in the player's words: its kind or the system's reason.
+std::string unreadable_reason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "存档位置是一个文件夹，而不是文件";
+        if (!S_ISREG(st.st_mode)) return "存档位置不是普通文件";
+    }
+    const int err = errno;
+    if (err == EACCES || err == EPERM) return "没有读取存档文件的权限";
+    return "系统无法读取该文件";
+}
 
 /// The file-system path of the save in force.
 std::string os_save_path() {
@@ -70,6 +107,7 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
         return false;
     }
     if (headless_guard()) return false;
+    if (g_unread_save_held) return false;
 
     std::string own_cell;
     if (auto* source = dynamic_cast<const SceneCellSource*>(scene); source && cell.empty()) cell = own_cell = source->save_cell();
@@ -103,11 +141,14 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
         eng::log::error("[SaveSystem] " + why);
         eng::log::error("存档失败：无法打开 " + path);
         // The old file stays as it was; the next scene still gets what was collected,
-        // so a full disk costs the file, not the player's progress in this run.
+        // so a full disk costs the file, not the player's progress in this run. The
+        // player is told: what is played from here on is not on disk until a save lands.
         game_state::set_transition_save(record);
+        tell_player_of_save(player, false);
         return false;
     }
     ++g_save_write_count;
+    tell_player_of_save(player, true);
 
     game_state::set_transition_save(record);
     if (cloud_buffer::is_android()) cloud_buffer::set_memory_save(record);
@@ -118,6 +159,7 @@ bool save(eng::Node* scene, eng::Node* player, std::string_view cell, std::optio
 eng::Dict load_raw() {
     g_last_load_error.clear();
     g_last_load_save_version.clear();
+    g_last_load_detail.clear();
 
     eng::Dict record;
     if (cloud_buffer::is_android()) {
@@ -139,8 +181,11 @@ eng::Dict load_raw() {
         std::string why;
         const std::optional<std::string> bytes = eng::files::read_file(path, &why);
         if (!bytes) {
-            // Not a refused save: there is none the game can open (a FIFO, a folder, no rights).
+            // A save the game cannot open (a folder, a FIFO, no rights) is refused like a
+            // damaged one: the title says why instead of offering a continue that does nothing.
             eng::log::error("[SaveSystem] " + why);
+            g_last_load_error = "unreadable";
+            g_last_load_detail = unreadable_reason(path);
             return eng::Dict();
         }
 
@@ -190,6 +235,7 @@ LoadedSave load() {
     read.record = load_raw();
     read.error = g_last_load_error;
     read.save_version = g_last_load_save_version;
+    read.detail = g_last_load_detail;
     return read;
 }
 
@@ -246,6 +292,16 @@ std::string alternative_save_path() {
 
 void set_alternative_save_path(std::string path) { g_alternative_path = std::move(path); }
 
+void hold_unread_save() {
+    if (!alternative_save_path().empty()) return;
+    g_unread_save_held = true;
+    eng::log::print("[SaveSystem] 由命令行场景启动：本次运行不写入存档，除非从主菜单继续或开始新游戏");
+}
+
+void release_unread_save() { g_unread_save_held = false; }
+
+bool unread_save_held() { return g_unread_save_held; }
+
 int64_t save_write_count() { return g_save_write_count; }
 const std::string& last_load_error() { return g_last_load_error; }
 const std::string& last_load_save_version() { return g_last_load_save_version; }
@@ -254,7 +310,11 @@ void reset_for_tests() {
     g_save_write_count = 0;
     g_last_load_error.clear();
     g_last_load_save_version.clear();
+    g_last_load_detail.clear();
     g_alternative_path.clear();
+    g_unread_save_held = false;
+    g_failed_in_a_row = 0;
+    g_failure_told_at_msec = 0;
 }
 
 }  // namespace game::save_system

@@ -29,6 +29,12 @@ constexpr double SAVE_TIME_TOLERANCE = 5.0;
 /// A save file larger than this is refused unread ("too_large") instead of exhausting memory.
 constexpr int64_t MAX_SAVE_FILE_BYTES = int64_t(64) << 20;
 
+/// What the player is told when a save does not reach the disk, and when one does again.
+constexpr const char* SAVE_FAILED_NOTICE = "存档失败：进度没有写入磁盘，将在下次存档时重试";
+constexpr const char* SAVE_RECOVERED_NOTICE = "存档已恢复，进度已写入磁盘";
+/// While saves keep failing, the player is told again no sooner than this.
+constexpr int64_t SAVE_FAILURE_RETELL_MSEC = 5 * 60 * 1000;
+
 /// A save made on an endless-dungeon floor puts the player at the checkpoint outside.
 constexpr std::string_view DUNGEON_SCENE_PATH = "scenes/DungeonFloor";
 constexpr std::string_view DUNGEON_CHECKPOINT_SCENE = "scenes/GreenOutskirts";
@@ -52,12 +58,15 @@ struct SaveTarget {
 ///       keeps the player's state; the write count stays and the result is false.
 /// @note An empty `cell` takes the scene's own when the scene is a SceneCellSource.
 /// @note False without writing in a headless run (--script / -s) unless an
-///       alternative save path is set, when the player is not a player body, and when the
-///       save-section table writes no player record.
+///       alternative save path is set, while `hold_unread_save` holds, when the player is
+///       not a player body, and when the save-section table writes no player record.
+/// @note A failed write is told to the player (a NoticeTarget): the first of a streak,
+///       then at most every SAVE_FAILURE_RETELL_MSEC, and the first save that lands again.
 bool save(eng::Node* scene, eng::Node* player, std::string_view cell = {},
           std::optional<glm::vec3> pos_override = std::nullopt);
 /// The save record; empty when there is none or it is refused (then
-/// `last_load_error` says why: "corrupt", "too_large", "timestamp" or "version").
+/// `last_load_error` says why: "corrupt", "unreadable" (it cannot be opened or read:
+/// a folder, a FIFO, no rights), "too_large", "timestamp" or "version").
 /// @note On Android the cloud buffer's record itself, not a copy; the file is not read.
 eng::Dict load_raw();
 
@@ -70,8 +79,9 @@ std::string file_path();
 /// One read of the save with its verdict, for a caller that keeps it.
 struct LoadedSave {
     eng::Dict record;          ///< empty when there is none or it was refused
-    std::string error;         ///< why it was refused: "", "corrupt", "too_large", "timestamp" or "version"
+    std::string error;         ///< why it was refused: "", "corrupt", "unreadable", "too_large", "timestamp" or "version"
     std::string save_version;  ///< the `app_version` of a save refused as too new
+    std::string detail;        ///< for "unreadable": why, in the player's words
 };
 /// `load_raw`, with what `last_load_error` and `last_load_save_version` then say.
 LoadedSave load();
@@ -99,9 +109,18 @@ std::string alternative_save_path();
 /// (empty: back to --save-path or the default).
 void set_alternative_save_path(std::string path);
 
+/// A run that opens a scene named on the command line plays a fresh hero and has not
+/// read the save: from here no save is written over it (a line says so), until a game is
+/// continued or begun from the menu. Nothing is held with an alternative save path.
+void hold_unread_save();
+/// The run now plays the saved or a new game of the player's own: saves are written again.
+void release_unread_save();
+/// Whether `hold_unread_save` holds.
+bool unread_save_held();
+
 /// Successful writes since the program started.
 int64_t save_write_count();
-/// Why the last load was refused: "", "corrupt", "too_large", "timestamp" or "version".
+/// Why the last load was refused: "", "corrupt", "unreadable", "too_large", "timestamp" or "version".
 const std::string& last_load_error();
 /// The `app_version` of a save refused as too new; empty otherwise.
 const std::string& last_load_save_version();

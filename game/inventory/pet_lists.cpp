@@ -35,16 +35,22 @@ constexpr std::array<std::string_view, 4> KEPT_BONUSES = {"stat_variance", "grow
                                                           "growth_bonus"};
 
 /// A saved list read back. A uid an earlier list holds names a pet that is there
-/// already: that entry is left out, so one pet never comes back as two. Within the list a
-/// taken or missing uid is repaired.
+/// already: that entry is left out, so one pet never comes back as two. Within the list an
+/// entry that repeats an earlier one whole is that pet again and is left out too; a taken
+/// uid on a pet that differs, or a missing uid, is repaired, so both pets stay.
 eng::Array restore_list(const eng::Var& saved, const eng::Dict& held_elsewhere = eng::Dict()) {
     eng::Array out;
     eng::Dict seen;
+    eng::Dict first_by_uid;  // the saved uid -> the entry first read under it
     for (const eng::Var& element : saved.as_array()) {
         if (!element.is_dict() || eng::text(element.as_dict(), "type").empty()) continue;
         eng::Dict entry = Player::_pet_entry_state(element.as_dict());
         const std::string uid = eng::text(entry, "uid");
         if (!uid.empty() && held_elsewhere.has(uid)) continue;
+        if (!uid.empty()) {
+            if (const eng::Var* first = first_by_uid.find(eng::Var(uid)); first && *first == eng::Var(entry)) continue;
+            if (!first_by_uid.has(uid)) first_by_uid.set(uid, entry.duplicate(true));
+        }
         Player::_ensure_pet_uid(entry, seen);
         out.push_back(entry);
     }

@@ -153,7 +153,9 @@ void MainMenu::_rejected_save_dialog(const std::string& reason) {
     if (!home) return;
     ModalLayer m = make_modal_layer(*home, "RejectedSaveDialog", 0.7f, {480, 0}, 14);
     m.column->add_child(_make_label("无法读取存档", 24, COLOR_GOLD));
-    auto message = _make_label(menu_flow::_rejected_save_message(reason, _save.get().save_version), 16, COLOR_TEXT, false);
+    const save_system::LoadedSave& read = _save.get();
+    const std::string& saved = reason == "unreadable" ? read.detail : read.save_version;
+    auto message = _make_label(menu_flow::_rejected_save_message(reason, saved), 16, COLOR_TEXT, false);
     message->set_name("RejectedSaveMessage");
     message->set_autowrap_mode(AutowrapMode::Word);
     m.column->add_child(std::move(message));

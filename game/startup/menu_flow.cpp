@@ -75,6 +75,8 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree, const save_system:
     scene_portal::set_has_pending_arrival(false);
 
     result.kind = ContinueResult::Kind::Ready;
+    // The save was read: what this run writes from here is the player's own game.
+    save_system::release_unread_save();
     return result;
 }
 
@@ -90,6 +92,9 @@ std::string _rejected_save_message(std::string_view reason, std::string_view sav
     } else if (reason == "too_large") {
         first = "存档文件过大（超过 64 MiB），已拒绝读取。";
         second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
+    } else if (reason == "unreadable") {
+        first = eng::format("存档文件无法打开（%s），已拒绝读取。", saved);
+        second = "请检查存档位置后重新进入游戏；或选择「开始新游戏」覆盖当前存档。";
     } else if (reason == "corrupt") {
         first = "存档文件已损坏，无法解析，已拒绝读取。";
         second = "可选择「开始新游戏」覆盖当前存档，或退出游戏。";
@@ -105,6 +110,8 @@ int prepare_new_game(const eng::SceneTree* tree, std::string_view character_id) 
     save_sections::reset_all(tree);
     daily_system::auto_reset_on_new_day();
     game_state::set_character(character_id);
+    // The player chose a new game over whatever save there was: it is theirs to write.
+    save_system::release_unread_save();
     const int level = std::max(1, character_catalog::get_character(character_id).level());
 
     // The hunt first, so the commission can pick another monster.

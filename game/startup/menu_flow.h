@@ -63,9 +63,9 @@ ContinueResult restore_saved_game(const eng::SceneTree* tree, const save_system:
 /// The same with a fresh read.
 ContinueResult restore_saved_game(const eng::SceneTree* tree);
 
-/// The rejected-save dialog's message for a refusal reason: two paragraphs. `save_version`
-/// is the version that wrote a save refused as too new.
-std::string _rejected_save_message(std::string_view reason, std::string_view save_version = {});
+/// The rejected-save dialog's message for a refusal reason: two paragraphs. `saved` is the
+/// version that wrote a save refused as too new, or why an unreadable one could not be read.
+std::string _rejected_save_message(std::string_view reason, std::string_view saved = {});
 
 /// Resets every save section (the town of `tree`'s root among them), starts the day, sets the
 /// chosen hero and picks the day's hunt and commission monsters for the hero's start level;

@@ -382,14 +382,14 @@ TEST_F(SaveSystemTest, HugeSaveIsRefusedWithoutReadingIt) {
 
 TEST_F(SaveSystemTest, AFifoWhereTheSaveShouldBeIsNotWaitedOn) {
     // Reading it used to wait for a writer for ever. It is no save the game can
-    // open: no refusal, a log line with the path, and the FIFO stays.
+    // open: refused as unreadable (the title says so), a log line with the path, and the FIFO stays.
     const std::string alternative = user_dir() + "/pipe_save.json";
     for (const std::string& path : {save::default_path(), alternative}) {
         if (path == alternative) eng::cmdline::set(std::vector<std::string>{"-s", "--save-path", alternative});
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         eng::log::Capture log;
         EXPECT_TRUE(save::load_raw().empty()) << path;
-        EXPECT_EQ(save::last_load_error(), "") << path;
+        EXPECT_EQ(save::last_load_error(), "unreadable") << path;
         EXPECT_TRUE(log.contains("cannot read " + path + ": a FIFO, not a regular file", Level::Error)) << path;
         EXPECT_TRUE(std::filesystem::is_fifo(path));
     }

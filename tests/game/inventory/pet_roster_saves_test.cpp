@@ -166,6 +166,39 @@ TEST_F(PetRosterSaves, ATamperedRosterIsRestoredSound) {
     for (const eng::Var& e : p->_pet_warehouse) EXPECT_TRUE(uids.insert(eng::text(e.as_dict(), "uid")).second);
 }
 
+TEST_F(PetRosterSaves, APetListedTwiceComesBackOnceAndTwoPetsSharingAUidBothStay) {
+    const eng::Dict pw0{{"uid", "pw0"}, {"type", "cat"}, {"level", 3}, {"name", "小咪"}, {"obtained_at", 1700000000}};
+    const eng::Dict pw1{{"uid", "pw1"}, {"type", "dog"}, {"level", 2}};
+    eng::Dict other_pw0 = pw0.duplicate(true);
+    other_pw0.set("level", 5);
+    other_pw0.set("name", "旺财");
+    struct Case {
+        const char* what;
+        eng::Array warehouse, storage;
+        size_t warehouse_after, storage_after;
+    };
+    const Case cases[] = {
+        {"a copy of a warehouse pet in the warehouse", {pw0, pw1, pw0.duplicate(true)}, {}, 2, 0},
+        {"a copy of a stored pet in storage", {pw1}, {pw0, pw0.duplicate(true)}, 1, 1},
+        {"a copy of a warehouse pet in storage", {pw0, pw1}, {pw0.duplicate(true)}, 2, 0},
+        {"two pets that share a uid", {pw0, pw1, other_pw0}, {}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Through the save's text, as a tampered or doubled file comes back.
+        eng::Dict record = eng::Dict{{"player", eng::Dict{{"pet_warehouse", c.warehouse.duplicate(true)},
+                                                          {"pet_storage", c.storage.duplicate(true)}}}};
+        record = eng::json::parse_or_null(eng::json::print(record)).as_dict();
+        p->apply_saved_state(record, false);
+        step(2);
+        EXPECT_EQ(size_t(p->_pet_warehouse.size()), c.warehouse_after);
+        EXPECT_EQ(size_t(p->pet_storage.size()), c.storage_after);
+        std::set<std::string> uids;
+        for (const eng::Array& list : {p->_pet_warehouse, p->pet_storage})
+            for (const eng::Var& e : list) EXPECT_TRUE(uids.insert(eng::text(e.as_dict(), "uid")).second);
+    }
+}
+
 TEST_F(PetRosterSaves, AKilledRunNeverLosesAnItemWithoutItsEffectNorKeepsBoth) {
     struct Case {
         const char* what;

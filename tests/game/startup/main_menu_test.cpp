@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL_keycode.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "engine/core/clock.h"
 #include "engine/core/command_line.h"
@@ -249,9 +252,12 @@ TEST_F(MainMenuTest, WithoutASaveContinueIsHiddenAndNewGameOpensTheSelect) {
 
 TEST_F(MainMenuTest, EachRefusedSaveNamesItsReason) {
     eng::clock::set_fake_unix_time(1'700'000'000.0);
+    // What stands at the save's path: a file with this text, or no file the game can open.
+    enum class Stands { Text, Folder, Fifo };
     struct Case {
         std::string save;
         const char* first_line;
+        Stands stands = Stands::Text;
     };
     const Case cases[] = {
         {"{ broken", "存档文件已损坏，无法解析，已拒绝读取。"},
@@ -259,17 +265,24 @@ TEST_F(MainMenuTest, EachRefusedSaveNamesItsReason) {
          "检测到存档的保存时间晚于当前系统时间，该存档已被拒绝读取（视为损坏）。"},
         {eng::json::print(eng::Dict{{"character_id", "male_a"}, {"app_version", "1.16.0"}}),
          "该存档来自更高版本的游戏（1.16.0），当前版本（1.1.0）无法读取。"},
+        {"", "存档文件无法打开（存档位置是一个文件夹，而不是文件），已拒绝读取。", Stands::Folder},
+        {"", "存档文件无法打开（存档位置不是普通文件），已拒绝读取。", Stands::Fifo},
     };
+    const std::string path = save_system::file_path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_line);
-        write_save_text(c.save);
+        std::filesystem::remove_all(path);
+        if (c.stands == Stands::Text) write_save_text(c.save);
+        if (c.stands == Stands::Folder) std::filesystem::create_directory(path);
+        if (c.stands == Stands::Fifo) ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         open_past_splash();
         ASSERT_TRUE(click("继续游戏"));
         step();
         EXPECT_TRUE(shows("无法读取存档"));
         auto* message = ui->find_as<eng::ui::Label>("RejectedSaveMessage");
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->get_text(), menu_flow::_rejected_save_message(save_system::last_load_error(), save_system::last_load_save_version()));
+        if (c.stands == Stands::Text)
+            EXPECT_EQ(message->get_text(), menu_flow::_rejected_save_message(save_system::last_load_error(), save_system::last_load_save_version()));
         EXPECT_TRUE(message->get_text().starts_with(c.first_line)) << message->get_text();
         EXPECT_FALSE(menu()->is_switching());
         ASSERT_TRUE(click("返回主菜单"));
