@@ -232,6 +232,13 @@ protected:
         EXPECT_NE(p->_inv_open, bag_was_open) << "the bag key toggles the bag";
         if (p->_inv_open) key(SDLK_i, "i");
         EXPECT_FALSE(p->_inv_open);
+        // An arrow walks the hero, once out of the town's edit mode (which holds the hero by its own rule).
+        if (placer->state != game::BuildPlacer::OFF) p->exit_build_edit();
+        step();
+        EXPECT_FALSE(p->panel_open());
+        const glm::vec3 before_walk = p->global_position();
+        key(SDLK_UP, nullptr, 20);
+        EXPECT_GT(glm::length(p->global_position() - before_walk), 0.2f) << "an arrow walks the hero";
     }
 
     /// Closes whatever a way in left open, for the next one.
@@ -471,6 +478,51 @@ TEST_F(TextFields, EveryWayOutGivesTheKeysBack) {
             }
             leave();
         }
+}
+
+// The screens' own ways to close while their field has focus: their ×, their 取消 and 确定, the
+// launcher's bag button over them.
+TEST_F(TextFields, EachScreensOwnCloseGivesTheKeysBack) {
+    const auto x_of = [this](std::function<eng::Node*()> screen) {
+        return std::make_pair("its ×", std::function<void()>([this, screen] { click_in(screen(), "CloseButton"); }));
+    };
+    const auto bag_button = std::make_pair("the bag's side button", std::function<void()>([this] {
+        press_launcher("背包");
+        step();
+    }));
+    const auto warehouse = [this] { return p->_pet_ui.get(); };
+    const auto keeper_screen = [this] { return p->_pet_keeper_ui.get(); };
+    const std::map<std::string, std::vector<std::pair<const char*, std::function<void()>>>> closes = {
+        {"宠物", {x_of(warehouse), bag_button}},
+        {"寄存宠物", {x_of(keeper_screen), bag_button}},
+        {"宠物合成", {x_of(keeper_screen), bag_button}},
+        {"宠物改名",
+         {{"its 取消", [this] { click_in(detail()->rename_dialog(), "CancelButton"); }},
+          {"its ×", [this] { click_in(detail()->rename_dialog(), "CloseButton"); }},
+          {"its 确定", [this] {
+               detail()->rename_field_->set_text("小花");
+               detail()->rename_field_->text_changed.emit("小花");
+               click_in(detail()->rename_dialog(), "OkButton");
+           }}}},
+        {"交易行定价", {x_of([this] { return p->_market_ui.get(); }), bag_button}},
+        {"兑换码", {x_of([this] { return p->_redeem_ui.get(); }), bag_button}},
+        {"任务起名",
+         {{"its 取消", [this] { click_in(quest_dialog(), "CancelButton"); }},
+          {"the dialog's ×", [this] { p->set_quest_dialog_open(false); }}}},
+    };
+    for (const Found& f : every_field()) {
+        const auto it = closes.find(f.opener);
+        if (it == closes.end()) continue;
+        for (const auto& [way, close] : it->second) {
+            SCOPED_TRACE(f.opener + ": " + f.path + " closed by " + way);
+            if (open_field(f)) {
+                close();
+                step(2);
+                expect_keys_back();
+            }
+            leave();
+        }
+    }
 }
 
 // The building's rename dialog, closed by each of its ways: build mode answers a tap on a
