@@ -465,11 +465,18 @@ void GuiService::route_pointer(InputEvent& event, glm::vec2 p, int finger, int b
             if (r.get() && r->is_visible_in_tree()) had_popup = true;
         size_t before = popups_.size();
         close_popups_outside(p);
-        if (had_popup && popups_.size() < before) {
-            event.handled = true;  // the press that closes a popup does nothing else
-            return;
-        }
         Control* target = control_at(p);
+        if (had_popup && popups_.size() < before) {
+            // The press that closes a popup does nothing else, but on the field being typed
+            // in (whose edit menu it closes) it still places the caret; anywhere else it
+            // takes the keys from the field, as any press outside a field does.
+            Control* field = text_field();
+            if (!field || !target || !(target == field || field->is_ancestor_of(target))) {
+                if (field && (finger < 0 || finger == 0)) set_focus(nullptr);
+                event.handled = true;
+                return;
+            }
+        }
         if (finger >= 0) touch_in_gui_ = target != nullptr;
         // A pressed control's tooltip goes, and comes back only once the pointer has left it:
         // the press may open a panel that the tip would lie over.
@@ -487,11 +494,12 @@ void GuiService::route_pointer(InputEvent& event, glm::vec2 p, int finger, int b
             pr.button = button;
             presses_[finger] = pr;
         }
-        for (Control* c = target; c; c = c->parent_control())
-            if (c->focus_mode != FocusMode::None) {
-                set_focus(c);
-                break;
-            }
+        Control* focusable = target;
+        while (focusable && focusable->focus_mode == FocusMode::None) focusable = focusable->parent_control();
+        if (focusable) set_focus(focusable);
+        // A press on what takes no focus (a dialog's empty area, a dimmer, a button that
+        // keeps no focus) still leaves the field: its keys go back to the game.
+        else if (text_field() && (finger < 0 || finger == 0)) set_focus(nullptr);
         bubble(target, event, p);
         return;
     }
@@ -603,6 +611,17 @@ void GuiService::input(InputEvent& event) {
                     event.handled = true;
                     return;
                 }
+            }
+            if (event.kind == InputEvent::Kind::Key) {
+                // Escape closes the topmost popup first; whoever had the keys keeps them.
+                auto& k = static_cast<KeyEvent&>(event);
+                if (k.pressed && k.keycode == SDLK_ESCAPE)
+                    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+                        if (Control* pop = it->get(); pop && pop->is_visible_in_tree()) {
+                            close_popup(pop);
+                            event.handled = true;
+                            return;
+                        }
             }
             std::vector<NodeRef<Control>> chain;
             // A control beneath a modal dialog keeps its focus but hears no keys until the dialog goes.

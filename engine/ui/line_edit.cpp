@@ -77,7 +77,7 @@ void LineEdit::delete_selection() {
 
 void LineEdit::insert_text_at_caret(std::string_view text) {
     std::u32string add = utf8::code_points(text);
-    std::erase_if(add, [](char32_t c) { return c < 0x20 || c == 0x7F; });
+    std::erase_if(add, [this](char32_t c) { return c < 0x20 || c == 0x7F || (digits_only && (c < U'0' || c > U'9')); });
     bool had = has_selection();
     delete_selection();
     std::u32string dropped;
@@ -170,7 +170,7 @@ void LineEdit::_gui_input(InputEvent& e) {
         if (!t.text.empty()) {
             composing_.clear();
             insert_text_at_caret(t.text);
-        } else {
+        } else if (!digits_only) {
             composing_ = t.composing;
             queue_redraw();
         }
@@ -220,7 +220,11 @@ void LineEdit::_gui_input(InputEvent& e) {
                 }
                 break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: text_submitted.emit(get_text()); break;
+            case SDLK_KP_ENTER:
+                text_submitted.emit(get_text());
+                // Enter ends the typing: the keys go back to the game, whatever the submit did.
+                if (has_focus()) release_focus();
+                break;
             case SDLK_a:
                 if (k.ctrl) select_all();
                 else handled = false;

@@ -1,8 +1,9 @@
 #pragma once
 // LineEdit: a one-line text field. Placeholder, a maximum length counted in
 // characters (not bytes), selection and select-all, a clear button, clipboard
-// copy, cut and paste, submit on Enter, and text from the platform's text
-// input with IME composition (the GUI starts text input while it has focus).
+// copy, cut and paste, submit on Enter (which also lets the keyboard go), digits
+// only for a number, and text from the platform's text input with IME
+// composition (the GUI starts text input while it has focus).
 
 #include <string>
 
@@ -27,6 +28,9 @@ public:
     /// Draws bullets instead of the characters.
     bool secret = false;
     bool clear_button_enabled = false;
+    /// Takes the digits 0 to 9 only: typed or pasted text loses every other character
+    /// (a price or a count never holds a letter to refuse later).
+    bool digits_only = false;
     /// Selects the whole text whenever the field gains focus.
     bool select_all_on_focus = false;
     HAlign alignment = HAlign::Left;

@@ -475,6 +475,7 @@ void MarketUI::render_price() {
     line(*body_, _item_brief(_price_stats), BRIEF_FONT, BRIEF);
     line(*body_, eng::format("允许单价：%d ~ %d 钻石", _price_lo, _price_hi), ROW_FONT, PRICE);
     price_field_ = body_->make_child<LineEdit>("PriceField");
+    price_field_->digits_only = true;
     price_field_->set_text(std::to_string(_price_lo));
     price_field_->set_font_size(ROW_FONT);
     price_field_->set_custom_minimum_size({220, 40});

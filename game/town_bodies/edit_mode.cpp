@@ -28,24 +28,12 @@ namespace {
 
 const glm::vec3 SEL_COLOR{0.3f, 0.6f, 1.0f};
 
-eng::Camera3D* camera_in(eng::Node* node, eng::Camera3D** first) {
-    if (auto* cam = dynamic_cast<eng::Camera3D*>(node)) {
-        if (cam->current) return cam;
-        if (!*first) *first = cam;
-    }
-    for (eng::Node* child : node->children())
-        if (eng::Camera3D* found = camera_in(child, first)) return found;
-    return nullptr;
-}
-
 }  // namespace
 
 eng::Camera3D* BuildPlacer::active_camera() const {
-    eng::Node* root = scene_root();
-    if (!root) return nullptr;
-    eng::Camera3D* first = nullptr;
-    eng::Camera3D* cam = camera_in(root, &first);
-    return cam ? cam : first;
+    // The camera the scene is drawn through: one inside a screen's own little view (the bag's
+    // hero preview) never is, though it is current there and may come first in the tree.
+    return eng::current_camera_of(scene_root());
 }
 
 std::string BuildPlacer::_pick_placed_uid(glm::vec2 screen_pos) const {

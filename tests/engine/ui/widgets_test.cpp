@@ -2,6 +2,9 @@
 
 #include <SDL_keycode.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/utf8.h"
 #include "engine/ui/test_driver.h"
 #include "engine/ui/ui.h"
@@ -167,6 +170,125 @@ TEST_F(WidgetTest, LineEditImeCompositionAndTextInputFollowsFocus) {
     ui.mouse_button(e->get_global_rect().end() - glm::vec2(8, 20), 1, true);
     ui.mouse_button(e->get_global_rect().end() - glm::vec2(8, 20), 1, false);
     EXPECT_EQ(e->get_text(), "");
+}
+
+// A field in a dialog over a dimmed view, as the game's screens stand them: every way out of
+// the field gives the keys back to the game, and a letter typed after it lands nowhere.
+TEST_F(WidgetTest, EveryWayOutOfAFieldGivesTheKeysBack) {
+    struct Way {
+        const char* name;
+        std::function<void(LineEdit*, Control* dialog, Control* dimmer)> leave;
+    };
+    const std::vector<Way> ways = {
+        {"Enter", [&](LineEdit*, Control*, Control*) { ui.key(SDLK_RETURN); }},
+        {"keypad Enter", [&](LineEdit*, Control*, Control*) { ui.key(SDLK_KP_ENTER); }},
+        {"Escape", [&](LineEdit*, Control*, Control*) { ui.key(SDLK_ESCAPE); }},
+        {"a press on the dialog's empty area",
+         [&](LineEdit*, Control* dialog, Control*) { ui.click(dialog); }},
+        {"a press on the dimmer",
+         [&](LineEdit*, Control*, Control*) {
+             ui.mouse_button({20, 20}, 1, true);
+             ui.mouse_button({20, 20}, 1, false);
+         }},
+        {"a touch on the dimmer",
+         [&](LineEdit*, Control*, Control*) {
+             ui.touch({20, 700}, true);
+             ui.touch({20, 700}, false);
+         }},
+        {"a press on a button that keeps no focus",
+         [&](LineEdit*, Control* dialog, Control*) { ui.click(dynamic_cast<Control*>(dialog->find_child("Ok", true))); }},
+        {"its dialog hidden", [&](LineEdit*, Control* dialog, Control*) { dialog->hide(); }},
+        {"the field freed", [&](LineEdit* field, Control*, Control*) { field->queue_free(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto* layer = add<CanvasLayer>("Screen", 10);
+        auto* dimmer = layer->make_child<ColorRect>("Dimmer", Color{0, 0, 0, 0.45f});
+        dimmer->set_full_rect();
+        dimmer->mouse_filter = MouseFilter::Stop;
+        auto* dialog = layer->make_child<Panel>("Dialog");
+        dialog->set_position({400, 200});
+        dialog->set_size({400, 200});
+        dialog->mouse_filter = MouseFilter::Stop;
+        auto* field = dialog->make_child<LineEdit>("Field");
+        field->set_position({20, 20});
+        field->set_size({300, 40});
+        auto* ok = dialog->make_child<Button>("Ok", "确认");
+        ok->set_position({20, 120});
+        ok->set_size({100, 40});
+        ok->focus_mode = FocusMode::None;
+        ui.step();
+        ASSERT_TRUE(ui.click(field));
+        ui.type("小屋");
+        ASSERT_EQ(ui.gui().text_field(), field);
+
+        way.leave(field, dialog, dimmer);
+        ui.step();
+        EXPECT_EQ(ui.gui().text_field(), nullptr);
+        EXPECT_FALSE(tree.text_holds_keys());
+        if (field->is_inside_tree()) {
+            ui.type("i");
+            EXPECT_EQ(field->get_text(), "小屋") << "a letter typed after the field was left";
+        }
+        layer->queue_free();
+        ui.step();
+    }
+}
+
+// The field's edit menu: Escape closes it and the field keeps the keys; a press on the field
+// while it is open closes it and still reaches the field, so the next letter lands there.
+TEST_F(WidgetTest, AFieldsPopupClosesWithoutTakingItsKeys) {
+    auto* field = add<LineEdit>("Field");
+    field->set_position({100, 100});
+    field->set_size({300, 40});
+    auto* menu = field->make_child<PopupMenu>("Menu");
+    menu->add_item("粘贴");
+    ui.step();
+    ASSERT_TRUE(ui.click(field));
+    ui.type("礼包");
+
+    menu->popup({100, 150});
+    ui.step();
+    ui.key(SDLK_ESCAPE);
+    ui.step();
+    EXPECT_FALSE(menu->is_open());
+    EXPECT_EQ(ui.gui().text_field(), field) << "Escape closed the menu only";
+    ui.type("码");
+    EXPECT_EQ(field->get_text(), "礼包码");
+
+    menu->popup({100, 150});
+    ui.step_seconds(0.5);
+    ui.mouse_button({102, 120}, 1, true);
+    ui.mouse_button({102, 120}, 1, false);
+    EXPECT_FALSE(menu->is_open());
+    EXPECT_EQ(field->get_caret_column(), 0) << "the press at the field's start placed the caret there";
+    ui.type("新");
+    EXPECT_EQ(field->get_text(), "新礼包码");
+
+    // A press elsewhere closes the menu and leaves the field as well.
+    menu->popup({100, 150});
+    ui.step();
+    ui.mouse_button({900, 600}, 1, true);
+    ui.mouse_button({900, 600}, 1, false);
+    EXPECT_FALSE(menu->is_open());
+    EXPECT_EQ(ui.gui().text_field(), nullptr);
+}
+
+// A field for a number refuses every other character, typed or pasted.
+TEST_F(WidgetTest, ADigitsOnlyFieldTakesDigitsAlone) {
+    auto* e = add<LineEdit>("Price");
+    e->set_size({300, 40});
+    e->digits_only = true;
+    e->set_max_length(4);
+    ui.step();
+    ASSERT_TRUE(ui.click(e));
+    ui.type("1a２-3");
+    EXPECT_EQ(e->get_text(), "13");
+    ui.gui().set_clipboard("x45 6");
+    e->paste();
+    EXPECT_EQ(e->get_text(), "1345");
+    ui.compose("ba");
+    EXPECT_EQ(e->get_composition(), "") << "no letters shown while composing either";
 }
 
 TEST_F(WidgetTest, SliderValueWithoutSignalAndWhileDragging) {

@@ -202,6 +202,12 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
     ASSERT_TRUE(ui->click(screen->price_field()));
     EXPECT_TRUE(p->text_input_active());
     EXPECT_TRUE(ui->shows("允许单价：5 ~ 500 钻石"));
+    // Typed or pasted, the price keeps its digits alone.
+    screen->price_field()->set_text("");
+    ui->type("1a2b");
+    ui->gui().set_clipboard("x0");
+    screen->price_field()->paste();
+    EXPECT_EQ(screen->price_field()->get_text(), "120");
 
     // Prices outside the bounds, or not wholly digits, are refused here and sent nowhere.
     for (const char* typed : {"4", "501", "12abc", "1 2", "", "-7", "99999999999999999999", "５０"}) {
