@@ -31,7 +31,8 @@ using eng::ui::Color;
 using eng::ui::Rect2;
 
 constexpr Color DIM{0.0f, 0.0f, 0.0f, 0.35f};
-constexpr Color PANEL_BG{0.06f, 0.08f, 0.11f, 0.92f};
+// Opaque: the message log and the banner lie beneath the map and must not read through it.
+constexpr Color PANEL_BG{0.06f, 0.08f, 0.11f, 1.0f};
 constexpr Color PANEL_RIM{0.4f, 0.5f, 0.65f, 0.9f};
 constexpr Color HINT_COLOR{0.62f, 0.64f, 0.68f, 1.0f};
 constexpr Color SHADOW{0.0f, 0.0f, 0.0f, 0.9f};
@@ -512,8 +513,8 @@ void WorldMapUI::make_card(const std::string& scene, const eng::Dict& entry, con
 
     auto* column = pass_through(card->make_child<eng::ui::VBoxContainer>("Lines"));
     column->set_full_rect();
-    column->set_offset(eng::ui::SIDE_LEFT, 8);
-    column->set_offset(eng::ui::SIDE_RIGHT, -8);
+    column->set_offset(eng::ui::SIDE_LEFT, CARD_PAD_X);
+    column->set_offset(eng::ui::SIDE_RIGHT, -CARD_PAD_X);
     column->set_offset(eng::ui::SIDE_TOP, 6);
     column->set_offset(eng::ui::SIDE_BOTTOM, -6);
     column->set_separation(2);
@@ -523,22 +524,26 @@ void WorldMapUI::make_card(const std::string& scene, const eng::Dict& entry, con
         const eng::Var c = eng::dict_of(entry, "cells").get(cell);
         if (!cell.empty() && c.is_dict()) name += CELL_SEP + eng::text(c.as_dict(), "title", cell);
     }
-    const auto line = [&](const char* node, const std::string& text, int size, Color color, bool wrap) {
+    const auto line = [&](const char* node, const std::string& text, int size, Color color) {
         auto* label = pass_through(column->make_child<eng::ui::Label>(node));
         label->set_text(text);
         label->set_font_size(size);
         label->set_font_color(color);
         label->set_shadow(SHADOW, {1, 1});
-        if (wrap) label->set_autowrap_mode(eng::ui::AutowrapMode::Word);
-        else label->set_clip_text(true);
+        label->set_autowrap_mode(eng::ui::AutowrapMode::Word);
     };
-    line("Name", name, SCENE_FONT, current ? C_CARD_RIM_CUR : C_TEXT, false);
+    // The whole name, on one line at a smaller size where the card is narrow, else on two: the
+    // cards of one forest differ only at their ends.
+    const float room = rect.size.x - 2 * CARD_PAD_X;
+    int name_font = SCENE_FONT;
+    while (name_font > NAME_MIN_FONT && text_width(name, name_font) > room) --name_font;
+    line("Name", name, name_font, current ? C_CARD_RIM_CUR : C_TEXT);
     const eng::Array monsters = eng::array_of(entry, "monsters");
-    if (_show_monsters && !monsters.empty()) line("Monsters", "怪：" + joined(monsters), LIST_FONT, C_MONSTER, true);
+    if (_show_monsters && !monsters.empty()) line("Monsters", "怪：" + joined(monsters), LIST_FONT, C_MONSTER);
     const eng::Array npcs = eng::array_of(entry, "npcs");
     if (_show_npcs && !npcs.empty()) {
         const auto names = _npc_display_names(npcs, eng::dict_of(npc::load_npc_config(), "types"), eng::dict_of(_config, "npc_pos"));
-        line("Npcs", "NPC：" + joined(names), LIST_FONT, C_NPC, true);
+        line("Npcs", "NPC：" + joined(names), LIST_FONT, C_NPC);
     }
 }
 
@@ -553,8 +558,9 @@ void WorldMapUI::make_portal_overlay(const std::string& scene, const eng::Dict& 
             DoorMark mark{on_card(*d, *pos, rect.size), _single_mode ? eng::text(p.as_dict(), "label") : std::string(), {}};
             if (!mark.label.empty()) {
                 const float w = text_width(mark.label, PORTAL_FONT);
-                mark.text_pos = {clamp_low_first(mark.point.x - w / 2, 0.0f, rect.size.x - w),
-                                 clamp_low_first(mark.point.y + 20, 12.0f, rect.size.y - 2)};
+                // A door on the card's edge keeps its label inside the card's frame.
+                mark.text_pos = {clamp_low_first(mark.point.x - w / 2, DOOR_LABEL_INSET, rect.size.x - w - DOOR_LABEL_INSET),
+                                 clamp_low_first(mark.point.y + 20, 12.0f + DOOR_LABEL_INSET, rect.size.y - DOOR_LABEL_INSET)};
             }
             marks.push_back(std::move(mark));
         }

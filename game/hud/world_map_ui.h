@@ -37,8 +37,14 @@ public:
     static constexpr int TITLE_FONT = 22;
     static constexpr int HINT_FONT = 14;
     static constexpr int SCENE_FONT = 18;
+    /// The smallest size a card's name shrinks to before it wraps.
+    static constexpr int NAME_MIN_FONT = 14;
+    /// Room inside a card's border on the left and the right.
+    static constexpr float CARD_PAD_X = 8.0f;
     static constexpr int LIST_FONT = 14;
     static constexpr int PORTAL_FONT = 12;
+    /// Room a door's label keeps from its card's frame (the current card's rim is 3 px).
+    static constexpr float DOOR_LABEL_INSET = 6.0f;
     static constexpr int NPC_DOT_FONT = 12;
     static constexpr float NPC_DOT_R = 5.0f;
     static constexpr int MINE_FONT = 13;

@@ -6,11 +6,13 @@
 #include <SDL_keycode.h>
 
 #include <cmath>
+#include <set>
 
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/test_driver.h"
@@ -230,10 +232,11 @@ TEST_F(WorldMapTest, DoorsSitWhereTheirScenePointFallsAndTheirLabelsKeepToTheCar
         EXPECT_EQ(doors[i].label, cases[i].label);
     }
     const float text_w = eng::fonts::measure_width(doors[0].label, {WorldMapUI::PORTAL_FONT, false});
-    EXPECT_FLOAT_EQ(doors[0].text_pos.x, 0.0f) << "a label at the left edge starts at 0";
-    EXPECT_FLOAT_EQ(doors[1].text_pos.x, size.x - eng::fonts::measure_width("远门", {WorldMapUI::PORTAL_FONT, false}));
+    const float inset = WorldMapUI::DOOR_LABEL_INSET;
+    EXPECT_FLOAT_EQ(doors[0].text_pos.x, inset) << "a label at the left edge keeps off the card's frame";
+    EXPECT_FLOAT_EQ(doors[1].text_pos.x, size.x - inset - eng::fonts::measure_width("远门", {WorldMapUI::PORTAL_FONT, false}));
     EXPECT_FLOAT_EQ(doors[0].text_pos.y, size.y / 2 + 20);
-    EXPECT_FLOAT_EQ(doors[2].text_pos.y, size.y - 2) << "the baseline keeps inside the card";
+    EXPECT_FLOAT_EQ(doors[2].text_pos.y, size.y - inset) << "the baseline keeps inside the card's frame";
     EXPECT_GT(text_w, 0.0f);
 
     // In the region view the doors carry no labels.
@@ -421,11 +424,50 @@ TEST_F(WorldMapTest, TheShippedMapOpensInGreenCityOnItsCardAndInACaveOnTheNetwor
     EXPECT_EQ(title(), "绿缘地区");
     ASSERT_EQ(map->doors_of("GreenCity").size(), 2u);
     EXPECT_EQ(map->doors_of("GreenCity")[0].label, "绿缘城郊");
+    // The door labels lie inside the city card's frame, off its 3 px rim.
+    ASSERT_EQ(map->cards().size(), 1u);
+    const glm::vec2 card_size = map->cards()[0].rect.size;
+    for (const auto& door : map->doors_of("GreenCity")) {
+        const float w = eng::fonts::measure_width(door.label, {WorldMapUI::PORTAL_FONT, false});
+        EXPECT_GE(door.text_pos.x, 3.0f) << door.label;
+        EXPECT_LE(door.text_pos.x + w, card_size.x - 3.0f) << door.label << " runs over the frame";
+        EXPECT_LE(door.text_pos.y, card_size.y - 3.0f) << door.label;
+    }
     ui.click(button("ViewButton"));
     EXPECT_EQ(map->cards().size(), 7u) << "the green region's seven cards";
     open_scene("scenes/Cave13", nullptr);
     EXPECT_EQ(map->mine_nodes().size(), 20u);
     EXPECT_TRUE(map->has_marker());
+    DataLoader::clear_cache_for_tests();
+}
+
+TEST_F(WorldMapTest, EveryRegionCardOfTheShippedMapShowsItsWholeName) {
+    eng::paths::set_data_root(GAME_SOURCE_ROOT);
+    DataLoader::clear_cache_for_tests();
+    open_scene("scenes/TestWorld", nullptr);
+    ASSERT_FALSE(map->_single_mode);
+    const size_t regions = eng::array_of(map->_config, "regions").size();
+    ASSERT_GE(regions, 2u);
+    std::set<std::string> names_seen;
+    for (size_t r = 0; r < regions; ++r, ui.click(button("RegionButton"))) {
+        SCOPED_TRACE(title());
+        ui.step();
+        ASSERT_FALSE(map->cards().empty());
+        for (const auto& c : map->cards()) {
+            auto* card = dynamic_cast<eng::ui::Control*>(map->map_area()->find_child("Card_" + c.scene));
+            auto* name = card ? dynamic_cast<eng::ui::Label*>(card->find_child("Name")) : nullptr;
+            ASSERT_NE(name, nullptr) << c.scene;
+            const eng::ui::Rect2 box(name->get_global_position() - card->get_global_position(), name->get_size());
+            // The whole name in lines that each fit the label, and the label inside its card.
+            EXPECT_EQ(name->get_visible_line_count(), name->get_line_count()) << name->get_text();
+            for (const auto& line : name->text_layout().lines)
+                EXPECT_LE(line.width, box.size.x + 0.5f) << name->get_text() << " is clipped on " << c.scene << " (" << box.size.x << " wide, card " << c.rect.size.x << ")";
+            EXPECT_GE(box.position.x, 0.0f) << c.scene;
+            EXPECT_LE(box.end().x, c.rect.size.x + 0.5f) << c.scene;
+            EXPECT_LE(box.end().y, c.rect.size.y + 0.5f) << name->get_text() << " runs out of its card";
+            EXPECT_TRUE(names_seen.insert(name->get_text()).second) << "two cards named " << name->get_text();
+        }
+    }
     DataLoader::clear_cache_for_tests();
 }
 

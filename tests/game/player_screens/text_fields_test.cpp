@@ -505,7 +505,8 @@ TEST_F(TextFields, EachScreensOwnCloseGivesTheKeysBack) {
                click_in(detail()->rename_dialog(), "OkButton");
            }}}},
         {"交易行定价", {x_of([this] { return p->_market_ui.get(); }), bag_button}},
-        {"兑换码", {x_of([this] { return p->_redeem_ui.get(); }), bag_button}},
+        // The redeem screen takes every press: its dim covers the launcher.
+        {"兑换码", {x_of([this] { return p->_redeem_ui.get(); })}},
         {"任务起名",
          {{"its 取消", [this] { click_in(quest_dialog(), "CancelButton"); }},
           {"the dialog's ×", [this] { p->set_quest_dialog_open(false); }}}},
