@@ -598,6 +598,32 @@ TEST_F(Mailbox, ADepositTheSaveNeverHeldComesBackOutOfTheStash) {
     EXPECT_TRUE(game::server_outbox::entries().empty());
 }
 
+// A reused key turned down says nothing of the first attempt under that key, which may have
+// acted: what the attempt carried stays owed, through the settling pass too, and is never
+// handed back as refused nor dropped.
+TEST_F(Mailbox, AKeyReusedForOtherContentLeavesTheGoodsOwed) {
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    const eng::Dict mail = newest_mail();
+    const std::string deposit_key = "deposit-" + id + "-0-1";
+    const std::string claim_key = "claim-" + id + "-" + eng::text(mail, "id");
+    // Under both keys the server already holds an attempt with other content.
+    for (const std::string& key : {deposit_key, claim_key})
+        ASSERT_TRUE(eng::text(wait(api->deposit("bow", eng::Dict{{"level", 1}}, 1, key)), "error").empty());
+
+    put(0, "sword");
+    const eng::Dict deposited = wait(p->deposit_to_stash(0, deposit_key));
+    EXPECT_EQ(eng::text(deposited, "error"), "idempotency_key_reused");
+    EXPECT_FALSE(eng::flag(claim(mail), "ok"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "answered" : "after the settling pass");
+        EXPECT_EQ(count_of("sword"), 0) << "not handed back";
+        EXPECT_EQ(p->gold, 0);
+        EXPECT_EQ(game::server_outbox::entries().size(), 2) << "both still owed";
+        if (pass == 0) EXPECT_FALSE(eng::flag(wait(p->settle_server_outbox()), "ok"));
+    }
+    EXPECT_EQ(server_count("SELECT COUNT(*) FROM items WHERE type='sword'"), 0);
+}
+
 // ---- the game killed mid-claim, then a fresh run ----------------------------------------------------
 
 class MailboxKilled : public Mailbox, public testing::WithParamInterface<const char*> {};
