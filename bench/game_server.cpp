@@ -47,7 +47,7 @@ struct Bench {
         port = front->start(0);
         seller = login("seller");
         buyer = login("buyer");
-        server->grant("buyer", "diamond", int64_t(1) << 40, true);
+        server->grant("buyer", "diamond", int64_t(1) << 40);
     }
     ~Bench() {
         front->stop();

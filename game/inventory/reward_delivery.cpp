@@ -453,7 +453,16 @@ namespace {
 /// may have acted.
 bool refused_for_sure(const eng::Dict& reply) {
     const int64_t status = eng::whole(reply, "_http", 0);
-    return !eng::text(reply, "error").empty() && status >= 400 && status < 500;
+    const std::string error = eng::text(reply, "error");
+    if (error.empty() || status < 400 || status >= 500) return false;
+    // The key was sent before with another body: this attempt was turned down, but the first
+    // one may have acted, so whatever it carried stays owed. Only a fault of this game sends
+    // one key with two bodies, so it is said in the log.
+    if (error == "idempotency_key_reused") {
+        eng::log::error("[ServerOutbox] 服务器说这个操作编号已用于另一份请求，条目保留待查");
+        return false;
+    }
+    return true;
 }
 
 bool pending_holds(const std::string& id) {

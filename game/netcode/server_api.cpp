@@ -23,7 +23,7 @@ namespace game {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 35> ERR_TEXT = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 37> ERR_TEXT = {{
     {"network_error", "网络异常，请稍后再试"},
     {"bad_response", "服务端返回异常"},
     {"unauthorized", "登录态失效，请重新进入"},
@@ -55,6 +55,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 35> ERR_TEXT
     {"inventory_full", "服务端背包已满"},
     {"market_not_open", "交易行休业中"},
     {"account_key_refused", "服务器不认这台设备上的账号密钥：请登录同一 TapTap 账号、等云存档同步后再试，或联系客服重置"},
+    {"claim_required", "这个账号需要客服发给你的找回码：请在兑换码栏输入找回码"},
+    {"claim_refused", "找回码不对或已用过，请向客服核对"},
     {"idempotency_key_reused", "这次操作与之前的请求冲突，请重新操作"},
     {"missing_idempotency_key", "请求缺少操作编号，请更新游戏后再试"},
     {"stat_out_of_range", "物品属性超出正常范围，拍卖师不收"},
@@ -299,11 +301,16 @@ eng::Task ServerAPI::_login_task(eng::Promise<bool> out, bool force) {
     for (const std::string& key : keys) {
         eng::Dict body{{"openid", id}, {"nickname", _nickname()}, {"level", int64_t(1)}};
         if (!key.empty()) body.set("key", key);
+        if (!_claim_code.empty()) body.set("claim", _claim_code);
         reply = co_await request("POST", "/v1/auth/login", body);
         used = key;
         if (eng::text(reply, "error") != "unauthorized") break;
     }
-    _key_refused = eng::text(reply, "error") == "unauthorized" && eng::whole(reply, "_http", 0) == 401;
+    _claim_code.clear();  // a code serves one log-in, taken or refused
+    const std::string refusal = eng::whole(reply, "_http", 0) == 401 ? eng::text(reply, "error") : std::string();
+    _login_refusal = refusal == "unauthorized" ? "account_key_refused"
+                     : refusal == "claim_required" || refusal == "claim_refused" ? refusal
+                                                                                 : std::string();
     if (!eng::flag(reply, "ok")) {
         _token.clear();
         _set_online(false);
@@ -333,7 +340,7 @@ eng::Task ServerAPI::_authed_task(eng::Promise<eng::Dict> out, std::string metho
     // A change names its attempt: the repeat below sends the same key, a new call a new one.
     if (method == "POST" && key.empty()) key = "call-" + eng::web::secure_random_hex(16);
     if (!co_await ensure_login()) {
-        out.resolve(failure(_key_refused ? "account_key_refused" : "network_error"));
+        out.resolve(failure(_login_refusal.empty() ? "network_error" : _login_refusal));
         co_return;
     }
     eng::Dict reply = co_await request(method, path, body, key);
@@ -341,12 +348,34 @@ eng::Task ServerAPI::_authed_task(eng::Promise<eng::Dict> out, std::string metho
     if (error == "unauthorized" || error == "invalid_token") {
         _token.clear();
         if (!co_await ensure_login(true)) {
-            out.resolve(failure(_key_refused ? "account_key_refused" : "network_error"));
+            out.resolve(failure(_login_refusal.empty() ? "network_error" : _login_refusal));
             co_return;
         }
         reply = co_await request(method, path, body, key);
     }
     out.resolve(std::move(reply));
+}
+
+bool ServerAPI::is_claim_code(std::string_view typed) {
+    const std::string t = trimmed(typed);
+    static constexpr std::string_view PREFIX = "CLAIM-";
+    if (t.size() <= PREFIX.size()) return false;
+    for (size_t i = 0; i < PREFIX.size(); ++i)
+        if ((t[i] >= 'a' && t[i] <= 'z' ? char(t[i] - 'a' + 'A') : t[i]) != PREFIX[i]) return false;
+    return true;
+}
+
+ServerAPI::Reply ServerAPI::claim_account(std::string_view code) {
+    if (!is_inside_tree()) return ready(failure("network_error"));
+    _claim_code = trimmed(code);
+    eng::Promise<eng::Dict> out;
+    start(_claim_task(out));
+    return out.future();
+}
+
+eng::Task ServerAPI::_claim_task(eng::Promise<eng::Dict> out) {
+    const bool in = co_await ensure_login(true);
+    out.resolve(in ? eng::Dict{{"ok", true}} : failure(_login_refusal.empty() ? "network_error" : _login_refusal));
 }
 
 eng::Future<bool> ServerAPI::probe(bool force) {

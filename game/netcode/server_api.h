@@ -5,7 +5,8 @@
 // `err_text` turns error codes into the player's texts.
 //
 // Log-in is by open id plus the account key the server gave on the first log-in, kept in
-// an owner-only file; a store account's key also travels with its time capsule through the
+// an owner-only file (an account an administrator made or reset is taken once with the
+// claim code the player types into the redeem field); a store account's key also travels with its time capsule through the
 // cloud save, so another device of the account logs in with it. The token lives in memory
 // only. Every change (each POST but the log-in) carries an idempotency key, the caller's or
 // one made for the call: the repeat after a fresh log-in is the same attempt. A server address may be plain
@@ -101,7 +102,17 @@ public:
     bool has_token() const { return !_token.empty(); }
     /// The last log-in was refused for its account key (the server knows the open id under
     /// another key); an authenticated call then answers "account_key_refused".
-    bool key_refused() const { return _key_refused; }
+    bool key_refused() const { return _login_refusal == "account_key_refused"; }
+    /// Why the last log-in was refused, as a code for `err_text`: "account_key_refused", or
+    /// "claim_required" / "claim_refused" for an account an administrator made or reset that
+    /// waits for its claim code; empty when it was not refused for the account.
+    const std::string& login_refusal() const { return _login_refusal; }
+
+    /// Whether a code the player typed is an administrator's claim code ("CLAIM-…", any case).
+    static bool is_claim_code(std::string_view typed);
+    /// Logs in afresh with the claim code an administrator handed the player, which takes an
+    /// account made or reset without a key; {ok true} or the refusal's `error`.
+    Reply claim_account(std::string_view code);
     bool is_online() const { return _online; }
     bool is_market_open() const { return _online && _market_open; }
 
@@ -121,7 +132,8 @@ private:
     std::string _repeat_auth;  // "Bearer " and the token, rewritten in place for a kept GET
     bool _online = false;
     bool _market_open = false;
-    bool _key_refused = false;
+    std::string _login_refusal;
+    std::string _claim_code;  // sent with the next log-in only
     double _probe_stamp = -1.0;
 
     void _load_local_id();
@@ -137,6 +149,7 @@ private:
     eng::Task _authed_task(eng::Promise<eng::Dict> out, std::string method, std::string path, eng::Dict body,
                            std::string key);
     eng::Task _probe_task(eng::Promise<bool> out);
+    eng::Task _claim_task(eng::Promise<eng::Dict> out);
 };
 
 /// The client registered under the tree's root, or null.

@@ -303,7 +303,8 @@ eng::Task MarketUI::_refresh_steps() {
     if (!logged_in || !(api = server_api(tree()))) {
         _set_closed();
         // The server is there but does not take this device's key: say so, not "closed".
-        if ((api = server_api(tree())) && api->key_refused()) _set_hint(ServerAPI::err_text("account_key_refused"), FAILURE);
+        if ((api = server_api(tree())) && !api->login_refusal().empty())
+            _set_hint(ServerAPI::err_text(api->login_refusal()), FAILURE);
         co_return;
     }
     // A hand-over whose reply was lost is finished before the stash is shown.

@@ -257,6 +257,20 @@ eng::Task RedeemUI::_submit(std::string code) {
 }
 
 eng::Task RedeemUI::_do_redeem(std::string code) {
+    // 0. An administrator's claim code takes back the server account; it goes to no gift service.
+    if (ServerAPI::is_claim_code(code)) {
+        eng::Dict reply;
+        if (ServerAPI* api = server_api(tree())) reply = co_await api->claim_account(code);
+        if (eng::flag(reply, "ok")) {
+            _set_hint("账号已找回", SUCCESS);
+            co_await _load_mailbox();
+        } else {
+            const std::string error = ServerAPI::err_of(reply);
+            _set_hint(error == "network_error" ? SERVER_FAILED : ServerAPI::err_text(error), FAILURE);
+        }
+        co_return;
+    }
+
     // 1. The built-in codes of this save.
     if (Player* p = player.get()) {
         const eng::Dict r = p->try_static_redeem(code);
@@ -278,7 +292,8 @@ eng::Task RedeemUI::_do_redeem(std::string code) {
     if (api) logged_in = co_await api->ensure_login();
     if (!logged_in || !(api = server_api(tree()))) {
         const ServerAPI* now = server_api(tree());
-        _set_hint(now && now->key_refused() ? ServerAPI::err_text("account_key_refused") : SERVER_FAILED, FAILURE);
+        _set_hint(now && !now->login_refusal().empty() ? ServerAPI::err_text(now->login_refusal()) : SERVER_FAILED,
+                  FAILURE);
         co_return;
     }
     // A key names this attempt: its repeat after a fresh log-in gets the server's stored

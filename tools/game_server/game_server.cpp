@@ -50,7 +50,8 @@ int status_of(const std::string& code) {
         return 400;
     // The request is well formed but its key names another request.
     if (code == "idempotency_key_reused") return 422;
-    if (code == "unauthorized" || code == "invalid_token") return 401;
+    if (code == "unauthorized" || code == "invalid_token" || code == "claim_required" || code == "claim_refused")
+        return 401;
     if (code == "market_closed" || code == "cannot_buy_own" || code.starts_with("non_tradable")) return 403;
     if (code.ends_with("_not_found") || code == "not_found" || code == "item_not_in_mailbox" ||
         code == "unknown_item_type")
@@ -116,6 +117,18 @@ json canonical(const json& v) {
 
 std::string new_id(const char* prefix) { return prefix + eng::web::secure_random_hex(12); }
 
+/// A claim code as the player types it: trimmed, any case.
+std::string claim_text(std::string_view typed) { return to_upper(trim(typed)); }
+
+/// A new claim code, "CLAIM-" and four groups of four hex digits (64 bits): short enough
+/// to read out to a player, too many to guess.
+std::string new_claim_code() {
+    const std::string hex = to_upper(eng::web::secure_random_hex(8));
+    if (hex.size() != 16) return {};
+    return std::string(CLAIM_PREFIX) + hex.substr(0, 4) + "-" + hex.substr(4, 4) + "-" + hex.substr(8, 4) + "-" +
+           hex.substr(12, 4);
+}
+
 // ---- SQLite with bound parameters only ----
 
 class Stmt {
@@ -169,10 +182,11 @@ void exec(sqlite3* db, const char* sql) {
 constexpr const char* SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS accounts(openid TEXT PRIMARY KEY, key_hash TEXT NOT NULL DEFAULT '',
   nickname TEXT NOT NULL DEFAULT '', diamond INTEGER NOT NULL DEFAULT 0 CHECK(diamond >= 0),
-  gold INTEGER NOT NULL DEFAULT 0 CHECK(gold >= 0));
+  gold INTEGER NOT NULL DEFAULT 0 CHECK(gold >= 0), claim_hash TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS tokens(token_hash TEXT PRIMARY KEY, openid TEXT NOT NULL, expires REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS items(uid TEXT PRIMARY KEY, owner TEXT NOT NULL, place TEXT NOT NULL,
-  type TEXT NOT NULL, stats TEXT NOT NULL, qty INTEGER NOT NULL, level INTEGER NOT NULL);
+  type TEXT NOT NULL, stats TEXT NOT NULL, qty INTEGER NOT NULL, level INTEGER NOT NULL,
+  deposit_key TEXT NOT NULL DEFAULT '', deposit_digest TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS items_by_owner ON items(owner, place);
 CREATE TABLE IF NOT EXISTS mails(id TEXT PRIMARY KEY, owner TEXT NOT NULL, kind TEXT NOT NULL, reason TEXT NOT NULL,
   currency TEXT NOT NULL DEFAULT '', amount INTEGER NOT NULL DEFAULT 0, item_uid TEXT NOT NULL DEFAULT '',
@@ -187,12 +201,29 @@ CREATE TABLE IF NOT EXISTS codes(code TEXT PRIMARY KEY, currency TEXT NOT NULL D
   used INTEGER NOT NULL DEFAULT 0, expires REAL NOT NULL DEFAULT 0, revoked INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS code_claims(code TEXT NOT NULL, openid TEXT NOT NULL, PRIMARY KEY(code, openid));
 CREATE TABLE IF NOT EXISTS idempotency(openid TEXT NOT NULL, key TEXT NOT NULL, digest TEXT NOT NULL,
-  status INTEGER NOT NULL, body TEXT NOT NULL, PRIMARY KEY(openid, key));
+  status INTEGER NOT NULL, body TEXT NOT NULL, created REAL NOT NULL DEFAULT 0, PRIMARY KEY(openid, key));
 CREATE TABLE IF NOT EXISTS announcements(id TEXT PRIMARY KEY, text TEXT NOT NULL, color TEXT NOT NULL,
   created REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS gift_codes(code TEXT PRIMARY KEY, prizes TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS gift_claims(code TEXT NOT NULL, character_id TEXT NOT NULL, PRIMARY KEY(code, character_id));
 CREATE TABLE IF NOT EXISTS gift_nonces(nonce TEXT NOT NULL, ts INTEGER NOT NULL, PRIMARY KEY(nonce, ts));
+)sql";
+
+// Columns a database made before them lacks, added in place; then the indexes on them.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* declaration;
+};
+constexpr AddedColumn ADDED_COLUMNS[] = {
+    {"accounts", "claim_hash", "TEXT NOT NULL DEFAULT ''"},
+    {"items", "deposit_key", "TEXT NOT NULL DEFAULT ''"},
+    {"items", "deposit_digest", "TEXT NOT NULL DEFAULT ''"},
+    {"idempotency", "created", "REAL NOT NULL DEFAULT 0"},
+};
+constexpr const char* LATER_INDEXES = R"sql(
+CREATE INDEX IF NOT EXISTS items_by_deposit ON items(owner, deposit_key);
+CREATE INDEX IF NOT EXISTS idempotency_by_age ON idempotency(created);
 )sql";
 
 // ---- reading a request body ----
@@ -332,9 +363,31 @@ GameServer::GameServer(Options options) : options_(std::move(options)) {
     }
     try {
         exec(lease.db(), SCHEMA);
+        for (const AddedColumn& c : ADDED_COLUMNS) {
+            bool present = false;
+            Stmt info(lease.db(), (std::string("PRAGMA table_info(") + c.table + ")").c_str());
+            while (info.row()) present = present || info.text(1) == c.column;
+            if (present) continue;
+            exec(lease.db(), (std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " + c.declaration).c_str());
+            // Records older than their age: their period starts now, so no retry in flight
+            // across the upgrade loses its stored reply.
+            if (std::string_view(c.column) == "created")
+                Stmt(lease.db(), "UPDATE idempotency SET created=?", now()).run();
+        }
+        exec(lease.db(), LATER_INDEXES);
+        while (prune_keys(lease.db(), now(), IDEMPOTENCY_PRUNE_BATCH) == IDEMPOTENCY_PRUNE_BATCH) {
+        }
+        next_prune_ = now() + IDEMPOTENCY_PRUNE_EVERY;
     } catch (const DbError& e) {
         error_ = std::string("cannot set up the database: ") + e.what();
     }
+}
+
+int GameServer::prune_keys(sqlite3* db, double t, int batch) {
+    Stmt(db, "DELETE FROM idempotency WHERE rowid IN (SELECT rowid FROM idempotency WHERE created<? LIMIT ?)",
+         t - options_.idempotency_seconds, batch)
+        .run();
+    return sqlite3_changes(db);
 }
 
 GameServer::~GameServer() = default;
@@ -359,11 +412,26 @@ struct Handler {
     // interleave their reads and writes.
     template <class F>
     Reply change(std::string_view key, const std::string& digest, F&& body) {
+        // From time to time the records past their time go, a batch at a time, in a
+        // transaction of their own so a refused change cannot roll the pruning back.
+        if (double due = server.next_prune_.load();
+            now >= due && server.next_prune_.compare_exchange_strong(due, now + IDEMPOTENCY_PRUNE_EVERY)) {
+            exec(db, "BEGIN IMMEDIATE");
+            try {
+                if (server.prune_keys(db, now, IDEMPOTENCY_PRUNE_BATCH) == IDEMPOTENCY_PRUNE_BATCH)
+                    server.next_prune_ = now;  // more to go at the next change
+                exec(db, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
         exec(db, "BEGIN IMMEDIATE");
         try {
             if (!key.empty()) {
-                Stmt seen(db, "SELECT digest, status, body FROM idempotency WHERE openid=? AND key=?", openid,
-                          std::string(key));
+                // A record past its time answers nothing even before it is pruned: the retry is a new request.
+                Stmt seen(db, "SELECT digest, status, body FROM idempotency WHERE openid=? AND key=? AND created>=?",
+                          openid, std::string(key), now - server.options_.idempotency_seconds);
                 if (seen.row()) {
                     Reply r = seen.text(0) == digest ? Reply{int(seen.i64(1)), seen.text(2)}
                                                      : refused("idempotency_key_reused");
@@ -375,8 +443,8 @@ struct Handler {
             out["ok"] = true;
             Reply r{200, out.dump()};
             if (!key.empty())
-                Stmt(db, "INSERT INTO idempotency(openid, key, digest, status, body) VALUES(?,?,?,?,?)", openid,
-                     std::string(key), digest, r.status, r.body)
+                Stmt(db, "INSERT OR REPLACE INTO idempotency(openid, key, digest, status, body, created) VALUES(?,?,?,?,?,?)",
+                     openid, std::string(key), digest, r.status, r.body, now)
                     .run();
             exec(db, "COMMIT");
             return r;
@@ -481,6 +549,7 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
         const std::string id = trim(body.text("openid"));
         const std::string nickname = body.text("nickname", false);
         const std::string account_key = body.text("key", false);
+        const std::string claim_given = body.text("claim", false);
         body.whole("level", 1);
         if (id.empty() || id.size() > 128 || nickname.size() > 128) return refused("bad_request");
         std::string given_key;
@@ -495,9 +564,18 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
                      eng::web::sha256_hex(given_key), nickname)
                     .run();
             } else if (s.text(0).empty()) {
-                // Made by an administrator's grant: the first log-in claims it.
+                // Made by an administrator's grant, or reset: only the holder of the claim code
+                // the administrator handed out takes it, and the code serves once.
+                const std::string claim = claim_text(claim_given);
+                Stmt c(db, "SELECT claim_hash FROM accounts WHERE openid=?", id);
+                c.row();
+                if (claim.empty() || c.text(0).empty() || eng::web::sha256_hex(claim) != c.text(0)) {
+                    exec(db, "ROLLBACK");
+                    return refused(claim.empty() ? "claim_required" : "claim_refused");
+                }
                 given_key = eng::web::secure_random_hex(16);
-                Stmt(db, "UPDATE accounts SET key_hash=? WHERE openid=?", eng::web::sha256_hex(given_key), id).run();
+                Stmt(db, "UPDATE accounts SET key_hash=?, claim_hash='' WHERE openid=?", eng::web::sha256_hex(given_key), id)
+                    .run();
             } else if (account_key.empty() || eng::web::sha256_hex(account_key) != s.text(0)) {
                 exec(db, "ROLLBACK");
                 return refused("unauthorized");
@@ -679,13 +757,24 @@ Reply Handler::route(std::string_view method, std::string_view target, std::stri
         if (const auto l = stats->find("level"); l != stats->end() && l->is_number())
             level = int64_t(std::clamp(l->get<double>(), 1.0, 1000.0));  // clamped before the cast
         return change(key, digest, [&] {
+            // A repeat past the key's record still finds the item it made: it is answered
+            // with that item, never made twice.
+            Stmt made(db,
+                      "SELECT uid, type, stats, qty, level, deposit_digest FROM items WHERE owner=? AND deposit_key=?",
+                      openid, std::string(key));
+            if (made.row()) {
+                if (made.text(5) != digest) throw Refusal{"idempotency_key_reused"};
+                return item_json(made, 0);
+            }
             check_type(type);
             // Only what the game's catalogue could have made, so a client cannot mint an item.
             if (const std::string why = server.items_.check(type, *stats, qty); !why.empty()) throw Refusal{why};
             if (stash_count() >= STASH_LIMIT) throw Refusal{"inventory_full"};
             const std::string uid = new_id("it_");
-            Stmt(db, "INSERT INTO items(uid, owner, place, type, stats, qty, level) VALUES(?,?,'stash',?,?,?,?)", uid,
-                 openid, type, stats_text, qty, level)
+            Stmt(db,
+                 "INSERT INTO items(uid, owner, place, type, stats, qty, level, deposit_key, deposit_digest) "
+                 "VALUES(?,?,'stash',?,?,?,?,?,?)",
+                 uid, openid, type, stats_text, qty, level, std::string(key), digest)
                 .run();
             return json{{"uid", uid}, {"type", type}, {"stats", *stats}, {"qty", qty}, {"level", level}};
         });
@@ -836,17 +925,6 @@ Reply GameServer::handle_gift(std::string_view raw) {
 
 // ---- administration ----
 
-namespace {
-
-/// The account of a grant: there, or made keyless when asked to; false when it is neither.
-bool grant_account(sqlite3* db, const std::string& openid, bool create) {
-    if (create) Stmt(db, "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
-    Stmt s(db, "SELECT 1 FROM accounts WHERE openid=?", openid);
-    return s.row();
-}
-
-}  // namespace
-
 bool GameServer::has_account(const std::string& openid) {
     Lease lease(*this);
     if (!lease.db()) return false;
@@ -858,78 +936,122 @@ bool GameServer::has_account(const std::string& openid) {
     }
 }
 
-bool GameServer::reset_key(const std::string& openid) {
+namespace {
+
+AdminResult admin_refusal(std::string why) { return AdminResult{false, std::move(why), {}}; }
+
+/// A fresh claim code for the account, its digest stored in place of any earlier one; empty
+/// without a secure random source.
+std::string issue_claim_code(sqlite3* db, const std::string& openid) {
+    const std::string code = new_claim_code();
+    if (code.empty()) return {};
+    Stmt(db, "UPDATE accounts SET claim_hash=? WHERE openid=?", eng::web::sha256_hex(code), openid).run();
+    return code;
+}
+
+std::string amount_refusal(const std::string& currency, int64_t amount) {
+    if (currency != "diamond" && currency != "gold") return "the currency is diamond or gold, not " + currency;
+    if (amount < 1) return "the amount must be a whole number from 1 to " + std::to_string(INT64_MAX);
+    return {};
+}
+
+}  // namespace
+
+AdminResult GameServer::reset_key(const std::string& openid) {
     Lease lease(*this);
-    if (!lease.db()) return false;
+    if (!lease.db()) return admin_refusal("cannot open the database");
     try {
         exec(lease.db(), "BEGIN IMMEDIATE");
         Stmt(lease.db(), "UPDATE accounts SET key_hash='' WHERE openid=?", openid).run();
-        const bool found = sqlite3_changes(lease.db()) == 1;
+        if (sqlite3_changes(lease.db()) != 1) {
+            exec(lease.db(), "ROLLBACK");
+            return admin_refusal("no account " + openid);
+        }
         // Whoever held a session under the old key holds it no more.
-        if (found) Stmt(lease.db(), "DELETE FROM tokens WHERE openid=?", openid).run();
+        Stmt(lease.db(), "DELETE FROM tokens WHERE openid=?", openid).run();
+        const std::string code = issue_claim_code(lease.db(), openid);
+        if (code.empty()) {
+            exec(lease.db(), "ROLLBACK");
+            return admin_refusal("no secure random source for a claim code");
+        }
         exec(lease.db(), "COMMIT");
-        return found;
-    } catch (const DbError&) {
+        return AdminResult{true, {}, code};
+    } catch (const DbError& e) {
         sqlite3_exec(lease.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
+        return admin_refusal(e.what());
     }
 }
 
-bool GameServer::grant(const std::string& openid, const std::string& currency, int64_t amount, bool create) {
-    if ((currency != "diamond" && currency != "gold") || amount <= 0 || openid.empty()) return false;
+AdminResult GameServer::grant_to(const std::string& openid, bool create,
+                                 const std::function<std::string(sqlite3*)>& give) {
+    if (openid.empty()) return admin_refusal("no open id");
     Lease lease(*this);
-    if (!lease.db()) return false;
+    if (!lease.db()) return admin_refusal("cannot open the database");
     try {
-        if (!grant_account(lease.db(), openid, create)) return false;
-        if (currency == "diamond")
-            Stmt(lease.db(), "UPDATE accounts SET diamond=diamond+? WHERE openid=?", amount, openid).run();
-        else
-            Stmt(lease.db(), "UPDATE accounts SET gold=gold+? WHERE openid=?", amount, openid).run();
-        return true;
-    } catch (const DbError&) {
-        return false;
+        exec(lease.db(), "BEGIN IMMEDIATE");
+        AdminResult done{true, {}, {}};
+        if (create) {
+            Stmt(lease.db(), "INSERT OR IGNORE INTO accounts(openid) VALUES(?)", openid).run();
+            // A new account is claimed with its code; one that was there keeps what it had.
+            if (sqlite3_changes(lease.db()) == 1) {
+                done.claim_code = issue_claim_code(lease.db(), openid);
+                if (done.claim_code.empty()) {
+                    exec(lease.db(), "ROLLBACK");
+                    return admin_refusal("no secure random source for a claim code");
+                }
+            }
+        }
+        Stmt there(lease.db(), "SELECT 1 FROM accounts WHERE openid=?", openid);
+        std::string why = there.row() ? give(lease.db()) : "no account " + openid + " (--create makes one)";
+        if (!why.empty()) {
+            exec(lease.db(), "ROLLBACK");
+            return admin_refusal(std::move(why));
+        }
+        exec(lease.db(), "COMMIT");
+        return done;
+    } catch (const DbError& e) {
+        sqlite3_exec(lease.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return admin_refusal(e.what());
     }
 }
 
-bool GameServer::grant_mail(const std::string& openid, const std::string& currency, int64_t amount, bool create) {
-    if ((currency != "diamond" && currency != "gold") || amount <= 0 || openid.empty()) return false;
-    Lease lease(*this);
-    if (!lease.db()) return false;
-    try {
-        if (!grant_account(lease.db(), openid, create)) return false;
-        Handler h{*this, lease.db(), now(), openid};
+AdminResult GameServer::grant(const std::string& openid, const std::string& currency, int64_t amount, bool create) {
+    if (std::string why = amount_refusal(currency, amount); !why.empty()) return admin_refusal(std::move(why));
+    return grant_to(openid, create, [&](sqlite3* db) -> std::string {
+        // Compared without adding, so the sum never leaves the integers (SQLite would make it a real).
+        const std::string sql = "UPDATE accounts SET " + currency + "=" + currency + "+? WHERE openid=? AND " + currency +
+                                "<=?";
+        Stmt(db, sql.c_str(), amount, openid, INT64_MAX - amount).run();
+        if (sqlite3_changes(db) == 1) return {};
+        return "the " + currency + " balance of " + openid + " would pass " + std::to_string(INT64_MAX);
+    });
+}
+
+AdminResult GameServer::grant_mail(const std::string& openid, const std::string& currency, int64_t amount,
+                                   bool create) {
+    if (std::string why = amount_refusal(currency, amount); !why.empty()) return admin_refusal(std::move(why));
+    return grant_to(openid, create, [&](sqlite3* db) -> std::string {
+        Handler h{*this, db, now(), openid};
         h.mail_currency(openid, "GRANT", currency, amount);
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+        return {};
+    });
 }
 
 bool GameServer::known_type(const std::string& type) const { return items_.kind(type) != ItemRules::Kind::Unknown; }
 
-bool GameServer::grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty,
-                            bool create) {
-    if (openid.empty() || !known_type(type) || level < 1 || qty < 1) return false;
-    Lease lease(*this);
-    if (!lease.db()) return false;
-    try {
-        exec(lease.db(), "BEGIN IMMEDIATE");
-        if (!grant_account(lease.db(), openid, create)) {
-            exec(lease.db(), "ROLLBACK");
-            return false;
-        }
+AdminResult GameServer::grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty,
+                                   bool create) {
+    if (!known_type(type)) return admin_refusal("no item type " + type + " in the catalogue");
+    if (level < 1 || qty < 1) return admin_refusal("the level and the count must be 1 or more");
+    return grant_to(openid, create, [&](sqlite3* db) -> std::string {
         const std::string uid = new_id("it_");
-        Stmt(lease.db(), "INSERT INTO items(uid, owner, place, type, stats, qty, level) VALUES(?,?,'new',?,?,?,?)", uid,
-             openid, type, json{{"level", level}}.dump(), qty, level)
+        Stmt(db, "INSERT INTO items(uid, owner, place, type, stats, qty, level) VALUES(?,?,'new',?,?,?,?)", uid, openid,
+             type, json{{"level", level}}.dump(), qty, level)
             .run();
-        Handler h{*this, lease.db(), now(), openid};
+        Handler h{*this, db, now(), openid};
         h.mail_item(openid, "GRANT", uid);
-        exec(lease.db(), "COMMIT");
-        return true;
-    } catch (const DbError&) {
-        sqlite3_exec(lease.db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
+        return {};
+    });
 }
 
 bool GameServer::add_code(const std::string& code, const std::string& currency, int64_t amount,

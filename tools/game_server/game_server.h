@@ -9,10 +9,13 @@
 // 127.0.0.1. Every change is one `BEGIN IMMEDIATE` transaction and must carry an
 // Idempotency-Key, which names one attempt: the reply is stored in that same transaction,
 // so a repeat is answered from the record and never acts twice, and a key sent again with
-// other content is refused. A deposited item must be one the game's item catalogue could
+// other content is refused. Records are kept for a retention period (a day) and pruned
+// after it; a deposit also remembers its key on the item it made, so even a repeat past the
+// period cannot make the item twice. A deposited item must be one the game's item catalogue could
 // have made (item_check.h). Tokens and account keys are random, stored only as digests and
 // never logged.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +37,15 @@ inline constexpr size_t MAX_STATS_BYTES = size_t(8) << 10;
 inline constexpr int STASH_LIMIT = 100;
 inline constexpr int ACTIVE_LISTING_LIMIT = 10;
 inline constexpr double TOKEN_SECONDS = 24 * 3600.0;
+/// How long a change's key and stored reply are kept: a retry within it gets the stored
+/// reply, one after it is a new request (a day, as payment services keep theirs).
+inline constexpr double IDEMPOTENCY_SECONDS = 24 * 3600.0;
+/// How often, in server time, the changes prune the keys past their time.
+inline constexpr double IDEMPOTENCY_PRUNE_EVERY = 3600.0;
+/// Rows pruned at most in one change's transaction, so no request waits on a long delete.
+inline constexpr int IDEMPOTENCY_PRUNE_BATCH = 500;
+/// What a claim code handed out by an administrator begins with.
+inline constexpr std::string_view CLAIM_PREFIX = "CLAIM-";
 inline constexpr double LISTING_SECONDS = 48 * 3600.0;
 inline constexpr int MARKET_OPENS_HOUR = 8;
 inline constexpr int MARKET_CLOSES_HOUR = 22;
@@ -49,6 +61,18 @@ struct Options {
     std::function<double()> now;
     /// The local hour (0–23) of a Unix time, for the market's opening hours.
     std::function<int(double)> local_hour;
+    /// Seconds a change's idempotency key is kept (IDEMPOTENCY_SECONDS by default).
+    double idempotency_seconds = IDEMPOTENCY_SECONDS;
+};
+
+/// What an administration command did: `error` says why it refused; `claim_code` is the
+/// one-time code that claims an account left without a key (made by a grant's `create`,
+/// or by a reset), shown once and stored only as a digest.
+struct AdminResult {
+    bool ok = false;
+    std::string error;
+    std::string claim_code;
+    explicit operator bool() const { return ok; }
 };
 
 struct Reply {
@@ -77,19 +101,22 @@ public:
     Reply handle_gift(std::string_view body);
 
     // ---- administration (the `admin` commands of the program) ----
-    // A grant goes to an account that exists; `create` makes a keyless one for a new open id
-    // (its first log-in claims it), so a mistyped id is refused instead of becoming an account.
-    /// Adds diamonds or gold to an account; false on a bad currency or amount, or no such account.
-    bool grant(const std::string& openid, const std::string& currency, int64_t amount, bool create = false);
+    // A grant goes to an account that exists; `create` makes a keyless one for a new open id,
+    // with a claim code for its player, so a mistyped id is refused instead of becoming an
+    // account, and nobody but the holder of the code takes what was granted.
+    /// Adds diamonds or gold to an account; refused on a bad currency, an amount out of 1 to
+    /// INT64_MAX, a balance that would pass INT64_MAX, or no such account.
+    AdminResult grant(const std::string& openid, const std::string& currency, int64_t amount, bool create = false);
     /// Mails diamonds or gold as compensation (reason "GRANT").
-    bool grant_mail(const std::string& openid, const std::string& currency, int64_t amount, bool create = false);
+    AdminResult grant_mail(const std::string& openid, const std::string& currency, int64_t amount, bool create = false);
     /// Mails an item of a catalogue type as compensation (reason "GRANT").
-    bool grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty,
-                    bool create = false);
+    AdminResult grant_item(const std::string& openid, const std::string& type, int64_t level, int64_t qty,
+                           bool create = false);
     bool has_account(const std::string& openid);
-    /// Forgets the account's key and ends its sessions: the next log-in of the open id is
-    /// given a new key (a player locked out of a lost device). False for no such account.
-    bool reset_key(const std::string& openid);
+    /// Forgets the account's key, ends its sessions and makes a new claim code: the next
+    /// log-in of the open id that sends the code is given a new key (a player locked out of a
+    /// lost device). Refused for no such account.
+    AdminResult reset_key(const std::string& openid);
     /// A server gift code (stored upper-case): a currency mail, or an item when `item_type` is set.
     bool add_code(const std::string& code, const std::string& currency, int64_t amount, const std::string& item_type,
                   int64_t max_uses, double expires_at);
@@ -111,6 +138,7 @@ private:
     ItemRules items_;
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<Conn>> pool_;
+    std::atomic<double> next_prune_{0.0};
 
     friend struct Handler;
     std::unique_ptr<Conn> take();
@@ -118,7 +146,17 @@ private:
     bool known_type(const std::string& type) const;
     bool market_open(double now) const;
     double now() const;
+    /// Deletes up to `batch` idempotency records past their time; how many went.
+    int prune_keys(sqlite3* db, double now, int batch);
+    /// One grant's transaction: the account (made keyless with a claim code when `create`
+    /// and new), then `give`, which refuses by returning its reason.
+    AdminResult grant_to(const std::string& openid, bool create, const std::function<std::string(sqlite3*)>& give);
 };
+
+/// Runs one `admin` command of the program (`args` after the options, `create` for
+/// --create) and says what it did on `out` or why not on `err`; the program's exit code.
+int run_admin(GameServer& server, const std::vector<std::string>& args, bool create, std::string& out,
+              std::string& err);
 
 /// Puts a GameServer on 127.0.0.1 over plain HTTP (a loopback address only, so nothing
 /// travels unencrypted across a network).

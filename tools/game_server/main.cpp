@@ -1,16 +1,18 @@
 // tools/game-server: the game's server on SQLite, on 127.0.0.1.
 //
 //   game_server --db FILE [--port 8787] [--gift-port N --tls-cert F --tls-key F --gift-client-id ID]
-//               [--market-always-open] [--data-root DIR]
+//               [--market-always-open] [--data-root DIR] [--key-retention-hours 24]
 //   game_server admin --db FILE grant OPENID diamond|gold AMOUNT [--create]       (into the account)
 //   game_server admin --db FILE grant-mail OPENID diamond|gold AMOUNT [--create]  (a compensation mail)
 //   game_server admin --db FILE grant-item OPENID TYPE [LEVEL] [QTY] [--create]
-//   game_server admin --db FILE reset-key OPENID   (the next log-in of the id gets a new key)
+//   game_server admin --db FILE reset-key OPENID   (prints the claim code that takes the account)
 //   game_server admin --db FILE add-code CODE (diamond|gold AMOUNT | item TYPE) [MAX_USES]
 //   game_server admin --db FILE add-gift-code CODE PRIZES_JSON
 //   game_server admin --db FILE announce ID TEXT [COLOR]
 //
-// A grant refuses an open id without an account unless --create makes one. The item
+// A grant refuses an open id without an account unless --create makes one, and prints the
+// claim code of the account it made. A change's idempotency key is kept
+// --key-retention-hours (a day). The item
 // catalogue is the game's data/equipment.json under --data-root (default: the game's own
 // data folder). Plain HTTP is served on the loopback address only; the gift-code stand-in
 // speaks HTTPS.
@@ -32,7 +34,7 @@ volatile std::sig_atomic_t g_stop = 0;
 int usage() {
     std::fprintf(stderr,
                  "usage: game-server --db FILE [--port 8787] [--gift-port N --tls-cert F --tls-key F "
-                 "--gift-client-id ID] [--market-always-open] [--data-root DIR]\n"
+                 "--gift-client-id ID] [--market-always-open] [--data-root DIR] [--key-retention-hours N]\n"
                  "       game-server admin --db FILE grant|grant-mail|grant-item|reset-key|add-code|add-gift-code|announce ...\n");
     return 2;
 }
@@ -66,7 +68,10 @@ int main(int argc, char** argv) {
         else if (a == "--gift-client-id") options.gift_client_id = value();
         else if (a == "--tls-cert") cert = value();
         else if (a == "--tls-key") key = value();
-        else if (a == "--port" || a == "--gift-port") {
+        else if (a == "--key-retention-hours" && !admin) {
+            if (!whole(value(), n) || n < 1 || n > 24 * 365) return usage();
+            options.idempotency_seconds = double(n) * 3600.0;
+        } else if (a == "--port" || a == "--gift-port") {
             if (!whole(value(), n) || n < 0 || n > 65535) return usage();
             (a == "--port" ? port : gift_port) = int(n);
         } else rest.push_back(a);
@@ -79,39 +84,11 @@ int main(int argc, char** argv) {
     }
 
     if (admin) {
-        long long a = 0, b = 1;
-        bool done = false;
-        const bool grant = !rest.empty() && rest[0].starts_with("grant");
-        if (create && !grant) return usage();
-        // Said apart from other refusals: the id may be mistyped.
-        if (grant && rest.size() >= 2 && !create && !server.has_account(rest[1])) {
-            std::fprintf(stderr, "game-server: no account %s (--create makes one)\n", rest[1].c_str());
-            return 1;
-        }
-        if (rest.size() == 4 && rest[0] == "grant" && whole(rest[3], a)) done = server.grant(rest[1], rest[2], a, create);
-        else if (rest.size() == 4 && rest[0] == "grant-mail" && whole(rest[3], a))
-            done = server.grant_mail(rest[1], rest[2], a, create);
-        else if (rest.size() >= 3 && rest.size() <= 5 && rest[0] == "grant-item") {
-            long long level = 1, qty = 1;
-            if ((rest.size() > 3 && !whole(rest[3], level)) || (rest.size() > 4 && !whole(rest[4], qty))) return usage();
-            done = server.grant_item(rest[1], rest[2], level, qty, create);
-        } else if (rest.size() == 2 && rest[0] == "reset-key") {
-            if (!server.has_account(rest[1])) {
-                std::fprintf(stderr, "game-server: no account %s\n", rest[1].c_str());
-                return 1;
-            }
-            done = server.reset_key(rest[1]);
-            if (done) std::printf("game-server: the next log-in of %s gets a new key\n", rest[1].c_str());
-        } else if (rest.size() >= 4 && rest[0] == "add-code") {
-            if (rest.size() > 4 && !whole(rest[4], b)) return usage();
-            if (rest[2] == "item") done = server.add_code(rest[1], "", 0, rest[3], b, 0);
-            else if (whole(rest[3], a)) done = server.add_code(rest[1], rest[2], a, "", b, 0);
-        } else if (rest.size() == 3 && rest[0] == "add-gift-code") done = server.add_gift_code(rest[1], rest[2]);
-        else if (rest.size() >= 3 && rest[0] == "announce")
-            done = server.announce(rest[1], rest[2], rest.size() > 3 ? rest[3] : "gold");
-        else return usage();
-        if (!done) std::fprintf(stderr, "game-server: refused\n");
-        return done ? 0 : 1;
+        std::string out, err;
+        const int code = game_server::run_admin(server, rest, create, out, err);
+        std::fputs(out.c_str(), stdout);
+        std::fputs(err.c_str(), stderr);
+        return code;
     }
     if (!rest.empty()) return usage();
 

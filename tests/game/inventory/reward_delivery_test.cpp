@@ -439,6 +439,8 @@ protected:
         if (!api) api = tree.add_shared_node(std::make_unique<game::ServerAPI>());
         api->base_url = base;
         id = api->open_id();
+        // The player's own account: one an administrator makes waits for its claim code.
+        ASSERT_TRUE(wait(api->ensure_login()));
     }
     void TearDown() override {
         local.stop();
@@ -459,7 +461,7 @@ protected:
 };
 
 TEST_F(Mailbox, CurrencyAndItemsArriveOnceAndServerRefusalsBecomeTexts) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 300, true));  // before the player's first log-in
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 300));
     ASSERT_TRUE(local.server->grant_mail(id, "diamond", 5));
     ASSERT_TRUE(local.server->grant_item(id, "sword", 7, 2));
     ASSERT_TRUE(local.server->grant_item(id, "wall_stone", 1, 2));
@@ -497,7 +499,7 @@ TEST_F(Mailbox, CurrencyAndItemsArriveOnceAndServerRefusalsBecomeTexts) {
 }
 
 TEST_F(Mailbox, AFullBagStopsBeforeTheWithdrawalAndABagThatFillsMeanwhileLosesNothing) {
-    ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1, true));
+    ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1));
     fill_backpack("potion");
     EXPECT_EQ(msg(claim(newest_mail())), "背包已满，先清理出空格再领取");
     EXPECT_EQ(server_count("SELECT COUNT(*) FROM mails WHERE claimed=1"), 0) << "the mail stays on the server";
@@ -523,7 +525,7 @@ TEST_F(Mailbox, AFullBagStopsBeforeTheWithdrawalAndABagThatFillsMeanwhileLosesNo
 }
 
 TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40, true));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
     const eng::Dict mail = newest_mail();
     local.stop();
     EXPECT_EQ(msg(claim(mail)), "服务端返回异常");
@@ -540,7 +542,7 @@ TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
 // Only a refusal says the claim did nothing: an answer the game cannot read, a 204 with
 // nothing in it among them, may come from a server that acted, so the journal keeps it.
 TEST_F(Mailbox, OnlyARefusalLetsAClaimsJournalGo) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40, true));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
     const eng::Dict mail = newest_mail();
     const std::string refusal = R"({"ok":false,"error":"mail_not_found"})";
     const std::pair<std::string, size_t> cases[] = {
@@ -596,12 +598,38 @@ TEST_F(Mailbox, ADepositTheSaveNeverHeldComesBackOutOfTheStash) {
     EXPECT_TRUE(game::server_outbox::entries().empty());
 }
 
+// A reused key turned down says nothing of the first attempt under that key, which may have
+// acted: what the attempt carried stays owed, through the settling pass too, and is never
+// handed back as refused nor dropped.
+TEST_F(Mailbox, AKeyReusedForOtherContentLeavesTheGoodsOwed) {
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
+    const eng::Dict mail = newest_mail();
+    const std::string deposit_key = "deposit-" + id + "-0-1";
+    const std::string claim_key = "claim-" + id + "-" + eng::text(mail, "id");
+    // Under both keys the server already holds an attempt with other content.
+    for (const std::string& key : {deposit_key, claim_key})
+        ASSERT_TRUE(eng::text(wait(api->deposit("bow", eng::Dict{{"level", 1}}, 1, key)), "error").empty());
+
+    put(0, "sword");
+    const eng::Dict deposited = wait(p->deposit_to_stash(0, deposit_key));
+    EXPECT_EQ(eng::text(deposited, "error"), "idempotency_key_reused");
+    EXPECT_FALSE(eng::flag(claim(mail), "ok"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "answered" : "after the settling pass");
+        EXPECT_EQ(count_of("sword"), 0) << "not handed back";
+        EXPECT_EQ(p->gold, 0);
+        EXPECT_EQ(game::server_outbox::entries().size(), 2) << "both still owed";
+        if (pass == 0) EXPECT_FALSE(eng::flag(wait(p->settle_server_outbox()), "ok"));
+    }
+    EXPECT_EQ(server_count("SELECT COUNT(*) FROM items WHERE type='sword'"), 0);
+}
+
 // ---- the game killed mid-claim, then a fresh run ----------------------------------------------------
 
 class MailboxKilled : public Mailbox, public testing::WithParamInterface<const char*> {};
 
 TEST_P(MailboxKilled, TheGoodsArriveOnceAfterARestart) {
-    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40, true));
+    ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
     ASSERT_TRUE(local.server->grant_item(id, "sword", 3, 1));
     const eng::Array all = mails();  // logs in here, before the fork
     ASSERT_EQ(all.size(), 2);

@@ -13,9 +13,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sqlite3.h>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -213,6 +217,154 @@ TEST_F(GameServerTest, AKeyActsOnceAndAKeyReusedForOtherContentIsRefused) {
     EXPECT_EQ(diamonds(buyer), 0);
 }
 
+// A key names its attempt for a day: a retry inside it gets the stored reply, one after
+// it is answered afresh, and the records past their time are pruned (at start, and by the
+// changes from time to time) so the table does not grow with every change ever made.
+TEST_F(GameServerTest, AKeyIsKeptADayThenPrunedAndARetryAfterItIsANewRequest) {
+    s.serve();
+    auto records = [&] { return s.server->count("SELECT COUNT(*) FROM idempotency"); };
+    // Tokens last a day too: each step logs the player in afresh with its key.
+    std::string key;
+    s.login("keeper", &key);
+    auto token = [&] { return s.login("keeper", &key); };
+    ASSERT_TRUE(s.server->grant_mail("keeper", "gold", 30));
+    const std::string mail = mails(token())[0].value("id", std::string());
+    const std::string claim = "/v1/mailbox/" + mail + "/claim";
+    const std::string sword = json{{"type", "sword"}, {"stats", {{"level", 3}}}, {"qty", 1}}.dump();
+    const auto claimed = s.over_http("POST", claim, token(), "{}", "claim-k");
+    const auto deposited = s.over_http("POST", "/v1/account/deposit", token(), sword, "deposit-k");
+    ASSERT_TRUE(claimed.ok());
+    ASSERT_TRUE(deposited.ok());
+
+    struct Retry {
+        const char* what;
+        double at;  ///< seconds after the first attempts
+        int status;
+        const char* error;
+    };
+    const double day = game_server::IDEMPOTENCY_SECONDS;
+    for (const Retry& r : {Retry{"inside the day: the stored reply", day - 1, 200, ""},
+                           Retry{"past the day: answered afresh", day + 1, 404, "mail_not_found"}}) {
+        s.clock = 1'800'000'000.0 + r.at;
+        const std::string t = token();
+        const auto again = s.over_http("POST", claim, t, "{}", "claim-k");
+        EXPECT_EQ(again.status, r.status) << r.what;
+        EXPECT_EQ(again.error(), r.error) << r.what;
+        if (r.status == 200) EXPECT_EQ(again.raw, claimed.raw) << r.what;
+        // A deposit repeated even past the day finds the item it made: never a second one.
+        EXPECT_EQ(s.over_http("POST", "/v1/account/deposit", t, sword, "deposit-k").raw, deposited.raw) << r.what;
+        EXPECT_EQ(s.call("GET", "/v1/account/inventory", t).body["items"].size(), 1u) << r.what;
+    }
+    EXPECT_EQ(s.over_http("POST", "/v1/account/deposit", token(),
+                          json{{"type", "bow"}, {"stats", {{"level", 3}}}, {"qty", 1}}.dump(), "deposit-k")
+                  .error(),
+              "idempotency_key_reused")
+        << "the item's key still names its first content";
+
+    // A change an hour of server time later, even a refused one, prunes what is past its day.
+    s.clock = s.clock + game_server::IDEMPOTENCY_PRUNE_EVERY;
+    const std::string t = token();
+    EXPECT_EQ(s.over_http("POST", "/v1/redeem", t, json{{"code", "NONE-1"}}.dump(), "redeem-k").status, 404);
+    const double cutoff = s.clock - day;
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM idempotency WHERE created<" + std::to_string(cutoff)), 0);
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM idempotency WHERE key='claim-k'"), 0);
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM items WHERE owner='keeper'"), 1) << "only records go";
+
+    // A server started again prunes at once, even with a shorter period set.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(s.over_http("POST", "/v1/account/deposit", t, sword, "many-" + std::to_string(i)).ok());
+    EXPECT_GT(records(), 0);
+    s.stop();
+    s.clock = s.clock + 3601;
+    game_server::Options o;
+    o.db_path = s.db_path;
+    o.now = [&] { return s.clock.load(); };
+    o.idempotency_seconds = 3600;
+    game_server::GameServer restarted(o);
+    ASSERT_TRUE(restarted.ok()) << restarted.error();
+    EXPECT_EQ(restarted.count("SELECT COUNT(*) FROM idempotency"), 0);
+}
+
+// A database made before keys had an age or accounts a claim code opens as it is: its
+// records start their day at the upgrade, and its items and accounts are kept.
+TEST(GameServerUpgrade, AnOlderDatabaseOpensAndKeepsItsRecordsForADay) {
+    LocalGameServer s;
+    s.server.reset();
+    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(s.db_path + end);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(s.db_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, R"sql(
+        CREATE TABLE accounts(openid TEXT PRIMARY KEY, key_hash TEXT NOT NULL DEFAULT '',
+          nickname TEXT NOT NULL DEFAULT '', diamond INTEGER NOT NULL DEFAULT 0 CHECK(diamond >= 0),
+          gold INTEGER NOT NULL DEFAULT 0 CHECK(gold >= 0));
+        CREATE TABLE items(uid TEXT PRIMARY KEY, owner TEXT NOT NULL, place TEXT NOT NULL,
+          type TEXT NOT NULL, stats TEXT NOT NULL, qty INTEGER NOT NULL, level INTEGER NOT NULL);
+        CREATE TABLE idempotency(openid TEXT NOT NULL, key TEXT NOT NULL, digest TEXT NOT NULL,
+          status INTEGER NOT NULL, body TEXT NOT NULL, PRIMARY KEY(openid, key));
+        INSERT INTO accounts(openid, diamond) VALUES('old', 7);
+        INSERT INTO items VALUES('it_old', 'old', 'stash', 'sword', '{"level":1}', 1, 1);
+        INSERT INTO idempotency VALUES('old', 'k', 'd', 200, '{"ok":true}');
+    )sql", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    s.open();
+    ASSERT_TRUE(s.server->ok()) << s.server->error();
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM idempotency"), 1) << "not pruned as if it were ancient";
+    EXPECT_EQ(s.server->count("SELECT diamond FROM accounts WHERE openid='old'"), 7);
+    // The account had no key: a reset hands out its claim code.
+    const game_server::AdminResult reset = s.server->reset_key("old");
+    ASSERT_TRUE(reset);
+    const auto in = s.call("POST", "/v1/auth/login", {}, json{{"openid", "old"}, {"claim", reset.claim_code}}.dump());
+    ASSERT_TRUE(in.ok()) << in.raw;
+    EXPECT_EQ(s.call("GET", "/v1/account/inventory", in.body.value("token", std::string())).body["items"].size(), 1u);
+    s.clock = s.clock + game_server::IDEMPOTENCY_SECONDS + game_server::IDEMPOTENCY_PRUNE_EVERY + 1;
+    s.open();
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM idempotency"), 0);
+}
+
+// What an administrator types: an amount out of the balance's range, or one that would carry
+// the balance past it, is refused with its reason and changes nothing.
+TEST_F(GameServerTest, AGrantOutOfTheBalancesRangeIsRefusedAndSaysWhy) {
+    s.serve();
+    const std::string max = std::to_string(INT64_MAX);
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;        ///< in the output (exit 0) or the error (else)
+        int64_t diamond_after;   ///< the buyer's balance over HTTP, always a whole number
+    };
+    const std::vector<Case> cases = {
+        {{"grant", "buyer", "diamond", "99999999999999999999"}, 1, "from 1 to 9223372036854775807", 0},
+        {{"grant", "buyer", "diamond", "-5"}, 1, "from 1 to", 0},
+        {{"grant", "buyer", "diamond", "0"}, 1, "from 1 to", 0},
+        {{"grant", "buyer", "diamond", "1.5"}, 1, "from 1 to", 0},
+        {{"grant-mail", "buyer", "diamond", "99999999999999999999"}, 1, "from 1 to", 0},
+        {{"grant-item", "buyer", "sword", "99999999999999999999"}, 1, "from 1 to", 0},
+        {{"grant", "buyer", "ruby", "5"}, 1, "diamond or gold", 0},
+        {{"grant", "buyer", "diamond", "10"}, 0, "granted to buyer", 10},
+        {{"grant", "buyer", "diamond", max}, 1, "would pass 9223372036854775807", 10},
+        {{"grant", "buyer", "diamond", std::to_string(INT64_MAX - 10)}, 0, "granted", INT64_MAX},
+        {{"grant", "buyer", "diamond", "1"}, 1, "would pass", INT64_MAX},
+        {{"grant", "typo", "diamond", "1"}, 1, "no account typo (--create makes one)", INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        const std::string line = c.args[0] + " " + c.args[c.args.size() - 1];
+        EXPECT_EQ(game_server::run_admin(*s.server, c.args, false, out, err), c.exit) << line;
+        EXPECT_NE((c.exit == 0 ? out : err).find(c.says), std::string::npos) << line << ": " << out << err;
+        const json account = s.over_http("GET", "/v1/account/me", buyer).body["account"];
+        EXPECT_TRUE(account["diamond"].is_number_integer()) << line << ": " << account.dump();
+        EXPECT_EQ(account.value("diamond", int64_t(-1)), c.diamond_after) << line;
+    }
+    EXPECT_EQ(mails(buyer).size(), 0u) << "no refused grant mailed anything";
+    // A reset and a grant that makes an account print the claim code for the player.
+    for (const auto& [args, create] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"reset-key", "seller"}, false}, {{"grant", "fresh", "gold", "5"}, true}}) {
+        std::string out, err;
+        EXPECT_EQ(game_server::run_admin(*s.server, args, create, out, err), 0) << err;
+        EXPECT_NE(out.find("claim code CLAIM-"), std::string::npos) << out;
+    }
+}
+
 TEST_F(GameServerTest, AnAccountOpensOnlyWithItsKeyAndTokensLastADay) {
     std::string key;
     const std::string first = s.login("keyed", &key);
@@ -232,11 +384,6 @@ TEST_F(GameServerTest, AnAccountOpensOnlyWithItsKeyAndTokensLastADay) {
     EXPECT_TRUE(s.call("GET", "/v1/account/me", second).ok());
     s.clock = s.clock + game_server::TOKEN_SECONDS + 1;
     EXPECT_EQ(s.call("GET", "/v1/account/me", second).error(), "invalid_token");
-    // An account an administrator made is claimed by its first log-in.
-    ASSERT_TRUE(s.server->grant("granted", "diamond", 5, true));
-    std::string granted_key;
-    EXPECT_FALSE(s.login("granted", &granted_key).empty());
-    EXPECT_EQ(granted_key.size(), 32u);
 }
 
 TEST_F(GameServerTest, BadInputIsRefusedWholeAndChangesNothing) {
@@ -511,11 +658,11 @@ TEST(GameServerCatalogue, AScrambledCatalogueIsReadWithTheGamesOwnLoader) {
     std::filesystem::remove_all(root);
 }
 
-TEST_F(GameServerTest, GrantsGoToAccountsThatExistAndAResetKeyIsClaimedAnew) {
+TEST_F(GameServerTest, GrantsGoOnlyToAccountsThatExist) {
     s.serve();
     struct Grant {
         const char* what;
-        std::function<bool(bool create)> run;
+        std::function<game_server::AdminResult(bool create)> run;
     };
     const std::vector<Grant> grants = {
         {"grant", [&](bool c) { return s.server->grant("typo-id", "diamond", 5, c); }},
@@ -528,20 +675,66 @@ TEST_F(GameServerTest, GrantsGoToAccountsThatExistAndAResetKeyIsClaimedAnew) {
     }
     for (const Grant& g : grants) EXPECT_TRUE(g.run(true)) << g.what;
     EXPECT_TRUE(s.server->grant("buyer", "gold", 5)) << "an account that exists";
+}
 
-    // A reset ends the old key's sessions; the next log-in is given a new key, and the old one opens nothing.
+// An account left without a key, by a reset or by a grant that made it, is taken only with
+// the claim code the administrator handed out, once; until then its holdings stay put.
+TEST_F(GameServerTest, AResetOrCreatedAccountIsClaimedOnlyWithItsCodeOnce) {
+    s.serve();
     EXPECT_FALSE(s.server->reset_key("nobody"));
     EXPECT_TRUE(s.over_http("GET", "/v1/account/me", seller).ok());
-    ASSERT_TRUE(s.server->reset_key("seller"));
-    EXPECT_EQ(s.over_http("GET", "/v1/account/me", seller).error(), "invalid_token");
-    const auto claimed = s.over_http("POST", "/v1/auth/login", "", json{{"openid", "seller"}}.dump());
-    ASSERT_TRUE(claimed.ok());
-    const std::string fresh = claimed.body.value("key", std::string());
-    EXPECT_EQ(fresh.size(), 32u);
-    EXPECT_NE(fresh, seller_key);
-    for (const auto& [key, opens] : std::vector<std::pair<std::string, bool>>{{seller_key, false}, {"", false}, {fresh, true}}) {
+    ASSERT_TRUE(s.server->grant("seller", "diamond", 40));
+    const game_server::AdminResult reset = s.server->reset_key("seller");
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset.claim_code.rfind("CLAIM-", 0), 0u);
+    EXPECT_EQ(s.over_http("GET", "/v1/account/me", seller).error(), "invalid_token") << "the old sessions end";
+    const game_server::AdminResult made = s.server->grant("newcomer", "diamond", 5, true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.claim_code.size(), reset.claim_code.size());
+    EXPECT_TRUE(s.server->grant("newcomer", "gold", 5, true).claim_code.empty()) << "the account was there";
+    // The code is stored as a digest only.
+    EXPECT_EQ(s.server->count("SELECT COUNT(*) FROM accounts WHERE claim_hash LIKE '%" + reset.claim_code + "%'"), 0);
+
+    std::string lower = reset.claim_code;
+    for (char& c : lower) c = char(std::tolower(c));
+    struct Attempt {
+        const char* what;
+        std::string id, key, claim;
+        int status;
+        const char* error;
+    };
+    const std::vector<Attempt> attempts = {
+        {"the open id alone", "seller", "", "", 401, "claim_required"},
+        {"the key before the reset", "seller", seller_key, "", 401, "claim_required"},
+        {"a wrong code", "seller", "", "CLAIM-0000-0000-0000-0000", 401, "claim_refused"},
+        {"the other account's code", "seller", "", made.claim_code, 401, "claim_refused"},
+        {"the created account with nothing", "newcomer", "", "", 401, "claim_required"},
+        {"its code as typed, any case, with spaces", "seller", "", "  " + lower + " ", 200, ""},
+        {"the code once more", "seller", "", reset.claim_code, 401, "unauthorized"},
+        {"the created account with its code", "newcomer", "", made.claim_code, 200, ""},
+    };
+    std::map<std::string, std::string> keys;
+    for (const Attempt& a : attempts) {
+        json body{{"openid", a.id}, {"nickname", ""}, {"level", 1}};
+        if (!a.key.empty()) body["key"] = a.key;
+        if (!a.claim.empty()) body["claim"] = a.claim;
+        const auto r = s.over_http("POST", "/v1/auth/login", "", body.dump());
+        EXPECT_EQ(r.status, a.status) << a.what;
+        EXPECT_EQ(r.error(), a.error) << a.what;
+        if (r.ok()) {
+            keys[a.id] = r.body.value("key", std::string());
+            EXPECT_EQ(keys[a.id].size(), 32u) << a.what;
+            EXPECT_EQ(s.over_http("GET", "/v1/account/me", r.body.value("token", std::string()))
+                          .body["account"]
+                          .value("diamond", int64_t(-1)),
+                      a.id == "seller" ? 40 : 5)
+                << a.what << ": the holdings wait for their player";
+        }
+    }
+    // From now on the new key opens the account, and only it.
+    for (const auto& [key, opens] :
+         std::vector<std::pair<std::string, bool>>{{seller_key, false}, {"", false}, {keys["seller"], true}}) {
         const auto again = s.over_http("POST", "/v1/auth/login", "", json{{"openid", "seller"}, {"key", key}}.dump());
-        EXPECT_EQ(again.ok(), opens) << key;
         EXPECT_EQ(again.status, opens ? 200 : 401) << key;
     }
 }

@@ -482,13 +482,16 @@ TEST_F(SecondDevice, TheKeyReachesTheAccountsOtherDevicesWithTheCloudSave) {
             ASSERT_EQ(::stat(eng::paths::resolve(landed).c_str(), &st), 0) << landed;
             EXPECT_EQ(st.st_mode & 0777, 0600u) << landed;
         }
-        // An administrator resets the key; the next device to log in is given a new one, and the
-        // cloud carries it to the others, whose own kept key the server now refuses.
-        ASSERT_TRUE(local.server->reset_key(id));
+        // An administrator resets the key; the device whose player types the claim code is given
+        // a new one, and the cloud carries it to the others, whose own kept key the server now refuses.
+        const game_server::AdminResult reset = local.server->reset_key(id);
+        ASSERT_TRUE(reset);
         std::string second;
         {
             DeviceRun b = start(devices[1], as);
-            ASSERT_TRUE(b.wait(b.api->ensure_login()));
+            EXPECT_FALSE(b.wait(b.api->ensure_login()));
+            EXPECT_EQ(b.api->login_refusal(), "claim_required");
+            ASSERT_TRUE(eng::flag(b.wait(b.api->claim_account(reset.claim_code)), "ok"));
             second = ServerAPI::account_key(id);
             EXPECT_NE(second, first);
             EXPECT_EQ(eng::text(game::time_capsule::entry_at(0), "type"), "sword") << "the key joins the chest, whole";
@@ -507,6 +510,7 @@ TEST_F(SecondDevice, TheKeyReachesTheAccountsOtherDevicesWithTheCloudSave) {
             EXPECT_TRUE(c.api->key_refused());
             EXPECT_EQ(eng::text(c.wait(c.api->mailbox()), "error"), "account_key_refused");
         }
-        for (const std::string& key : {first, second}) EXPECT_FALSE(log.contains(key)) << "a key is never logged";
+        for (const std::string& key : {first, second, reset.claim_code})
+            EXPECT_FALSE(log.contains(key)) << "a key is never logged";
     }
 }

@@ -259,7 +259,8 @@ TEST_F(Market, ASwordGoesFromOneBackpackThroughTheMarketIntoAnotherAndTheDiamond
 }
 
 TEST_F(Market, BuyingChecksOneUnitsPriceAndTheBoughtItemArrivesThroughTheMailbox) {
-    ASSERT_TRUE(local->server->grant(id, "diamond", 120, true));  // before the player's first log-in
+    ASSERT_TRUE(test_support::await_reply(tree, api->ensure_login()));
+    ASSERT_TRUE(local->server->grant(id, "diamond", 120));
     other_lists(2, 150);
     other_lists(3, 120);
     open();

@@ -7,6 +7,7 @@
 
 #include <SDL_keycode.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -153,8 +154,40 @@ TEST_F(Redeem, WithoutAStoreClientServerCodesGoStraightToTheServer) {
     EXPECT_EQ(enter("SRV50"), game::ServerAPI::err_text("account_key_refused"));
 }
 
+// A player whose account an administrator reset types the claim code handed over into the
+// code field: the account is theirs again, with what it held; the code goes to no gift
+// service, serves once, and a wrong one is told as such.
+TEST_F(Redeem, AClaimCodeTypedInTheFieldTakesBackAResetAccount) {
+    ASSERT_TRUE(test_support::await_reply(tree, api->ensure_login()));
+    const std::string old_key = game::ServerAPI::account_key(id);
+    ASSERT_TRUE(local->server->grant_mail(id, "gold", 30));
+    const game_server::AdminResult reset = local->server->reset_key(id);
+    ASSERT_TRUE(reset);
+    open();
+    EXPECT_EQ(enter("SRV50"), game::ServerAPI::err_text("claim_required")) << "the server waits for the code";
+    EXPECT_EQ(mails_on_server(), 1);
+    std::string typed = reset.claim_code;
+    for (char& c : typed) c = char(std::tolower(c));
+    struct Case {
+        std::string code;
+        std::string hint;
+    };
+    for (const Case& c : {Case{"CLAIM-0000-0000-0000-0000", game::ServerAPI::err_text("claim_refused")},
+                          Case{" " + typed + " ", "账号已找回"},
+                          Case{"SRV50", "兑换成功，请到领取箱领取"}}) {
+        EXPECT_EQ(enter(c.code), c.hint) << c.code;
+    }
+    EXPECT_EQ(mails_on_server(), 2) << "the mail it held, and the code's";
+    const std::string new_key = game::ServerAPI::account_key(id);
+    EXPECT_EQ(new_key.size(), 32u);
+    EXPECT_NE(new_key, old_key);
+    EXPECT_EQ(local->server->count("SELECT COUNT(*) FROM gift_claims"), 0);
+    EXPECT_EQ(local->server->count("SELECT COUNT(*) FROM gift_nonces"), 2) << "only the two SRV50 asked the store";
+}
+
 TEST_F(Redeem, TheMailboxShowsTheBalanceAndClaimsOneOrAllOnce) {
-    ASSERT_TRUE(local->server->grant(id, "diamond", 9, true));  // before the player's first log-in
+    ASSERT_TRUE(test_support::await_reply(tree, api->ensure_login()));
+    ASSERT_TRUE(local->server->grant(id, "diamond", 9));
     ASSERT_TRUE(local->server->grant_mail(id, "gold", 30));
     ASSERT_TRUE(local->server->grant_mail(id, "diamond", 4));
     ASSERT_TRUE(local->server->grant_item(id, "wall_stone", 1, 2));

@@ -75,7 +75,9 @@ TEST_F(ServicePictures, TheTradingHouseBrowsePageAndTheRedeemMailbox) {
         local.call("POST", "/v1/market/list", seller,
                    nlohmann::json{{"item_uid", uid}, {"unit_price", 10 * level}, {"qty", 1}}.dump());
     }
-    ASSERT_TRUE(local.server->grant(api->open_id(), "diamond", 88, true));  // before the first log-in
+    // An account an administrator makes waits for its claim code: this one is the player's own.
+    ASSERT_TRUE(test_support::await_reply(tree, api->ensure_login()));
+    ASSERT_TRUE(local.server->grant(api->open_id(), "diamond", 88));
     ASSERT_TRUE(local.server->grant_mail(api->open_id(), "gold", 300));
     ASSERT_TRUE(local.server->grant_item(api->open_id(), "wall_stone", 1, 2));
 
