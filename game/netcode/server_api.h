@@ -102,6 +102,9 @@ public:
     /// The last log-in was refused for its account key (the server knows the open id under
     /// another key); an authenticated call then answers "account_key_refused".
     bool key_refused() const { return _key_refused; }
+    /// The error of the last log-in that failed ("network_error" when the server did not
+    /// answer it); empty once a log-in succeeds.
+    const std::string& login_error() const { return _login_error; }
     bool is_online() const { return _online; }
     bool is_market_open() const { return _online && _market_open; }
 
@@ -122,6 +125,7 @@ private:
     bool _online = false;
     bool _market_open = false;
     bool _key_refused = false;
+    std::string _login_error;
     double _probe_stamp = -1.0;
 
     void _load_local_id();
