@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     std::string root = argc > 1 ? argv[1] : eng::paths::data_root();
     game::game_setup::register_scene_types();
     game::scene_layout::register_rules();
+    game::scene_check::add_rule(game::scene_check::check_title);
     game::scene_check::Report report = game::scene_check::check_all(root);
     for (const std::string& problem : report.problems) std::printf("%s\n", problem.c_str());
     std::printf("check-scenes: %d scene file%s checked under %s/scenes, %zu problem%s\n", report.files,

@@ -22,7 +22,9 @@
 //   "ground"     {"size": [w, d], "mesh": "Mesh"}: a box top at 0 with a plane mesh; an outdoor
 //                scene also gets a GroundApron round it, out to where its theme's fog hides the rim
 //   "spawn"      the PlayerSpawn marker
-//   "walls"      {"half": [hx, hz]}: the four air walls AirNorth/South/West/East at ±hx, ±hz
+//   "walls"      {"half": [hx, hz]}: the four air walls AirNorth/South/West/East at ±hx, ±hz, and
+//                two wings Portal<Name>WingA/B closing the room between a portal short of its border
+//                and the edge wall (scene_layout::check_gates_closed)
 //   "portals"    [{"name", "position", "box", "target", "arrival", "cell", "hint", "stones", "lane"}]
 //                ScenePortals under Portals, each with three path stones inward of it
 //   "keep_clear" [{"rect": [x0, z0, w, d]} | {"circle": [x, z, r]}]: nothing scattered there
@@ -590,6 +592,35 @@ private:
             add_child(group("Walls"), body);
         }
         half_ = {half[0], half[1]};
+        add_gate_wings(height);
+    }
+
+    // A gate short of its border has a wing at each end from its middle to the edge wall, so
+    // the room behind it is reached only through it.
+    void add_gate_wings(float height) {
+        namespace layout = game::scene_layout;
+        for (const Var& v : list(plan_, "portals")) {
+            if (!v.is_dict()) continue;
+            const Dict& p = v.as_dict();
+            const glm::vec3 pos = vec3(p, "position"), box = vec3(p, "box");
+            const layout::BorderGate gate = layout::border_gate(pos, box);
+            const float wall_face = gate.side * (gate.thin == 0 ? half_.x : half_.y);
+            const float reach = gate.side * (wall_face - pos[gate.thin]);
+            const float gap = reach - box[gate.thin] / 2;
+            if (gap <= layout::BODY_GAP_MAX || gap > layout::GATE_REACH) continue;
+            const int along = 2 - gate.thin;
+            for (const float end : {-1.0f, 1.0f}) {
+                glm::vec3 at(0.0f, height / 2, 0.0f), size(0.0f, height, 0.0f);
+                at[gate.thin] = pos[gate.thin] + gate.side * reach / 2;
+                at[along] = pos[along] + end * (box[along] / 2 + layout::GATE_WING_THICK / 2);
+                size[gate.thin] = reach;
+                size[along] = layout::GATE_WING_THICK;
+                Dict body = node(text(p, "name") + (end < 0 ? "WingA" : "WingB"), "StaticBody3D");
+                body.set("properties", body_props(1, 0));
+                add_child(body, shape_node("Col", box_shape(size), at));
+                add_child(group("Walls"), body);
+            }
+        }
     }
 
     void add_keep_clear(const Var& v) {

@@ -224,6 +224,14 @@ eng::Task ServerAPI::_request_task(eng::Promise<eng::Dict> out, std::string meth
         out.resolve(failure("network_error"));
         co_return;
     }
+    // Nothing answered (refused, unreachable, silent past the time-out): the player is told of
+    // the network, not of a server that answered wrongly.
+    if (!reply.replied() && reply.error != eng::HttpError::Transport && reply.error != eng::HttpError::BodyTooLarge &&
+        reply.error != eng::HttpError::HeadersTooLarge) {
+        _set_online(false);
+        out.resolve(failure("network_error"));
+        co_return;
+    }
     const eng::Var parsed = reply.replied() ? eng::json::parse_or_null(reply.body) : eng::Var();
     if (!parsed.is_dict()) {
         _set_online(false);
@@ -311,6 +319,7 @@ eng::Task ServerAPI::_login_task(eng::Promise<bool> out, bool force) {
     _login_refusal = refusal == "unauthorized" ? "account_key_refused"
                      : refusal == "claim_required" || refusal == "claim_refused" ? refusal
                                                                                  : std::string();
+    _login_error = eng::flag(reply, "ok") ? std::string() : ServerAPI::err_of(reply);
     if (!eng::flag(reply, "ok")) {
         _token.clear();
         _set_online(false);

@@ -113,6 +113,7 @@ public:
     /// Logs in afresh with the claim code an administrator handed the player, which takes an
     /// account made or reset without a key; {ok true} or the refusal's `error`.
     Reply claim_account(std::string_view code);
+    std::string _login_error;
     bool is_online() const { return _online; }
     bool is_market_open() const { return _online && _market_open; }
 
@@ -134,6 +135,7 @@ private:
     bool _market_open = false;
     std::string _login_refusal;
     std::string _claim_code;  // sent with the next log-in only
+    std::string _login_error;
     double _probe_stamp = -1.0;
 
     void _load_local_id();

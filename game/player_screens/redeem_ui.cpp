@@ -143,8 +143,13 @@ void RedeemUI::_set_hint(const std::string& text, Color color) {
     hint_->set_font_color(color);
 }
 
-void RedeemUI::_set_local_balance() {
-    if (Player* p = player.get()) balance_->set_text(eng::format("钻石 — ｜ 金币 %d", p->gold));
+void RedeemUI::_show_balance() {
+    // The server account's gold is not the player's: what a claim pays goes to the player's own
+    // purse, so the line shows that, as the HUD does.
+    const Player* p = player.get();
+    if (!p) balance_->set_text("钻石 —");
+    else if (_diamond_known) balance_->set_text(eng::format("钻石 %d ｜ 金币 %d", p->diamond, p->gold));
+    else balance_->set_text(eng::format("钻石 — ｜ 金币 %d", p->gold));
 }
 
 // ---- opening and the mailbox ---------------------------------------------------------------------
@@ -154,6 +159,7 @@ void RedeemUI::open_panel() {
     // The HUD takes the keyboard from every control it builds; the code field is typed into.
     field_->focus_mode = FocusMode::All;
     _set_hint("", NEUTRAL);
+    _show_balance();
     _recover_tapgift();
     refresh();
 }
@@ -164,7 +170,7 @@ void RedeemUI::_recover_tapgift() {
     const eng::Dict r = p->recover_tapgift_pending();
     if (!eng::flag(r, "recovered")) return;
     _set_hint(eng::text(r, "msg"), eng::flag(r, "ok") ? SUCCESS : FAILURE);
-    if (eng::flag(r, "ok")) _set_local_balance();
+    if (eng::flag(r, "ok")) _show_balance();
 }
 
 void RedeemUI::refresh() {
@@ -191,7 +197,8 @@ eng::Task RedeemUI::_load_mailbox() {
     if (!eng::flag(reply, "ok")) {
         _mails = eng::Array();
         _render_mailbox();
-        balance_->set_text("钻石 —");
+        _diamond_known = false;
+        _show_balance();
         --_reloads;
         co_return;
     }
@@ -205,8 +212,9 @@ eng::Task RedeemUI::_load_mailbox() {
         if (eng::flag(me, "ok")) {
             const eng::Dict account = eng::dict_of(me, "account");
             const int64_t diamond = std::max<int64_t>(0, eng::whole(account, "diamond", 0));
-            balance_->set_text(eng::format("钻石 %d ｜ 金币 %d", diamond, eng::whole(account, "gold", 0)));
             if (Player* p = player.get()) p->diamond = diamond;
+            _diamond_known = true;
+            _show_balance();
         }
     }
     --_reloads;
@@ -276,7 +284,7 @@ eng::Task RedeemUI::_do_redeem(std::string code) {
         const eng::Dict r = p->try_static_redeem(code);
         if (eng::flag(r, "recognized")) {
             _set_hint(eng::text(r, "msg"), eng::flag(r, "ok") ? SUCCESS : FAILURE);
-            if (eng::flag(r, "ok")) _set_local_balance();
+            if (eng::flag(r, "ok")) _show_balance();
             co_return;
         }
     }
@@ -292,8 +300,9 @@ eng::Task RedeemUI::_do_redeem(std::string code) {
     if (api) logged_in = co_await api->ensure_login();
     if (!logged_in || !(api = server_api(tree()))) {
         const ServerAPI* now = server_api(tree());
-        _set_hint(now && !now->login_refusal().empty() ? ServerAPI::err_text(now->login_refusal()) : SERVER_FAILED,
-                  FAILURE);
+        if (now && !now->login_refusal().empty()) _set_hint(ServerAPI::err_text(now->login_refusal()), FAILURE);
+        else if (now && now->login_error() == "network_error") _set_hint(NETWORK_FAILED, FAILURE);
+        else _set_hint(SERVER_FAILED, FAILURE);
         co_return;
     }
     // A key names this attempt: its repeat after a fresh log-in gets the server's stored
@@ -305,7 +314,7 @@ eng::Task RedeemUI::_do_redeem(std::string code) {
     const std::string error = eng::text(reply, "error");
     if (!error.empty() || !eng::flag(reply, "ok")) {
         const std::string shown = error.empty() ? ServerAPI::err_of(reply) : error;
-        _set_hint(shown == "network_error" ? SERVER_FAILED : ServerAPI::err_text(shown), FAILURE);
+        _set_hint(shown == "network_error" ? NETWORK_FAILED : ServerAPI::err_text(shown), FAILURE);
         co_return;
     }
     _set_hint("兑换成功，请到领取箱领取", SUCCESS);
@@ -331,11 +340,11 @@ eng::Task RedeemUI::_try_tapgift(std::string code, bool* ended) {
         }
         const eng::Dict delivered = p->deliver_tapgift_rewards(eng::array_of(reply, "prizes"));
         _set_hint(eng::text(delivered, "msg"), eng::flag(delivered, "ok") ? SUCCESS : FAILURE);
-        if (eng::flag(delivered, "ok")) _set_local_balance();
+        if (eng::flag(delivered, "ok")) _show_balance();
         co_return;
     }
     std::string msg = eng::text(reply, "msg");
-    if (msg.empty()) msg = status == "error" ? "兑换失败，请稍后再试" : "网络异常，请稍后再试";
+    if (msg.empty()) msg = status == "error" ? "兑换失败，请稍后再试" : NETWORK_FAILED;
     _set_hint(msg, FAILURE);
 }
 
@@ -345,12 +354,14 @@ eng::Task RedeemUI::_do_claim(eng::Dict mail, bool* ok) {
     *ok = false;
     Player* p = player.get();
     if (!p) {
-        _set_hint("网络异常，请稍后再试", FAILURE);
+        _set_hint(NETWORK_FAILED, FAILURE);
         co_return;
     }
     const eng::Dict r = co_await p->server_claim(mail);
     *ok = eng::flag(r, "ok");
     _set_hint(eng::text(r, "msg"), *ok ? SUCCESS : FAILURE);
+    // What was claimed is in the purse now, whether or not the mailbox can be read again.
+    if (*ok) _show_balance();
 }
 
 void RedeemUI::_on_claim(int64_t index) {

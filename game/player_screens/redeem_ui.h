@@ -33,6 +33,8 @@ public:
     static constexpr eng::ui::Color FAILURE{1.0f, 0.45f, 0.4f, 1.0f};
     static constexpr eng::ui::Color NEUTRAL{0.72f, 0.73f, 0.76f, 1.0f};
     static constexpr const char* SERVER_FAILED = "兑换码无效或网络异常，请检查后重试";
+    /// What the player is told when the server did not answer at all.
+    static constexpr const char* NETWORK_FAILED = "网络异常，请稍后再试";
 
     RedeemUI();
     const char* kind() const override { return NAME; }
@@ -54,6 +56,8 @@ public:
     const eng::Array& mails() const { return _mails; }
     std::string hint_text() const;
     eng::ui::Color hint_color() const { return _hint_color; }
+    /// The player's own balance: the diamonds of the server account (the only ones there
+    /// are, "—" until the account is read) and the player's gold.
     std::string balance_text() const;
     eng::ui::LineEdit* code_field() const { return field_; }
     eng::ui::Button* redeem_button() const { return redeem_btn_; }
@@ -66,7 +70,7 @@ private:
     void build();
     void _fit_card();
     void _set_hint(const std::string& text, eng::ui::Color color);
-    void _set_local_balance();
+    void _show_balance();
     void _render_mailbox();
     void _recover_tapgift();
 
@@ -82,6 +86,7 @@ private:
 
     bool _busy = false;
     bool _loading = false;
+    bool _diamond_known = false;  ///< the account was read since the last failed load
     int _reloads = 0;
     eng::Array _mails;
     eng::ui::Color _hint_color = NEUTRAL;

@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/files.h"
+#include "engine/core/json.h"
 #include "engine/core/paths.h"
+#include "engine/core/var.h"
 #include "engine/scene/scene_files.h"
+#include "game/base/data_loader.h"
+#include "game/base/scene_titles.h"
 
 namespace game::scene_check {
 
@@ -37,6 +42,16 @@ void check_loaded(const SceneSet& scenes, std::vector<std::string>& problems) {
         if (root)
             for (const Rule& rule : rules()) rule(*root, path, problems);
     for (const SetRule& rule : set_rules()) rule(scenes, problems);
+}
+
+void check_title(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
+    // Read afresh, not through the data loader's cache: a check may run on another data root.
+    const auto bytes = eng::files::read_file(eng::paths::resolve(std::string(scene_titles::TITLES_PATH)));
+    const eng::Var table = bytes ? eng::json::parse_or_null(DataLoader::unscramble(*bytes)) : eng::Var();
+    const std::string title = table.is_dict() ? eng::text(table.as_dict(), root.name()) : std::string();
+    if (title.empty())
+        problems.push_back(scene_path + ".json" + ": no title for \"" + root.name() + "\" in " +
+                           std::string(scene_titles::TITLES_PATH));
 }
 
 Report check_all(const std::string& data_root) {

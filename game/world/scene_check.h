@@ -34,6 +34,12 @@ void add_set_rule(SetRule rule);
 /// Drops every added rule.
 void reset();
 
+/// Every scene file has a title in the scene titles (data/scene_titles.json of the data root
+/// checked) under its root's name: a text that names a scene shows its title.
+/// @note A rule of the checker over the game's data (check_scenes adds it), not of a scene's
+///       layout: the generator's output in a bare folder has no titles.
+void check_title(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+
 /// Checks every .json under `data_root`/scenes (recursively, in path order).
 /// @note A missing or empty scenes folder is a problem, not a clean check.
 /// @note The node kinds and scripts the files name must be registered first (game_setup).

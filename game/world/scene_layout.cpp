@@ -276,6 +276,52 @@ std::string path_in_scene(const eng::Node& root, const eng::Node& node) {
 
 // ---- the rules ---------------------------------------------------------------------------------
 
+BorderGate border_gate(const glm::vec3& position, const glm::vec3& size) {
+    BorderGate g;
+    g.thin = size.x < size.z ? 0 : 2;
+    g.side = position[g.thin] >= 0.0f ? 1.0f : -1.0f;
+    if (g.thin == 0) g.wall = g.side > 0 ? "AirEast" : "AirWest";
+    else g.wall = g.side > 0 ? "AirSouth" : "AirNorth";
+    return g;
+}
+
+void check_gates_closed(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
+    if (!is_outdoor_scene(root)) return;
+    const eng::Node* walls = root.find_child("Walls", false);
+    if (!walls) return;
+    for (const ScenePortal* portal : portals_of(root)) {
+        const eng::CollisionShape3D* box = portal_box(*portal);
+        if (!box) continue;  // the structure rule says so
+        const glm::vec3 centre = box->global_transform().origin;
+        const glm::vec3 half = box->shape().size * 0.5f;
+        const BorderGate gate = border_gate(centre, box->shape().size);
+        const auto* wall = dynamic_cast<const eng::StaticBody3D*>(walls->find_child(gate.wall, false));
+        const auto* wall_shape = wall ? dynamic_cast<const eng::CollisionShape3D*>(wall->find_child("Col", false)) : nullptr;
+        if (!wall_shape) continue;  // the walls rule says so
+        const float wall_face = wall_shape->global_transform().origin[gate.thin] -
+                                gate.side * wall_shape->shape().half_extents()[gate.thin];
+        const float reach = gate.side * (wall_face - centre[gate.thin]);  // from the gate's middle to the wall
+        const float gap = reach - half[gate.thin];
+        if (gap <= BODY_GAP_MAX || gap > GATE_REACH) continue;
+
+        // Just outside each end, from the gate's middle to the wall, at a walking body's height.
+        const int along = 2 - gate.thin;
+        for (const float end : {-1.0f, 1.0f}) {
+            glm::vec3 p(centre.x, 1.0f, centre.z);
+            p[along] = centre[along] + end * (half[along] + BODY_GAP_MAX * 0.5f);
+            for (float t = 0.0f; t < reach; t += 0.25f) {
+                p[gate.thin] = centre[gate.thin] + gate.side * t;
+                if (!static_body_at(root, p).empty()) continue;
+                problems.push_back(file_of(scene_path) + ": portal \"" + path_in_scene(root, *portal) +
+                                   "\": a walking body goes round its end at " + point_text(p) + " to the " +
+                                   number_text(gap) + " m between it and the edge wall \"" + std::string(gate.wall) +
+                                   "\" and stands there without firing it");
+                break;
+            }
+        }
+    }
+}
+
 void check_structure(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems) {
     if (!is_outdoor_scene(root)) return;
     const std::string file = file_of(scene_path);
@@ -587,6 +633,7 @@ void register_rules() {
     scene_check::add_rule(check_decor_stones_walls);
     scene_check::add_rule(check_looks);
     scene_check::add_rule(check_teleport_points);
+    scene_check::add_rule(check_gates_closed);
     scene_check::add_set_rule(check_links);
     cave_layout::register_rules();
     registry_layout::register_rules();

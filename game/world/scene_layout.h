@@ -73,6 +73,24 @@ constexpr float DECOR_LIFT = 0.01f;
 constexpr float PORTAL_HEIGHT = 1.5f;
 /// The four air walls along the borders.
 constexpr std::array<std::string_view, 4> AIR_WALLS = {"AirNorth", "AirSouth", "AirWest", "AirEast"};
+/// A gap narrower than this lets no walking body through.
+constexpr float BODY_GAP_MAX = 0.5f;
+/// A portal whose back lies within this of the edge wall behind it is a gate in that border:
+/// the room between them must be closed at the gate's ends (its wings), or a player walks
+/// round the gate and stands behind it without firing it.
+constexpr float GATE_REACH = 12.0f;
+/// The wings' thickness along the gate.
+constexpr float GATE_WING_THICK = 1.0f;
+/// A gate in a border, seen from above: which axis it is thin along (0 x, 2 z), the side of
+/// the border (+1 or −1 along that axis) and the edge wall's name there.
+struct BorderGate {
+    int thin = 0;
+    float side = 1.0f;
+    std::string_view wall;
+};
+/// The border a portal box of `size` at `position` faces: the one its thin axis points to.
+BorderGate border_gate(const glm::vec3& position, const glm::vec3& size);
+
 /// The ring of ground laid round an outdoor scene's playable ground, out to where its fog
 /// hides the rim: from a border the camera sees ground to the horizon, not the sky under an edge.
 constexpr std::string_view GROUND_APRON = "GroundApron";
@@ -147,6 +165,9 @@ void check_decor_stones_walls(const eng::Node& root, const std::string& scene_pa
 /// lord's hall, the cities' notice boards, the empty plots' spawn at the origin and the
 /// residents' posts free of bodies.
 void check_looks(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
+/// A gate in a border cannot be walked round: its back lies against the edge wall behind it
+/// (closer than BODY_GAP_MAX), or bodies close the room between them at both of its ends.
+void check_gates_closed(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// The city teleport's landing points lie outside every gate, in no body and nearest their gate.
 void check_teleport_points(const eng::Node& root, const std::string& scene_path, std::vector<std::string>& problems);
 /// The ground's planes (the ground's and its apron's) reach `ground_reach` of the scene's fog

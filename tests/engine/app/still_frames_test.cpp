@@ -1,12 +1,18 @@
 // The windowed loop leaves undrawn a frame that would look as the window does, and draws at
 // once the frame of any change: a text, a tint set straight on a control, a running tween,
-// a hover, a 3D body moved, the window uncovered. A 3D view that changes by itself (a shader
-// that reads the time) and a preview drawn into a texture of its own are never still.
+// a hover, the window uncovered, and each thing a 3D view or the interface is drawn from,
+// changed alone (a frame that misses one of them freezes a picture that should move). A 3D
+// view that changes by itself (a shader that reads the time) and a preview drawn into a
+// texture of its own are never still.
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,26 +20,51 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/render/camera3d.h"
+#include "engine/render/label3d.h"
+#include "engine/render/light3d.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/render/model_data.h"
+#include "engine/render/multi_mesh.h"
 #include "engine/render/primitive_mesh.h"
+#include "engine/render/render_world.h"
+#include "engine/render/skeleton3d.h"
 #include "engine/render/sub_viewport.h"
+#include "engine/render/texture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
+#include "engine/ui/texture.h"
 #include "engine/ui/texture_rect.h"
 
 namespace {
 
 using eng::SceneTree;
 
-/// The screen under test: a label, a tinted panel, a button and, when asked, a 3D view.
+/// The screen under test: a label, a tinted panel, a button and, when asked, a 3D view of a
+/// box; a case's `setup` adds what it changes.
 struct Screen {
     eng::ui::Label* label = nullptr;
     eng::ui::ColorRect* panel = nullptr;
     eng::ui::Button* button = nullptr;
+    eng::Camera3D* camera = nullptr;
     eng::MeshInstance3D* box = nullptr;
+    eng::Skeleton3D* skeleton = nullptr;
+    eng::Label3D* sign = nullptr;
+    eng::MultiMeshInstance3D* trees = nullptr;
+    eng::DirectionalLight3D* sun = nullptr;
+    eng::OmniLight3D* lamp = nullptr;
+    eng::WorldEnvironment* sky = nullptr;
+    std::shared_ptr<eng::Texture> box_texture;
+    std::shared_ptr<eng::ui::ImageTexture> icon;
 };
+
+/// Four texels of one colour, for pictures whose pixels change but not their size.
+std::vector<uint8_t> texels(uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < 4; ++i) out.insert(out.end(), {r, g, b, 255});
+    return out;
+}
 
 /// Calls `change` at its step (from the first one counted 1), and counts steps.
 struct Changer : eng::Node {
@@ -54,6 +85,8 @@ struct Case {
     std::function<void(SceneTree&, Screen&)> change;
     /// The steps (from 1) whose frames are drawn; the first one always is.
     std::vector<int> drawn;
+    /// Adds to the screen, before the first frame, what the change changes.
+    std::function<void(SceneTree&, Screen&)> setup = nullptr;
 };
 
 constexpr int STEPS = 16;
@@ -102,6 +135,81 @@ TEST(StillFrames, AStillScreenDrawsNothingAndAChangeDrawsAtOnce) {
              m->albedo_color = {0.2f, 0.9f, 0.2f, 1};
          },
          {1, CHANGE_AT}},
+        // Each thing a 3D view is drawn from, changed alone.
+        {"the camera moved", true, [](SceneTree&, Screen& s) { s.camera->set_position({0, 0.2f, 4}); },
+         {1, CHANGE_AT}},
+        {"the camera's field of view", true, [](SceneTree&, Screen& s) { s.camera->fov = 60.0f; }, {1, CHANGE_AT}},
+        {"a bone's pose", true,
+         [](SceneTree&, Screen& s) { s.skeleton->set_bone_pose_rotation(0, glm::angleAxis(0.4f, glm::vec3(0, 0, 1))); },
+         {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.skeleton = s.box->parent()->make_child<eng::Skeleton3D>();
+             s.skeleton->add_bone("arm", -1, {0, 0, 0}, {1, 0, 0, 0});
+             auto skin = std::make_shared<eng::ModelSkin>();
+             skin->joints = {0};
+             skin->inverse_binds = {glm::mat4(1.0f)};
+             s.box->set_skin(s.skeleton, skin);
+         }},
+        {"the pixels of a material's texture", true,
+         [](SceneTree&, Screen& s) { s.box_texture->set_pixels(2, 2, texels(20, 200, 40)); }, {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.box_texture = eng::Texture::from_pixels(2, 2, texels(200, 40, 20));
+             static_cast<eng::StandardMaterial*>(s.box->material_override.get())->albedo_texture = s.box_texture;
+         }},
+        // The new text's picture is as large as the old one's, so it is written over it in
+        // its block of the shared page: the quad and its corners on the page stay as they were.
+        {"a label's picture written again in its atlas block", true,
+         [](SceneTree&, Screen& s) { s.sign->text = "2"; }, {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.sign = s.box->parent()->make_child<eng::Label3D>();
+             s.sign->text = "1";
+             s.sign->set_position({1.2f, 0.8f, 0});
+         }},
+        {"a label's tint", true, [](SceneTree&, Screen& s) { s.sign->modulate = {1, 0.5f, 0.5f, 1}; }, {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.sign = s.box->parent()->make_child<eng::Label3D>();
+             s.sign->text = "1";
+         }},
+        {"an instance of a multi-mesh moved", true,
+         [](SceneTree&, Screen& s) {
+             s.trees->multimesh->set_instance_transform(1, glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, 0.3f, 0)));
+         },
+         {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.trees = s.box->parent()->make_child<eng::MultiMeshInstance3D>();
+             s.trees->multimesh = std::make_shared<eng::MultiMesh>();
+             s.trees->multimesh->mesh = std::make_shared<eng::BoxMesh>(glm::vec3(0.3f));
+             s.trees->multimesh->set_instance_count(2);
+             s.trees->multimesh->set_instance_transform(1, glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, 0, 0)));
+         }},
+        {"a mesh resized in place", true,
+         [](SceneTree&, Screen& s) { static_cast<eng::BoxMesh*>(s.box->mesh.get())->set_size(glm::vec3(1.2f)); },
+         {1, CHANGE_AT}},
+        {"a body made see-through", true, [](SceneTree&, Screen& s) { s.box->transparency = 0.4f; }, {1, CHANGE_AT}},
+        {"a sun's light", true, [](SceneTree&, Screen& s) { s.sun->light_energy = 0.4f; }, {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) { s.sun = s.box->parent()->make_child<eng::DirectionalLight3D>(); }},
+        {"a lamp's reach", true, [](SceneTree&, Screen& s) { s.lamp->omni_range = 9.0f; }, {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.lamp = s.box->parent()->make_child<eng::OmniLight3D>();
+             s.lamp->set_position({1, 1, 2});
+         }},
+        {"the environment's ambient light", true, [](SceneTree&, Screen& s) { s.sky->environment.ambient_energy = 1.2f; },
+         {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) { s.sky = s.box->parent()->make_child<eng::WorldEnvironment>(); }},
+        {"the 3D render scale", true,
+         [](SceneTree& tree, Screen&) { tree.service<eng::RenderService>().root_view.render_scale = 0.5f; },
+         {1, CHANGE_AT}},
+        {"the quality tier's caps", true,
+         [](SceneTree& tree, Screen&) { tree.service<eng::RenderService>().limits.outline_pixels = 2.0f; },
+         {1, CHANGE_AT}},
+        // And what the interface is drawn from.
+        {"the pixels of an image on a control", false,
+         [](SceneTree&, Screen& s) { s.icon->set_pixels(2, 2, texels(20, 200, 40)); }, {1, CHANGE_AT},
+         [](SceneTree&, Screen& s) {
+             s.icon = std::make_shared<eng::ui::ImageTexture>(2, 2, texels(200, 40, 20));
+             auto* picture = s.label->parent()->make_child<eng::ui::TextureRect>("Icon", s.icon);
+             picture->set_custom_minimum_size({16, 16});
+         }},
         // A preview drawn into a texture of its own (the character select's turning hero) is
         // drawn in every frame it is shown, whatever moves in it.
         {"a 3D preview shown", false,
@@ -124,7 +232,7 @@ TEST(StillFrames, AStillScreenDrawsNothingAndAChangeDrawsAtOnce) {
         SceneTree tree;
         Screen screen;
         if (c.with_3d) {
-            auto* camera = tree.root()->make_child<eng::Camera3D>();
+            auto* camera = screen.camera = tree.root()->make_child<eng::Camera3D>();
             camera->current = true;
             camera->set_position({0, 0, 4});
             screen.box = tree.root()->make_child<eng::MeshInstance3D>();
@@ -138,6 +246,7 @@ TEST(StillFrames, AStillScreenDrawsNothingAndAChangeDrawsAtOnce) {
         screen.panel->set_custom_minimum_size({60, 20});
         screen.button = column->make_child<eng::ui::Button>("Button", "按钮");
         screen.button->set_custom_minimum_size({80, 30});
+        if (c.setup) c.setup(tree, screen);
         auto* changer = tree.root()->make_child<Changer>();
         changer->at = CHANGE_AT;
         if (c.change) changer->change = [&] { c.change(tree, screen); };

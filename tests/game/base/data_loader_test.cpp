@@ -191,7 +191,7 @@ TEST_F(ShippedDataTest, EveryShippedFileParsesAndSurvivesTheScramblerRoundTrip) 
 
 TEST_F(ShippedDataTest, SceneTitlesGiveEveryOutdoorSceneItsTitle) {
     const eng::Dict titles = DataLoader::load_json("data/scene_titles.json").as_dict();
-    EXPECT_EQ(titles.size(), 72);
+    EXPECT_EQ(titles.size(), 96) << "one for each scene file";
     EXPECT_EQ(eng::text(titles, "ForestCamp"), "森林营地");
     EXPECT_EQ(eng::text(titles, "Cave05"), "废弃矿洞 5") << "the caves carry their scene files' titles";
     EXPECT_EQ(eng::text(titles, "RedMapleForestCenter"), "红枫森林·中");

@@ -528,7 +528,7 @@ TEST_F(Mailbox, WithoutAServerTheClaimSaysSoAndKeepsItsJournal) {
     ASSERT_TRUE(local.server->grant_mail(id, "gold", 40));
     const eng::Dict mail = newest_mail();
     local.stop();
-    EXPECT_EQ(msg(claim(mail)), "服务端返回异常");
+    EXPECT_EQ(msg(claim(mail)), "网络异常，请稍后再试");
     EXPECT_EQ(p->gold, 0);
     // Whether the claim reached the server is unknown: the journal resends it later.
     EXPECT_EQ(game::server_outbox::entries().size(), 1);

@@ -1,12 +1,15 @@
 // The redeem screen driven like a player against the local game server and its store
 // gift-code stand-in (over HTTPS with a certificate of this run): the chain of the three
-// sources as a table, recovery on opening, claims and claim-all, and the keyboard lock
-// that follows the code field's focus.
+// sources as a table, recovery on opening, claims and claim-all with the player's balance
+// after them, a server that does not answer or answers wrongly, and the keyboard lock that
+// follows the code field's focus.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <SDL_keycode.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -206,6 +209,8 @@ TEST_F(Redeem, TheMailboxShowsTheBalanceAndClaimsOneOrAllOnce) {
     EXPECT_EQ(screen->hint_text(), "已领取 30 金币");
     EXPECT_EQ(p->gold, 30);
     ASSERT_EQ(screen->mails().size(), 2);
+    EXPECT_EQ(screen->balance_text(), "钻石 9 ｜ 金币 30") << "the player's purse, as the HUD shows it";
+    EXPECT_TRUE(ui->shows("金币 30")) << "the HUD's gold line";
 
     // A row pressed while claim-all runs does nothing.
     ASSERT_TRUE(ui->click("全部领取"));
@@ -217,14 +222,63 @@ TEST_F(Redeem, TheMailboxShowsTheBalanceAndClaimsOneOrAllOnce) {
     EXPECT_NE(screen->hint_text().find("建造背包"), std::string::npos) << "the last claim's message";
     EXPECT_TRUE(screen->mails().empty());
     EXPECT_TRUE(ui->shows("暂无待领奖励"));
-    EXPECT_EQ(screen->balance_text(), "钻石 13 ｜ 金币 0");
+    EXPECT_EQ(screen->balance_text(), "钻石 13 ｜ 金币 30");
 
-    // A mailbox that cannot be loaded shows the empty list and no balance.
+    // A mailbox that cannot be loaded shows the empty list and no diamonds.
     local->stop();
     screen->refresh();
     settle();
-    EXPECT_EQ(screen->balance_text(), "钻石 —");
+    EXPECT_EQ(screen->balance_text(), "钻石 — ｜ 金币 30");
     EXPECT_TRUE(ui->shows("暂无待领奖励"));
+}
+
+TEST_F(Redeem, AServerThatDoesNotAnswerIsToldAsTheNetworkAndLosesNothing) {
+    ASSERT_TRUE(local->server->grant_mail(id, "gold", 5000, true));
+    open();
+    ASSERT_EQ(screen->mails().size(), 1);
+    local->stop();  // its port closed: nothing answers
+
+    EXPECT_EQ(enter("SRV50"), RedeemUI::NETWORK_FAILED) << "logged in before the server went";
+    ASSERT_TRUE(ui->click("领取"));
+    settle();
+    EXPECT_EQ(screen->hint_text(), RedeemUI::NETWORK_FAILED);
+    EXPECT_EQ(p->gold, 0);
+    EXPECT_EQ(mails_on_server(), 1) << "the mail waits on the server";
+    EXPECT_EQ(screen->mails().size(), 1) << "and in the list";
+
+    EXPECT_FALSE(test_support::await_reply(tree, api->ensure_login(true)));
+    EXPECT_EQ(enter("SRV50"), RedeemUI::NETWORK_FAILED) << "a log-in that nothing answers";
+}
+
+TEST_F(Redeem, AServerThatAnswersWronglyIsToldAsSuch) {
+    // A front that logs in but answers every other call with a page that is no reply.
+    httplib::Server odd;
+    std::atomic<bool> login_ok{true};
+    auto answer = [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/v1/auth/login" && login_ok) {
+            res.set_content(R"({"ok": true, "token": "t1"})", "application/json");
+            return;
+        }
+        res.status = 502;
+        res.set_content("<html>bad gateway</html>", "text/html");
+    };
+    odd.Get(".*", answer);
+    odd.Post(".*", answer);
+    const int port = odd.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { odd.listen_after_bind(); });
+    while (!odd.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    api->base_url = "http://127.0.0.1:" + std::to_string(port);
+    test_support::await_reply(tree, api->ensure_login(true));
+
+    open();
+    EXPECT_EQ(screen->balance_text(), "钻石 — ｜ 金币 0");
+    EXPECT_EQ(enter("SRV50"), game::ServerAPI::err_text("bad_response"));
+    login_ok = false;
+    EXPECT_FALSE(test_support::await_reply(tree, api->ensure_login(true)));
+    EXPECT_EQ(enter("SRV50"), RedeemUI::SERVER_FAILED) << "a log-in answered wrongly";
+    EXPECT_EQ(p->gold, 0);
+    odd.stop();
+    serving.join();
 }
 
 TEST_F(Redeem, OpeningDeliversWhatAnEarlierGiftLeftPendingAndTypingLocksTheKeys) {

@@ -37,6 +37,39 @@ TEST(SceneCheck, ListsEveryBrokenFileAndWhatTheRulesFind) {
     scene_check::reset();
 }
 
+TEST(SceneCheck, EverySceneHasATitleInTheTitlesOfTheRootChecked) {
+    game_setup::register_scene_types();
+    scene_check::add_rule(scene_check::check_title);
+    std::string root = eng::paths::make_temp_dir("scene_check_test");
+    ASSERT_TRUE(eng::files::make_dirs(root + "/scenes") && eng::files::make_dirs(root + "/data"));
+    eng::files::write_atomic(root + "/scenes/Camp.json", R"({"root": {"name": "Camp", "kind": "Node3D"}})");
+    eng::files::write_atomic(root + "/scenes/TownDemo.json", R"({"root": {"name": "TownDemo", "kind": "Node3D"}})");
+    struct Case {
+        const char* what;
+        const char* titles;  ///< the titles file, or null for none
+        std::vector<std::string> untitled;
+    };
+    const Case cases[] = {
+        {"every scene titled", R"({"Camp": "营地", "TownDemo": "城镇演示"})", {}},
+        {"a demo scene without one", R"({"Camp": "营地"})", {"TownDemo"}},
+        {"an empty title is none", R"({"Camp": "", "TownDemo": "城镇演示"})", {"Camp"}},
+        {"no titles file", nullptr, {"Camp", "TownDemo"}},
+    };
+    for (const Case& c : cases) {
+        eng::files::remove(root + "/data/scene_titles.json");
+        if (c.titles) eng::files::write_atomic(root + "/data/scene_titles.json", c.titles);
+        const scene_check::Report report = scene_check::check_all(root);
+        std::vector<std::string> want;
+        for (const std::string& id : c.untitled)
+            want.push_back("scenes/" + id + ".json: no title for \"" + id + "\" in data/scene_titles.json");
+        EXPECT_EQ(report.problems, want) << c.what;
+    }
+    // And the game's own scenes, the demos and the bodies' files among them.
+    for (const std::string& p : scene_check::check_all(GAME_SOURCE_ROOT).problems) ADD_FAILURE() << p;
+    scene_check::reset();
+    std::filesystem::remove_all(root);
+}
+
 TEST(SceneCheck, AFolderWithNothingToCheckIsAProblemAndLinksKeepTheirOwnNames) {
     game_setup::register_scene_types();
     std::string root = eng::paths::make_temp_dir("scene_check_test");

@@ -106,6 +106,14 @@ void complete_for_maple(Dict& a) {
         wall.set("position", Array{x, 3, z});
         kids(walls).push_back(wall);
     }
+    // The gate at x 60 stops 7.6 short of the east wall: a wing at each end closes that room.
+    for (const auto& [name, z] : {std::tuple{"PortalGateWingA", -6.5}, {"PortalGateWingB", 6.5}}) {
+        Dict wing = parse_node(R"({"name": "W", "kind": "StaticBody3D", "children": [
+            {"name": "Col", "kind": "CollisionShape3D", "properties": {"shape": {"type": "box", "size": [8.5, 6, 1]}}}]})");
+        wing.set("name", name);
+        kids(wing)[0].as_dict().set("position", Array{64.25, 3, z});
+        kids(walls).push_back(wing);
+    }
     kids(root_of(a)).push_back(walls);
     // Autumn trees, and nothing but, twenty of them.
     Dict grove = parse_node(R"({"name": "Grove", "kind": "Node3D", "children": []})");
@@ -206,6 +214,18 @@ TEST_F(SceneLayoutTest, EachRuleFindsTheOneThingItsFixtureBreaks) {
          "\"Portals\" holds 2 path stones for 1 portals (three each)"},
         {"no air wall in the east", "MapleEastSuburb",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Walls")).remove_at(3); }, "no air wall \"Walls/AirEast\""},
+        {"a gate open at its north end", "MapleEastSuburb",
+         [](Dict& a, Dict&) { kids(child(root_of(a), "Walls")).remove_at(4); },
+         "portal \"Portals/PortalGate\": a walking body goes round its end at (60, 1, -6.25) to the 7.6 m between it and "
+         "the edge wall \"AirEast\""},
+        {"a wing that stops short of the edge wall", "MapleEastSuburb",
+         [](Dict& a, Dict&) {
+             Dict wing = kids(child(root_of(a), "Walls"))[5].as_dict();
+             Dict col = kids(wing)[0].as_dict();
+             col.get("properties").as_dict().get("shape").as_dict().set("size", Array{7.0, 6, 1});
+             col.set("position", Array{63.5, 3, 6.5});
+         },
+         "a walking body goes round its end at (67.25, 1, 6.25)"},
         {"the ground ending short of the gate", "Alpha",
          [](Dict& a, Dict&) { kids(child(root_of(a), "Ground"))[1].as_dict().set("position", Array{-80.0, 0.0, 0.0}); },
          "scenes/Alpha.json: the ground shows 10 m past what stands at its east edge; the fog hides the sky under its rim only from 79 m"},
