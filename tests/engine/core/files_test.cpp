@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <sys/resource.h>
@@ -269,6 +270,7 @@ TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
     ASSERT_TRUE(files::write_atomic(p, first));
 
     std::mt19937 random(27);
+    std::set<std::string> left;
     for (int kill = 0; kill < 200; ++kill) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -280,13 +282,12 @@ TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
         ::waitpid(child, nullptr, 0);
         const std::optional<std::string> now = files::read_file(p);
         ASSERT_TRUE(now == first || now == second) << "kill " << kill << ": " << (now ? now->size() : 0) << " bytes";
+        // The next writer clears what a killed one left, its writer being gone.
+        for (const std::string& name : entries())
+            if (name != "save.json") left.insert(name);
     }
 
-    std::vector<std::string> left;
-    for (const std::string& name : entries())
-        if (name != "save.json") left.push_back(name);
     EXPECT_GT(left.size(), 0u) << "no kill landed inside a write";
-    for (const std::string& name : left) age(path(name), 120);
     eng::paths::set_user_dir(dir_);
     eng::paths::user_dir();
     EXPECT_EQ(entries(), std::vector<std::string>{"save.json"});
