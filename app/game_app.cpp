@@ -18,6 +18,7 @@
 #include "engine/text/font.h"
 #include "game/base/launch_options.h"
 #include "game/game_setup.h"
+#include "game/startup/folder_in_use.h"
 #include "game/startup/main_menu.h"
 
 namespace game_app {
@@ -32,6 +33,19 @@ int run() {
     const std::optional<uint64_t> seed = eng::cmdline::seed();
     if (seed) eng::random::seed(*seed);
     if (auto dir = eng::cmdline::user_dir()) eng::paths::set_user_dir(*dir);
+    // A second game in one user folder would write over the first one's progress: it does
+    // not start. Headless, the line and the status say so; in a window, the notice does.
+    if (const std::string busy = game::launch_options::folder_in_use_message(); !busy.empty()) {
+        eng::log::error("[Main] " + busy);
+        if (eng::cmdline::headless()) return game::launch_options::FOLDER_IN_USE_STATUS;
+        if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
+        eng::fonts::FontLibrary::discover_in_background();
+        eng::SceneTree tree;
+        game::open_folder_in_use_notice(tree, busy, game::launch_options::FOLDER_IN_USE_STATUS);
+        eng::AppLoopOptions options = eng::app_loop_options_from_command_line();
+        options.title = "夜巡手札";
+        return eng::run_app_loop(tree, options);
+    }
     // A screenshot needs no screen: SDL's offscreen driver gives a GL context on Mesa.
     if (eng::cmdline::screenshot()) eng::os::use_offscreen_video_without_desktop();
     // The GL driver and the fonts load beside the rest of the start (the display

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,55 +46,76 @@ const char* kind_of(mode_t mode) {
 constexpr std::string_view TEMP_MARK = ".tmp-";
 constexpr size_t TEMP_SUFFIX = 6;  // mkstemp's XXXXXX
 
-// ".NAME.tmp-XXXXXX", as write_atomic names its temporary files.
-bool is_temp_name(std::string_view name) {
+// ".NAME.tmp-PID-XXXXXX", as write_atomic names its temporary files, or ".NAME.tmp-XXXXXX"
+// as older builds named them: whether `name` is one, and the writer's pid (0: not named).
+bool is_temp_name(std::string_view name, pid_t* writer) {
+    *writer = 0;
     if (name.size() < 1 + 1 + TEMP_MARK.size() + TEMP_SUFFIX || name.front() != '.') return false;
     const std::string_view suffix = name.substr(name.size() - TEMP_SUFFIX);
-    if (name.substr(name.size() - TEMP_SUFFIX - TEMP_MARK.size(), TEMP_MARK.size()) != TEMP_MARK) return false;
-    return std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); });
+    if (!std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); })) return false;
+    const std::string_view rest = name.substr(0, name.size() - TEMP_SUFFIX);
+    if (rest.ends_with(TEMP_MARK)) return rest.size() > TEMP_MARK.size() + 1;
+    // The writer's pid between the mark and the suffix.
+    if (!rest.ends_with('-')) return false;
+    const size_t mark = rest.rfind(TEMP_MARK);
+    if (mark == std::string_view::npos || mark < 2) return false;
+    const std::string_view digits = rest.substr(mark + TEMP_MARK.size(), rest.size() - 1 - mark - TEMP_MARK.size());
+    if (digits.empty() || digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    *writer = pid_t(std::stol(std::string(digits)));
+    return *writer > 0;
 }
 
-}  // namespace
+// Whether the process of this pid runs (on this machine): its temporary file may be a write under way.
+bool runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-std::optional<std::string> read_file(std::string_view path, std::string* error) { return read_file(path, -1, error); }
-
-std::optional<std::string> read_file(std::string_view path, int64_t max_bytes, std::string* error) {
+/// Reads the file; past `max_bytes` (unless negative) it is refused, or with `cut` its
+/// first `max_bytes` bytes are the answer.
+std::optional<std::string> read_up_to(std::string_view path, int64_t max_bytes, bool cut, std::string* error) {
     const std::string p = os_path(path);
-    const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+    const auto refuse = [&](const std::string& why, int err) -> std::optional<std::string> {
         if (error) *error = "cannot read " + (p.empty() ? std::string(path) : p) + ": " + why;
+        errno = err;
         return std::nullopt;
     };
-    if (p.empty()) return refuse("not a valid path");
+    if (p.empty()) return refuse("not a valid path", EINVAL);
     // Without O_NONBLOCK, opening a FIFO waits for a writer for ever; the check
     // below refuses it before anything is read.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return refuse(errno_text(errno));
+    if (fd < 0) {
+        const int err = errno;
+        return refuse(errno_text(err), err);
+    }
 
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         const std::string why = std::string(kind_of(st.st_mode)) + ", not a regular file";
         ::close(fd);
-        return refuse(why);
+        return refuse(why, err);
     }
 
-    const auto too_large = [&] { return refuse("larger than " + std::to_string(max_bytes) + " bytes"); };
-    if (max_bytes >= 0 && st.st_size > max_bytes) {
+    const auto too_large = [&] { return refuse("larger than " + std::to_string(max_bytes) + " bytes", EFBIG); };
+    if (max_bytes >= 0 && st.st_size > max_bytes && !cut) {
         ::close(fd);
         return too_large();
     }
 
     // Read to the end rather than trusting st_size: some files report 0.
     std::string bytes;
-    bytes.reserve(size_t(st.st_size));
+    bytes.reserve(size_t(max_bytes >= 0 ? std::min<int64_t>(st.st_size, max_bytes) : st.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        size_t room = sizeof buffer;
+        if (cut) room = size_t(std::min<int64_t>(int64_t(room), max_bytes - int64_t(bytes.size())));
+        if (room == 0) break;
+        const ssize_t n = ::read(fd, buffer, room);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            return refuse(errno_text(err));
+            return refuse(errno_text(err), err);
         }
         bytes.append(buffer, size_t(n));
         if (max_bytes >= 0 && int64_t(bytes.size()) > max_bytes) {
@@ -103,6 +125,18 @@ std::optional<std::string> read_file(std::string_view path, int64_t max_bytes, s
     }
     ::close(fd);
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(std::string_view path, std::string* error) { return read_up_to(path, -1, false, error); }
+
+std::optional<std::string> read_file(std::string_view path, int64_t max_bytes, std::string* error) {
+    return read_up_to(path, max_bytes, false, error);
+}
+
+std::optional<std::string> read_file_start(std::string_view path, int64_t max_bytes, std::string* error) {
+    return read_up_to(path, std::max<int64_t>(max_bytes, 0), true, error);
 }
 
 bool exists(std::string_view path) {
@@ -170,8 +204,9 @@ bool write_atomic(std::string_view path, std::string_view bytes, FileAccess acce
     remove_stale_temp_files(folder.string());
 
     // A hidden, uniquely named sibling: rename within one folder is atomic, and
-    // two writers of the same file never share a temporary file.
-    std::string temp = (folder / ("." + name + ".tmp-XXXXXX")).string();
+    // two writers of the same file never share a temporary file. The name carries the
+    // writer's pid, so no other process takes it for a leftover while this one runs.
+    std::string temp = (folder / ("." + name + std::string(TEMP_MARK) + std::to_string(::getpid()) + "-XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail(error, "cannot create a temporary file in " + folder.string() + ": " + errno_text(errno));
 
@@ -238,11 +273,13 @@ int remove_stale_temp_files(std::string_view dir, int min_age_seconds) {
     const time_t now = ::time(nullptr);
     int removed = 0;
     while (const dirent* e = ::readdir(d)) {
-        if (!is_temp_name(e->d_name)) continue;
+        pid_t writer = 0;
+        if (!is_temp_name(e->d_name, &writer)) continue;
         // Only regular files, by their own entry: a link or folder of that name is not ours.
         struct stat st {};
         if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - st.st_mtime < min_age_seconds) continue;  // a write in progress, perhaps in another process
+        // A write in progress, perhaps in another process, however long it takes.
+        if (writer ? runs(writer) : now - st.st_mtime < min_age_seconds) continue;
         if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
     }
     ::closedir(d);

@@ -16,12 +16,15 @@
 namespace eng::files {
 
 /// The file's bytes; nullopt when it is missing, not a regular file or unreadable,
-/// with the reason and the path in `error` when given.
+/// with the reason and the path in `error` when given, and errno holding its code
+/// (EFBIG for a file over `max_bytes`, EISDIR or EINVAL for a folder or another kind of file).
 /// @note A FIFO, device or socket is refused at once, without waiting on it.
 std::optional<std::string> read_file(std::string_view path, std::string* error = nullptr);
 /// The same, refusing a file of more than `max_bytes` bytes (checked before reading and
 /// while reading, so a file that grows meanwhile is refused too).
 std::optional<std::string> read_file(std::string_view path, int64_t max_bytes, std::string* error = nullptr);
+/// The first `max_bytes` bytes of the file (all of a smaller one), by the same rules.
+std::optional<std::string> read_file_start(std::string_view path, int64_t max_bytes, std::string* error = nullptr);
 bool exists(std::string_view path);
 bool is_dir(std::string_view path);
 /// Removes a file or an empty folder; false when nothing was removed.
@@ -52,10 +55,13 @@ enum class FileAccess {
 /// written, so no other user ever sees the contents.
 bool write_atomic(std::string_view path, std::string_view bytes, FileAccess access, std::string* error = nullptr);
 
-/// A temporary file of `write_atomic` this old was left by a write that was killed.
+/// A temporary file of an older build's `write_atomic` (no pid in its name) this old was
+/// left by a write that was killed.
 constexpr int STALE_TEMP_SECONDS = 60;
-/// Removes write_atomic's temporary files (".NAME.tmp-XXXXXX") in `dir` that are at
-/// least `min_age_seconds` old (0: all of them); how many were removed.
+/// Removes the temporary files that killed writes left in `dir`: those of write_atomic
+/// (".NAME.tmp-PID-XXXXXX") whose process no longer runs, and those of older builds
+/// (".NAME.tmp-XXXXXX") at least `min_age_seconds` old (0: all of them); how many were removed.
+/// @note A file whose writer runs is never removed, however old: its write is under way.
 /// @note Takes a file-system path ("user://" is not resolved: the user folder calls it while it is opened).
 int remove_stale_temp_files(std::string_view dir, int min_age_seconds = STALE_TEMP_SECONDS);
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ std::optional<std::string> g_data_root;  // cached lookup or the override
 std::string g_user_dir;                  // chosen folder; empty for the default
 bool g_user_dir_made = false;
 int g_user_dir_hold = -1;                // the open folder this process holds, or -1
+bool g_user_dir_held_elsewhere = false;  // another process held the folder when it was opened
 
 // Holds the folder for as long as this process runs (or opens another one): true when no
 // other process holds it. The hold is an advisory lock on the folder itself, which the
@@ -29,7 +32,12 @@ int g_user_dir_hold = -1;                // the open folder this process holds, 
 bool hold_folder(const std::string& dir) {
     if (g_user_dir_hold >= 0) ::close(g_user_dir_hold);
     g_user_dir_hold = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return g_user_dir_hold >= 0 && ::flock(g_user_dir_hold, LOCK_EX | LOCK_NB) == 0;
+    g_user_dir_held_elsewhere = false;
+    if (g_user_dir_hold >= 0 && ::flock(g_user_dir_hold, LOCK_EX | LOCK_NB) == 0) return true;
+    g_user_dir_held_elsewhere = g_user_dir_hold >= 0 && errno == EWOULDBLOCK;
+    if (g_user_dir_hold >= 0) ::close(g_user_dir_hold);
+    g_user_dir_hold = -1;
+    return false;
 }
 
 bool is_dir(const fs::path& p) {
@@ -64,10 +72,9 @@ std::string user_dir_locked() {
         fs::create_directories(g_user_dir, ec);
         g_user_dir_made = is_dir(g_user_dir);
         // Saves, settings and state files whose writes were killed left their temporary
-        // files here. With no other game in the folder none of them is being written, so
-        // all go; otherwise only those too old to be a write under way.
-        if (g_user_dir_made)
-            files::remove_stale_temp_files(g_user_dir, hold_folder(g_user_dir) ? 0 : files::STALE_TEMP_SECONDS);
+        // files here. Only the holder clears them, and only those whose writer is gone (or,
+        // unnamed by older builds, none of which can be writing with the folder free).
+        if (g_user_dir_made && hold_folder(g_user_dir)) files::remove_stale_temp_files(g_user_dir, 0);
     }
     return g_user_dir;
 }
@@ -101,6 +108,12 @@ void set_data_root(std::string dir) {
 std::string user_dir() {
     std::lock_guard lock(g_mutex);
     return user_dir_locked();
+}
+
+bool user_dir_held_elsewhere() {
+    std::lock_guard lock(g_mutex);
+    user_dir_locked();
+    return g_user_dir_held_elsewhere;
 }
 
 void set_user_dir(std::string dir) {

@@ -19,9 +19,12 @@ void set_data_root(std::string dir);
 
 /// The user data folder, created on first use: $XDG_DATA_HOME/night_patrol,
 /// else ~/.local/share/night_patrol, unless `set_user_dir` chose another.
-/// @note Opening it removes the temporary files that killed writes left there: every one
-///       when no other process has the folder open as its user folder, else the stale ones.
+/// @note Opening it holds it for as long as this process runs (or opens another one), when
+///       no other process holds it; the holder removes the temporary files that killed
+///       writes left there, never one whose writer still runs.
 std::string user_dir();
+/// Another process held the user folder when this one opened it: another game runs there.
+bool user_dir_held_elsewhere();
 /// Chooses the user data folder (--user-dir; tests use a fresh temporary folder).
 /// Empty: back to the default.
 void set_user_dir(std::string dir);

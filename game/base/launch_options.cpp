@@ -2,7 +2,9 @@
 
 #include "engine/core/command_line.h"
 #include "engine/core/files.h"
+#include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 
 namespace game::launch_options {
 
@@ -30,6 +32,13 @@ bool check(std::string* error) {
         return false;
     }
     return true;
+}
+
+std::string folder_in_use_message() {
+    if (!eng::paths::user_dir_held_elsewhere()) return {};
+    return eng::format("另一个夜巡手札正在使用存档文件夹 %s。同一个文件夹里同时只能运行一个游戏，"
+                       "否则两边的进度会互相覆盖。请先关闭另一个游戏，再打开这一个。",
+                       eng::paths::user_dir());
 }
 
 }  // namespace game::launch_options

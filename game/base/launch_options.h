@@ -23,4 +23,12 @@ std::vector<eng::cmdline::Option> known_options();
 /// @note False with one line in `error`: the game then exits with status 2.
 bool check(std::string* error);
 
+/// The exit status of a start refused because another game uses the user folder.
+constexpr int FOLDER_IN_USE_STATUS = 3;
+/// What the player is told when another game already runs in the user folder (two games
+/// there would write over each other's progress, gifts and keys); empty when this run has
+/// the folder to itself.
+/// @note Opens the user folder: call it once the folder is chosen, before anything is read.
+std::string folder_in_use_message();
+
 }  // namespace game::launch_options

@@ -6,11 +6,18 @@
 // written here, by one set of rules (what the wall-clock schedules add to them is in
 // schedule_file.h):
 // - a file larger than its kind allows is refused unread;
-// - a file that cannot be read (no JSON, cut short, nested too deep, not the object or
-//   list its kind holds, a folder) is set aside beside itself under a new name, never
-//   deleted, with one line naming it and why, and its module starts fresh;
+// - a file whose content cannot be used (no JSON, cut short, nested too deep, not the
+//   object, list or line its kind holds, a folder) is set aside beside itself under a new
+//   name, never deleted and never over an earlier set-aside copy, with one line naming it
+//   and why, and its module starts fresh;
+// - a file the system will not open or read (no descriptor free, no right, a disk error)
+//   says nothing of its content: it stays where it is, one line names it, and for the rest
+//   of the run it is neither read, nor written over, nor removed;
 // - a file that holds what the player is owed keeps what can still be read of it: its
-//   complete entries come back to the module, which writes them again;
+//   complete entries come back to the module, which writes them again. Such a file may
+//   grow to its kind's size by new entries; one larger than that (an older build, a copy)
+//   is read whole up to OWED_READ_FACTOR times the size, and past that the entries of
+//   what was read are kept;
 // - a write replaces the whole file or nothing, and a file its reader would refuse is
 //   never written.
 // Leftovers of writes that were killed are removed when the user folder opens
@@ -30,16 +37,22 @@ namespace game::state_file {
 constexpr int64_t SMALL_BYTES = int64_t(64) << 10;
 /// Room for a file that grows with play, such as a journal of calls or gifts still owed.
 constexpr int64_t LARGE_BYTES = int64_t(4) << 20;
+/// A file of what is owed is read whole up to this many times its kind's size.
+constexpr int64_t OWED_READ_FACTOR = 4;
 /// Set-aside files are named "NAME" + this + the local time, "-YYYYMMDD-HHMMSS".
 constexpr std::string_view ASIDE_MARK = ".broken";
 
-enum class Shape { Object, List };
+/// What the file holds: a JSON object or list, or one line of text (letters, digits and
+/// "_-.", such as an id) that reads back as a text value.
+enum class Shape { Object, List, Line };
 
 /// One state file and what it holds.
 struct Kind {
     std::string path;  ///< "user://NAME", or a file-system path
     std::string tag;   ///< its module's log tag, such as "[SiegeSystem]"
     Shape shape = Shape::Object;
+    /// The largest file read or written; for an owed kind, the size new entries may grow
+    /// the file to.
     int64_t max_bytes = SMALL_BYTES;
     /// The file holds what the player is owed (gifts, goods, calls that move them): when
     /// it cannot be read, what can be read of it comes back all the same, the complete
@@ -59,6 +72,8 @@ struct Read {
     std::string problem;
     /// Where it was set aside; empty when it stayed.
     std::string aside;
+    /// The system would not let it be read: it stays, and this run leaves it alone.
+    bool unread = false;
 };
 
 /// The file's file-system path.
@@ -68,13 +83,17 @@ std::string file_path(const Kind& kind);
 Read read(const Kind& kind);
 /// Writes the value whole (compact JSON unless `options` say otherwise).
 /// @note False, with the old file as it was and the reason in `error`, when the write
-///       fails or the text would be larger than the kind allows.
+///       fails, the text would be larger than the kind allows (for an owed kind: larger
+///       than its size and than the file it replaces), or this run could not read the file.
 bool write(const Kind& kind, const eng::Var& value, const eng::json::PrintOptions& options = {},
            eng::files::FileAccess access = eng::files::FileAccess::Keep, std::string* error = nullptr);
 /// Removes the file; true when nothing is left at the path.
+/// @note A file this run could not read is not removed.
 bool remove(const Kind& kind);
 /// Sets the file aside with its line, for a module that read it and found nothing it can
 /// use; the new path, or empty when it could not be moved.
 std::string set_aside(const Kind& kind, std::string_view why);
+/// Forgets which files this run could not read (tests, another user folder).
+void reset();
 
 }  // namespace game::state_file

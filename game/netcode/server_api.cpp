@@ -76,13 +76,6 @@ bool is_loopback_host(std::string_view host) {
     return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
 }
 
-std::string trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 ServerAPI::ServerAPI() : eng::Node(std::string(NODE_NAME)) {}
@@ -120,18 +113,32 @@ bool ServerAPI::transport_allowed(std::string_view url) {
 
 // ---- ids and keys ----
 
+namespace {
+
+/// The id this installation logs in with when no store account is signed in: one line.
+game::state_file::Kind local_id_kind() {
+    return {std::string(ServerAPI::LOCAL_ID_PATH), "[ServerAPI]", game::state_file::Shape::Line, 256};
+}
+
+}  // namespace
+
 void ServerAPI::_load_local_id() {
-    const std::string path = eng::paths::resolve(LOCAL_ID_PATH);
-    if (const auto text = eng::files::read_file(path)) {
-        _local_id = trimmed(*text);
-        if (!_local_id.empty()) return;
+    const game::state_file::Read read = game::state_file::read(local_id_kind());
+    if (read.value.is_text()) {
+        _local_id = read.value.as_text();
+        return;
     }
+    // An id the system would not let us read is still this installation's: a new one would
+    // open a second account, out of reach of the first one's holdings. No id, no log-in.
+    if (read.unread) return;
     // Random, not the time: an id that can be guessed opens the account to whoever guesses it.
     const std::string digits = eng::web::secure_random_hex(16);
     if (digits.empty()) return;  // no secure source: no id, so no log-in
     _local_id = "local_" + digits;
     // Unwritable: the id serves this run and the next start makes another.
-    eng::files::write_atomic(path, _local_id);
+    std::string error;
+    if (!game::state_file::write(local_id_kind(), _local_id, {}, eng::files::FileAccess::Keep, &error))
+        eng::log::warning("[ServerAPI] 无法保存本机标识: " + error);
 }
 
 namespace {

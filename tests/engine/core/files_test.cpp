@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <sys/resource.h>
@@ -230,7 +231,7 @@ TEST_F(FilesTest, StaleTemporaryFilesAreSweptBeforeWritesAndWhenTheUserFolderOpe
 
 // A game killed in a write and started again at once finds its leftover still fresh: with
 // no other game in the folder it cannot be a write under way, so the start removes it.
-// While another process holds the folder, only the stale ones go.
+// While another process holds the folder the start removes none: it is told so instead.
 TEST_F(FilesTest, AStartAloneInTheUserFolderRemovesEvenFreshLeftovers) {
     const std::string fresh = ".demon_lord_state.json.tmp-Ab3xQz";
     int held[2], done[2];
@@ -252,6 +253,7 @@ TEST_F(FilesTest, AStartAloneInTheUserFolderRemovesEvenFreshLeftovers) {
     eng::paths::set_user_dir(dir_);
     eng::paths::user_dir();
     EXPECT_TRUE(fs::exists(path(fresh))) << "perhaps the other game's write";
+    EXPECT_TRUE(eng::paths::user_dir_held_elsewhere());
     ASSERT_EQ(::write(done[1], &byte, 1), 1);
     ::waitpid(other, nullptr, 0);
     for (int fd : {held[0], held[1], done[0], done[1]}) ::close(fd);
@@ -259,6 +261,44 @@ TEST_F(FilesTest, AStartAloneInTheUserFolderRemovesEvenFreshLeftovers) {
     eng::paths::set_user_dir(dir_);
     eng::paths::user_dir();
     EXPECT_FALSE(fs::exists(path(fresh)));
+    EXPECT_FALSE(eng::paths::user_dir_held_elsewhere());
+}
+
+// A process in the middle of a write (its temporary file made, not yet renamed) while
+// another game starts alone in the folder and clears it: the write still completes.
+TEST_F(FilesTest, NoStartRemovesTheTemporaryFileOfAWriteUnderWay) {
+    // Forked while this process held the folder, the writer would hold it too.
+    eng::paths::set_user_dir(dir_ + "/elsewhere");
+    eng::paths::user_dir();
+    const std::string big(size_t(64) << 20, 'w');
+    const auto temp_there = [&] {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().starts_with(".save.json.tmp-")) return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) _exit(files::write_atomic(path("save.json"), big) ? 0 : 1);
+        while (!temp_there() && ::waitpid(writer, nullptr, WNOHANG) == 0) {
+        }
+        ::kill(writer, SIGSTOP);
+        if (!temp_there()) {  // done before it could be stopped: again
+            ::kill(writer, SIGCONT);
+            ::waitpid(writer, nullptr, 0);
+            continue;
+        }
+        eng::paths::set_user_dir(dir_);
+        eng::paths::user_dir();
+        ASSERT_FALSE(eng::paths::user_dir_held_elsewhere()) << "this start holds the folder";
+        ::kill(writer, SIGCONT);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write under way completed";
+        EXPECT_TRUE(files::read_file(path("save.json")) == big);
+        return;
+    }
+    FAIL() << "no write was caught under way";
 }
 
 TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
@@ -269,6 +309,7 @@ TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
     ASSERT_TRUE(files::write_atomic(p, first));
 
     std::mt19937 random(27);
+    std::set<std::string> left;
     for (int kill = 0; kill < 200; ++kill) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -280,13 +321,12 @@ TEST_F(FilesTest, AWriterKilledAtAnyMomentLeavesTheWholeOldOrNewSave) {
         ::waitpid(child, nullptr, 0);
         const std::optional<std::string> now = files::read_file(p);
         ASSERT_TRUE(now == first || now == second) << "kill " << kill << ": " << (now ? now->size() : 0) << " bytes";
+        // The next writer clears what a killed one left, its writer being gone.
+        for (const std::string& name : entries())
+            if (name != "save.json") left.insert(name);
     }
 
-    std::vector<std::string> left;
-    for (const std::string& name : entries())
-        if (name != "save.json") left.push_back(name);
     EXPECT_GT(left.size(), 0u) << "no kill landed inside a write";
-    for (const std::string& name : left) age(path(name), 120);
     eng::paths::set_user_dir(dir_);
     eng::paths::user_dir();
     EXPECT_EQ(entries(), std::vector<std::string>{"save.json"});

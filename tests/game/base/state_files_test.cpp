@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/core/files.h"
 #include "engine/core/json.h"
@@ -50,6 +55,7 @@ protected:
         std::string whole;           // a sound file of two entries
         std::function<void()> read;  // the module reads it as it does at a start
         std::function<bool()> kept_first;  // owed files: the first entry came back
+        bool line = false;                 // one line of text, not JSON: a cut line is still a line
     };
 
     std::vector<File> files() {
@@ -98,6 +104,8 @@ protected:
                  fresh_capsule();
                  return game::time_capsule::used_count() == 1 && eng::text(game::time_capsule::entry_at(0), "type") == "potion";
              }},
+            {"server_local_id", false, "local_0123456789abcdef0123456789abcdef", [] { game::ServerAPI().open_id(); }, nullptr,
+             true},
         };
     }
 
@@ -119,7 +127,8 @@ protected:
 
 TEST_F(StateFiles, EveryBrokenStateFileIsSetAsideWithOneLineAndOwedEntriesStay) {
     const std::string nested = std::string(300, '[') + std::string(300, ']');
-    const std::string huge_text(5 << 20, 'x');
+    // Past what even a file of what is owed may hold (four times the 4 MiB a journal may grow to).
+    const std::string huge_text(17 << 20, 'x');
     struct Breakage {
         const char* what;
         std::function<std::string(const File&)> text;  // nullopt-like: empty function for a folder
@@ -137,6 +146,7 @@ TEST_F(StateFiles, EveryBrokenStateFileIsSetAsideWithOneLineAndOwedEntriesStay) 
     };
     for (const File& f : files()) {
         for (const Breakage& b : breakages) {
+            if (f.line && b.truncated) continue;
             SCOPED_TRACE(std::string(f.name) + ", " + b.what);
             p->gold = 0;
             Player::_reset_held_gifts();
@@ -164,8 +174,172 @@ TEST_F(StateFiles, EveryBrokenStateFileIsSetAsideWithOneLineAndOwedEntriesStay) 
             f.read();
             EXPECT_EQ(lines_naming(log, f), 0) << "read again at the next start";
             if (b.truncated && f.kept_first) EXPECT_TRUE(f.kept_first()) << "the whole entries of what is owed stay";
+            if (f.line) {
+                const std::string id = game::ServerAPI().open_id();
+                EXPECT_TRUE(id.starts_with("local_")) << id;
+                EXPECT_TRUE(eng::files::read_file(path(f)) == id) << "a new id is written and kept";
+            }
             std::error_code ec;
             fs::remove_all(path(f), ec);
+        }
+    }
+}
+
+// A file that merely cannot be opened says nothing of its content. With every file
+// descriptor in use (a real EMFILE: a child process whose descriptor limit is what it has
+// open) each file stays where it is with its bytes, one line names it, and for the rest of
+// that run it is neither read nor written over nor removed; the next run reads it.
+TEST_F(StateFiles, AFileThatCannotBeOpenedStaysAsItWasForTheRun) {
+    for (const File& f : files()) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(eng::files::write_atomic(path(f), f.whole));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 0;
+            {
+                eng::log::Capture log;
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                const rlimit before = limit;
+                const int lowest_free = ::dup(0);
+                ::close(lowest_free);
+                limit.rlim_cur = rlim_t(lowest_free);
+                if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+                f.read();
+                ::setrlimit(RLIMIT_NOFILE, &before);
+                f.read();  // descriptors to spare now, but this run has already skipped it
+                if (lines_naming(log, f) != 1) code |= 1;
+                const game::state_file::Kind same_file{"user://" + std::string(f.name), "[Test]"};
+                if (game::state_file::write(same_file, eng::Dict{{"fresh", true}})) code |= 2;
+                if (game::state_file::remove(same_file)) code |= 4;
+            }
+            _exit(code);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        ASSERT_NE(WEXITSTATUS(status), 100) << "the descriptor limit could not be lowered";
+        EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "one line names the file";
+        EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "not written over in that run";
+        EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "not removed in that run";
+        EXPECT_TRUE(asides(f).empty()) << "not set aside";
+        EXPECT_TRUE(eng::files::read_file(path(f)) == f.whole) << "left as it was";
+
+        eng::log::Capture log;
+        f.read();
+        EXPECT_EQ(lines_naming(log, f), 0) << "the next run reads it";
+        std::error_code ec;
+        fs::remove_all(path(f), ec);
+    }
+}
+
+// Processes that set the same file aside in the same second (the clock is held still)
+// each keep their own copy: a set-aside copy is never replaced by a later one.
+TEST_F(StateFiles, SettingAsideNeverReplacesAnEarlierCopy) {
+    constexpr int PROCESSES = 6, ROUNDS = 30;
+    const File race{"race.json", false, "", nullptr, nullptr};
+    const game::state_file::Kind kind{"user://race.json", "[Test]"};
+    std::vector<pid_t> children;
+    for (int c = 0; c < PROCESSES; ++c) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            eng::log::Capture quiet;
+            int moved = 0;
+            for (int r = 0; r < ROUNDS; ++r) {
+                eng::files::write_atomic(path(race), "{\"copy\":" + std::to_string(c * 1000 + r) + "}");
+                if (!game::state_file::set_aside(kind, "测试").empty()) ++moved;
+            }
+            _exit(moved);
+        }
+        children.push_back(child);
+    }
+    int moved = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        moved += WEXITSTATUS(status);
+    }
+    std::set<std::string> copies;
+    for (const std::string& a : asides(race)) copies.insert(*eng::files::read_file(a));
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(int(asides(race).size()), moved) << "every copy set aside is still there";
+    EXPECT_EQ(int(copies.size()), moved) << "each under its own name";
+}
+
+// A journal of calls still owed that has grown past the 4 MiB a journal may grow to (an
+// older build, a copy) is read with every entry; a new call is refused while it is past
+// its cap, and settling calls writes it smaller. Past four times that it is not read
+// whole: it is set aside and the whole entries of what was read stay.
+TEST_F(StateFiles, AnOwedJournalPastItsCapKeepsItsWholeEntries) {
+    namespace outbox = game::server_outbox;
+    const File journal{"server_outbox.json", true, "", nullptr, nullptr};
+    const auto journal_of = [](int64_t bytes, int* count) {
+        std::string text = "[";
+        const std::string pad(200, 'p');
+        for (*count = 0; int64_t(text.size()) < bytes; ++*count)
+            text += std::string(*count ? "," : "") + R"({"key":"k)" + std::to_string(*count) + R"(","op":"claim","pad":")" + pad +
+                    R"("})";
+        return text + "]";
+    };
+
+    int count = 0;
+    const std::string five_mib = journal_of(int64_t(5) << 20, &count);
+    ASSERT_TRUE(eng::files::write_atomic(path(journal), five_mib));
+    eng::log::Capture log;
+    EXPECT_EQ(int(outbox::entries().size()), count) << "every entry of the journal stays";
+    EXPECT_TRUE(asides(journal).empty());
+    EXPECT_FALSE(outbox::record(eng::Dict{{"key", "new"}, {"op", "claim"}})) << "no new call past the cap";
+    EXPECT_EQ(int(outbox::entries().size()), count);
+    outbox::remove("k0");
+    EXPECT_EQ(int(outbox::entries().size()), count - 1) << "a settled call leaves the journal";
+
+    const std::string seventeen_mib = journal_of(int64_t(17) << 20, &count);
+    ASSERT_TRUE(eng::files::write_atomic(path(journal), seventeen_mib));
+    log.clear();
+    const int kept = int(outbox::entries().size());
+    EXPECT_GT(kept, count * 3 / 4) << "the whole entries that were read stay";
+    EXPECT_LT(kept, count);
+    ASSERT_EQ(asides(journal).size(), 1u);
+    EXPECT_TRUE(eng::files::read_file(asides(journal)[0]) == seventeen_mib) << "set aside with every byte";
+    EXPECT_EQ(lines_naming(log, journal), 1);
+    EXPECT_EQ(int(outbox::entries().size()), kept) << "and they are written back for the next start";
+}
+
+// The id the game logs in with off the store: one it wrote (with or without a line end) is
+// its own; any other line is damage like any other, set aside for a new id.
+TEST_F(StateFiles, TheLocalIdIsOneBoundedLineOfItsOwnCharacters) {
+    const File local_id{"server_local_id", false, "", nullptr, nullptr};
+    struct Case {
+        const char* what;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as written", "local_0123abcd", true},
+        {"with a line end", "local_0123abcd\n", true},
+        {"128 characters", std::string(128, 'a'), true},
+        {"129 characters", std::string(129, 'a'), false},
+        {"a space inside", "local_01 23", false},
+        {"a control byte", "local_01\x01", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& a : asides(local_id)) fs::remove(a);
+        ASSERT_TRUE(eng::files::write_atomic(path(local_id), c.text));
+        eng::log::Capture log;
+        const std::string id = game::ServerAPI().open_id();
+        if (c.kept) {
+            EXPECT_EQ(id + (c.text.ends_with('\n') ? "\n" : ""), c.text);
+            EXPECT_TRUE(asides(local_id).empty());
+            EXPECT_EQ(lines_naming(log, local_id), 0);
+        } else {
+            EXPECT_TRUE(id.starts_with("local_")) << id;
+            EXPECT_EQ(asides(local_id).size(), 1u);
+            EXPECT_EQ(lines_naming(log, local_id), 1);
+            EXPECT_EQ(game::ServerAPI().open_id(), id) << "the new id is kept";
         }
     }
 }

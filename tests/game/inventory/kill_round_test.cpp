@@ -3,7 +3,9 @@
 // warehouse and the storage and claims quests, saving after most of them, until it is
 // killed. After every kill the save on disk reads, and it accounts for everything exactly
 // once: every wall in the bag or placed, every pet in one list under its own uid, and the
-// gold, potions and walls of the claimed quests paid in full and only once.
+// gold, potions and walls of the claimed quests paid in full and only once. Run again with
+// a second game started in the same folder while the first plays: it is told the folder is
+// in use and ends at once, and the first one's saves lose and double nothing.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,9 @@
 #include "engine/core/files.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "game/base/game_state.h"
+#include "game/base/launch_options.h"
 #include "game/base/save_system.h"
 #include "game/quests/quest_system.h"
 #include "game/startup/menu_flow.h"
@@ -107,8 +111,11 @@ protected:
     }
     BuildState& town() { return game::build_state_ref::get_state(&tree); }
 
-    /// A fresh start continuing the save on disk, as the main menu does.
+    /// A fresh start continuing the save on disk, as the main menu does; a start refused
+    /// because another game uses the folder ends the process as the game does.
     void continue_game() {
+        eng::paths::set_user_dir(user_dir());
+        if (!game::launch_options::folder_in_use_message().empty()) _exit(game::launch_options::FOLDER_IN_USE_STATUS);
         p->queue_free();
         step();
         testing_support::reset_run(&tree);
@@ -150,20 +157,27 @@ protected:
             }
             step();
             if (!told || random() % 3 != 0) p->save_now();
-            if (!told && ::write(ready, "!", 1) != 1) _exit(4);
+            if (!told && ready >= 0 && ::write(ready, "!", 1) != 1) _exit(4);
         }
     }
+
+    /// `kills` games played from the save and killed; with `second_game`, another game
+    /// starts in the folder while each one plays. What was refused, lost or doubled.
+    void kill_round(int kills, bool second_game);
 };
 
-TEST_F(KillRound, AHundredKillsInPlayLoseAndDoubleNothing) {
-    constexpr int KILLS = 100;
+void KillRound::kill_round(int kills, bool second_game) {
     std::mt19937 random(70);
+    // This process opened the folder as the test's own: each child is a game of its own.
+    eng::paths::set_user_dir(user_dir() + "/elsewhere");
+    eng::paths::user_dir();
+    int refused = 0;
     std::set<std::string> left_by_kills;  // a kill inside a save's write leaves its temporary file
     const Counts start = count(game::save_system::load_raw(), Counts{});
     ASSERT_EQ(start.gold, GOLD);
     ASSERT_EQ(start.walls, WALLS);
     Counts before = start;
-    for (int kill = 0; kill < KILLS; ++kill) {
+    for (int kill = 0; kill < kills; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -177,7 +191,25 @@ TEST_F(KillRound, AHundredKillsInPlayLoseAndDoubleNothing) {
         char byte = 0;
         const bool started = ::poll(&wait_for, 1, 60'000) == 1 && ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        if (second_game) {
+            // Started while the first one plays (a start after the kill would rightly be let in).
+            const pid_t second = ::fork();
+            ASSERT_GE(second, 0);
+            if (second == 0) {
+                eng::log::Capture quiet;
+                play(uint64_t(kill) + 1000, -1);  // plays on only if its start is not refused
+            }
+            int second_status = 0;
+            for (int waited = 0; ::waitpid(second, &second_status, WNOHANG) == 0; ++waited) {
+                if (waited == 5000) ::kill(second, SIGKILL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == game::launch_options::FOLDER_IN_USE_STATUS)
+                << "kill " << kill << ": the second game was not refused: " << second_status;
+            ++refused;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -198,7 +230,8 @@ TEST_F(KillRound, AHundredKillsInPlayLoseAndDoubleNothing) {
         EXPECT_GE(after.claimed, before.claimed) << "a claim saved stays claimed";
         before = after;
     }
-    std::cout << "[KillRound] " << KILLS << " kills, " << left_by_kills.size() << " inside a save's write; last save: gold "
+    std::cout << "[KillRound] " << kills << " kills, " << kills << " saves checked, " << refused
+              << " second games refused, " << left_by_kills.size() << " kills inside a save's write; last save: gold "
               << before.gold << ", potions " << before.potions << ", walls " << before.walls << ", pets " << before.pets
               << ", quests claimed " << before.claimed << "\n";
     EXPECT_GT(before.claimed, 0) << "the round got as far as claims";
@@ -208,5 +241,9 @@ TEST_F(KillRound, AHundredKillsInPlayLoseAndDoubleNothing) {
     eng::paths::user_dir();
     for (const std::string& name : eng::files::list_dir(user_dir())) EXPECT_FALSE(name.starts_with(".")) << name;
 }
+
+TEST_F(KillRound, AHundredKillsInPlayLoseAndDoubleNothing) { kill_round(100, false); }
+
+TEST_F(KillRound, ASecondGameInTheFolderIsRefusedAndTheFirstLosesNothing) { kill_round(60, true); }
 
 }  // namespace
