@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/platform/gl_preload.h"
 #include "engine/platform/os.h"
 #include "engine/text/font.h"
+#include "engine/ui/gui.h"
 #include "game/base/launch_options.h"
 #include "game/game_setup.h"
 #include "game/startup/folder_in_use.h"
@@ -24,9 +26,14 @@
 namespace game_app {
 
 int run() {
+    if (eng::cmdline::help()) {
+        std::fputs(game::launch_options::usage().c_str(), stdout);
+        return 0;
+    }
     // A mistyped option must not start a run that does something else (a smoke run that never ends).
     if (std::string why; !game::launch_options::check(&why)) {
         eng::log::error(why);
+        std::fputs(game::launch_options::usage().c_str(), stderr);
         return 2;
     }
     // Before anything is built, so every generator of the run follows the seed.
@@ -74,7 +81,11 @@ int run() {
     // The main menu opens in a millisecond; the driver's data files wait for it no longer.
     if (!first_scene) eng::gl_preload::release();
 
-    if (eng::cmdline::headless()) return eng::run_headless_loop(tree, eng::headless_options_from_command_line());
+    if (eng::cmdline::headless()) {
+        if (auto size = eng::cmdline::window_size())
+            eng::ui::GuiService::of(tree).set_viewport_size(glm::vec2(size->first, size->second));
+        return eng::run_headless_loop(tree, eng::headless_options_from_command_line());
+    }
     eng::AppLoopOptions options = eng::app_loop_options_from_command_line();
     options.title = "夜巡手札";
     // Headless runs and screenshots keep the silent audio backend, which keeps the same state.

@@ -8,6 +8,8 @@
 #include "engine/render/render_node_kinds.h"
 #include "engine/scene/scene_files.h"
 #include "engine/scene/script_registry.h"
+#include "engine/platform/os.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/ui_node_kinds.h"
 #include "game/base/floating_text.h"
 #include "game/base/game_state.h"
@@ -24,6 +26,7 @@
 #include "game/item_screens/item_screens_demo.h"
 #include "game/item_screens/shop_ui.h"
 #include "game/items/forge_glow_display.h"
+#include "game/hud/screen_frame.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/auto_combat.h"
 #include "game/items/pickup.h"
@@ -334,6 +337,11 @@ void add_shared_nodes(eng::SceneTree& tree) {
     if (!demon_lord_ref::get_system(&tree)) tree.add_shared_node(std::make_unique<DemonLord>());
 }
 
+void fit_screens_to_window(eng::SceneTree& tree) {
+    using Fit = eng::ui::GuiService::BaseFit;
+    eng::ui::GuiService::of(tree).set_base_size(screen_frame::DESIGN_VIEW, eng::os::is_mobile() ? Fit::Both : Fit::Shrink);
+}
+
 void install(eng::SceneTree& tree) {
     eng::register_audio_formats(eng::resources());
     eng::scene_files::register_scene_format(eng::resources());
@@ -341,6 +349,7 @@ void install(eng::SceneTree& tree) {
     register_save_sections();
     connect_rules();
     add_shared_nodes(tree);
+    fit_screens_to_window(tree);
     // A software GL renderer gets the lower render tier as soon as the window tells its name.
     quality_settings::follow_renderer(tree);
 }

@@ -24,7 +24,11 @@ void install_scene_files(eng::SceneTree& tree);
 /// The shared nodes that outlive scene changes, found by name under the root: those the
 /// tree does not hold yet, in the order they depend on each other.
 void add_shared_nodes(eng::SceneTree& tree);
-/// Everything above, the rules connected, the sound formats for the game's resource loader, and the render tier
+/// Lays the tree's screens out on their design view (`screen_frame::DESIGN_VIEW`) whatever the
+/// window: a smaller desktop window draws them scaled down to fit, a larger one gives them more
+/// canvas at their own size, and a phone scales them both ways (`eng::os::is_mobile`).
+void fit_screens_to_window(eng::SceneTree& tree);
+/// Everything above, the rules connected, the screens fitted to the window, the sound formats for the game's resource loader, and the render tier
 /// that follows the window's GL renderer: what the game does with its tree before the first
 /// scene opens.
 void install(eng::SceneTree& tree);

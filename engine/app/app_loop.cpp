@@ -80,11 +80,13 @@ AppLoopOptions app_loop_options_from_command_line() {
     o.fast = cmdline::fast();
     if (cmdline::max_fps() >= 0) o.max_fps = cmdline::max_fps();
     if (cmdline::gles()) o.api = GlApi::Es;
-    // A phone held sideways: the landscape screen the game's layouts are made for, fixed.
-    if (os::is_mobile()) {
-        o.width = 1280;
-        o.height = 720;
-        o.resizable = false;
+    // A phone held sideways: a fixed landscape screen, the one the game's layouts are made for
+    // unless another size is asked for (a wide phone's 2400 × 1080).
+    if (os::is_mobile()) o.resizable = false;
+    o.fit_display = !os::is_mobile() && o.screenshot.empty() && !cmdline::window_size();
+    if (auto size = cmdline::window_size()) {
+        o.width = size->first;
+        o.height = size->second;
     }
     return o;
 }
@@ -98,6 +100,7 @@ int run_app_loop(SceneTree& tree, const AppLoopOptions& options) {
     wo.vsync = options.screenshot.empty() && !options.fast;
     wo.api = options.api;
     wo.resizable = options.resizable;
+    wo.fit_display = options.fit_display;
     std::string why;
     auto ctx = RenderContext::create(wo, &why);
     if (!ctx) {

@@ -20,6 +20,9 @@ struct AppLoopOptions {
     int width = 1280;
     int height = 720;
     bool resizable = true;  ///< false: a phone's fixed screen (`--mobile`)
+    /// Open at the largest 16:9 size up to `width` × `height` that fits the display, centred
+    /// (`window_fit::first_window`), and no smaller than its least size: a desktop window.
+    bool fit_display = false;
     /// Write the picture of frame `frames` to this PNG and stop (empty: run until quit).
     std::string screenshot;
     /// Frames to run before the screenshot or before stopping (-1: no limit).
@@ -44,7 +47,8 @@ struct AppLoopOptions {
 };
 
 /// Options from the command line: --screenshot FILE, --frames N (and --quit-after-frames N), --fast,
-/// --max-fps N.
+/// --max-fps N, --window-size WxH, --mobile. A desktop window fits the display unless a size is given
+/// or a screenshot is taken (pictures keep their size).
 /// A screenshot without --frames takes the picture after 60 frames.
 AppLoopOptions app_loop_options_from_command_line();
 

@@ -94,10 +94,53 @@ int max_fps() { return count_value("--max-fps"); }
 bool gles() { return has("--gles"); }
 bool mobile() { return has("--mobile"); }
 
+std::optional<std::pair<int, int>> window_size() {
+    const auto text = value("--window-size");
+    if (!text) return std::nullopt;
+    const size_t x = text->find_first_of("xX");
+    if (x == std::string::npos) return std::nullopt;
+    int w = 0, h = 0;
+    const char* mid = text->data() + x;
+    const char* end = text->data() + text->size();
+    const auto [pw, ew] = std::from_chars(text->data(), mid, w);
+    const auto [ph, eh] = std::from_chars(mid + 1, end, h);
+    if (ew != std::errc() || pw != mid || eh != std::errc() || ph != end) return std::nullopt;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return std::nullopt;
+    return std::pair(w, h);
+}
+
+bool help() { return has("--help") || has("-h"); }
+
 std::vector<Option> engine_options() {
-    return {{"--headless"}, {"--user-dir", Takes::Value}, {"--scene", Takes::Value},
-            {"--quit-after-frames", Takes::Count}, {"--screenshot", Takes::Value}, {"--frames", Takes::Count},
-            {"--fast"}, {"--seed", Takes::Count, UINT64_MAX}, {"--max-fps", Takes::Count, 1000}, {"--gles"}, {"--mobile"}};
+    return {
+        {"--help", Takes::Nothing, 0, "", "print these options and exit"},
+        {"-h", Takes::Nothing, 0, "", "the same as --help"},
+        {"--headless", Takes::Nothing, 0, "", "run without a window (also the default without a display)"},
+        {"--user-dir", Takes::Value, 0, "DIR", "the user data folder (save, settings) instead of the usual one"},
+        {"--scene", Takes::Value, 0, "scenes/NAME", "open this scene instead of the main menu"},
+        {"--quit-after-frames", Takes::Count, INT32_MAX, "N", "stop after N frames"},
+        {"--screenshot", Takes::Value, 0, "FILE", "draw the frames, write the last one to FILE (PNG) and stop"},
+        {"--frames", Takes::Count, INT32_MAX, "N", "frames to draw before the screenshot (default 60)"},
+        {"--fast", Takes::Nothing, 0, "", "a headless run as fast as the machine allows, on clocks of 1/60 s a frame"},
+        {"--seed", Takes::Count, UINT64_MAX, "N", "seed the game-wide random generator"},
+        {"--max-fps", Takes::Count, 1000, "N", "cap the window's frame rate where the display sets none (0: no cap)"},
+        {"--gles", Takes::Nothing, 0, "", "draw on OpenGL ES 3.0, as a phone does"},
+        {"--mobile", Takes::Nothing, 0, "", "treat the machine as a phone"},
+        {"--window-size", Takes::Value, 0, "WxH", "open the window (or a headless screen) at W × H pixels"},
+    };
+}
+
+std::string usage(std::string_view program, const std::vector<Option>& known) {
+    std::string out = "Usage: " + std::string(program) + " [OPTION]...\n";
+    for (const Option& o : known) {
+        std::string left = "  " + std::string(o.name);
+        if (!o.value_name.empty()) left += (o.takes == Takes::OptionalValue ? "[=" : " ") + std::string(o.value_name) +
+                                           (o.takes == Takes::OptionalValue ? "]" : "");
+        if (left.size() < 32) left.resize(32, ' ');
+        else left += "  ";
+        out += left + std::string(o.help) + "\n";
+    }
+    return out;
 }
 
 bool check(const std::vector<Option>& known, std::string* error) {
@@ -111,10 +154,8 @@ bool check(const std::vector<Option>& known, std::string* error) {
         const size_t eq = a.find('=');
         const std::string_view name = std::string_view(a).substr(0, eq);
         const auto option = std::find_if(known.begin(), known.end(), [&](const Option& o) { return o.name == name; });
-        if (option == known.end()) {
-            log::warning("[CommandLine] unknown option \"" + log::printable(name) + "\" ignored");
-            continue;
-        }
+        // A mistyped option would start a run that does something else than asked.
+        if (option == known.end()) return fail("unknown option \"" + log::printable(name) + "\"");
         if (option->takes == Takes::OptionalValue) continue;
         // "--headless=yes" would read as on, and "--fast=0" too: a switch takes no value.
         if (option->takes == Takes::Nothing) {

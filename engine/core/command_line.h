@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng::cmdline {
@@ -46,17 +47,29 @@ bool mobile();
 /// for benchmarks); -1 when absent or not a whole number >= 0.
 int max_fps();
 
+/// --window-size WIDTHxHEIGHT: the window's (or a headless run's screen's) size in pixels;
+/// nullopt when absent or not two whole numbers from 1 to 16384.
+std::optional<std::pair<int, int>> window_size();
+/// --help or -h: print the options and stop.
+bool help();
+
 /// What an option takes after it ("--name value" or "--name=value").
 enum class Takes { Nothing, Value, OptionalValue, Count };
 struct Option {
     std::string_view name;
     Takes takes = Takes::Nothing;
     uint64_t most = INT32_MAX;  ///< the largest count taken
+    /// What follows the name in the usage ("N", "FILE"); empty for a switch.
+    std::string_view value_name = {};
+    /// The one line the usage gives it.
+    std::string_view help = {};
 };
 /// The engine's own options above.
 std::vector<Option> engine_options();
+/// The usage: a line naming `program`, then one line per option of `known` with its help.
+std::string usage(std::string_view program, const std::vector<Option>& known);
 /// Checks the command line against `known`, before anything starts: an argument that
-/// looks like an option but is none of them gets a warning line; an option without the
+/// looks like an option but is none of them is an error; so is an option without the
 /// value it needs (at the end, or followed by another "--" option) or a count that is not
 /// a whole number from 0 to its `most` is an error, and so is an empty value and a value
 /// given to a switch ("--headless=yes"): false, with one line saying which in `error`.

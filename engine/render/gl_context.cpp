@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 #include "engine/core/utf8.h"
 #include "engine/platform/gl_preload.h"
+#include "engine/render/window_fit.h"
 
 namespace eng {
 
@@ -65,9 +66,25 @@ std::unique_ptr<RenderContext> RenderContext::create(const WindowOptions& option
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, flags);
+    window_fit::Rect place{{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED)}, {options.width, options.height}};
+    SDL_Rect usable{};
+    const bool fit = options.fit_display && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (fit) place = window_fit::first_window({{usable.x, usable.y}, {usable.w, usable.h}});
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), place.position.x, place.position.y, place.size.x, place.size.y, flags);
     if (!window) return fail(std::string("SDL window: ") + SDL_GetError());
+    if (fit) {
+        SDL_SetWindowMinimumSize(window, window_fit::LEAST_SIZE.x, window_fit::LEAST_SIZE.y);
+        // The frame is known once the window exists (and only under a window manager that says).
+        window_fit::Frame frame;
+        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0) {
+            const window_fit::Rect framed = window_fit::first_window({{usable.x, usable.y}, {usable.w, usable.h}}, frame);
+            if (!(framed == place)) {
+                SDL_SetWindowSize(window, framed.size.x, framed.size.y);
+                SDL_SetWindowPosition(window, framed.position.x, framed.position.y);
+            }
+        }
+    }
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
         std::string why = std::string(gl_api_name(api)) + " context: " + SDL_GetError();

@@ -32,6 +32,9 @@ struct WindowOptions {
     int height = 720;
     bool visible = true;     ///< false: a hidden window (tests, screenshots)
     bool resizable = true;
+    /// Open at the size and place `window_fit::first_window` gives for the display's usable
+    /// area (the width and height above are then not used), and keep its least size.
+    bool fit_display = false;
     bool vsync = true;
     std::optional<GlApi> api;  ///< none: `preferred_gl_api()`
 };

@@ -186,9 +186,10 @@ void GuiService::set_ui_scale(float s) {
     invalidate_layout();
 }
 
-void GuiService::set_base_size(glm::vec2 base) {
+void GuiService::set_base_size(glm::vec2 base, BaseFit fit) {
     const glm::vec2 before = canvas_size();
     base_size_ = glm::max(base, glm::vec2(0));
+    base_fit_ = fit;
     update_scale(before);
     invalidate_layout();
 }
@@ -196,6 +197,7 @@ void GuiService::set_base_size(glm::vec2 base) {
 void GuiService::update_scale(glm::vec2 before) {
     float fit = 1.0f;
     if (base_size_.x > 0 && base_size_.y > 0) fit = std::min(viewport_px_.x / base_size_.x, viewport_px_.y / base_size_.y);
+    if (base_fit_ == BaseFit::Shrink) fit = std::min(fit, 1.0f);
     ui_scale_ = std::clamp(fit * scale_factor_, 0.1f, 16.0f);
     if (canvas_size() != before) canvas_resized.emit(canvas_size());
 }

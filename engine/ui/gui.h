@@ -50,9 +50,18 @@ public:
     void set_ui_scale(float scale);
     /// The scale in use: the base-size fit times the set factor.
     float ui_scale() const { return ui_scale_; }
-    /// Screens designed for `base` (such as 1280 × 720) are scaled to fit the window, keeping their
-    /// aspect: the canvas grows on the longer side. A zero size turns the fit off.
-    void set_base_size(glm::vec2 base);
+    /// How screens designed for a base size meet a window of another size.
+    enum class BaseFit {
+        /// A window smaller than the base on either side draws them scaled down to fit, so they
+        /// never lay out on a canvas smaller than the base; a larger window is a larger canvas
+        /// at scale 1 (a desktop window).
+        Shrink,
+        /// Scaled up or down to fit, the shorter side setting the scale (a phone's many small pixels).
+        Both,
+    };
+    /// Screens designed for `base` (such as 1280 × 720) are scaled to fit the window by `fit`, keeping
+    /// their aspect: the canvas grows on the longer side. A zero size turns the fit off.
+    void set_base_size(glm::vec2 base, BaseFit fit = BaseFit::Both);
 
     // ---- layout and drawing ----
     /// Lays out every control now when something changed since the last layout.
@@ -177,6 +186,7 @@ private:
     void update_scale(glm::vec2 before);
     glm::vec2 viewport_px_{1280, 720};
     glm::vec2 base_size_{0};
+    BaseFit base_fit_ = BaseFit::Both;
     float scale_factor_ = 1.0f;
     float ui_scale_ = 1.0f;
     CursorShape cursor_shown_ = CursorShape::Arrow;

@@ -16,10 +16,16 @@ bool is_script_run();
 /// --save-path FILE
 std::optional<std::string> save_path();
 
+/// The executable's name, as the usage gives it.
+constexpr std::string_view PROGRAM = "night_patrol";
+
 /// Every option the game takes: the engine's and the game's own.
 std::vector<eng::cmdline::Option> known_options();
+/// What `--help` prints: one line per option of known_options.
+std::string usage();
 /// The command line checked before anything starts (eng::cmdline::check against
-/// known_options), and a --user-dir that is a folder or can be made one.
+/// known_options: an unknown option is an error), a --window-size that reads as W × H, and a
+/// --user-dir that is a folder or can be made one.
 /// @note False with one line in `error`: the game then exits with status 2.
 bool check(std::string* error);
 

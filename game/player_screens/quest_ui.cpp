@@ -79,10 +79,10 @@ void QuestUI::_ready() {
 }
 
 void QuestUI::build() {
-    // The side buttons, the quest button among them, stay usable on the right.
+    // The dim covers the whole window: a band left bright at the right edge reads as a fault.
+    // The side buttons stay usable there by their layer, not by a hole in the dim.
     auto* backdrop = make_child<ColorRect>("Backdrop", Color(0, 0, 0, BACKDROP_ALPHA));
     backdrop->set_full_rect();
-    backdrop->set_offset(SIDE_RIGHT, -screen_frame::right_inset());
     backdrop->mouse_filter = MouseFilter::Ignore;
 
     auto* frame = make_child<PanelContainer>("Frame");

@@ -139,7 +139,7 @@ TEST_F(CommandLineTest, HeadlessWithoutADisplay) {
     }
 }
 
-TEST_F(CommandLineTest, TheCheckWarnsOfUnknownOptionsAndRefusesMissingValuesAndBadCounts) {
+TEST_F(CommandLineTest, TheCheckRefusesUnknownOptionsMissingValuesAndBadCounts) {
     using cmdline::Takes;
     const std::vector<cmdline::Option> known = {{"--headless"},
                                                 {"--scene", Takes::Value},
@@ -181,13 +181,53 @@ TEST_F(CommandLineTest, TheCheckWarnsOfUnknownOptionsAndRefusesMissingValuesAndB
         EXPECT_EQ(log.count(eng::log::Level::Warning), 0) << testing::PrintToString(c.args);
     }
 
-    // Unknown options are named and passed over; the check goes on past them.
-    cmdline::set({"--headles", "-x", "--scene", "scenes/A", "--verbose=2", "--quit-after-frames", "x"});
-    eng::log::Capture log;
-    std::string error;
-    EXPECT_FALSE(cmdline::check(known, &error));
-    EXPECT_NE(error.find("got \"x\""), std::string::npos) << error;
-    for (const char* name : {"\"--headles\"", "\"-x\"", "\"--verbose\""})
-        EXPECT_TRUE(log.contains(std::string("[CommandLine] unknown option ") + name + " ignored", eng::log::Level::Warning)) << name;
-    EXPECT_EQ(log.count(eng::log::Level::Warning), 3);
+    // An unknown option stops the run, named as it was given (without its value).
+    for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--headles"}, "--headles"},
+             {{"--scene", "scenes/A", "-x"}, "-x"},
+             {{"--verbose=2", "--headless"}, "--verbose"},
+             {{"--help=me"}, ""},
+         }) {
+        cmdline::set(args);
+        std::string error;
+        EXPECT_FALSE(cmdline::check(known, &error)) << testing::PrintToString(args);
+        if (!name.empty()) {
+            EXPECT_EQ(error, "[CommandLine] unknown option \"" + name + "\"");
+        }
+    }
+    // A word that is no option is the game's own business.
+    cmdline::set({"scenes/A", "-"});
+    EXPECT_TRUE(cmdline::check(known, nullptr));
+}
+
+TEST(CommandLine, TheUsageGivesEveryOptionOneLine) {
+    const std::vector<cmdline::Option> known = cmdline::engine_options();
+    const std::string text = cmdline::usage("night_patrol", known);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), known.size() + 1);
+    EXPECT_EQ(lines[0], "Usage: night_patrol [OPTION]...");
+    for (size_t i = 0; i < known.size(); ++i) {
+        EXPECT_EQ(lines[i + 1].rfind("  " + std::string(known[i].name) + " ", 0), 0u) << lines[i + 1];
+        EXPECT_FALSE(known[i].help.empty()) << known[i].name;
+    }
+    EXPECT_NE(text.find("  --user-dir DIR "), std::string::npos) << text;
+}
+
+TEST_F(CommandLineTest, TheWindowSizeReadsAsWidthByHeight) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<int, int>> size;
+    } cases[] = {
+        {"2400x1080", std::pair(2400, 1080)}, {"960X540", std::pair(960, 540)}, {"1x1", std::pair(1, 1)},
+        {"16384x16384", std::pair(16384, 16384)}, {"16385x100", std::nullopt}, {"0x720", std::nullopt},
+        {"1280", std::nullopt}, {"1280x", std::nullopt}, {"x720", std::nullopt}, {"1280x720x3", std::nullopt},
+        {"-1280x720", std::nullopt}, {"1280 x 720", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        cmdline::set({"--window-size", c.text});
+        EXPECT_EQ(cmdline::window_size(), c.size) << c.text;
+    }
+    cmdline::set({});
+    EXPECT_EQ(cmdline::window_size(), std::nullopt);
 }

@@ -215,6 +215,51 @@ TEST_F(LayoutTest, BaseSizeFitsTheWindowAndPointerPositionsFollow) {
     EXPECT_FLOAT_EQ(ui.gui().ui_scale(), 0.75f);
 }
 
+TEST_F(LayoutTest, AShrinkingBaseNeverLaysOutOnLessThanItsSize) {
+    using Fit = GuiService::BaseFit;
+    // A desktop window smaller on either side shrinks the whole design; a larger one is more
+    // canvas at scale 1. A phone scales it both ways.
+    struct Case {
+        glm::vec2 window;
+        Fit fit;
+        float scale;
+        glm::vec2 canvas;
+    } cases[] = {
+        {{960, 540}, Fit::Shrink, 0.75f, {1280, 720}},   {{800, 600}, Fit::Shrink, 0.625f, {1280, 960}},
+        {{1024, 720}, Fit::Shrink, 0.8f, {1280, 900}},   {{1229, 691}, Fit::Shrink, 691 / 720.0f, {1229 * 720 / 691.0f, 720}},
+        {{1280, 720}, Fit::Shrink, 1.0f, {1280, 720}},   {{2560, 1080}, Fit::Shrink, 1.0f, {2560, 1080}},
+        {{1920, 600}, Fit::Shrink, 600 / 720.0f, {1920 * 720 / 600.0f, 720}},
+        {{2400, 1080}, Fit::Both, 1.5f, {1600, 720}},    {{960, 540}, Fit::Both, 0.75f, {1280, 720}},
+    };
+    auto* b = add<Button>(screen, "Corner", "角");
+    b->set_anchors_and_offsets_preset(LayoutPreset::BottomRight, 10);
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);
+        ui.gui().set_base_size({1280, 720}, c.fit);
+        ui.gui().set_viewport_size(c.window);
+        layout();
+        EXPECT_FLOAT_EQ(ui.gui().ui_scale(), c.scale);
+        EXPECT_NEAR(ui.gui().canvas_size().x, c.canvas.x, 0.01f);
+        EXPECT_NEAR(ui.gui().canvas_size().y, c.canvas.y, 0.01f);
+        // The corner button is drawn in the window's corner and a press there, in window
+        // pixels, reaches it.
+        const Rect2 r = b->get_global_rect();
+        EXPECT_NEAR(r.end().x * c.scale, c.window.x - 10 * c.scale, 0.05f);
+        EXPECT_NEAR(r.end().y * c.scale, c.window.y - 10 * c.scale, 0.05f);
+        const int before = presses;
+        MouseButtonEvent e;
+        e.position = (r.position + r.size * 0.5f) * c.scale;
+        e.button = 1;
+        e.pressed = true;
+        ui.gui().input(e);
+        e.pressed = false;
+        ui.gui().input(e);
+        EXPECT_EQ(presses, before + 1);
+    }
+}
+
 TEST_F(LayoutTest, TheCanvasTellsEverySizeChangeAndOnlyThose) {
     std::vector<glm::vec2> told;
     ui.gui().canvas_resized.connect([&told](glm::vec2 size) { told.push_back(size); });

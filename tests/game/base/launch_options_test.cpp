@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 
 #include "engine/core/command_line.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "support/run_command.h"
 
 namespace cmdline = eng::cmdline;
 namespace options = game::launch_options;
@@ -73,6 +76,9 @@ TEST_F(LaunchOptionsTest, TheLaunchCheckKnowsEveryOptionAndWantsAUserFolder) {
         {{"--screenshot="}, false, "--screenshot needs a value, not an empty one"},
         {{"--fast=1"}, false, "--fast takes no value, got \"1\""},
         {{"--quit-after-frames", "many"}, false, "got \"many\""},
+        {{"--window-size", "2400x1080", "--mobile"}, true, ""},
+        {{"--window-size", "wide"}, false, "--window-size expects WIDTHxHEIGHT (1 to 16384 each), got \"wide\""},
+        {{"--headless", "--scene", "scenes/A", "--sceen", "scenes/B"}, false, "unknown option \"--sceen\""},
     };
     for (const Case& c : cases) {
         cmdline::set(c.args);
@@ -85,3 +91,36 @@ TEST_F(LaunchOptionsTest, TheLaunchCheckKnowsEveryOptionAndWantsAUserFolder) {
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/new/user"));
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(LaunchOptionsTest, TheUsageNamesEveryOptionOnceOnALineOfItsOwn) {
+    const std::string text = options::usage();
+    for (const eng::cmdline::Option& o : options::known_options()) {
+        int lines = 0;
+        for (const char* after : {" ", "["}) {
+            const std::string line_start = "\n  " + std::string(o.name) + after;
+            for (size_t at = text.find(line_start); at != std::string::npos; at = text.find(line_start, at + 1)) ++lines;
+        }
+        EXPECT_EQ(lines, 1) << o.name << " in\n" << text;
+    }
+}
+
+#ifdef GAME_EXECUTABLE
+TEST_F(LaunchOptionsTest, TheGamePrintsItsUsageForHelpAndRefusesAnUnknownOption) {
+    const std::string dir = eng::paths::make_temp_dir("launch_options_run_");
+    // A display or none, the run must not open a window nor wait: --help ends before either.
+    const std::string game = "SDL_VIDEODRIVER=offscreen '" GAME_EXECUTABLE "' --user-dir '" + dir + "/user' ";
+    for (const char* help : {"--help", "-h"}) {
+        const testing_support::CommandRun run = testing_support::run_command(game + help);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_EQ(run.output, options::usage()) << "the usage alone, nothing started";
+    }
+    const testing_support::CommandRun run = testing_support::run_command(game + "--headless --quit-after-frames 1 --fullscreen");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 2) << run.output;
+    EXPECT_NE(run.output.find("unknown option \"--fullscreen\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(options::usage()), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[Main]"), std::string::npos) << "the game does not start:\n" << run.output;
+    std::filesystem::remove_all(dir);
+}
+#endif
