@@ -128,6 +128,9 @@ void Label::_resized() {
 void Label::_draw(Canvas& c) {
     const fonts::TextLayout& l = text_layout();
     glm::vec2 size = get_size();
+    // A label given a "normal" style box reads on any background: the box lies beneath its text.
+    if (!text_.empty())
+        if (const StyleBoxPtr box = get_theme_stylebox("normal")) box->draw(c, Rect2({0, 0}, size));
     float y = 0;
     if (v_align_ == VAlign::Center) y = std::floor((size.y - l.height) * 0.5f);
     if (v_align_ == VAlign::Bottom) y = size.y - l.height;

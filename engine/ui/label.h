@@ -1,7 +1,7 @@
 #pragma once
 // Label: a text in one font size and colour, aligned in its rect; optional
 // word wrap (which also breaks Chinese and inside overlong words), clipping,
-// ellipsis, a line limit, a shadow, an outline and bold.
+// ellipsis, a line limit, a shadow, an outline and bold, and a backing box.
 
 #include <string_view>
 
@@ -13,6 +13,7 @@ namespace eng::ui {
 enum class AutowrapMode { Off, Word, Char };
 enum class OverrunBehavior { None, Ellipsis };
 
+/// A "normal" style box, when given (no theme gives one), is drawn beneath the text.
 class Label : public Control {
 public:
     explicit Label(std::string name = {}, std::string text = {});

@@ -113,7 +113,9 @@ public:
     /// Logs in afresh with the claim code an administrator handed the player, which takes an
     /// account made or reset without a key; {ok true} or the refusal's `error`.
     Reply claim_account(std::string_view code);
-    std::string _login_error;
+    /// The error of the last log-in that failed ("network_error" when the server did not
+    /// answer it); empty once a log-in succeeds.
+    const std::string& login_error() const { return _login_error; }
     bool is_online() const { return _online; }
     bool is_market_open() const { return _online && _market_open; }
 

@@ -8,6 +8,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/popup_menu.h"
+#include "engine/ui/style_box.h"
 #include "game/hud/line_edit_longpress.h"
 #include "game/hud/message_log.h"
 #include "game/hud/operation_guide.h"
@@ -55,6 +56,14 @@ eng::ui::Label* add_toast(Player& player, eng::ui::Control& root) {
     toast->set_font_size(TOAST_FONT_SIZE);
     toast->set_font_color(TOAST_COLOR);
     toast->set_shadow(SHADOW, {1, 1});
+    // A toast is read over whatever lies beneath it (a shop's dim, a dialog's buttons, the
+    // world): a dark backing a little wider than its text keeps it apart from them.
+    auto backing = std::make_shared<eng::ui::StyleBoxFlat>();
+    backing->bg_color = TOAST_BACKING;
+    backing->set_corner_radius_all(6);
+    backing->expand_margin[eng::ui::SIDE_LEFT] = backing->expand_margin[eng::ui::SIDE_RIGHT] = TOAST_BACKING_PAD_X;
+    backing->expand_margin[eng::ui::SIDE_TOP] = backing->expand_margin[eng::ui::SIDE_BOTTOM] = TOAST_BACKING_PAD_Y;
+    toast->add_theme_stylebox_override("normal", backing);
     toast->mouse_filter = eng::ui::MouseFilter::Ignore;
     toast->modulate.a = 0.0f;
     player._toast_label = toast;

@@ -10,6 +10,7 @@
 // opening and kept.
 
 #include "engine/core/node.h"
+#include "engine/ui/types.h"
 
 namespace game {
 class Player;
@@ -31,6 +32,10 @@ constexpr int TOAST_FONT_SIZE = 20;
 constexpr int MINOR_TIMER_FONT_SIZE = 18;
 constexpr int GOLD_FONT_SIZE = 18;
 constexpr float TOAST_TOP = 200.0f;
+/// The toast's backing: its fill and how far it reaches past the text.
+constexpr eng::ui::Color TOAST_BACKING{0.05f, 0.05f, 0.08f, 0.78f};
+constexpr float TOAST_BACKING_PAD_X = 14.0f;
+constexpr float TOAST_BACKING_PAD_Y = 6.0f;
 
 /// Builds the HUD of the body and fills its HUD fields, leaving out the screens marked to be
 /// built at their first opening.
