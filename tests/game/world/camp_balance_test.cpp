@@ -1,13 +1,12 @@
 // A fresh hero of each kind, in its starting gear and on automatic combat, against every
 // animal the camp spawns, at every level it spawns it, on flat ground, seed after seed, the
 // way a fast run plays it: every kind has to win most of its fights against each of them,
-// the first a new player meets, and the toughest of them must still take a while to fall
-// to a hero who fights it at arm's length.
+// the first a new player meets, and the toughest of them must still take a while to fall,
+// to arrows as to swings.
 // The table of wins and fight lengths is printed for a look at the balance.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -38,7 +37,7 @@ constexpr int MAX_STEPS = 60 * 60;
 /// The least share of fights every kind wins against each animal at each level.
 constexpr int MIN_WINS = 16;
 /// The toughest animal of the camp still takes this long on average, in seconds, to fall to
-/// a hero's swings: a fight, not a single blow.
+/// any hero: a fight, not a single blow or a volley from afar.
 constexpr double MIN_TOUGHEST_FIGHT = 2.0;
 
 enum class Outcome { WON, LOST, UNDECIDED };
@@ -47,7 +46,6 @@ struct Fight {
     Outcome outcome = Outcome::UNDECIDED;
     double seconds = 0.0;
     double animal_hp = 0.0;
-    bool shoots = false;  ///< the hero opened with arrows, from beyond the animal's reach
 };
 
 /// One fight: the hero at the origin, an animal of the given type and level 3 m ahead.
@@ -92,7 +90,6 @@ Fight fight(const std::string& hero, std::string_view type, int64_t level, uint6
     p->set_auto_combat_enabled(true);
     Fight f;
     f.animal_hp = animal->_total_max_hp();
-    f.shoots = p->auto_basic_attack_range() > std::max(0.8, p->_total_stat("melee_range"));
     for (int i = 0; i < MAX_STEPS; ++i) {
         tree.step(eng::SceneTree::PHYSICS_DELTA);
         fast_clock.next_frame();
@@ -111,7 +108,6 @@ TEST_P(CampBalance, TheNewHeroBeatsEveryCampAnimalAtEveryLevelInMostFights) {
         std::string animal;
         int won = 0;
         double seconds = 0.0, hp = 0.0;
-        bool shoots = false;
     };
     std::vector<Cell> cells;
     for (const auto& kind : game::spawn_tables::CAMP_PET_TYPES)
@@ -122,14 +118,13 @@ TEST_P(CampBalance, TheNewHeroBeatsEveryCampAnimalAtEveryLevelInMostFights) {
                 c.won += f.outcome == Outcome::WON;
                 c.seconds += f.seconds / SEEDS;
                 c.hp = f.animal_hp;
-                c.shoots = f.shoots;
             }
             cells.push_back(c);
         }
     ASSERT_FALSE(cells.empty());
 
     std::cout << eng::format("[Balance] %s %s:", hero, game::character_catalog::display_name(hero));
-    for (const Cell& c : cells) std::cout << eng::format(" %s %d/%d %.1fs", c.animal, c.won, SEEDS, c.seconds);
+    for (const Cell& c : cells) std::cout << eng::format(" %s %d/%d %.2fs", c.animal, c.won, SEEDS, c.seconds);
     std::cout << "\n";
 
     const Cell* toughest = &cells.front();
@@ -138,9 +133,7 @@ TEST_P(CampBalance, TheNewHeroBeatsEveryCampAnimalAtEveryLevelInMostFights) {
                                    << c.animal;
         if (c.hp > toughest->hp) toughest = &c;
     }
-    // Arrows fell it from afar in two shots, as they always have: the floor guards the swings.
-    if (!toughest->shoots)
-        EXPECT_GE(toughest->seconds, MIN_TOUGHEST_FIGHT) << hero << " fells " << toughest->animal << " too fast";
+    EXPECT_GE(toughest->seconds, MIN_TOUGHEST_FIGHT) << hero << " fells " << toughest->animal << " too fast";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHero, CampBalance, testing::ValuesIn(game::character_catalog::ids()),
