@@ -69,7 +69,11 @@ void Player::_attack() {
     _cooldown = attack_cooldown / skill_effects::total_attack_speed(this);
 
     const auto [hand, kind, stats] = attack_hand();
-    const std::string anim_type = attack_anim(stats);
+    // A bow whose arrows are spent is swung like any other weapon: a hero who runs dry in
+    // the field fights on, and the automatic combat already closes in to a swing's reach.
+    const std::string held_anim = attack_anim(stats);
+    const bool dry_bow = held_anim == "shoot" && kind == W::BOW && arrow_hand().empty();
+    const std::string anim_type = dry_bow ? "melee" : held_anim;
     const std::string clip = anim_type == "shoot" ? "holding-" + hand + "-shoot" : "attack-melee-" + hand;
     _play(clip);
     _attacking = true;
@@ -81,7 +85,7 @@ void Player::_attack() {
 
     if (anim_type == "melee") {
         _do_melee_damage(hand);
-    } else if (anim_type == "shoot" && kind == W::BOW && !arrow_hand().empty()) {
+    } else if (anim_type == "shoot" && kind == W::BOW) {
         _fire_arrow();
         _update_hud();
     }

@@ -177,6 +177,9 @@ TEST_F(PetBody, ItGuardsFightsANearMonsterWithItsOwnBitesAndCalmsDownWhenItIsGon
     EXPECT_EQ(pet->_name_label->modulate, calm);
 
     Npc* foe = monster(pet->global_position() + glm::vec3(1.2f, 0, 0));
+    // A body of no type wields the catalogue's fallback weapon, the staff, whose own attack
+    // joins its blows; weaker ones let the level-1 pet outlast the bout it is watched for.
+    foe->attack_damage = 4.0;
     EXPECT_GE(until(1.0, [&] {
                   return pet->get_target() == foe && (pet->_state == Npc::S::CHASE || pet->_state == Npc::S::ATTACK);
               }),

@@ -211,7 +211,7 @@ TEST_F(PlayerAttack, WithoutAnAttackClipTheAttackEndsWithItsCooldown) {
     EXPECT_EQ(p->_current_anim, "walk");
 }
 
-TEST_F(PlayerAttack, ABowShootsTheHeldArrowsUntilTheHandIsEmpty) {
+TEST_F(PlayerAttack, ABowShootsTheHeldArrowsUntilTheHandIsEmptyThenIsSwung) {
     hold_bow_and_arrows(3);
     ASSERT_EQ(game::item_db::get_equip_anim("bow"), "shoot");
     ASSERT_EQ(p->_attach_left->child_count(), 1);
@@ -231,10 +231,13 @@ TEST_F(PlayerAttack, ABowShootsTheHeldArrowsUntilTheHandIsEmpty) {
     step();
     EXPECT_EQ(p->_attach_left->child_count(), 0) << "and its model goes";
 
+    // Out of arrows the hero fights on with the bow in hand, as with any other weapon.
+    TestUnit* near = enemy({0.0f, 0.0f, 0.7f});
     p->_current_anim.clear();
     p->_attack();
     EXPECT_EQ(arrows().size(), 3u) << "a bow without arrows shoots nothing";
-    EXPECT_EQ(p->_current_anim, "holding-right-shoot");
+    EXPECT_LT(near->hp_now, 1000.0) << "but its swing hits what stands in front";
+    EXPECT_EQ(p->_current_anim, "attack-melee-right");
     EXPECT_DOUBLE_EQ(p->_cooldown, 0.5);
 
     // The arrows fly from 0.6 ahead and 1 up with the hero's damage and reach.
