@@ -233,7 +233,8 @@ TEST_F(Redeem, TheMailboxShowsTheBalanceAndClaimsOneOrAllOnce) {
 }
 
 TEST_F(Redeem, AServerThatDoesNotAnswerIsToldAsTheNetworkAndLosesNothing) {
-    ASSERT_TRUE(local->server->grant_mail(id, "gold", 5000, true));
+    ASSERT_TRUE(test_support::await_reply(tree, api->ensure_login()));
+    ASSERT_TRUE(local->server->grant_mail(id, "gold", 5000));
     open();
     ASSERT_EQ(screen->mails().size(), 1);
     local->stop();  // its port closed: nothing answers
