@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/test_driver.h"
 #include "game/inventory/player_panels.h"
+#include "game/player_screens/player_hud_layer.h"
 #include "game/player_screens/hud_rows.h"
 #include "game/player_screens/net_kick_dialog.h"
 #include "game/store_platform/taptap_sdk.h"
@@ -193,6 +195,18 @@ TEST_F(HubLayers, TheToastHangsAboveTheCollapsedLogAndStaysOnTop) {
         EXPECT_GT(shown.size.y, 10.0f);
         EXPECT_LE(shown.position.y + shown.size.y, view.y - 162.0f + 0.5f);  // never over the collapsed log
         EXPECT_NEAR(shown.position.x + shown.size.x / 2, view.x / 2, 1.0f);
+        // Beneath its text a dark backing reaches past it, so it reads over a dim or a dialog's buttons.
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (const eng::ui::Vertex& v : toast->canvas().vertices)
+            if (v.color == ps::TOAST_BACKING) {
+                lo = glm::min(lo, v.pos);
+                hi = glm::max(hi, v.pos);
+            }
+        ASSERT_LT(lo.x, hi.x) << "the toast draws no backing";
+        EXPECT_LE(lo.x, -ps::TOAST_BACKING_PAD_X + 0.5f);
+        EXPECT_GE(hi.x, shown.size.x + ps::TOAST_BACKING_PAD_X - 0.5f);
+        EXPECT_LE(lo.y, -ps::TOAST_BACKING_PAD_Y + 0.5f);
+        EXPECT_GE(hi.y, shown.size.y + ps::TOAST_BACKING_PAD_Y - 0.5f);
         run_for(0.1);
         EXPECT_EQ(toast->get_index(), root()->child_count() - 1);
         EXPECT_EQ(actions()->get_index() + 1, p->_death_dialog->get_index());
