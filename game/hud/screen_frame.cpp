@@ -28,9 +28,14 @@ constexpr std::array<std::string_view, 1> UNDER_ACTION_PANEL = {"WorldMapUI"};
 constexpr float PANEL_GAP = 8.0f;
 /// The view a screen was last fitted to.
 constexpr const char* FIT_META = "hud_fit_view";
+/// Marks a screen whose frame keeps no band for the launcher.
+constexpr const char* COVERS_LAUNCHER_META = "frame_covers_launcher";
 /// How many levels under a screen its reach is looked for.
 constexpr int REACH_DEPTH = 4;
 constexpr int CELL_GAP = 4;
+
+/// A panel's fill drawn whole: the screens lie over the banner and the HUD's widgets.
+eng::ui::Color opaque(eng::ui::Color fill) { return {fill.r, fill.g, fill.b, 1.0f}; }
 
 void set_fit(eng::ui::Control& screen, glm::vec2 view, float inset, float scale) {
     screen.set_scale({scale, scale});
@@ -113,6 +118,8 @@ void forget_fit(eng::ui::Control& screen) {
 
 // ---- the frame --------------------------------------------------------------------------------
 
+bool covers_launcher(const eng::ui::Control& screen) { return screen.has_meta(COVERS_LAUNCHER_META); }
+
 void make_full_view(eng::ui::Control& screen) {
     screen.hide();
     screen.set_full_rect();
@@ -133,7 +140,8 @@ Frame add_frame(eng::ui::Control& screen, std::string title, const Look& look) {
     frame.room->set_offset(SIDE_LEFT, look.margin.x);
     frame.room->set_offset(SIDE_TOP, look.margin.y);
     frame.room->set_offset(SIDE_BOTTOM, -look.margin.y);
-    frame.room->set_offset(SIDE_RIGHT, -right_inset());
+    frame.room->set_offset(SIDE_RIGHT, look.keeps_band ? -right_inset() : -look.margin.x);
+    if (!look.keeps_band) screen.set_meta(COVERS_LAUNCHER_META, true);
     if (centred) {
         frame.room->mouse_filter = MouseFilter::Ignore;
         auto* centre = frame.room->make_child<CenterContainer>("Centre");
@@ -144,7 +152,7 @@ Frame add_frame(eng::ui::Control& screen, std::string title, const Look& look) {
     } else {
         frame.panel = static_cast<PanelContainer*>(frame.room);
     }
-    auto style = make_flat_style(look.fill, 10, 2, look.border);
+    auto style = make_flat_style(opaque(look.fill), 10, 2, look.border);
     style->set_content_margin_all(look.padding);
     frame.panel->add_theme_stylebox_override("panel", style);
     frame.panel->mouse_filter = MouseFilter::Stop;
@@ -209,7 +217,7 @@ CentredCard add_centred_card(eng::ui::Control& root, float dim, eng::ui::Color f
     center->mouse_filter = MouseFilter::Ignore;
     auto* panel = center->make_child<PanelContainer>("Panel");
     panel->mouse_filter = MouseFilter::Stop;
-    panel->add_theme_stylebox_override("panel", make_flat_style(fill, 8, 2, border));
+    panel->add_theme_stylebox_override("panel", make_flat_style(opaque(fill), 8, 2, border));
     auto* margin = panel->make_child<MarginContainer>("Margin");
     margin->set_margin_all(16);
     CentredCard card;

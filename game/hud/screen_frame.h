@@ -60,8 +60,10 @@ void widen_by_reach(const eng::ui::Control& c, glm::vec2 origin, glm::vec2 cover
 
 // ---- the frame --------------------------------------------------------------------------------
 
-/// The frame panel's look, for the screens that do not choose their own.
-constexpr eng::ui::Color FILL{0.09f, 0.1f, 0.13f, 0.96f};
+/// The frame panel's look, for the screens that do not choose their own. A frame's panel is
+/// drawn opaque whatever fill a screen chooses: nothing beneath it (the banner, the HUD's
+/// widgets) shows through.
+constexpr eng::ui::Color FILL{0.09f, 0.1f, 0.13f, 1.0f};
 constexpr eng::ui::Color BORDER{0.4f, 0.42f, 0.5f, 1.0f};
 
 /// How a screen's frame looks and where it stands.
@@ -76,6 +78,10 @@ struct Look {
     float padding = 12;
     /// Zero: the panel fills the room. Else a card at least this large, centred in the room.
     glm::vec2 card_size{0.0f, 0.0f};
+    /// The room keeps the launcher's band free, so that the bag and the skills stay one press
+    /// away; a screen that takes every press keeps margins alike on both sides and dims the
+    /// launcher with the rest (`covers_launcher`).
+    bool keeps_band = true;
     /// Room between the column's rows, and between the title row's controls.
     int column_gap = 8;
     int title_gap = 16;
@@ -95,6 +101,9 @@ struct Frame {
     eng::ui::Label* title = nullptr;
 };
 
+/// True for a screen whose frame keeps no band for the launcher: while it is shown its dim
+/// covers the launcher too.
+bool covers_launcher(const eng::ui::Control& screen);
 /// Makes `screen` a full-view control that starts hidden and takes every press that lands
 /// on it.
 void make_full_view(eng::ui::Control& screen);

@@ -512,8 +512,8 @@ void WorldMapUI::make_card(const std::string& scene, const eng::Dict& entry, con
 
     auto* column = pass_through(card->make_child<eng::ui::VBoxContainer>("Lines"));
     column->set_full_rect();
-    column->set_offset(eng::ui::SIDE_LEFT, 8);
-    column->set_offset(eng::ui::SIDE_RIGHT, -8);
+    column->set_offset(eng::ui::SIDE_LEFT, CARD_PAD_X);
+    column->set_offset(eng::ui::SIDE_RIGHT, -CARD_PAD_X);
     column->set_offset(eng::ui::SIDE_TOP, 6);
     column->set_offset(eng::ui::SIDE_BOTTOM, -6);
     column->set_separation(2);
@@ -523,22 +523,26 @@ void WorldMapUI::make_card(const std::string& scene, const eng::Dict& entry, con
         const eng::Var c = eng::dict_of(entry, "cells").get(cell);
         if (!cell.empty() && c.is_dict()) name += CELL_SEP + eng::text(c.as_dict(), "title", cell);
     }
-    const auto line = [&](const char* node, const std::string& text, int size, Color color, bool wrap) {
+    const auto line = [&](const char* node, const std::string& text, int size, Color color) {
         auto* label = pass_through(column->make_child<eng::ui::Label>(node));
         label->set_text(text);
         label->set_font_size(size);
         label->set_font_color(color);
         label->set_shadow(SHADOW, {1, 1});
-        if (wrap) label->set_autowrap_mode(eng::ui::AutowrapMode::Word);
-        else label->set_clip_text(true);
+        label->set_autowrap_mode(eng::ui::AutowrapMode::Word);
     };
-    line("Name", name, SCENE_FONT, current ? C_CARD_RIM_CUR : C_TEXT, false);
+    // The whole name, on one line at a smaller size where the card is narrow, else on two: the
+    // cards of one forest differ only at their ends.
+    const float room = rect.size.x - 2 * CARD_PAD_X;
+    int name_font = SCENE_FONT;
+    while (name_font > NAME_MIN_FONT && text_width(name, name_font) > room) --name_font;
+    line("Name", name, name_font, current ? C_CARD_RIM_CUR : C_TEXT);
     const eng::Array monsters = eng::array_of(entry, "monsters");
-    if (_show_monsters && !monsters.empty()) line("Monsters", "怪：" + joined(monsters), LIST_FONT, C_MONSTER, true);
+    if (_show_monsters && !monsters.empty()) line("Monsters", "怪：" + joined(monsters), LIST_FONT, C_MONSTER);
     const eng::Array npcs = eng::array_of(entry, "npcs");
     if (_show_npcs && !npcs.empty()) {
         const auto names = _npc_display_names(npcs, eng::dict_of(npc::load_npc_config(), "types"), eng::dict_of(_config, "npc_pos"));
-        line("Npcs", "NPC：" + joined(names), LIST_FONT, C_NPC, true);
+        line("Npcs", "NPC：" + joined(names), LIST_FONT, C_NPC);
     }
 }
 

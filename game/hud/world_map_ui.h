@@ -37,6 +37,10 @@ public:
     static constexpr int TITLE_FONT = 22;
     static constexpr int HINT_FONT = 14;
     static constexpr int SCENE_FONT = 18;
+    /// The smallest size a card's name shrinks to before it wraps.
+    static constexpr int NAME_MIN_FONT = 14;
+    /// Room inside a card's border on the left and the right.
+    static constexpr float CARD_PAD_X = 8.0f;
     static constexpr int LIST_FONT = 14;
     static constexpr int PORTAL_FONT = 12;
     static constexpr int NPC_DOT_FONT = 12;

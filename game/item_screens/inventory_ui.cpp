@@ -580,7 +580,9 @@ void InventoryUI::_on_tidy_pressed() {
         locked = !record.empty() && Player::_item_locked(record);
     }
     p->inventory_tidy();
+    // The selection follows the item, not the slot: an emptied slot keeps nothing picked.
     if (!record.empty()) _follow_selection_after_tidy(record, type, locked);
+    else if (_selected_kind == "inventory") _clear_selection();
     _refresh();
 }
 
@@ -598,6 +600,8 @@ void InventoryUI::_follow_selection_after_tidy(const eng::Dict& record, const st
         select_slot(cell);
         // The page follows the selection, so the highlight can be seen.
         _page = int(found / PAGE_SIZE);
+    } else {
+        _clear_selection();
     }
 }
 

@@ -159,7 +159,8 @@ private:
     bool _use_cooling_now() const;
     void _fill_card(const std::string& name, const std::string& type_line, const std::string& stats);
     void _clear_selection();
-    /// After a tidy: the cell now holding the selected record (or the stack it joined).
+    /// After a tidy: the cell now holding the selected record (or the stack it joined), or no
+    /// selection where none holds it.
     void _follow_selection_after_tidy(const eng::Dict& record, const std::string& type, bool locked);
 
     // locked cells

@@ -236,8 +236,8 @@ void ShopUI::build() {
     pending_label_ = text_label(*pending, "Label", "", 16, WARNING);
     pending->hide();
 
-    ScrollContainer* scroll = drag_scroll(*outer, "Scroll");
-    auto* margin = scroll->make_child<MarginContainer>("Margin");
+    scroll_ = drag_scroll(*outer, "Scroll");
+    auto* margin = scroll_->make_child<MarginContainer>("Margin");
     margin->set_margins(0, 0, SCROLL_BAR_ROOM, 0);
     margin->set_h_size_flags(SIZE_EXPAND_FILL);
     margin->mouse_filter = MouseFilter::Pass;
@@ -369,6 +369,8 @@ void ShopUI::open_shop(const std::string& giver_id) {
     v.giver = giver_id;
     if (sold_layer_) sold_layer_->hide();
     if (main_) main_->show();
+    // Every opening shows the goods for sale first, whatever list was read last time.
+    if (scroll_) scroll_->set_v_scroll(0);
     refresh();
 }
 

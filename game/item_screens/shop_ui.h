@@ -26,6 +26,7 @@ namespace eng::ui {
 class Button;
 class Label;
 class RichTextLabel;
+class ScrollContainer;
 class TextureRect;
 class VBoxContainer;
 class HBoxContainer;
@@ -134,6 +135,7 @@ private:
 
     bool built_ = false;
     eng::ui::Control* main_ = nullptr;
+    eng::ui::ScrollContainer* scroll_ = nullptr;
     eng::ui::Label* title_ = nullptr;
     eng::ui::Label* gold_ = nullptr;
     eng::ui::Button* close_ = nullptr;

@@ -101,7 +101,6 @@ void PetKeeperUI::_ready() {
 
 void PetKeeperUI::_build_frame() {
     const screen_frame::Frame frame = screen_frame::add_frame(*this, "宠物管家", KEEPER_LOOK);
-    margin_ = frame.room;
     VBoxContainer* outer = frame.column;
     HBoxContainer* head = frame.title_row;
     title_ = frame.title;
@@ -171,7 +170,6 @@ void PetKeeperUI::refresh() {
     if (!p || !built_) return;
     // The HUD drops every control's keyboard focus once it is built; the search fields type.
     store_search_->focus_mode = synth_search_->focus_mode = FocusMode::Click;
-    margin_->set_offset(SIDE_RIGHT, -w::right_band(*p));
     gold_->set_text(eng::format("金币 %d", p->gold));
     title_->set_text(_page == "synth" ? "宠物合成" : "宠物管家");
     store_tools_->set_visible(_page == "storage");

@@ -144,7 +144,6 @@ private:
     pet_screen_widgets::AvatarCache avatars_;
     bool built_ = false;
 
-    eng::ui::Control* margin_ = nullptr;
     eng::ui::Label* title_ = nullptr;
     eng::ui::Label* gold_ = nullptr;
     eng::ui::VBoxContainer* body_ = nullptr;

@@ -1,19 +1,13 @@
 #include "game/pet_screens/pet_screen_widgets.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/texture_rect.h"
 #include "game/hud/hud_images.h"
-#include "game/hud/side_buttons.h"
 #include "game/hud/ui_widgets.h"
 #include "game/pets/pet_db.h"
-#include "game/player/player.h"
-#include "game/hud/screen_frame.h"
 
 namespace game::pet_screen_widgets {
 
@@ -83,13 +77,6 @@ TextureRect* avatar(Control& parent, TexturePtr texture, float side, bool dimmed
     image->mouse_filter = MouseFilter::Ignore;
     if (dimmed) image->modulate = DIMMED;
     return image;
-}
-
-float right_band(const Player& player) {
-    float band = screen_frame::right_inset();
-    if (auto* launcher = dynamic_cast<const Control*>(player._side_buttons.get()); launcher && launcher->is_visible_in_tree())
-        band = std::max(band, std::ceil(launcher->get_size().x));
-    return band;
 }
 
 TexturePtr AvatarCache::get(const std::string& type_id) {

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the pet warehouse and the pet keeper's screen share: the label and badge makers,
-// the small framed button and the "✕", the search field, the per-type avatar cache, the
-// dimmed look of a dead pet and the band the screens keep free for the launcher.
+// the small framed button and the "✕", the search field, the per-type avatar cache and the
+// dimmed look of a dead pet.
 
 #include <map>
 #include <memory>
@@ -49,10 +49,6 @@ eng::ui::Button* x_button(eng::ui::Control& parent, const std::string& tooltip, 
 void make_dangerous(eng::ui::Button& button);
 /// A square avatar of the type's icon (aspect kept, centred), ignoring the pointer.
 eng::ui::TextureRect* avatar(eng::ui::Control& parent, eng::ui::TexturePtr texture, float side, bool dimmed = false);
-
-/// The width a full-screen pet screen keeps free at the right: the side-button band, or the
-/// launcher's own width while its secondary columns are unfolded (so no control lies under it).
-float right_band(const Player& player);
 
 /// Pet type icons by type id, loaded on first use; a missing file is remembered as none.
 class AvatarCache {

@@ -157,7 +157,6 @@ void PetWarehouseUI::_build_ui() {
                                                                          .border = Color(0.4f, 0.45f, 0.55f, 1),
                                                                          .title_gap = 12,
                                                                          .title_color = C_TEXT});
-    frame_ = frame.panel;
     VBoxContainer* outer = frame.column;
     HBoxContainer* head = frame.title_row;
     frame.title->set_shadow(w::SHADOW, {1, 1});
@@ -350,7 +349,6 @@ void PetWarehouseUI::refresh() {
     if (!p || !built_) return;
     // The HUD drops every control's keyboard focus once it is built; the search field types.
     search_->focus_mode = FocusMode::Click;
-    frame_->set_offset(SIDE_RIGHT, -w::right_band(*p));
     std::string caption = eng::format("宠物栏 %d/%d", int64_t(order::entries_of(p->_pet_warehouse).size()), p->pet_capacity);
     const int64_t stored = int64_t(order::entries_of(p->pet_storage).size());
     if (stored > 0) caption += IDEO_SPACE + eng::format("寄存 %d/%d", stored, p->pet_storage_capacity);

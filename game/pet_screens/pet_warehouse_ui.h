@@ -144,7 +144,6 @@ private:
     pet_screen_widgets::AvatarCache avatars_;
     bool built_ = false;
 
-    eng::ui::Control* frame_ = nullptr;
     eng::ui::Label* capacity_ = nullptr;
     eng::ui::Label* slots_caption_ = nullptr;
     eng::ui::HBoxContainer* slots_row_ = nullptr;

@@ -29,14 +29,23 @@ constexpr std::array<eng::NodeRef<> Player::*, 2> LABEL_KEEP_OUT = {&Player::_si
 /// Room left between the banner's line and a widget beside it.
 constexpr float BANNER_GAP = 8.0f;
 
-/// A dialog that dims what lies beneath it: the toolkit's own, or one of the game's cards
-/// over a dimmed backdrop.
+/// A dialog that dims what lies beneath it: the toolkit's own, one of the game's cards over a
+/// dimmed backdrop, or a screen whose frame takes every press and keeps no band for the
+/// launcher.
 bool is_shown_dialog(const eng::Node* node) {
     const auto* control = dynamic_cast<const eng::ui::Control*>(node);
     if (!control || !control->is_visible()) return false;
     if (dynamic_cast<const eng::ui::ModalDialog*>(node)) return true;
-    const auto* overlay = dynamic_cast<const HudOverlay*>(node);
-    return overlay && overlay->covers_hud();
+    if (const auto* overlay = dynamic_cast<const HudOverlay*>(node); overlay && overlay->covers_hud()) return true;
+    return screen_frame::covers_launcher(*control);
+}
+
+/// A layer of an open screen that spans the screen and takes every press: a list or a card
+/// the screen shows over itself (the shop's buy-back list).
+bool is_dimming_layer(const eng::ui::Control& screen, const eng::Node* node) {
+    const auto* layer = dynamic_cast<const eng::ui::Control*>(node);
+    return layer && layer->is_visible() && layer->mouse_filter == eng::ui::MouseFilter::Stop &&
+           layer->get_position() == glm::vec2(0.0f) && glm::all(glm::greaterThanEqual(layer->get_size() + 0.5f, screen.get_size()));
 }
 
 /// A dialog an open screen shows of its own (a child of the screen), such as the settings'
@@ -46,7 +55,7 @@ bool screen_dialog_shown(const eng::ui::Control& hud_root) {
         const auto* screen = dynamic_cast<const eng::ui::Control*>(row);
         if (!screen || !screen->is_visible()) continue;
         for (const eng::Node* child : row->children())
-            if (is_shown_dialog(child)) return true;
+            if (is_shown_dialog(child) || is_dimming_layer(*screen, child)) return true;
     }
     return false;
 }
@@ -145,7 +154,8 @@ void restack(Player& player) {
         panel->mouse_filter = interactive ? eng::ui::MouseFilter::Stop : eng::ui::MouseFilter::Ignore;
     }
 
-    // The launcher goes while a dialog dims the view: it would stay bright and pressable above it.
+    // A dim covers everything beneath it, the launcher included: it goes while a dialog, a
+    // screen's own dimming layer or a screen that takes every press dims the view.
     if (auto* launcher = dynamic_cast<eng::ui::Control*>(player._side_buttons.get()); launcher && root) {
         const bool shown = !dialog_shown(*root);
         if (launcher->is_visible() != shown) launcher->set_visible(shown);

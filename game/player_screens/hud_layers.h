@@ -6,9 +6,12 @@
 // - the world banner draws above the world and the HUD's own widgets, beneath every screen
 //   and dialog (its row lies below the screens' rows), and its line keeps clear of the
 //   widgets beside it (the pet team on the left, the launcher on the right);
-// - the launcher stays above every screen with its first column (背包, 技能), so the bag and
-//   the skills are one press away; its other columns fold while any screen is open, and it
-//   goes while a dimming dialog is shown;
+// - the launcher stays above every screen that keeps its band free with its first column
+//   (背包, 技能), so the bag and the skills are one press away; its other columns fold while
+//   any screen is open; a dim covers it as it covers everything beneath: it goes while a
+//   dimming dialog is shown, while an open screen shows a layer over itself that takes every
+//   press (the shop's buy-back list), and while a screen whose frame keeps no band (the
+//   redeem screen) is open;
 // - the action panel stays above the world map (play goes on under it), which keeps its
 //   box free; over the bag and the learned skills it shows while a bag item or a skill is
 //   dragged, to take the drop on a quick slot; under the settings (which move it) it lies

@@ -66,12 +66,14 @@ void RedeemUI::_ready() {
 }
 
 void RedeemUI::build() {
-    // A card of at most 640 px, centred in what the side buttons leave (`_fit_card` sizes it).
+    // A card of at most 640 px, centred in the view (`_fit_card` sizes it); it takes every
+    // press, so its dim covers the launcher too.
     const screen_frame::Frame frame = screen_frame::add_frame(*this, "兑换码",
                                                               {.backdrop_alpha = BACKDROP_ALPHA,
                                                                .margin = {CARD_MARGIN, CARD_MARGIN},
                                                                .padding = 14,
                                                                .card_size = {CARD_MAX_W, 0},
+                                                               .keeps_band = false,
                                                                .title_gap = 4,
                                                                .title_font = TITLE_FONT});
     frame_ = frame.panel;
@@ -121,7 +123,7 @@ void RedeemUI::_fit_card() {
     if (!frame_) return;
     glm::vec2 size = get_size();
     if (size.x <= 0 || size.y <= 0) size = {1280, 720};
-    const float w = std::min(CARD_MAX_W, size.x - CARD_MARGIN - screen_frame::right_inset());
+    const float w = std::min(CARD_MAX_W, size.x - 2 * CARD_MARGIN);
     frame_->set_custom_minimum_size({std::max(240.0f, w), std::max(200.0f, size.y - 2 * CARD_MARGIN)});
 }
 

@@ -8,7 +8,9 @@
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/texture_rect.h"
+#include "engine/ui/style_box.h"
 #include "game/base/action_button_style.h"
+#include "game/hud/screen_frame.h"
 #include "game/player/player.h"
 
 namespace game {
@@ -26,6 +28,11 @@ WorldBossBoardUI::WorldBossBoardUI() : eng::ui::Control(NODE_NAME) {
     centre->mouse_filter = eng::ui::MouseFilter::Ignore;
     auto* panel = centre->make_child<eng::ui::PanelContainer>("Panel");
     panel->set_custom_minimum_size({PANEL_W, PANEL_H});
+    // The frame's own opaque panel, with its margin: the lines keep off the border, and the
+    // banner scrolling behind does not show through the first of them.
+    auto style = eng::ui::make_flat_style(screen_frame::FILL, 10, 2, screen_frame::BORDER);
+    style->set_content_margin_all(PANEL_PADDING);
+    panel->add_theme_stylebox_override("panel", style);
     auto* column = panel->make_child<eng::ui::VBoxContainer>("Column");
     column->set_separation(10);
     _title = column->make_child<eng::ui::Label>("Title");

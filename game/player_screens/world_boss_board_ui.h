@@ -24,6 +24,8 @@ public:
     static constexpr const char* NODE_NAME = "WorldBossBoardUI";
     static constexpr float PANEL_W = 620.0f;
     static constexpr float PANEL_H = 460.0f;
+    /// Room inside the panel's border around its column.
+    static constexpr float PANEL_PADDING = 10.0f;
 
     WorldBossBoardUI();
     const char* kind() const override { return NODE_NAME; }

@@ -27,6 +27,8 @@ constexpr glm::vec2 CARD_SIZE{264.0f, 100.0f};
 constexpr glm::vec2 CONFIRM_SIZE{360.0f, 150.0f};
 constexpr float CARD_LIFT = 20.0f;
 constexpr float EDGE = 8.0f;
+/// Room inside a panel's border: the rename dialog's title keeps off the edge.
+constexpr float PANEL_PADDING = 10.0f;
 
 eng::ui::Button* mk_btn(eng::ui::Control& row, const char* name, const char* text, bool small) {
     auto* b = row.make_child<eng::ui::Button>(name, text);
@@ -41,7 +43,11 @@ eng::ui::PanelContainer* mk_panel(eng::ui::Control& parent, const char* name, gl
                                   eng::ui::MouseFilter filter) {
     auto* panel = parent.make_child<eng::ui::PanelContainer>(name);
     panel->set_custom_minimum_size(min);
-    panel->add_theme_stylebox_override("panel", eng::ui::make_flat_style({0.08f, 0.09f, 0.12f, 0.92f}, 6.0f, 2.0f, border));
+    // Opaque, with room inside its border: the HUD's siege line lies beneath the build
+    // layer and must not read through a card's title.
+    auto style = eng::ui::make_flat_style({0.08f, 0.09f, 0.12f, 1.0f}, 6.0f, 2.0f, border);
+    style->set_content_margin_all(PANEL_PADDING);
+    panel->add_theme_stylebox_override("panel", style);
     panel->mouse_filter = filter;
     panel->hide();
     return panel;

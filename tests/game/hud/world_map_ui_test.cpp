@@ -6,6 +6,7 @@
 #include <SDL_keycode.h>
 
 #include <cmath>
+#include <set>
 
 #include "engine/core/json.h"
 #include "engine/core/paths.h"
@@ -426,6 +427,36 @@ TEST_F(WorldMapTest, TheShippedMapOpensInGreenCityOnItsCardAndInACaveOnTheNetwor
     open_scene("scenes/Cave13", nullptr);
     EXPECT_EQ(map->mine_nodes().size(), 20u);
     EXPECT_TRUE(map->has_marker());
+    DataLoader::clear_cache_for_tests();
+}
+
+TEST_F(WorldMapTest, EveryRegionCardOfTheShippedMapShowsItsWholeName) {
+    eng::paths::set_data_root(GAME_SOURCE_ROOT);
+    DataLoader::clear_cache_for_tests();
+    open_scene("scenes/TestWorld", nullptr);
+    ASSERT_FALSE(map->_single_mode);
+    const size_t regions = eng::array_of(map->_config, "regions").size();
+    ASSERT_GE(regions, 2u);
+    std::set<std::string> names_seen;
+    for (size_t r = 0; r < regions; ++r, ui.click(button("RegionButton"))) {
+        SCOPED_TRACE(title());
+        ui.step();
+        ASSERT_FALSE(map->cards().empty());
+        for (const auto& c : map->cards()) {
+            auto* card = dynamic_cast<eng::ui::Control*>(map->map_area()->find_child("Card_" + c.scene));
+            auto* name = card ? dynamic_cast<eng::ui::Label*>(card->find_child("Name")) : nullptr;
+            ASSERT_NE(name, nullptr) << c.scene;
+            const eng::ui::Rect2 box(name->get_global_position() - card->get_global_position(), name->get_size());
+            // The whole name in lines that each fit the label, and the label inside its card.
+            EXPECT_EQ(name->get_visible_line_count(), name->get_line_count()) << name->get_text();
+            for (const auto& line : name->text_layout().lines)
+                EXPECT_LE(line.width, box.size.x + 0.5f) << name->get_text() << " is clipped on " << c.scene << " (" << box.size.x << " wide, card " << c.rect.size.x << ")";
+            EXPECT_GE(box.position.x, 0.0f) << c.scene;
+            EXPECT_LE(box.end().x, c.rect.size.x + 0.5f) << c.scene;
+            EXPECT_LE(box.end().y, c.rect.size.y + 0.5f) << name->get_text() << " runs out of its card";
+            EXPECT_TRUE(names_seen.insert(name->get_text()).second) << "two cards named " << name->get_text();
+        }
+    }
     DataLoader::clear_cache_for_tests();
 }
 

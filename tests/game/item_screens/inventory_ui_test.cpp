@@ -325,6 +325,61 @@ TEST_F(InventoryScreen, TidyCompactsAndTheSelectionFollowsTheRecord) {
     EXPECT_EQ(toast(), "") << "nothing freed, nothing said";
 }
 
+TEST_F(InventoryScreen, AfterATidyTheSelectionIsItsItemOnTheShownPage) {
+    struct Case {
+        const char* what;
+        int64_t capacity, potion_slot;
+        bool leave_page;  // the player turns to the next page before the tidy
+    };
+    for (const Case& c : {Case{"picked on page 1, tidied from the locked page", 24, 20, true},
+                          Case{"picked on page 2, moved to page 1", 30, 29, false},
+                          Case{"picked on page 1, page 1 kept", 24, 20, false}}) {
+        SCOPED_TRACE(c.what);
+        p->inventory_capacity = c.capacity;
+        p->ad_slots_unlocked = 0;
+        p->inventory = eng::Array();
+        while (p->inventory.size() < c.capacity) p->inventory.push_back(eng::Var());
+        p->_on_inventory_changed();
+        open();
+        put(2, "hat", stats_of("hat", 1));
+        put(c.potion_slot, "potion", eng::Dict(), 3);
+        while (!bag(c.potion_slot)->is_visible_in_tree()) ASSERT_TRUE(ui->click(inv()->next_page_button()));
+        ASSERT_TRUE(ui->click(bag(c.potion_slot)));
+        ASSERT_NE(card_name().find("红药水"), std::string::npos);
+        if (c.leave_page) {
+            ASSERT_TRUE(ui->click(inv()->next_page_button()));
+        }
+        ASSERT_TRUE(ui->click(inv()->tidy_button()));
+
+        game::SlotControl* picked = inv()->selected_slot();
+        ASSERT_NE(picked, nullptr);
+        EXPECT_TRUE(picked->is_visible_in_tree()) << "the card names an item the page does not show";
+        EXPECT_TRUE(picked->_selected);
+        ASSERT_TRUE(p->inventory[picked->slot_index].is_dict());
+        EXPECT_EQ(eng::text(p->inventory[picked->slot_index].as_dict(), "type"), "potion");
+        EXPECT_NE(card_name().find("红药水"), std::string::npos);
+        EXPECT_EQ(main_text(), "使用");
+        p->set_inventory_open(false);
+        ui->step();
+    }
+
+    // The picked stack drunk away: after the tidy no bag item is picked (with nothing picked
+    // the screen takes up the front locked cell, as on every refresh).
+    open();
+    put(20, "potion", eng::Dict(), 1);
+    while (!bag(20)->is_visible_in_tree()) ASSERT_TRUE(ui->click(inv()->prev_page_button()));
+    ASSERT_TRUE(ui->click(bag(20)));
+    ASSERT_EQ(inv()->selected_slot(), bag(20));
+    p->_hp = 1;
+    ASSERT_TRUE(p->use_potion(20));
+    ASSERT_TRUE(p->inventory[20].is_null());
+    ASSERT_TRUE(ui->click(inv()->tidy_button()));
+    ASSERT_NE(inv()->selected_slot(), nullptr);
+    EXPECT_EQ(inv()->selected_slot()->slot_kind, "locked") << "the selection stayed on the emptied slot";
+    EXPECT_EQ(card_name().find("红药水"), std::string::npos) << card_name();
+    EXPECT_NE(main_text(), "使用");
+}
+
 TEST_F(InventoryScreen, ALockedStackStaysApartThroughATidy) {
     open();
     put(0, "potion", eng::Dict(), 2, true);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/scroll_container.h"
+
 #include "engine/core/format.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
@@ -122,6 +124,27 @@ TEST_F(ShopScreen, OpeningShowsGoldGoodsWithTheirLimitsAndTheRecycleListFiltersW
     ASSERT_TRUE(open("bare"));
     EXPECT_NE(shop()->goods_list()->find_child("Empty", false), nullptr);
     EXPECT_EQ(dynamic_cast<Label*>(shop()->goods_list()->find_child("Empty", false))->get_text(), "（空）");
+}
+
+TEST_F(ShopScreen, EveryOpeningStartsAtTheTopOfTheGoods) {
+    for (int64_t i = 0; i < p->inventory.size(); ++i) put(i, "sword", 1, sword(1 + i % 5));
+    ASSERT_TRUE(open());
+    auto* scroll = dynamic_cast<eng::ui::ScrollContainer*>(shop()->goods_list()->parent()->parent()->parent());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->get_v_scroll_max(), 200.0f) << "a long recycle list to scroll down";
+    struct Case {
+        const char* how;
+        const char* giver;
+    };
+    for (const Case& c : {Case{"the same merchant again", "tester"}, Case{"another merchant", "other"}}) {
+        scroll->set_v_scroll(scroll->get_v_scroll_max());
+        ASSERT_GT(scroll->get_v_scroll(), 0.0f);
+        ASSERT_TRUE(ui->click(shop()->close_button())) << c.how;
+        step();
+        ASSERT_FALSE(shop()->is_visible()) << c.how;
+        ASSERT_TRUE(open(c.giver)) << c.how;
+        EXPECT_EQ(scroll->get_v_scroll(), 0.0f) << c.how << ": opened in the middle of the recycle list";
+    }
 }
 
 TEST_F(ShopScreen, TheCardsShowTypeStatsAndPriceLinesAndCloseOnEveryRefresh) {

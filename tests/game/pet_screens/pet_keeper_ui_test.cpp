@@ -11,6 +11,8 @@
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/test_driver.h"
+#include "engine/ui/gui.h"
+#include "game/hud/screen_frame.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/inventory/quest_turnin.h"
 #include "game/pet_screens/pet_keeper_ui.h"
@@ -250,6 +252,24 @@ TEST_F(PetKeeper, TheSharedSearchFindsCatsAndOwlsInBothColumns) {
     EXPECT_EQ(joined(row_names("StorageRow", "RowName")), "[咕咕]");
     p->set_pet_keeper_open(false);
     EXPECT_FALSE(p->text_input_active()) << "hiding the screen ends typing";
+}
+
+TEST_F(PetKeeper, ThePanelKeepsItsWidthWhileASearchFieldTypes) {
+    add("cat", "咪咪");
+    open();
+    go("寄存宠物");
+    // The card is centred in the room the frame leaves beside the launcher's folded band.
+    const auto* frame = dynamic_cast<eng::ui::Control*>(screen->find_child("Room"));
+    ASSERT_NE(frame, nullptr);
+    const float right = frame->get_global_rect().end().x;
+    const eng::ui::Rect2 room = game::screen_frame::free_area(eng::ui::GuiService::of(tree).canvas_size(), "PetKeeperUI");
+    EXPECT_FLOAT_EQ(right, room.end().x) << "the band every other screen keeps";
+    ASSERT_TRUE(ui->type_into(screen->store_search(), "x"));
+    ui->step(2);
+    EXPECT_FLOAT_EQ(frame->get_global_rect().end().x, right) << "the first letter typed moved the panel's right edge";
+    screen->store_search()->release_focus();
+    ui->step(2);
+    EXPECT_FLOAT_EQ(frame->get_global_rect().end().x, right);
 }
 
 TEST_F(PetKeeper, AnAllDeadPageSelectsNothingAndEmptyListsShowTheirTexts) {

@@ -10,6 +10,8 @@
 #include "engine/ui/line_edit.h"
 #include "engine/ui/popup_menu.h"
 #include "engine/ui/test_driver.h"
+#include "engine/ui/gui.h"
+#include "game/hud/screen_frame.h"
 #include "game/item_screens/modal_dialog.h"
 #include "game/pet_screens/pet_detail_ui.h"
 #include "game/pet_screens/pet_warehouse_ui.h"
@@ -81,6 +83,23 @@ TEST_F(PetWarehouse, PagesOfEighteenAndTheNoMatchLine) {
     EXPECT_EQ(screen->page_label()->get_text(), "1 / 1");
     screen->search_field()->release_focus();
     EXPECT_FALSE(p->text_input_active());
+}
+
+TEST_F(PetWarehouse, ThePanelKeepsItsWidthWhileTheSearchFieldTypes) {
+    add();
+    open();
+    const auto* frame = dynamic_cast<eng::ui::Control*>(screen->find_child("Frame"));
+    ASSERT_NE(frame, nullptr);
+    const float right = frame->get_global_rect().end().x;
+    const eng::ui::Rect2 room = game::screen_frame::free_area(eng::ui::GuiService::of(tree).canvas_size(), "PetWarehouseUI");
+    EXPECT_FLOAT_EQ(right, room.end().x) << "the band every other screen keeps";
+    ASSERT_TRUE(ui->type_into(screen->search_field(), "a"));
+    ui->step(2);
+    EXPECT_FLOAT_EQ(frame->get_global_rect().end().x, right) << "the first letter typed moved the panel's right edge";
+    ASSERT_TRUE(ui->type_into(screen->search_field(), "b"));
+    screen->search_field()->release_focus();
+    ui->step(2);
+    EXPECT_FLOAT_EQ(frame->get_global_rect().end().x, right);
 }
 
 TEST_F(PetWarehouse, AptitudeFiltersKeepTheirRanges) {
