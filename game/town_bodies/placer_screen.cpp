@@ -182,8 +182,11 @@ void BuildPlacer::_position_option_card(std::string_view uid) {
     const glm::vec2 screen = screen_size(this);
     glm::vec2 anchor = screen * 0.5f;
     eng::Camera3D* cam = active_camera();
+    // The camera gives window pixels; the card stands on the UI's canvas, which is scaled on a
+    // window smaller than the design and on a phone.
+    const eng::ui::GuiService* gui = eng::ui::GuiService::of(this);
     if (eng::Node3D* node = _find_placed_node(uid); node && cam && !cam->is_position_behind(node->global_position()))
-        anchor = cam->unproject_position(node->global_position());
+        anchor = cam->unproject_position(node->global_position()) / (gui ? gui->ui_scale() : 1.0f);
     const glm::vec2 size = size_of(option_card_, CARD_SIZE);
     glm::vec2 at = anchor - glm::vec2(size.x * 0.5f, size.y + CARD_LIFT);
     at.x = std::clamp(at.x, EDGE, std::max(EDGE, screen.x - size.x - EDGE));

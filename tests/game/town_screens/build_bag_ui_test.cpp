@@ -16,6 +16,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/test_driver.h"
+#include "game/game_setup.h"
 #include "game/town/build_db.h"
 #include "game/town/build_state.h"
 #include "game/town_bodies/build_placer.h"
@@ -175,6 +176,42 @@ TEST_F(BuildBar, DropsOverTheBarOrTheSkyPlaceNothing) {
     EXPECT_EQ(player->toasts.back(), BuildPlacer::NO_DROP);
     EXPECT_EQ(town->bag_count("wall_stone"), 2);
     EXPECT_TRUE(bar->begin_drag("house_small").is_null()) << "none in the bag";
+}
+
+TEST_F(BuildBar, TheOptionCardStandsOverTheHouseWhereverTheWindowScalesTheUi) {
+    game::game_setup::fit_screens_to_window(tree);
+    const std::string house = eng::text(town->add_placed("house_small", GREEN, {6, 0, 6}, 0.0), "uid");
+    placer->_spawn_real("house_small", {6, 0, 6}, 0.0, house);
+    auto* cam = dynamic_cast<eng::Camera3D*>(tree.current_scene()->find_child("Camera", false));
+    // A tap where the player sees the house, in window pixels; where that is.
+    const auto tap_house = [&] {
+        const glm::vec2 seen = cam->unproject_position(placer->_find_placed_node(house)->global_position());
+        eng::clock::advance_fake(0.4);
+        ui->mouse_button(seen / ui->gui().ui_scale(), 1, true);
+        ui->mouse_button(seen / ui->gui().ui_scale(), 1, false);
+        ui->step(1);
+        return seen;
+    };
+    // The card's first showing measures it before its first layout (17 px off centre, whatever
+    // the window): shown once first, so that what is checked here is the scale alone.
+    tap_house();
+    placer->_hide_option_card();
+    for (const glm::vec2 window : {glm::vec2(960, 540), glm::vec2(800, 600), glm::vec2(1280, 720)}) {
+        SCOPED_TRACE(testing::Message() << window.x << "x" << window.y);
+        ui->gui().set_viewport_size(window);
+        eng::Camera3D::set_viewport_size(window);  // the 3D view fills the window
+        ui->step(2);
+        const glm::vec2 seen = tap_house();
+        ASSERT_EQ(placer->_selected_uid, house);
+        ASSERT_TRUE(placer->option_card()->is_visible());
+        const float scale = ui->gui().ui_scale();
+        const eng::ui::Rect2 card = placer->option_card()->get_global_rect();
+        EXPECT_NEAR(card.center().x * scale, seen.x, 1.0f) << "centred over the house as drawn";
+        EXPECT_LT(card.end().y * scale, seen.y) << "above it";
+        EXPECT_GT(card.end().y * scale, seen.y - 60 * scale) << "just above it";
+        placer->_hide_option_card();
+    }
+    eng::Camera3D::set_viewport_size({1280, 720});
 }
 
 TEST_F(BuildBar, TheEditScreenSelectsRenamesAndAsksBeforeTakingBack) {
