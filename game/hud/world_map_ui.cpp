@@ -31,7 +31,8 @@ using eng::ui::Color;
 using eng::ui::Rect2;
 
 constexpr Color DIM{0.0f, 0.0f, 0.0f, 0.35f};
-constexpr Color PANEL_BG{0.06f, 0.08f, 0.11f, 0.92f};
+// Opaque: the message log and the banner lie beneath the map and must not read through it.
+constexpr Color PANEL_BG{0.06f, 0.08f, 0.11f, 1.0f};
 constexpr Color PANEL_RIM{0.4f, 0.5f, 0.65f, 0.9f};
 constexpr Color HINT_COLOR{0.62f, 0.64f, 0.68f, 1.0f};
 constexpr Color SHADOW{0.0f, 0.0f, 0.0f, 0.9f};
@@ -557,8 +558,9 @@ void WorldMapUI::make_portal_overlay(const std::string& scene, const eng::Dict& 
             DoorMark mark{on_card(*d, *pos, rect.size), _single_mode ? eng::text(p.as_dict(), "label") : std::string(), {}};
             if (!mark.label.empty()) {
                 const float w = text_width(mark.label, PORTAL_FONT);
-                mark.text_pos = {clamp_low_first(mark.point.x - w / 2, 0.0f, rect.size.x - w),
-                                 clamp_low_first(mark.point.y + 20, 12.0f, rect.size.y - 2)};
+                // A door on the card's edge keeps its label inside the card's frame.
+                mark.text_pos = {clamp_low_first(mark.point.x - w / 2, DOOR_LABEL_INSET, rect.size.x - w - DOOR_LABEL_INSET),
+                                 clamp_low_first(mark.point.y + 20, 12.0f + DOOR_LABEL_INSET, rect.size.y - DOOR_LABEL_INSET)};
             }
             marks.push_back(std::move(mark));
         }

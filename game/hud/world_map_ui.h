@@ -43,6 +43,8 @@ public:
     static constexpr float CARD_PAD_X = 8.0f;
     static constexpr int LIST_FONT = 14;
     static constexpr int PORTAL_FONT = 12;
+    /// Room a door's label keeps from its card's frame (the current card's rim is 3 px).
+    static constexpr float DOOR_LABEL_INSET = 6.0f;
     static constexpr int NPC_DOT_FONT = 12;
     static constexpr float NPC_DOT_R = 5.0f;
     static constexpr int MINE_FONT = 13;

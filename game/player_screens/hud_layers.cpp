@@ -12,6 +12,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/modal_dialog.h"
+#include "engine/ui/texture_rect.h"
 #include "game/hud/action_buttons.h"
 #include "game/hud/screen_frame.h"
 #include "game/hud/side_buttons.h"
@@ -40,12 +41,19 @@ bool is_shown_dialog(const eng::Node* node) {
     return screen_frame::covers_launcher(*control);
 }
 
-/// A layer of an open screen that spans the screen and takes every press: a list or a card
-/// the screen shows over itself (the shop's buy-back list).
+/// A control at the origin that spans at least `size`.
+bool spans(const eng::ui::Control& c, glm::vec2 size) {
+    return c.get_position() == glm::vec2(0.0f) && glm::all(glm::greaterThanEqual(c.get_size() + 0.5f, size));
+}
+
+/// A layer of an open screen that spans the screen, takes every press and lies under a dim of
+/// its own: a list or a card the screen shows over itself (the shop's buy-back list).
 bool is_dimming_layer(const eng::ui::Control& screen, const eng::Node* node) {
     const auto* layer = dynamic_cast<const eng::ui::Control*>(node);
-    return layer && layer->is_visible() && layer->mouse_filter == eng::ui::MouseFilter::Stop &&
-           layer->get_position() == glm::vec2(0.0f) && glm::all(glm::greaterThanEqual(layer->get_size() + 0.5f, screen.get_size()));
+    if (!layer || !layer->is_visible() || layer->mouse_filter != eng::ui::MouseFilter::Stop) return false;
+    if (!spans(*layer, screen.get_size()) || layer->child_count() == 0) return false;
+    const auto* dim = dynamic_cast<const eng::ui::ColorRect*>(layer->children().front());
+    return dim && dim->is_visible() && spans(*dim, screen.get_size());
 }
 
 /// A dialog an open screen shows of its own (a child of the screen), such as the settings'

@@ -12,6 +12,7 @@
 #include "engine/core/paths.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/test_driver.h"
@@ -231,10 +232,11 @@ TEST_F(WorldMapTest, DoorsSitWhereTheirScenePointFallsAndTheirLabelsKeepToTheCar
         EXPECT_EQ(doors[i].label, cases[i].label);
     }
     const float text_w = eng::fonts::measure_width(doors[0].label, {WorldMapUI::PORTAL_FONT, false});
-    EXPECT_FLOAT_EQ(doors[0].text_pos.x, 0.0f) << "a label at the left edge starts at 0";
-    EXPECT_FLOAT_EQ(doors[1].text_pos.x, size.x - eng::fonts::measure_width("远门", {WorldMapUI::PORTAL_FONT, false}));
+    const float inset = WorldMapUI::DOOR_LABEL_INSET;
+    EXPECT_FLOAT_EQ(doors[0].text_pos.x, inset) << "a label at the left edge keeps off the card's frame";
+    EXPECT_FLOAT_EQ(doors[1].text_pos.x, size.x - inset - eng::fonts::measure_width("远门", {WorldMapUI::PORTAL_FONT, false}));
     EXPECT_FLOAT_EQ(doors[0].text_pos.y, size.y / 2 + 20);
-    EXPECT_FLOAT_EQ(doors[2].text_pos.y, size.y - 2) << "the baseline keeps inside the card";
+    EXPECT_FLOAT_EQ(doors[2].text_pos.y, size.y - inset) << "the baseline keeps inside the card's frame";
     EXPECT_GT(text_w, 0.0f);
 
     // In the region view the doors carry no labels.
@@ -422,6 +424,15 @@ TEST_F(WorldMapTest, TheShippedMapOpensInGreenCityOnItsCardAndInACaveOnTheNetwor
     EXPECT_EQ(title(), "绿缘地区");
     ASSERT_EQ(map->doors_of("GreenCity").size(), 2u);
     EXPECT_EQ(map->doors_of("GreenCity")[0].label, "绿缘城郊");
+    // The door labels lie inside the city card's frame, off its 3 px rim.
+    ASSERT_EQ(map->cards().size(), 1u);
+    const glm::vec2 card_size = map->cards()[0].rect.size;
+    for (const auto& door : map->doors_of("GreenCity")) {
+        const float w = eng::fonts::measure_width(door.label, {WorldMapUI::PORTAL_FONT, false});
+        EXPECT_GE(door.text_pos.x, 3.0f) << door.label;
+        EXPECT_LE(door.text_pos.x + w, card_size.x - 3.0f) << door.label << " runs over the frame";
+        EXPECT_LE(door.text_pos.y, card_size.y - 3.0f) << door.label;
+    }
     ui.click(button("ViewButton"));
     EXPECT_EQ(map->cards().size(), 7u) << "the green region's seven cards";
     open_scene("scenes/Cave13", nullptr);

@@ -281,7 +281,8 @@ protected:
                  step();
                  return clicked(redeem() ? redeem()->code_field() : nullptr);
              },
-             {x_of([this] { return redeem(); }), escape, bag_button}},
+             // The redeem screen takes every press: its dim covers the launcher.
+             {x_of([this] { return redeem(); }), escape}},
             {"the quest dialog's name",
              [this] {
                  EXPECT_TRUE(p->show_quest_topic(nullptr, "hunter", "hunter_naming", "offer"));

@@ -236,6 +236,11 @@ TEST_F(BuildBar, TheEditScreenSelectsRenamesAndAsksBeforeTakingBack) {
 
     ASSERT_TRUE(ui->click(ui->find("RenameOption")));
     ASSERT_TRUE(placer->rename_dialog()->is_visible());
+    // The dialog's title keeps the panel's margin, off its left edge.
+    ui->step();
+    const auto* hint = dynamic_cast<eng::ui::Control*>(placer->rename_dialog()->find_child("Hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(hint->get_global_position().x - placer->rename_dialog()->get_global_position().x, 8.0f);
     placer->rename_line()->set_text("");
     ui->focus(placer->rename_line());
     ui->type("一二三四五六七八九十甲乙丙");  // 13 characters
