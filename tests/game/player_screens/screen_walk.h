@@ -273,25 +273,33 @@ inline std::vector<eng::ui::Rect2> uncovered(eng::ui::Rect2 a, const std::vector
     return pieces;
 }
 
+/// Panels whose background (and what is written on it) lets presses through to the world, as
+/// the game wants: the placer's option card floats over its building, and a tap beside its
+/// buttons still picks in the world.
+inline bool passes_presses_by_design(const Control& c) { return c.name() == "OptionCard"; }
+
 /// Each control's rectangle as the GUI sees it (cut by clipping parents), split into what
 /// paints and what takes pointer input, inside `screen` and elsewhere.
 struct Rects {
     std::vector<eng::ui::Rect2> screen_paint, screen_hits, other_hits;
 };
 
-inline void rects_under(Control& c, eng::ui::Rect2 clip, float alpha, bool in_screen, Control* screen, Rects& out) {
+inline void rects_under(Control& c, eng::ui::Rect2 clip, float alpha, bool in_screen, Control* screen, Rects& out,
+                        bool passing = false) {
     if (!c.is_visible()) return;
     in_screen = in_screen || &c == screen;
+    passing = passing || passes_presses_by_design(c);
     alpha *= c.modulate.a;
     const eng::ui::Rect2 r = c.get_global_rect().intersection(clip);
     if (r.has_area()) {
         const bool hits = c.mouse_filter != eng::ui::MouseFilter::Ignore;
-        if (in_screen && alpha * c.self_modulate.a >= 0.02f && !c.canvas().empty()) out.screen_paint.push_back(r);
+        if (in_screen && alpha * c.self_modulate.a >= 0.02f && !c.canvas().empty() && !passing)
+            out.screen_paint.push_back(r);
         if (hits) (in_screen ? out.screen_hits : out.other_hits).push_back(r);
     }
     if (c.clip_contents) clip = clip.intersection(c.get_global_rect());
     for (eng::Node* n : c.children())
-        if (auto* child = dynamic_cast<Control*>(n); child && !child->top_level) rects_under(*child, clip, alpha, in_screen, screen, out);
+        if (auto* child = dynamic_cast<Control*>(n); child && !child->top_level) rects_under(*child, clip, alpha, in_screen, screen, out, passing);
 }
 
 /// The points where a press could fall through a cover: every piece of its paint that none
@@ -400,6 +408,8 @@ public:
     game::Player* body = nullptr;
     game::WorldAnnounce* queue = nullptr;
     std::string citizen_uid;
+    /// The citizen's house, a building of the town the placer can pick.
+    std::string house_uid;
 
     game::SideButtons* launcher() const { return dynamic_cast<game::SideButtons*>(body->_side_buttons.get()); }
     game::MessageLog* log() const { return dynamic_cast<game::MessageLog*>(body->_msg_log.get()); }
@@ -494,6 +504,7 @@ protected:
         game::BuildState& town = game::build_state_ref::get_state(&this->tree);
         town.set_city(scene);
         const std::string home = eng::text(town.add_placed("house_small", scene, {0, 0, -20}, 0.0), "uid");
+        house_uid = home;
         eng::Dict c = town.add_citizen(eng::Dict{{"name", "阿桂"}, {"profession", "alchemist"}, {"profession_label", "药剂师"},
                                                  {"level", 12}, {"scene", scene}});
         citizen_uid = eng::text(c, "uid");
@@ -540,6 +551,19 @@ inline const std::vector<Way>& ways() {
             p.set_settings_open(true);
             EXPECT_TRUE(WalkDriver::press_text(p._settings_ui.get(), button));
             return p._settings_ui ? dynamic_cast<Control*>(p._settings_ui->find_child(dialog, false)) : nullptr;
+        };
+    };
+    // The placer's screen over a building of the town picked in edit mode, or the dialog a
+    // button of its option card opens (收回 asks first for a house with a citizen in it).
+    const auto building = [](const char* option, Control* (game::BuildPlacer::*dialog)() const) {
+        return [=](WalkDriver& w, Player& p) -> Control* {
+            w.press_launcher("建造");
+            auto* placer = dynamic_cast<game::BuildPlacer*>(p.tree()->get_first_node_in_group(game::BuildPlacer::GROUP));
+            if (!placer) return nullptr;
+            placer->_select_building(w.house_uid);
+            if (!dialog) return placer->ui_root();
+            EXPECT_TRUE(WalkDriver::press_text(placer->option_card(), option)) << option;
+            return (placer->*dialog)();
         };
     };
     static const std::vector<Way> table = [&] {
@@ -658,6 +682,9 @@ inline const std::vector<Way>& ways() {
              auto* placer = dynamic_cast<game::BuildPlacer*>(p.tree()->get_first_node_in_group(game::BuildPlacer::GROUP));
              return placer ? placer->ui_root() : nullptr;
          }},
+        {ps::ROW_BUILD_BAG, "建筑选项", building("", nullptr)},
+        {ps::ROW_BUILD_BAG, "收回建筑", building("收回", &game::BuildPlacer::confirm_dialog)},
+        {ps::ROW_BUILD_BAG, "建筑改名", building("改名", &game::BuildPlacer::rename_dialog)},
         {"AutoCombatUI", "技能释放列表",
          [](WalkDriver& w, Player& p) -> Control* {
              auto* bars = dynamic_cast<game::HudBars*>(p._hud_bars.get());
