@@ -110,8 +110,11 @@ inline const void* input_hook_of(const Control& c) {
 /// Whether the control's class reads its own presses (a slider's drag, a skill slot, a
 /// dialog's backdrop), whatever it is named.
 inline bool has_own_input(const Control& c) {
-    static const Control plain;
-    return detail::input_hook_of(c) != detail::input_hook_of(plain);
+    static const void* const plain = [] {
+        const Control control;
+        return detail::input_hook_of(control);
+    }();
+    return detail::input_hook_of(c) != plain;
 }
 
 /// A control a press does something on: an enabled button or slider, a field, any control
