@@ -206,7 +206,8 @@ protected:
     std::string snapshot() const {
         std::string out;
         for (const game::player_screens::HudRow& row : game::player_screens::hud_rows()) {
-            if (!row.field) continue;
+            // The banner shows and leaves with its announcements' clock, not with a key.
+            if (!row.field || row.field == &game::Player::_world_banner) continue;
             auto* c = dynamic_cast<eng::ui::Control*>((p->*row.field).get());
             if (c && c->is_visible()) out += std::string(row.key) + " ";
         }
@@ -344,6 +345,14 @@ protected:
                            tap_house();
                            click_in(placer->ui_root(), "RenameOption");
                        }});
+        // Each way in starts from the walk's fresh view: every screen closed, and the network
+        // error dialog an earlier way opened taken away (its only way out ends the run and
+        // would take the world, the town's placer among it, to the main menu).
+        for (Opener& o : out)
+            o.open = [this, open = std::move(o.open)] {
+                fresh_view();
+                open();
+            };
         return out;
     }
 
