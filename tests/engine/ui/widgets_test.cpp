@@ -222,13 +222,14 @@ TEST_F(WidgetTest, EveryWayOutOfAFieldGivesTheKeysBack) {
         ui.type("小屋");
         ASSERT_EQ(ui.gui().text_field(), field);
 
+        const eng::NodeRef<LineEdit> kept(field);  // one way frees it
         way.leave(field, dialog, dimmer);
         ui.step();
         EXPECT_EQ(ui.gui().text_field(), nullptr);
         EXPECT_FALSE(tree.text_holds_keys());
-        if (field->is_inside_tree()) {
+        if (LineEdit* still = kept.get()) {
             ui.type("i");
-            EXPECT_EQ(field->get_text(), "小屋") << "a letter typed after the field was left";
+            EXPECT_EQ(still->get_text(), "小屋") << "a letter typed after the field was left";
         }
         layer->queue_free();
         ui.step();

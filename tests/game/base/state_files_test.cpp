@@ -190,6 +190,15 @@ TEST_F(StateFiles, EveryBrokenStateFileIsSetAsideWithOneLineAndOwedEntriesStay) 
 // open) each file stays where it is with its bytes, one line names it, and for the rest of
 // that run it is neither read nor written over nor removed; the next run reads it.
 TEST_F(StateFiles, AFileThatCannotBeOpenedStaysAsItWasForTheRun) {
+    // The sanitizer's type check reads the process's own files the first time it meets a
+    // class; in a child with no descriptor to spare it cannot. Each class a read below makes
+    // is met once here, before the children are forked.
+    {
+        game::WorldBoss boss;
+        game::DemonLord lord;
+        game::WorldAnnounce announce;
+        game::ServerAPI api;
+    }
     for (const File& f : files()) {
         SCOPED_TRACE(f.name);
         ASSERT_TRUE(eng::files::write_atomic(path(f), f.whole));
