@@ -37,8 +37,12 @@
 #include "game/player/player_hud.h"
 #include "game/startup/menu_flow.h"
 #include "tests/support/starting_gear.h"
+#include "tests/support/camp_play.h"
 
 namespace {
+
+using testing_support::nearest_foe;
+using testing_support::player_of;
 
 using game::Npc;
 using game::Player;
@@ -47,23 +51,6 @@ struct Tally {
     int kills = 0, deaths = 0;
     std::map<std::string, int> by_kind;  // "type Lv.n" -> kills
 };
-
-Player* player_of(eng::SceneTree& tree) { return dynamic_cast<Player*>(tree.get_first_node_in_group("player")); }
-
-/// The nearest living unit of the `npc` group that the hero may fight, or none.
-Npc* nearest_foe(eng::SceneTree& tree, Player& p) {
-    Npc* best = nullptr;
-    float best_d = 1e30f;
-    for (eng::Node* node : tree.get_nodes_in_group("npc")) {
-        auto* npc = dynamic_cast<Npc*>(node);
-        if (!npc || npc->is_dead() || !p.is_auto_target_allowed(npc) || !game::skill_fx::is_enemy_of(&p, npc)) continue;
-        const glm::vec3 d = npc->global_position() - p.global_position();
-        if (std::abs(d.y) > 2.0f) continue;
-        const float flat = std::hypot(d.x, d.z);
-        if (flat < best_d) best_d = flat, best = npc;
-    }
-    return best;
-}
 
 /// Runs the current scene for `seconds` of game time with the hero fighting on its own.
 Tally play(eng::SceneTree& tree, eng::FastClock& clock, double seconds, bool trace) {

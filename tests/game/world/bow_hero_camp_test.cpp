@@ -27,8 +27,12 @@
 #include "game/startup/menu_flow.h"
 #include "support/reset_run.h"
 #include "support/starting_gear.h"
+#include "support/camp_play.h"
 
 namespace {
+
+using testing_support::nearest_foe;
+using testing_support::player_of;
 
 using game::Npc;
 using game::Player;
@@ -37,22 +41,6 @@ constexpr int MINUTES = 20;
 /// Longer than any fight the hero can win lasts with a way to hurt the animal: holding one
 /// this long without a scratch on it means he stands there unarmed.
 constexpr double MAX_UNHURT_HOLD = 15.0;
-
-Player* player_of(eng::SceneTree& tree) { return dynamic_cast<Player*>(tree.get_first_node_in_group("player")); }
-
-Npc* nearest_foe(eng::SceneTree& tree, Player& p) {
-    Npc* best = nullptr;
-    float best_d = 1e30f;
-    for (eng::Node* node : tree.get_nodes_in_group("npc")) {
-        auto* npc = dynamic_cast<Npc*>(node);
-        if (!npc || npc->is_dead() || !p.is_auto_target_allowed(npc) || !game::skill_fx::is_enemy_of(&p, npc)) continue;
-        const glm::vec3 d = npc->global_position() - p.global_position();
-        if (std::abs(d.y) > 2.0f) continue;
-        const float flat = std::hypot(d.x, d.z);
-        if (flat < best_d) best_d = flat, best = npc;
-    }
-    return best;
-}
 
 /// The heroes who start with a bow in their backpack.
 std::vector<std::string> bow_heroes() {
