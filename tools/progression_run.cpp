@@ -99,20 +99,8 @@ Tally play(eng::SceneTree& tree, eng::FastClock& clock, double seconds, bool tra
             }
         }
 
-        // Nothing within the controller's search: walk toward the nearest animal, in the camera's
-        // frame, and let go of the stick once it is near enough to be found (a held stick
-        // overrides the controller, which then searches for nothing).
-        glm::vec2 stick(0.0f);
-        if (!target)
-            if (Npc* foe = nearest_foe(tree, *p)) {
-                const glm::vec3 d = foe->global_position() - p->global_position();
-                const float len = std::hypot(d.x, d.z);
-                if (len > float(game::AutoCombat::DETECTION_RADIUS) - 1.0f) {
-                    const double c = std::cos(p->camera_yaw), s = std::sin(p->camera_yaw);
-                    const double wx = d.x / len, wz = d.z / len;
-                    stick = {float(wx * c - wz * s), float(wx * s + wz * c)};
-                }
-            }
+        // Nothing within the controller's search: walk toward the nearest animal.
+        const glm::vec2 stick = testing_support::stick_toward_next_foe(tree, *p, target != nullptr);
         p->touch_move = stick;
         if (trace && i % 120 == 0) {
             Npc* foe = nearest_foe(tree, *p);

@@ -18,31 +18,21 @@
 #include "game/pet_screens/pet_keeper_ui.h"
 #include "game/pets/pet_db.h"
 #include "game/quests/quest_system.h"
-#include "support/inventory_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
 using game::PetKeeperUI;
 namespace qs = game::quest_system;
 
-class PetKeeper : public testing_support::InventoryTest {
+class PetKeeper : public testing_support::HeroScreensTest {
 protected:
-    std::unique_ptr<eng::ui::UiDriver> ui;
     PetKeeperUI* screen = nullptr;
 
     void SetUp() override {
-        InventoryTest::SetUp();
-        ui = std::make_unique<eng::ui::UiDriver>(tree);
-        p = spawn();
-        step(2);
-        empty_backpack();
-        p->close_operation_guide();
+        HeroScreensTest::SetUp();
         screen = dynamic_cast<PetKeeperUI*>(p->_screen(&game::Player::_pet_keeper_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the keeper screen from its row";
-    }
-    void TearDown() override {
-        ui.reset();
-        InventoryTest::TearDown();
     }
     std::string add(const std::string& type = "cat", const std::string& name = {}, int64_t synth = 0) {
         EXPECT_TRUE(p->add_pet_to_warehouse(type));

@@ -16,30 +16,20 @@
 #include "game/pet_screens/pet_detail_ui.h"
 #include "game/pet_screens/pet_warehouse_ui.h"
 #include "game/pets/pet_db.h"
-#include "support/inventory_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
 using game::PetWarehouseUI;
 
-class PetWarehouse : public testing_support::InventoryTest {
+class PetWarehouse : public testing_support::HeroScreensTest {
 protected:
-    std::unique_ptr<eng::ui::UiDriver> ui;
     PetWarehouseUI* screen = nullptr;
 
     void SetUp() override {
-        InventoryTest::SetUp();
-        ui = std::make_unique<eng::ui::UiDriver>(tree);
-        p = spawn();
-        step(2);
-        empty_backpack();
-        p->close_operation_guide();
+        HeroScreensTest::SetUp();
         screen = dynamic_cast<PetWarehouseUI*>(p->_screen(&game::Player::_pet_ui));
         ASSERT_NE(screen, nullptr) << "the HUD builds the warehouse from its row";
-    }
-    void TearDown() override {
-        ui.reset();
-        InventoryTest::TearDown();
     }
     std::string add(const std::string& type = "cat", const std::string& name = {}) {
         EXPECT_TRUE(p->add_pet_to_warehouse(type));

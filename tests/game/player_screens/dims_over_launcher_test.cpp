@@ -11,28 +11,17 @@
 #include "game/hud/side_buttons.h"
 #include "game/item_screens/shop_ui.h"
 #include "game/player/player.h"
-#include "support/inventory_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
 using game::Player;
 
-class DimsOverLauncher : public testing_support::InventoryTest {
+class DimsOverLauncher : public testing_support::HeroScreensTest {
 protected:
-    std::unique_ptr<eng::ui::UiDriver> ui;
-
     void SetUp() override {
-        InventoryTest::SetUp();
-        ui = std::make_unique<eng::ui::UiDriver>(tree);
-        p = spawn();
-        step(2);
-        empty_backpack();
-        p->close_operation_guide();
+        HeroScreensTest::SetUp();
         step();
-    }
-    void TearDown() override {
-        ui.reset();
-        InventoryTest::TearDown();
     }
     game::SideButtons* launcher() const { return dynamic_cast<game::SideButtons*>(p->_side_buttons.get()); }
     /// The centres of 背包 and 技能 while a screen is open (the launcher folded to them).

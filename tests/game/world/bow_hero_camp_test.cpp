@@ -31,7 +31,6 @@
 
 namespace {
 
-using testing_support::nearest_foe;
 using testing_support::player_of;
 
 using game::Npc;
@@ -139,18 +138,7 @@ TEST_P(BowHeroInTheCamp, FightsOnForTwentyMinutesAfterTheLastArrow) {
             if ((!npc || npc->is_dead()) && counted.insert(id).second && out_of_arrows_at >= 0.0) ++kills_after_last_arrow;
         }
 
-        glm::vec2 stick(0.0f);
-        if (!target)
-            if (Npc* foe = nearest_foe(tree, *p)) {
-                const glm::vec3 d = foe->global_position() - p->global_position();
-                const float len = std::hypot(d.x, d.z);
-                if (len > float(game::AutoCombat::DETECTION_RADIUS) - 1.0f) {
-                    const double c = std::cos(p->camera_yaw), s = std::sin(p->camera_yaw);
-                    const double wx = d.x / len, wz = d.z / len;
-                    stick = {float(wx * c - wz * s), float(wx * s + wz * c)};
-                }
-            }
-        p->touch_move = stick;
+        p->touch_move = testing_support::stick_toward_next_foe(tree, *p, target != nullptr);
     }
 
     ASSERT_GE(out_of_arrows_at, 0.0) << "the starting arrows outlast twenty minutes: nothing was tried";
